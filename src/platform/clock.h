@@ -1,0 +1,37 @@
+#pragma once
+// The one source of "now" and of the computer's time zone.  Everything that
+// asks for the time goes through clock(), so tests can run any date in any
+// zone without touching the machine's clock.
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual QDateTime nowUtc() const;
+  virtual QTimeZone zone() const;
+  QDateTime nowLocal() const { return nowUtc().toTimeZone(zone()); }
+};
+
+// A clock that stands still at a set moment, in a set zone.
+class ManualClock : public Clock {
+ public:
+  ManualClock(QDateTime utc, QTimeZone zone) : utc_(utc.toUTC()), zone_(std::move(zone)) {}
+  QDateTime nowUtc() const override { return utc_; }
+  QTimeZone zone() const override { return zone_; }
+  void set(const QDateTime& utc) { utc_ = utc.toUTC(); }
+  void advanceSecs(qint64 s) { utc_ = utc_.addSecs(s); }
+
+ private:
+  QDateTime utc_;
+  QTimeZone zone_;
+};
+
+const Clock& clock();
+// Installs another clock (not owned); nullptr restores the system clock.
+void setClock(const Clock* c);
+
+}  // namespace platform

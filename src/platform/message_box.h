@@ -1,0 +1,18 @@
+#pragma once
+// Message boxes raised by plain classes.  The program installs a handler
+// that shows a real dialog; without one the text goes to the diagnostic
+// output, so the classes run unattended and in tests.
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+enum class MsgIcon { Information, Exclamation, Critical, Question };
+
+using MessageHandler = std::function<void(const QString& text, const QString& title, MsgIcon icon)>;
+
+void setMessageHandler(MessageHandler handler);  // an empty handler restores the default
+void showMessage(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Information);
+
+}  // namespace platform

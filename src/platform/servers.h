@@ -1,0 +1,25 @@
+#pragma once
+// Every server address the program talks to, in one place.  Each can be
+// overridden by the environment variable GALECREST_<name>, which is how the
+// tests point the program at servers on 127.0.0.1.
+
+#include <QString>
+
+namespace platform {
+
+struct ServerAddress {
+  const char* name;          // GALECREST_ + name overrides it
+  const char* defaultValue;  // scheme and host, no trailing slash
+};
+
+// Product servers: bundles, single products, clock file, map data.
+inline constexpr ServerAddress kPrimaryServer{"PRIMARY_SERVER", "http://products.galecrest.net"};
+inline constexpr ServerAddress kBackupServer{"BACKUP_SERVER", "http://backup.galecrest.net"};
+// The program's web site: version file, download and help pages.
+inline constexpr ServerAddress kWebSite{"WEB_SITE", "http://www.galecrest.net"};
+
+// The address in force: the environment's override, else the default;
+// without a trailing slash.
+QString serverAddress(const ServerAddress& server);
+
+}  // namespace platform

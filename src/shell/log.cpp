@@ -1,0 +1,72 @@
+#include "log.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/program_folder.h"
+#include "shell/system_routines.h"
+
+bool gVerboseLog = false;
+
+namespace {
+constexpr qsizetype kKeptCharacters = 50000;
+const QString kCrLf = QStringLiteral("\r\n");
+}  // namespace
+
+QString LogFilePath() { return platform::programPath(QStringLiteral("galecrest.log")); }
+QString LogLockPath() { return platform::programPath(QStringLiteral("galecrest.log.lock")); }
+
+QString LogTimeStamp(const QDateTime& local) {
+  const QTime t = local.time();
+  const QDate d = local.date();
+  int hour12 = t.hour() % 12;
+  if (hour12 == 0) hour12 = 12;
+  return QStringLiteral("%1:%2:%3 %4 %5/%6/%7")
+      .arg(hour12, 2, 10, QLatin1Char('0'))
+      .arg(t.minute(), 2, 10, QLatin1Char('0'))
+      .arg(t.second(), 2, 10, QLatin1Char('0'))
+      .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"))
+      .arg(d.month())
+      .arg(d.day())
+      .arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+void LogEvent(const QString& tag, int number, const QString& text) {
+  // The upload program appends to the same file: hold the lock across the
+  // read and the rewrite so that neither loses the other's entry.
+  platform::FileLock lock(LogLockPath());
+  if (!lock.locked()) return;
+
+  const QString path = LogFilePath();
+  QString content;
+  {
+    QFile in(path);
+    if (in.exists()) {
+      if (!in.open(QIODevice::ReadOnly)) return;
+      content = TrimBlanks(QString::fromUtf8(in.readAll()));
+    }
+  }
+  content.replace(QStringLiteral("\r\n\r\n\r\n"), kCrLf);
+  if (content.size() > kKeptCharacters) {
+    content = content.right(kKeptCharacters);
+    if (!content.isEmpty() && content.front().isLowSurrogate()) content.remove(0, 1);
+  }
+
+  QString out = content + kCrLf;
+  const QString stamp = LogTimeStamp(platform::clock().nowLocal());
+  if (number >= 1) {
+    out += QString::number(number) + QStringLiteral(" : ") + text + kCrLf;
+    out += QStringLiteral("Occured in function/sub ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
+  } else if (gVerboseLog) {
+    out += QStringLiteral("Verbose Logging in Function: ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
+    out += text + kCrLf;
+  }
+
+  // Written aside and renamed over the old file, so a crash mid-write keeps the old log.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(out.toUtf8());
+  file.commit();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The program's log, galecrest.log in the program folder.  Every call keeps
+// the last 50,000 characters of the file and appends one entry: an error
+// entry for numbers of 1 or more, a verbose trace (only while verbose
+// logging is on) for numbers below 1.
+
+#include <QDateTime>
+#include <QString>
+
+// Verbose logging on; off at every start, switched by the Log menu.
+extern bool gVerboseLog;
+
+void LogEvent(const QString& tag, int number, const QString& text);
+
+// "hh:mm:ss AM/PM m/d/yy", as the log writes its times.
+QString LogTimeStamp(const QDateTime& local);
+
+// The log file's path, and the lock file every writer of it holds while it writes.
+QString LogFilePath();
+QString LogLockPath();

@@ -1,0 +1,9 @@
+// Galecrest: severe-weather alerts for the counties and zones the user chose.
+#include <QApplication>
+
+#include "shell/app.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  return RunGalecrest(app);
+}

@@ -1,0 +1,57 @@
+// Server addresses, the injectable clock and the message hook.
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/message_box.h"
+#include "platform/servers.h"
+#include "support/test_env.h"
+
+namespace {
+
+TEST(Servers, EnvironmentOverridesTheBuiltInAddress) {
+  qunsetenv("GALECREST_PRIMARY_SERVER");
+  EXPECT_EQ(platform::serverAddress(platform::kPrimaryServer), QString(platform::kPrimaryServer.defaultValue));
+  qputenv("GALECREST_PRIMARY_SERVER", "http://127.0.0.1:8123/");
+  EXPECT_EQ(platform::serverAddress(platform::kPrimaryServer), "http://127.0.0.1:8123");
+  EXPECT_EQ(platform::serverAddress(platform::kBackupServer), QString(platform::kBackupServer.defaultValue));
+  qunsetenv("GALECREST_PRIMARY_SERVER");
+}
+
+TEST(Clock, AnInstalledClockGivesTheTimeAndZone) {
+  const QDateTime utc(QDate(2026, 1, 1), QTime(5, 30), Qt::UTC);
+  platform::ManualClock manual(utc, QTimeZone("America/Chicago"));
+  platform::setClock(&manual);
+  EXPECT_EQ(platform::clock().nowUtc(), utc);
+  EXPECT_EQ(platform::clock().nowLocal().time(), QTime(23, 30));
+  EXPECT_EQ(platform::clock().nowLocal().date(), QDate(2025, 12, 31));
+  platform::setClock(nullptr);
+  EXPECT_LE(qAbs(platform::clock().nowUtc().secsTo(QDateTime::currentDateTimeUtc())), 5);
+}
+
+TEST(MessageBox, GoesToTheInstalledHandler) {
+  QString seen;
+  platform::setMessageHandler([&](const QString& text, const QString& title, platform::MsgIcon icon) {
+    seen = title + "|" + text + "|" + QString::number(int(icon));
+  });
+  platform::showMessage("text", "Galecrest Error", platform::MsgIcon::Critical);
+  platform::setMessageHandler({});
+  EXPECT_EQ(seen, "Galecrest Error|text|2");
+}
+
+TEST(FileLock, SecondHolderWaitsOrGivesUp) {
+  testing_support::ScopedProgramEnv env;
+  const QString path = env.root() + "/x.lock";
+  {
+    platform::FileLock first(path);
+    ASSERT_TRUE(first.locked());
+    platform::FileLock second(path, platform::FileLock::Wait::DontBlock);
+    EXPECT_FALSE(second.locked());
+  }
+  platform::FileLock again(path, platform::FileLock::Wait::DontBlock);
+  EXPECT_TRUE(again.locked());
+}
+
+}  // namespace

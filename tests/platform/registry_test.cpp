@@ -1,0 +1,129 @@
+// The machine store: key and value semantics, persistence, file mode,
+// read-only access and two processes on one file.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <sys/stat.h>
+
+#include "platform/registry.h"
+#include "support/test_env.h"
+
+using platform::RegType;
+using platform::Registry;
+
+namespace {
+
+QByteArray sz(const char* s) { return QByteArray(s) + '\0'; }
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  testing_support::ScopedProgramEnv env;
+};
+
+TEST_F(RegistryTest, KeysAndValuesIgnoreCaseAndKeepTheirFirstSpelling) {
+  Registry reg(env.registryPath());
+  ASSERT_TRUE(reg.createKey("Software\\Kestrelon Inc\\Galecrest\\Settings"));
+  EXPECT_TRUE(reg.keyExists("SOFTWARE\\kestrelon inc\\GALECREST\\settings"));
+  ASSERT_TRUE(reg.setValue("Software\\Kestrelon Inc\\Galecrest\\Settings", "EMWINMessage", RegType::Sz, sz("1")));
+  ASSERT_TRUE(reg.setValue("software\\kestrelon inc\\galecrest\\settings", "EMWINmessage", RegType::Sz, sz("2")));
+
+  auto values = reg.enumValues("Software\\Kestrelon Inc\\Galecrest\\Settings");
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->size(), 1u);
+  EXPECT_EQ((*values)[0].name, "EMWINMessage");
+  EXPECT_EQ((*values)[0].data, sz("2"));
+}
+
+TEST_F(RegistryTest, EnumerationKeepsFirstWriteOrderAndTypes) {
+  Registry reg(env.registryPath());
+  ASSERT_TRUE(reg.createKey("A\\B"));
+  reg.setValue("A\\B", "zeta", RegType::Sz, sz("z"));
+  reg.setValue("A\\B", "alpha", RegType::Dword, QByteArray("\x01\0\0\0", 4));
+  reg.setValue("A\\B", "", RegType::Sz, sz("default"));
+  reg.setValue("A\\B", "ZETA", RegType::Sz, sz("z2"));  // rewrite keeps the place
+
+  auto values = reg.enumValues("A\\B");
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->size(), 3u);
+  EXPECT_EQ((*values)[0].name, "zeta");
+  EXPECT_EQ((*values)[0].data, sz("z2"));
+  EXPECT_EQ((*values)[1].type, RegType::Dword);
+  EXPECT_EQ((*values)[2].name, "");
+
+  auto info = reg.queryInfo("A\\B");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->valueCount, 3);
+  EXPECT_EQ(info->maxValueNameLength, 5);
+  EXPECT_EQ(info->maxValueDataLength, 8);
+}
+
+TEST_F(RegistryTest, MissingKeysAndMalformedPathsFail) {
+  Registry reg(env.registryPath());
+  // Nothing stored yet: reads miss without creating the file.
+  EXPECT_FALSE(reg.queryValue("A", "x"));
+  EXPECT_FALSE(QFileInfo::exists(env.registryPath()));
+
+  EXPECT_FALSE(reg.setValue("A", "x", RegType::Sz, sz("1")));  // key must exist
+  EXPECT_FALSE(reg.createKey("Software\\\\Galecrest"));
+  EXPECT_FALSE(reg.createKey("Software\\"));
+  EXPECT_FALSE(reg.deleteValue("A", "x"));
+  EXPECT_FALSE(reg.enumValues("A"));
+  ASSERT_TRUE(reg.createKey("A"));
+  EXPECT_FALSE(reg.deleteValue("A", "x"));
+}
+
+TEST_F(RegistryTest, DeleteKeyRefusesAKeyWithSubkeys) {
+  Registry reg(env.registryPath());
+  ASSERT_TRUE(reg.createKey("App\\Settings\\Child"));
+  reg.setValue("App\\Settings", "v", RegType::Sz, sz("1"));
+  EXPECT_FALSE(reg.deleteKey("App", "Settings"));
+  EXPECT_TRUE(reg.deleteKey("App\\Settings", "child"));
+  EXPECT_TRUE(reg.deleteKey("App", "SETTINGS"));
+  EXPECT_FALSE(reg.keyExists("App\\Settings"));
+  EXPECT_FALSE(reg.deleteKey("App", "Settings"));
+  // Recreating the key starts it empty.
+  ASSERT_TRUE(reg.createKey("App\\Settings"));
+  EXPECT_FALSE(reg.queryValue("App\\Settings", "v"));
+}
+
+TEST_F(RegistryTest, FileIsPrivateAndSurvivesReopening) {
+  {
+    Registry reg(env.registryPath());
+    ASSERT_TRUE(reg.createKey("K"));
+    ASSERT_TRUE(reg.setValue("K", "v", RegType::Binary, QByteArray("\0\1\2", 3)));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(env.registryPath()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  Registry again(env.registryPath());
+  auto v = again.queryValue("k", "V");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->type, RegType::Binary);
+  EXPECT_EQ(v->data, QByteArray("\0\1\2", 3));
+}
+
+TEST_F(RegistryTest, ReadOnlyAccessReadsButNeverWrites) {
+  {
+    Registry reg(env.registryPath());
+    ASSERT_TRUE(reg.createKey("K"));
+    ASSERT_TRUE(reg.setValue("K", "v", RegType::Sz, sz("1")));
+  }
+  Registry ro(env.registryPath(), Registry::Mode::ReadOnly);
+  auto v = ro.queryValue("K", "v");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->data, sz("1"));
+  EXPECT_FALSE(ro.createKey("K2"));
+  EXPECT_FALSE(ro.setValue("K", "v", RegType::Sz, sz("2")));
+  EXPECT_FALSE(ro.deleteValue("K", "v"));
+  EXPECT_EQ(ro.queryValue("K", "v")->data, sz("1"));
+}
+
+TEST_F(RegistryTest, MachineStoreFollowsTheEnvironment) {
+  EXPECT_EQ(Registry::defaultPath(), env.registryPath());
+  ASSERT_TRUE(Registry::machine().createKey("X"));
+  EXPECT_TRUE(QFileInfo::exists(env.registryPath()));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The log: exact entry bytes, the kept tail, and two processes writing it.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTimeZone>
+
+#include "platform/clock.h"
+#include "shell/log.h"
+#include "support/test_env.h"
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setClock(&clock);
+    gVerboseLog = false;
+  }
+  void TearDown() override {
+    platform::setClock(nullptr);
+    gVerboseLog = false;
+  }
+  testing_support::ScopedProgramEnv env;
+  // 15:07:09 local time on 7 May 2012 in Chicago.
+  platform::ManualClock clock{QDateTime(QDate(2012, 5, 7), QTime(20, 7, 9), Qt::UTC), QTimeZone("America/Chicago")};
+};
+
+TEST_F(LogTest, EntriesHaveTheirExactLayout) {
+  LogEvent("GetWarnings", 53, "File not found");
+  EXPECT_EQ(readFile(LogFilePath()),
+            "\r\n53 : File not found\r\n"
+            "Occured in function/sub GetWarnings at 03:07:09 PM 5/7/12\r\n");
+
+  LogEvent("SPCDL", 0, "not written while verbose logging is off");
+  gVerboseLog = true;
+  LogEvent("SPCDL", 0, "Downloading KSPC.zip");
+  EXPECT_EQ(readFile(LogFilePath()),
+            "\r\n53 : File not found\r\n"
+            "Occured in function/sub GetWarnings at 03:07:09 PM 5/7/12\r\n"
+            "\r\n"  // the quiet call's line break ...
+            "\r\n"  // ... and this call's
+            "Verbose Logging in Function: SPCDL at 03:07:09 PM 5/7/12\r\n"
+            "Downloading KSPC.zip\r\n");
+}
+
+TEST_F(LogTest, QuietCallOnAMissingFileLeavesOneEmptyLine) {
+  LogEvent("Tick", 0, "trace");
+  EXPECT_EQ(readFile(LogFilePath()), "\r\n");
+}
+
+TEST_F(LogTest, RunsOfThreeLineBreaksShrinkAndBlanksAreTrimmed) {
+  ASSERT_TRUE(writeFile(LogFilePath(), "   \r\nold entry\r\n\r\n\r\n\r\n\r\n\r\nnext   "));
+  LogEvent("Tick", 0, "");
+  // Two non-overlapping runs become one line break each; spaces at both ends go.
+  EXPECT_EQ(readFile(LogFilePath()), "\r\nold entry\r\n\r\nnext\r\n");
+
+  // An entry whose text ends in line breaks leaves a run the next call shrinks.
+  ASSERT_TRUE(writeFile(LogFilePath(), ""));
+  LogEvent("A", 1, "text\r\n");
+  LogEvent("B", 2, "x");
+  EXPECT_EQ(readFile(LogFilePath()),
+            "\r\n1 : text\r\n\r\nOccured in function/sub A at 03:07:09 PM 5/7/12\r\n"
+            "\r\n2 : x\r\nOccured in function/sub B at 03:07:09 PM 5/7/12\r\n");
+}
+
+TEST_F(LogTest, KeepsTheLast50000CharactersOfTheOldContent) {
+  QByteArray old = "HEAD" + QByteArray(60000, 'a') + "TAIL";
+  ASSERT_TRUE(writeFile(LogFilePath(), old));
+  LogEvent("X", 7, "new");
+  const QByteArray now = readFile(LogFilePath());
+  const QByteArray entry = "7 : new\r\nOccured in function/sub X at 03:07:09 PM 5/7/12\r\n";
+  EXPECT_EQ(now, old.right(50000) + "\r\n" + entry);
+  EXPECT_FALSE(now.contains("HEAD"));
+}
+
+TEST_F(LogTest, TimeStampsUseTheTwelveHourClock) {
+  struct Case {
+    QDateTime local;
+    const char* expected;
+  } cases[] = {
+      {QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0)), "12:00:00 AM 12/14/26"},
+      {QDateTime(QDate(2026, 1, 2), QTime(12, 5, 1)), "12:05:01 PM 1/2/26"},
+      {QDateTime(QDate(2005, 10, 30), QTime(23, 59, 59)), "11:59:59 PM 10/30/05"},
+      {QDateTime(QDate(2020, 3, 1), QTime(9, 0, 7)), "09:00:07 AM 3/1/20"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LogTimeStamp(c.local), c.expected);
+}
+
+TEST_F(LogTest, AMissingFolderLosesTheEntryQuietly) {
+  qputenv("GALECREST_HOME", QFile::encodeName(env.root() + "/not/there"));
+  LogEvent("X", 1, "lost");
+  EXPECT_FALSE(QFile::exists(env.root() + "/not/there/galecrest.log"));
+}
+
+// Two processes write at once (as the program and the upload program do):
+// no entry of either is lost.
+TEST_F(LogTest, TwoProcessesWritingLoseNoEntry) {
+  QProcess a, b;
+  a.start(testing_support::binDir() + "/settings_probe", {"log", "150", "ProcA"});
+  b.start(testing_support::binDir() + "/settings_probe", {"log", "150", "ProcB"});
+  ASSERT_TRUE(a.waitForFinished(60000));
+  ASSERT_TRUE(b.waitForFinished(60000));
+  const QString log = QString::fromUtf8(readFile(LogFilePath()));
+  EXPECT_EQ(log.count("Occured in function/sub ProcA"), 150);
+  EXPECT_EQ(log.count("Occured in function/sub ProcB"), 150);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The settings store over the machine store and the secret service.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "platform/registry.h"
+#include "platform/secret_store.h"
+#include "shell/log.h"
+#include "shell/reg_settings.h"
+#include "support/test_env.h"
+
+using platform::RegType;
+using platform::Registry;
+using testing_support::ScopedProgramEnv;
+
+namespace {
+
+const QString kKey = "Software\\Kestrelon Inc\\Galecrest\\Settings";
+
+class RegSettingsTest : public ::testing::Test {
+ protected:
+  ScopedProgramEnv env;
+  Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+};
+
+TEST_F(RegSettingsTest, ReadsBackWhatItStoresUnderTheSectionKey) {
+  EXPECT_EQ(settings.Company(), "Kestrelon Inc");
+  EXPECT_EQ(settings.AppName(), "Galecrest");
+  ASSERT_TRUE(settings.SaveSetting("Settings", "CheckInterval", "5"));
+  EXPECT_EQ(settings.GetSetting("Settings", "CheckInterval", "1"), "5");
+
+  auto raw = registry.queryValue(kKey, "CheckInterval");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->type, RegType::Sz);
+  EXPECT_EQ(raw->data, QByteArray("5\0", 2));  // one terminating NUL in the stored size
+}
+
+TEST_F(RegSettingsTest, DefaultsEmptyTextAndOddValues) {
+  ASSERT_TRUE(registry.createKey(kKey));
+  registry.setValue(kKey, "ZeroSize", RegType::Sz, QByteArray());
+  registry.setValue(kKey, "NoNul", RegType::Sz, QByteArray("abc"));
+  registry.setValue(kKey, "Number", RegType::Dword, QByteArray("\x07\0\0\0", 4));
+  ASSERT_TRUE(settings.SaveSetting("Settings", "Empty", ""));
+  ASSERT_TRUE(settings.SaveSetting("Settings", "Text", "Storm Watch, à la carte"));
+
+  struct Case {
+    const char* section;
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"Missing", "Anything", "dflt"},   // no such section key
+      {"Settings", "Missing", "dflt"},   // no such value
+      {"Settings", "ZeroSize", "dflt"},  // size 0
+      {"Settings", "Empty", ""},         // the empty text, not the default
+      {"Settings", "NoNul", "ab"},       // written without its NUL: loses the last character
+      {"Settings", "TEXT", "Storm Watch, à la carte"},  // names ignore case
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(settings.GetSetting(c.section, c.name, "dflt"), QString::fromUtf8(c.expected)) << c.section << "/" << c.name;
+  // The type is not looked at: a number reads as its bytes less the last.
+  EXPECT_EQ(settings.GetSetting("Settings", "Number", "dflt"), QString::fromUtf8("\x07\0\0", 3));
+}
+
+TEST_F(RegSettingsTest, StarNamesTheKeysDefaultValue) {
+  ASSERT_TRUE(settings.SaveSetting("Settings", "*", "default text"));
+  EXPECT_EQ(registry.queryValue(kKey, "")->data, QByteArray("default text\0", 13));
+  EXPECT_EQ(settings.GetSetting("Settings", "*", "x"), "default text");
+  EXPECT_TRUE(settings.DeleteSetting("Settings", "*"));
+  EXPECT_EQ(settings.GetSetting("Settings", "*", "x"), "x");
+}
+
+TEST_F(RegSettingsTest, CompanyAndAppNameTrimAndRestore) {
+  settings.SetCompany("  Other Co  ");
+  settings.SetAppName(" Tool ");
+  EXPECT_EQ(settings.Company(), "Other Co");
+  EXPECT_EQ(settings.AppName(), "Tool");
+  ASSERT_TRUE(settings.SaveSetting("S", "v", "1"));
+  EXPECT_TRUE(registry.queryValue("Software\\Other Co\\Tool\\S", "v"));
+
+  settings.SetCompany("");
+  settings.SetAppName("");
+  EXPECT_EQ(settings.Company(), "Kestrelon Inc");
+  EXPECT_EQ(settings.AppName(), "Galecrest");
+
+  // Blanks only: an empty component, which no key can have.
+  settings.SetCompany("   ");
+  EXPECT_EQ(settings.Company(), "");
+  EXPECT_FALSE(settings.SaveSetting("Settings", "v", "1"));
+  EXPECT_EQ(settings.GetSetting("Settings", "v", "dflt"), "dflt");
+}
+
+TEST_F(RegSettingsTest, DeleteValueAndSection) {
+  ASSERT_TRUE(settings.SaveSetting("Settings", "A", "1"));
+  ASSERT_TRUE(settings.SaveSetting("Settings", "B", "2"));
+  EXPECT_TRUE(settings.DeleteSetting("Settings", "a"));
+  EXPECT_FALSE(settings.DeleteSetting("Settings", "a"));  // gone already
+  EXPECT_FALSE(settings.DeleteSetting("Nowhere", "B"));
+  EXPECT_EQ(settings.GetSetting("Settings", "B", "x"), "2");
+
+  // A section with a subkey stays; without it the section goes whole.
+  ASSERT_TRUE(settings.SaveSetting("Settings\\Sub", "C", "3"));
+  EXPECT_FALSE(settings.DeleteSetting("Settings", ""));
+  EXPECT_TRUE(settings.DeleteSetting("Settings\\Sub", ""));
+  EXPECT_TRUE(settings.DeleteSetting("Settings", ""));
+  EXPECT_EQ(settings.GetSetting("Settings", "B", "x"), "x");
+  EXPECT_FALSE(settings.DeleteSetting("Settings", ""));
+}
+
+TEST_F(RegSettingsTest, GetAllSettingsListsTextValuesInStoredOrder) {
+  EXPECT_FALSE(settings.GetAllSettings("Settings"));
+  ASSERT_TRUE(registry.createKey(kKey));
+  registry.setValue(kKey, "Number", RegType::Dword, QByteArray("\1\0\0\0", 4));
+  EXPECT_FALSE(settings.GetAllSettings("Settings"));  // no text value at all
+
+  settings.SaveSetting("Settings", "Zulu", "z");
+  settings.SaveSetting("Settings", "Alpha", "");
+  settings.SaveSetting("Settings", "zulu", "z2");
+  auto all = settings.GetAllSettings("Settings");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[0], std::make_pair(QString("Zulu"), QString("z2")));
+  EXPECT_EQ((*all)[1], std::make_pair(QString("Alpha"), QString("")));
+}
+
+TEST_F(RegSettingsTest, ReadingNeedsOnlyReadAccess) {
+  ASSERT_TRUE(settings.SaveSetting("Settings", "Server", "1"));
+  Registry readOnly(env.registryPath(), Registry::Mode::ReadOnly);
+  CRegSettings reader("Galecrest", &readOnly);
+  EXPECT_EQ(reader.GetSetting("Settings", "Server", "0"), "1");
+  EXPECT_FALSE(reader.SaveSetting("Settings", "Version", "4200"));
+  EXPECT_FALSE(reader.DeleteSetting("Settings", "Server"));
+}
+
+// A second process writes one value over and over while this one reads it:
+// every read sees a whole value, in the order written.
+TEST_F(RegSettingsTest, SecondProcessWritesWhileThisOneReads) {
+  CRegSettings machine;  // the machine store of the environment, as the probe uses it
+  QProcess writer;
+  writer.start(testing_support::binDir() + "/settings_probe", {"write-many", "Settings", "Counter", "400"});
+  ASSERT_TRUE(writer.waitForStarted());
+  int last = 0, reads = 0;
+  while (writer.state() != QProcess::NotRunning || reads == 0) {
+    const QString v = machine.GetSetting("Settings", "Counter", "0");
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    ASSERT_TRUE(ok) << "torn read: " << v.toStdString();
+    ASSERT_GE(n, last);
+    last = n;
+    ++reads;
+    writer.waitForFinished(1);
+  }
+  writer.waitForFinished();
+  ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+  EXPECT_EQ(machine.GetSetting("Settings", "Counter", "0"), "400");
+  EXPECT_GT(reads, 1);
+}
+
+// Passwords go to the desktop's secret service.  The test run provides one
+// (test.sh unlocks a keyring in a private session bus); elsewhere the test
+// is skipped unless GALECREST_TEST_KEYRING asks for it.
+TEST_F(RegSettingsTest, PasswordsLiveInTheSecretServiceNotTheFile) {
+  platform::KeychainSecretStore keychain("Galecrest test");
+  CRegSettings withKeychain("Galecrest", &registry, &keychain);
+  if (!withKeychain.SaveSetting("Settings", "SMTPPass", "hunter2") ||
+      registry.queryValue(kKey, "SMTPPass")) {
+    if (qEnvironmentVariableIsSet("GALECREST_TEST_KEYRING")) FAIL() << "no secret service answered";
+    GTEST_SKIP() << "no secret service on this machine";
+  }
+  EXPECT_FALSE(registry.queryValue(kKey, "SMTPPass"));
+  EXPECT_EQ(withKeychain.GetSetting("Settings", "smtppass", ""), "hunter2");
+  ASSERT_TRUE(withKeychain.SaveSetting("Settings", "WWAFTPPassword", ""));
+  EXPECT_EQ(withKeychain.GetSetting("Settings", "WWAFTPPassword", "dflt"), "");
+  EXPECT_TRUE(withKeychain.DeleteSetting("Settings", "SMTPPASS"));
+  EXPECT_EQ(withKeychain.GetSetting("Settings", "SMTPPass", "dflt"), "dflt");
+  withKeychain.DeleteSetting("Settings", "WWAFTPPassword");
+  // Other values stay in the file.
+  ASSERT_TRUE(withKeychain.SaveSetting("Settings", "SMTPUser", "me"));
+  EXPECT_TRUE(registry.queryValue(kKey, "SMTPUser"));
+}
+
+// Without a secret service the password falls back to the settings file,
+// logged once; once the service answers again the value moves into it.
+TEST_F(RegSettingsTest, WithoutSecretServicePasswordsFallBackToTheFile) {
+  QProcessEnvironment noBus = QProcessEnvironment::systemEnvironment();
+  noBus.remove("DBUS_SESSION_BUS_ADDRESS");
+  noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
+  QProcess probe;  // one run saves the password three times
+  probe.setProcessEnvironment(noBus);
+  probe.start(testing_support::binDir() + "/settings_probe", {"write-many", "Settings", "RapidcastPwd", "3"});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  ASSERT_EQ(probe.exitCode(), 0);
+  Registry machine(env.registryPath());
+  auto raw = machine.queryValue(kKey, "RapidcastPwd");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->data, QByteArray("3\0", 2));
+  const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
+  EXPECT_EQ(log.count("secret service did not answer"), 1);
+
+  platform::KeychainSecretStore keychain("Galecrest test");
+  CRegSettings withKeychain("Galecrest", &machine, &keychain);
+  if (keychain.write("probe", "x") != platform::SecretStore::Result::Ok) GTEST_SKIP() << "no secret service";
+  keychain.remove("probe");
+  EXPECT_EQ(withKeychain.GetSetting("Settings", "RapidcastPwd", ""), "3");
+  EXPECT_FALSE(machine.queryValue(kKey, "RapidcastPwd")) << "moved out of the file";
+  EXPECT_EQ(withKeychain.GetSetting("Settings", "RapidcastPwd", ""), "3");
+  withKeychain.DeleteSetting("Settings", "RapidcastPwd");
+}
+
+}  // namespace

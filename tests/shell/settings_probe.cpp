@@ -1,0 +1,44 @@
+// A second process on the same settings store and log, for the tests.
+//   settings_probe get <section> <key> <default>
+//   settings_probe set <section> <key> <value>
+//   settings_probe write-many <section> <key> <count>   (rewrites one value count times)
+//   settings_probe read-many <section> <key> <count>    (prints each distinct value read)
+//   settings_probe log <count> <tag>                    (writes count error entries)
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "shell/log.h"
+#include "shell/reg_settings.h"
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  const QStringList a = app.arguments();
+  QTextStream out(stdout);
+  if (a.size() < 2) return 2;
+  CRegSettings settings;
+  const QString cmd = a.value(1);
+  if (cmd == "get" && a.size() == 5) {
+    out << settings.GetSetting(a[2], a[3], a[4]);
+    return 0;
+  }
+  if (cmd == "set" && a.size() == 5) return settings.SaveSetting(a[2], a[3], a[4]) ? 0 : 1;
+  if (cmd == "write-many" && a.size() == 5) {
+    for (int i = 1; i <= a[4].toInt(); ++i)
+      if (!settings.SaveSetting(a[2], a[3], QString::number(i))) return 1;
+    return 0;
+  }
+  if (cmd == "read-many" && a.size() == 5) {
+    QString last;
+    for (int i = 0; i < a[4].toInt(); ++i) {
+      const QString v = settings.GetSetting(a[2], a[3], "default");
+      if (v != last) out << v << "\n";
+      last = v;
+    }
+    return 0;
+  }
+  if (cmd == "log" && a.size() == 4) {
+    for (int i = 1; i <= a[2].toInt(); ++i) LogEvent(a[3], i, QStringLiteral("entry %1").arg(i));
+    return 0;
+  }
+  return 2;
+}

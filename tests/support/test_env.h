@@ -1,0 +1,34 @@
+#pragma once
+// Helpers shared by the test binaries.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testing_support {
+
+// A private program folder and registry for one test: sets GALECREST_HOME
+// and GALECREST_REGISTRY to paths in a fresh temporary folder and restores
+// the previous values afterwards.
+class ScopedProgramEnv {
+ public:
+  ScopedProgramEnv();
+  ~ScopedProgramEnv();
+  QString root() const { return dir_.path(); }
+  QString home() const { return dir_.path() + QStringLiteral("/home"); }
+  QString registryPath() const { return dir_.path() + QStringLiteral("/registry.sqlite"); }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray oldHome_, oldRegistry_;
+  bool hadHome_, hadRegistry_;
+};
+
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// The folder holding the test binaries and their helper programs.
+QString binDir();
+
+}  // namespace testing_support
