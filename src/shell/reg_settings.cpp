@@ -76,45 +76,53 @@ bool CRegSettings::DeletePlain(const QString& section, const QString& key) const
   return registry_->deleteValue(GetKeyPath(section), ValueName(key));
 }
 
-QString CRegSettings::GetSetting(const QString& section, const QString& key, const QString& defaultValue) const {
-  if (IsSecretName(key)) {
-    QString secret;
-    switch (secrets_->read(SecretKey(section, key), &secret)) {
-      case SecretStore::Result::Ok:
-        return secret;
-      case SecretStore::Result::NotFound: {
-        // A value kept in the settings file while the service was away moves into it now.
-        auto plain = ReadPlain(section, key);
-        if (!plain) return defaultValue;
-        if (secrets_->write(SecretKey(section, key), *plain) == SecretStore::Result::Ok)
-          DeletePlain(section, key);
-        return *plain;
-      }
-      case SecretStore::Result::Unavailable:
-        NoteSecretFallback();
-        break;
+QString CRegSettings::GetSecretSetting(const QString& section, const QString& key,
+                                      const QString& defaultValue) const {
+  QString secret;
+  switch (secrets_->read(SecretKey(section, key), &secret)) {
+    case SecretStore::Result::Ok:
+      return secret;
+    case SecretStore::Result::NotFound: {
+      // A value kept in the store while the service was away moves into it now.
+      auto plain = ReadPlain(section, key);
+      if (!plain) return defaultValue;
+      if (secrets_->write(SecretKey(section, key), *plain) == SecretStore::Result::Ok) DeletePlain(section, key);
+      return *plain;
     }
+    case SecretStore::Result::Unavailable:
+      break;
   }
+  NoteSecretFallback();
+  return ReadPlain(section, key).value_or(defaultValue);
+}
+
+bool CRegSettings::SaveSecretSetting(const QString& section, const QString& key, const QString& value) {
+  if (secrets_->write(SecretKey(section, key), value) == SecretStore::Result::Ok) {
+    DeletePlain(section, key);  // no copy stays behind in the store
+    return true;
+  }
+  NoteSecretFallback();
+  return SavePlain(section, key, value);
+}
+
+bool CRegSettings::DeleteSecretSetting(const QString& section, const QString& key) {
+  const bool inService = secrets_->remove(SecretKey(section, key)) == SecretStore::Result::Ok;
+  const bool inStore = DeletePlain(section, key);
+  return inService || inStore;
+}
+
+QString CRegSettings::GetSetting(const QString& section, const QString& key, const QString& defaultValue) const {
+  if (IsSecretName(key)) return GetSecretSetting(section, key, defaultValue);
   return ReadPlain(section, key).value_or(defaultValue);
 }
 
 bool CRegSettings::SaveSetting(const QString& section, const QString& key, const QString& value) {
-  if (IsSecretName(key)) {
-    if (secrets_->write(SecretKey(section, key), value) == SecretStore::Result::Ok) {
-      DeletePlain(section, key);  // no copy stays behind in the file
-      return true;
-    }
-    NoteSecretFallback();
-  }
+  if (IsSecretName(key)) return SaveSecretSetting(section, key, value);
   return SavePlain(section, key, value);
 }
 
 bool CRegSettings::DeleteSetting(const QString& section, const QString& key) {
-  if (!key.isEmpty() && IsSecretName(key)) {
-    const bool inService = secrets_->remove(SecretKey(section, key)) == SecretStore::Result::Ok;
-    const bool inFile = DeletePlain(section, key);
-    return inService || inFile;
-  }
+  if (!key.isEmpty() && IsSecretName(key)) return DeleteSecretSetting(section, key);
   return DeletePlain(section, key);
 }
 
