@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <gtest/gtest.h>
 
 #include "platform/registry.h"
 
@@ -38,5 +39,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 QString binDir() { return QCoreApplication::applicationDirPath(); }
+
+QString testSecretService() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return QStringLiteral("Galecrest test %1 %2.%3")
+      .arg(QCoreApplication::applicationPid())
+      .arg(QString::fromUtf8(info ? info->test_suite_name() : ""), QString::fromUtf8(info ? info->name() : ""));
+}
 
 }  // namespace testing_support

@@ -31,4 +31,8 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // The folder holding the test binaries and their helper programs.
 QString binDir();
 
+// A secret-service name of the running test's own, so that tests running at
+// the same time never see each other's entries.
+QString testSecretService();
+
 }  // namespace testing_support
