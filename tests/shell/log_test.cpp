@@ -99,8 +99,8 @@ TEST_F(LogTest, AMissingFolderLosesTheEntryQuietly) {
 // no entry of either is lost.
 TEST_F(LogTest, TwoProcessesWritingLoseNoEntry) {
   QProcess a, b;
-  a.start(testing_support::binDir() + "/settings_probe", {"log", "150", "ProcA"});
-  b.start(testing_support::binDir() + "/settings_probe", {"log", "150", "ProcB"});
+  a.start(testing_support::binDir() + "/shell_probe", {"log", "150", "ProcA"});
+  b.start(testing_support::binDir() + "/shell_probe", {"log", "150", "ProcB"});
   ASSERT_TRUE(a.waitForFinished(60000));
   ASSERT_TRUE(b.waitForFinished(60000));
   const QString log = QString::fromUtf8(readFile(LogFilePath()));

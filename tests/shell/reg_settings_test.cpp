@@ -138,7 +138,7 @@ TEST_F(RegSettingsTest, ReadingNeedsOnlyReadAccess) {
 TEST_F(RegSettingsTest, SecondProcessWritesWhileThisOneReads) {
   CRegSettings machine;  // the machine store of the environment, as the probe uses it
   QProcess writer;
-  writer.start(testing_support::binDir() + "/settings_probe", {"write-many", "Settings", "Counter", "400"});
+  writer.start(testing_support::binDir() + "/shell_probe", {"write-many", "Settings", "Counter", "400"});
   ASSERT_TRUE(writer.waitForStarted());
   int last = 0, reads = 0;
   while (writer.state() != QProcess::NotRunning || reads == 0) {
@@ -161,7 +161,7 @@ TEST_F(RegSettingsTest, SecondProcessWritesWhileThisOneReads) {
 // (test.sh unlocks a keyring in a private session bus); elsewhere the test
 // is skipped unless GALECREST_TEST_KEYRING asks for it.
 TEST_F(RegSettingsTest, PasswordsLiveInTheSecretServiceNotTheFile) {
-  platform::KeychainSecretStore keychain("Galecrest test");
+  platform::KeychainSecretStore keychain(testing_support::testSecretService());
   CRegSettings withKeychain("Galecrest", &registry, &keychain);
   if (!withKeychain.SaveSetting("Settings", "SMTPPass", "hunter2") ||
       registry.queryValue(kKey, "SMTPPass")) {
@@ -188,7 +188,7 @@ TEST_F(RegSettingsTest, WithoutSecretServicePasswordsFallBackToTheFile) {
   noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
   QProcess probe;  // one run saves the password three times
   probe.setProcessEnvironment(noBus);
-  probe.start(testing_support::binDir() + "/settings_probe", {"write-many", "Settings", "RapidcastPwd", "3"});
+  probe.start(testing_support::binDir() + "/shell_probe", {"write-many", "Settings", "RapidcastPwd", "3"});
   ASSERT_TRUE(probe.waitForFinished(60000));
   ASSERT_EQ(probe.exitCode(), 0);
   Registry machine(env.registryPath());
@@ -198,7 +198,7 @@ TEST_F(RegSettingsTest, WithoutSecretServicePasswordsFallBackToTheFile) {
   const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
   EXPECT_EQ(log.count("secret service did not answer"), 1);
 
-  platform::KeychainSecretStore keychain("Galecrest test");
+  platform::KeychainSecretStore keychain(testing_support::testSecretService());
   CRegSettings withKeychain("Galecrest", &machine, &keychain);
   if (keychain.write("probe", "x") != platform::SecretStore::Result::Ok) GTEST_SKIP() << "no secret service";
   keychain.remove("probe");

@@ -1,12 +1,13 @@
-// A second process on the same settings store and log, for the tests.
-//   settings_probe get <section> <key> <default>
-//   settings_probe set <section> <key> <value>
-//   settings_probe write-many <section> <key> <count>   (rewrites one value count times)
-//   settings_probe read-many <section> <key> <count>    (prints each distinct value read)
-//   settings_probe log <count> <tag>                    (writes count error entries)
+// A second process on the same settings store, log and configuration file, for the tests.
+//   shell_probe get <section> <key> <default>
+//   shell_probe set <section> <key> <value>
+//   shell_probe write-many <section> <key> <count>   (rewrites one value count times)
+//   shell_probe read-many <section> <key> <count>    (prints each distinct value read)
+//   shell_probe log <count> <tag>                    (writes count error entries)
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "shell/config_file.h"
 #include "shell/log.h"
 #include "shell/reg_settings.h"
 
@@ -38,6 +39,18 @@ int main(int argc, char* argv[]) {
   }
   if (cmd == "log" && a.size() == 4) {
     for (int i = 1; i <= a[2].toInt(); ++i) LogEvent(a[3], i, QStringLiteral("entry %1").arg(i));
+    return 0;
+  }
+  if (cmd == "write-config-loop" && a.size() == 3) {
+    // Two location sets that differ in every section, written in turn.
+    LocationSet one{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {"OKC027", "OKZ025"}, {}};
+    LocationSet two{{"KTSA", "KLWX"}, {"2", "1"}, {"OK", "VA"}, {"2", "1"}, {"OKC143"}, {"ANZ530"}};
+    for (int i = 0; i < a[2].toInt(); ++i) {
+      const bool odd = i % 2;
+      if (!config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), odd ? two : one,
+                                      {}, odd ? QStringList{"a@example.org,0,0,0,0,0"} : QStringList{}))
+        return 1;
+    }
     return 0;
   }
   return 2;

@@ -1,0 +1,52 @@
+#include "jumpmarks.h"
+
+#include <QSaveFile>
+
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/reg_settings.h"
+
+Jumpmarks gJumpmarks;
+
+namespace {
+const QString kSection = QStringLiteral("Jumpmarks");
+QString PasswordName(int index) { return QStringLiteral("Password%1").arg(index); }
+}  // namespace
+
+QString JumpmarksPath() { return platform::programPath(QStringLiteral("URLS.ini")); }
+
+bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings) {
+  auto lines = platform::readLines(path);
+  if (!lines) return false;
+  for (int index = 0; index < kJumpmarkCount; ++index) {
+    const qsizetype first = qsizetype(index) * 4;
+    Jumpmark& m = marks[size_t(index)];
+    // The prefixes "U:" and "P:" are dropped whatever the first two characters are.
+    if (first >= lines->size()) return false;
+    m.Caption = (*lines)[first];
+    if (first + 1 >= lines->size()) return false;
+    m.URL = (*lines)[first + 1];
+    if (first + 2 >= lines->size()) return false;
+    m.UserName = (*lines)[first + 2].mid(2);
+    if (first + 3 >= lines->size()) return false;
+    m.Password = (*lines)[first + 3].mid(2);
+    if (m.Password.isEmpty()) m.Password = settings.GetSecretSetting(kSection, PasswordName(index), QString());
+  }
+  return true;
+}
+
+void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& settings) {
+  QStringList lines;
+  for (int index = 0; index < kJumpmarkCount; ++index) {
+    const Jumpmark& m = marks[size_t(index)];
+    lines << m.Caption << m.URL << QStringLiteral("U:") + m.UserName << QStringLiteral("P:");
+    if (m.Password.isEmpty())
+      settings.DeleteSecretSetting(kSection, PasswordName(index));
+    else
+      settings.SaveSecretSetting(kSection, PasswordName(index), m.Password);
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(platform::joinLines(lines));
+  file.commit();
+}

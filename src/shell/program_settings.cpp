@@ -1,0 +1,178 @@
+#include "program_settings.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+#include "platform/program_folder.h"
+#include "shell/reg_settings.h"
+
+int gServerIndex = 0;
+int gCheckInterval = 0;
+int gSPCInterval = 0;
+int gTPCInterval = 0;
+int gCrawlSpeed = 0;
+int gCrawlTime = 0;
+bool gStartInTray = false;
+bool gSPCLocalOnly = false;
+bool gUseProxy = false;
+QString gProxyServer;
+QString gProxyPort;
+QString gEMWINTextDir;
+QString gEMWINGraphicsDir;
+
+namespace {
+const QString kSection = QStringLiteral("Settings");
+constexpr int kDefaultCrawlTime = 5;
+
+// A check box's stored value: 0, 1 or 2 (greyed); anything else reads as 0.
+int CheckValue(const QString& text) {
+  long long v = 0;
+  if (!RoundedNumber(text, &v) || v < 0 || v > 2) return 0;
+  return int(v);
+}
+}  // namespace
+
+bool RoundedNumber(const QString& text, long long* value) {
+  bool ok = false;
+  const double d = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(d)) return false;
+  const double r = std::nearbyint(d);  // the default rounding mode: halves to even
+  if (r < -9.0e18 || r > 9.0e18) return false;
+  *value = static_cast<long long>(r);
+  return true;
+}
+
+void SpinnerBox::SetText(const QString& text) {
+  text_ = text;
+  long long n = 0;
+  if (RoundedNumber(text, &n) && n >= min_ && n <= max_) {
+    value_ = int(n);
+    if (global_) *global_ = value_;
+    return;
+  }
+  // No number, or out of range: the reset value takes its place (valid, so this nests once).
+  SetText(reset_);
+}
+
+void SpinnerBox::SetSpinner(int value) {
+  value_ = std::clamp(value, min_, max_);
+  text_ = QString::number(value_);
+  if (global_) *global_ = value_;
+}
+
+QString DefaultEMWINTextDir() { return platform::programPath(QStringLiteral("EMWINIngest/Text/")); }
+QString DefaultEMWINGraphicsDir() { return platform::programPath(QStringLiteral("EMWINIngest/Graphics/")); }
+
+ProgramSettingsForm::ProgramSettingsForm() {
+  onStartWithSystemChange = [](bool) {};
+  onDataSourceChange = [](int, bool) {};
+}
+
+const QStringList& ProgramSettingsForm::DataSourceItems() {
+  static const QStringList items = {QStringLiteral("Internet Servers (Default)"), QStringLiteral("EMWIN Standalone"),
+                                    QStringLiteral("EMWIN Internet/LAN Connection")};
+  return items;
+}
+
+void ProgramSettingsForm::SelectDataSource(int source, bool visible) {
+  gServerIndex = source;
+  if (source == dataSource) return;
+  dataSource = source;
+  if (onDataSourceChange) onDataSourceChange(source, visible);
+}
+
+void ProgramSettingsForm::SetSPCLocal(int value) {
+  chkSPCLocal = value;
+  gSPCLocalOnly = value != 0;
+}
+
+void ProgramSettingsForm::SetWinStartup(int value) {
+  if (value == chkWinStartup) return;
+  chkWinStartup = value;
+  if (onStartWithSystemChange) onStartWithSystemChange(value != 0);
+}
+
+void ProgramSettingsForm::SetWindowMode(WindowMode mode, bool chosen) {
+  if (chosen) {
+    windowMode = mode;
+    gStartInTray = mode == WindowMode::Tray;
+  } else if (windowMode == mode) {
+    windowMode = WindowMode::None;
+  }
+}
+
+void ProgramSettingsForm::SetProxyCheck(int value) {
+  chkProxy = value;
+  proxyBoxesEnabled = value != 0;
+  gUseProxy = value == 1;
+}
+
+void ProgramSettingsForm::SetScrollTimeSpinner(int value) {
+  value = std::clamp(value, 0, 120);
+  if (value == vsbScrollTime) return;
+  vsbScrollTime = value;
+  txtCrawlerTime = QString::number(value);
+  gCrawlTime = value;
+}
+
+void ProgramSettingsForm::Load(CRegSettings& settings) {
+  auto get = [&](const char* name, const QString& def) { return settings.GetSetting(kSection, QLatin1String(name), def); };
+
+  // The data source, migrating "URL" of an older release (0-2 Internet, 3 and 4 the EMWIN sources).
+  // A value outside 0 to 2 falls back to the Internet servers.
+  long long n = 0;
+  long long source = 0;
+  const QString url = get("URL", QStringLiteral("99"));
+  if (RoundedNumber(url, &n) && n == 99) {
+    if (!RoundedNumber(get("Server", QStringLiteral("0")), &source)) source = 0;
+  } else {
+    source = RoundedNumber(url, &n) ? std::max(0LL, n - 2) : 0;
+    settings.DeleteSetting(kSection, QStringLiteral("URL"));
+  }
+  if (source < 0 || source > 2) source = 0;
+  SelectDataSource(int(source), false);
+
+  SetSPCLocal(CheckValue(get("SPCLocal", QStringLiteral("0"))));
+  txtTimer.SetText(get("Time", QStringLiteral("1")));
+  gCheckInterval = txtTimer.Spinner();
+  SetWinStartup(CheckValue(get("WinStartup", QStringLiteral("0"))));
+  chkStartup = CheckValue(get("Startup", QStringLiteral("0")));
+  chkCurrCondInet = CheckValue(get("CurrCondInet", QStringLiteral("0")));
+
+  // Option buttons stored as "True"/"False"; any other text leaves the button as it is.
+  auto option = [&](const char* name, const char* def, WindowMode mode) {
+    const QString v = get(name, QLatin1String(def));
+    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) SetWindowMode(mode, true);
+    else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) SetWindowMode(mode, false);
+  };
+  option("Min", "False", WindowMode::Minimized);
+  option("Max", "True", WindowMode::Maximized);
+  option("Sys", "False", WindowMode::Tray);
+  gStartInTray = windowMode == WindowMode::Tray;
+
+  txtEMWINText = get("EMWINTextDir", DefaultEMWINTextDir());
+  txtEMWINGraphics = get("EMWINGraphicsDir", DefaultEMWINGraphicsDir());
+
+  txtTPCTime.SetText(get("TPCTIME", QStringLiteral("30")));
+  gTPCInterval = txtTPCTime.Spinner();
+  txtSPCTime.SetText(get("SPCTIME", QStringLiteral("15")));
+  gSPCInterval = txtSPCTime.Spinner();
+  txtCrawlerSpeed.SetText(get("CrawlSpeed", QStringLiteral("50")));
+  gCrawlSpeed = txtCrawlerSpeed.Spinner();
+
+  // The lifetime has no reset of its own: a value the box cannot hold keeps the default.
+  txtCrawlerTime = get("CrawlTime", QString::number(kDefaultCrawlTime));
+  if (!RoundedNumber(txtCrawlerTime, &n) || n < 0 || n > 120) {
+    txtCrawlerTime = QString::number(kDefaultCrawlTime);
+    n = kDefaultCrawlTime;
+  }
+  gCrawlTime = int(n);
+  SetScrollTimeSpinner(gCrawlTime);
+
+  SetProxyCheck(CheckValue(get("ProxyCheck", QStringLiteral("0"))));
+  txtProxy = get("ProxyServer", QString());
+  gProxyServer = txtProxy;
+  txtProxyPort = get("ProxyPort", QString());
+  gProxyPort = txtProxyPort;
+}

@@ -1,0 +1,214 @@
+// The alarm table: loading its section line by line, saving it in front of
+// the rest of the file, and the shipped template.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "config/alarm_table.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "shell/config_file.h"
+#include "support/test_env.h"
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+class AlarmTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& grid : gAlarmSoundFiles) grid.fill(QString());
+    QDir().mkpath(env.home() + "/Audio");
+    writeFile(env.home() + "/Audio/siren.wav", "RIFF");
+    platform::setMessageHandler([this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+  }
+  void TearDown() override { platform::setMessageHandler({}); }
+
+  // A file whose section holds the given lines.
+  void WriteSection(const QStringList& lines, const QStringList& rest = {"[County/Zone Codes]", "[Email]", "[End]"}) {
+    QByteArray out = "[Alarm Configuration]\r\n";
+    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
+    out += "[Counties Selected]\r\n";
+    for (const QString& l : rest) out += l.toUtf8() + "\r\n";
+    ASSERT_TRUE(writeFile(config_file::ConfigPath(), out));
+  }
+  QString Siren() const { return env.home() + "/Audio/siren.wav"; }
+
+  testing_support::ScopedProgramEnv env;
+  QStringList messages;
+};
+
+TEST_F(AlarmTableTest, LinesFillTheirRows) {
+  const QString siren = Siren();
+  struct Case {
+    const char* what;
+    QStringList lines;
+    int grid, row;
+    QStringList cells;  // columns 1 to 7
+    QString sound;      // expected gAlarmSoundFiles entry
+  } cases[] = {
+      {"a plain local line", {"Flood Watches,YES,NO,YES,NO,NO,NO," + siren}, kLocalGrid, 8,
+       {"YES", "NO", "YES", "siren.wav", "NO", "NO", "NO"}, siren},
+      {"a national line", {"Mesoscale Discussion,YES,YES,NO,NO,YES,YES," + siren}, kNationalGrid, 4,
+       {"YES", "YES", "NO", "siren.wav", "NO", "YES", "YES"}, siren},
+      {"a missing sound loads the default", {"Tornado Warnings,YES,YES,YES,NO,NO,NO,/no/such.wav"}, kLocalGrid, 1,
+       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
+      {"an empty sound loads the default", {"Tornado Warnings,YES,YES,YES,NO,NO,NO,"}, kLocalGrid, 1,
+       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
+      {"case counts in names", {"Severe T-storm Warnings,YES,YES,YES,YES,YES,YES,"}, kLocalGrid, 2,
+       {"", "", "", "", "", "", ""}, ""},
+      {"T-Storm warnings, T-storm watches", {"Severe T-storm Watches,NO,YES,NO,YES,NO,YES,"}, kLocalGrid, 5,
+       {"NO", "YES", "NO", "warning.wav", "YES", "NO", "YES"}, AlarmTable::DefaultSoundPath()},
+      {"the later line wins", {"Flood Warnings,YES,YES,YES,YES,YES,YES,", "Flood Warnings,NO,NO,NO,NO,NO,NO,"},
+       kLocalGrid, 9, {"NO", "NO", "NO", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
+      {"nine fields take Save from the ninth", {"Flood Statements,YES,NO,NO,NO,NO,NO,,YES"}, kLocalGrid, 10,
+       {"YES", "NO", "NO", "warning.wav", "NO", "NO", "YES"}, AlarmTable::DefaultSoundPath()},
+      {"a comma in a path cuts it", {"Tornado Warnings,YES,YES,YES,NO,NO,NO,/sounds/a,b.wav"}, kLocalGrid, 1,
+       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "b.wav"}, AlarmTable::DefaultSoundPath()},
+      {"other texts are kept as they stand", {"Civil Emergency Messages,yes,,Y,NO,NO,NO,"}, kLocalGrid, 14,
+       {"yes", "", "Y", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
+      {"fewer fields leave cells empty", {"Tornado Watches,YES,NO"}, kLocalGrid, 4,
+       {"YES", "NO", "", "warning.wav", "", "", ""}, AlarmTable::DefaultSoundPath()},
+  };
+  for (const Case& c : cases) {
+    for (auto& grid : gAlarmSoundFiles) grid.fill(QString());
+    WriteSection(c.lines);
+    AlarmTable table;
+    ASSERT_TRUE(table.Load(config_file::ConfigPath())) << c.what;
+    QStringList got;
+    for (int col = 1; col <= 7; ++col) got << table.TextMatrix(c.grid, c.row, col);
+    EXPECT_EQ(got, c.cells) << c.what;
+    EXPECT_EQ(gAlarmSoundFiles[c.grid][c.row], c.sound) << c.what;
+  }
+}
+
+TEST_F(AlarmTableTest, OldCombinedWatchLineSetsBothWatchRowsAndSavesThemApart) {
+  WriteSection({"Severe T-storm/Tornado Watches,YES,YES,NO,NO,NO,YES,"});
+  AlarmTable table;
+  ASSERT_TRUE(table.Load(config_file::ConfigPath()));
+  for (int row : {4, 5}) {
+    EXPECT_TRUE(table.IsOn(kLocalGrid, row, kColCheck));
+    EXPECT_TRUE(table.IsOn(kLocalGrid, row, kColSave));
+  }
+  EXPECT_EQ(table.TextMatrix(kLocalGrid, 1, kColCheck), "");
+  ASSERT_TRUE(table.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
+  const QByteArray saved = readFile(config_file::ConfigPath());
+  EXPECT_TRUE(saved.contains("\r\nTornado Watches,YES,YES,NO,NO,NO,YES," +
+                             AlarmTable::DefaultSoundPath().toUtf8() + "\r\nSevere T-storm Watches,YES,YES,NO,"));
+  EXPECT_FALSE(saved.contains("Severe T-storm/Tornado Watches"));
+}
+
+TEST_F(AlarmTableTest, SaveThenLoadGivesTheSameTable) {
+  AlarmTable table;
+  for (int g = 0; g < 2; ++g) {
+    for (int r = 1; r <= AlarmTable::RowCount(g); ++r) {
+      for (int c = 1; c <= 7; ++c) {
+        if (c != kColSoundFile) table.SetTextMatrix(g, r, c, (r + c) % 2 ? "YES" : "NO");
+      }
+    }
+  }
+  ASSERT_TRUE(table.SetSoundFile(kNationalGrid, 20, Siren()));
+  ASSERT_TRUE(table.SetSoundFile(kLocalGrid, 1, Siren()));
+  WriteSection({});
+  ASSERT_TRUE(table.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
+  const QByteArray first = readFile(config_file::ConfigPath());
+
+  AlarmTable again;
+  ASSERT_TRUE(again.Load(config_file::ConfigPath()));
+  for (int g = 0; g < 2; ++g) {
+    for (int r = 1; r <= AlarmTable::RowCount(g); ++r) {
+      for (int c = 0; c <= 7; ++c) {
+        if (c != kColSoundFile) {
+          EXPECT_EQ(again.TextMatrix(g, r, c), table.TextMatrix(g, r, c));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(again.TextMatrix(kLocalGrid, 1, kColSoundFile), "siren.wav");
+  EXPECT_EQ(again.TextMatrix(kNationalGrid, 20, kColSoundFile), "siren.wav");
+  EXPECT_EQ(again.TextMatrix(kLocalGrid, 2, kColSoundFile), "warning.wav");
+  ASSERT_TRUE(again.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
+  // Rows that named no sound now carry the default path; a third round changes nothing.
+  const QByteArray second = readFile(config_file::ConfigPath());
+  AlarmTable third;
+  ASSERT_TRUE(third.Load(config_file::ConfigPath()));
+  ASSERT_TRUE(third.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
+  EXPECT_EQ(readFile(config_file::ConfigPath()), second);
+  EXPECT_EQ(first.count("\r\n"), 41 + 2 + 3);
+}
+
+TEST_F(AlarmTableTest, SaveOwnsTheHeadAndKeepsTheRest) {
+  ASSERT_TRUE(writeFile(config_file::ConfigPath(),
+                        "a comment before\r\n[Alarm Configuration]\r\nTornado Warnings,YES,YES,YES,NO,NO,NO,\r\n"
+                        "[Counties Old]\r\nCleveland,OK\r\nkept comment\r\n[County/Zone Codes]\r\n[Email]\r\n[End]"));
+  AlarmTable table;
+  ASSERT_TRUE(table.Load(config_file::ConfigPath()));
+  ASSERT_TRUE(table.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
+  auto lines = readFile(config_file::ConfigPath()).split('\n');
+  EXPECT_EQ(lines[0], "[Alarm Configuration]\r");
+  EXPECT_EQ(lines[1], "Tornado Warnings,YES,YES,YES,NO,NO,NO," + AlarmTable::DefaultSoundPath().toUtf8() + "\r");
+  EXPECT_EQ(lines[42], "[Counties Selected]\r");
+  EXPECT_EQ(lines.mid(43).join('\n'), "Cleveland,OK\r\nkept comment\r\n[County/Zone Codes]\r\n[Email]\r\n[End]\r\n");
+  EXPECT_FALSE(QFile::exists(config_file::TempConfigPath()));
+
+  // Without a "[Counties" line nothing is written and the message shows.
+  const QByteArray broken = "[Alarm Configuration]\r\nTornado Warnings,YES\r\n";
+  ASSERT_TRUE(writeFile(config_file::ConfigPath(), broken));
+  EXPECT_FALSE(table.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
+  EXPECT_EQ(readFile(config_file::ConfigPath()), broken);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("You have either deleted, edited, or currently have open GALECREST.CFG."));
+}
+
+TEST_F(AlarmTableTest, RowsNotNamedStayEmptyAndKeepTheirSound) {
+  gAlarmSoundFiles[kLocalGrid][3] = "/kept/from/before.wav";
+  WriteSection({"Tornado Warnings,YES,YES,YES,NO,NO,NO,"});
+  AlarmTable table;
+  table.SetTextMatrix(kLocalGrid, 3, kColCheck, "YES");
+  ASSERT_TRUE(table.Load(config_file::ConfigPath()));
+  EXPECT_EQ(table.TextMatrix(kLocalGrid, 3, kColCheck), "") << "each load starts from empty grids";
+  EXPECT_EQ(table.TextMatrix(kLocalGrid, 3, kColName), "Severe Weather Statements");
+  EXPECT_EQ(gAlarmSoundFiles[kLocalGrid][3], "/kept/from/before.wav");
+}
+
+TEST_F(AlarmTableTest, ASoundPathWithACommaIsRefused) {
+  AlarmTable table;
+  EXPECT_FALSE(table.SetSoundFile(kLocalGrid, 1, "/home/me/sounds/storm, loud.wav"));
+  EXPECT_EQ(gAlarmSoundFiles[kLocalGrid][1], "");
+  EXPECT_TRUE(table.SetSoundFile(kLocalGrid, 1, Siren()));
+  EXPECT_EQ(table.TextMatrix(kLocalGrid, 1, kColSoundFile), "siren.wav");
+}
+
+TEST_F(AlarmTableTest, GridsHaveTheirNamesAndFormat) {
+  EXPECT_EQ(AlarmTable::RowNames(kLocalGrid).size(), 21);
+  EXPECT_EQ(AlarmTable::RowNames(kNationalGrid).size(), 20);
+  EXPECT_EQ(AlarmTable::RowNames(kLocalGrid)[1], "Severe T-Storm Warnings");
+  EXPECT_EQ(AlarmTable::RowNames(kLocalGrid)[4], "Severe T-storm Watches");
+  EXPECT_TRUE(AlarmTable::FormatString(kLocalGrid)
+                  .startsWith("| Check | Crawler | Audio Alarm | Sound File | Print | E-mail | Save;|Tornado Warnings|"));
+  EXPECT_TRUE(AlarmTable::FormatString(kNationalGrid).contains("Audio Alarm |  Sound File |"));
+  EXPECT_TRUE(AlarmTable::FormatString(kNationalGrid).endsWith("|E Pacific Tropical Discussion"));
+}
+
+// The configuration file shipped with the program names all 41 rows with
+// valid settings, and has every later section in order.
+TEST_F(AlarmTableTest, ShippedConfigurationIsComplete) {
+  const QString shipped = QStringLiteral(GALECREST_SOURCE_DATA_DIR) + "/galecrest.cfg";
+  AlarmTable table;
+  ASSERT_TRUE(table.Load(shipped));
+  for (int g = 0; g < 2; ++g) {
+    for (int r = 1; r <= AlarmTable::RowCount(g); ++r) {
+      for (int c : {kColCheck, kColCrawler, kColAudio, kColPrint, kColEmail, kColSave}) {
+        const QString cell = table.TextMatrix(g, r, c);
+        EXPECT_TRUE(cell == "YES" || cell == "NO") << g << "/" << r << "/" << c;
+      }
+    }
+  }
+  const QByteArray bytes = readFile(shipped);
+  EXPECT_TRUE(bytes.endsWith("[Counties Selected]\r\n[County/Zone Codes]\r\n[Marine Selected]\r\n"
+                             "[Marine Zone Codes]\r\n[NWS Office Headers]\r\n[NWS Count]\r\n[States]\r\n"
+                             "[States Count]\r\n[Email]\r\n[End]\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// galecrest.cfg: the start-up reader, the location window's display lines,
+// and WriteSettings with its failures and a crash in the middle of it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+
+#include <signal.h>
+
+#include "platform/message_box.h"
+#include "platform/text_file.h"
+#include "shell/config_file.h"
+#include "support/test_env.h"
+
+using testing_support::readFile;
+using testing_support::writeFile;
+namespace cf = config_file;
+
+namespace {
+
+QByteArray Crlf(std::initializer_list<const char*> lines) {
+  QByteArray out;
+  for (const char* l : lines) out += QByteArray(l) + "\r\n";
+  return out;
+}
+
+// A whole file as the program writes it, with a comment before the alarm
+// section and two recipients.
+QByteArray FullFile() {
+  return Crlf({"comment before the alarm section",
+               "[Alarm Configuration]",
+               "Tornado Warnings,YES,YES,YES,NO,NO,NO,",
+               "[Counties Selected]",
+               "Cleveland,OK",
+               "Tulsa,OK",
+               "[County/Zone Codes]",
+               "OKC027",
+               "OKZ025",
+               "OKC143",
+               "[Marine Selected]",
+               "Chesapeake Bay from Pooles Island to Sandy Point MD",
+               "[Marine Zone Codes]",
+               "ANZ531",
+               "[NWS Office Headers]",
+               "KOUN",
+               "KTSA",
+               "KLWX",
+               "[NWS Count]",
+               "1",
+               "1",
+               "1",
+               "[States]",
+               "OK",
+               "MD",
+               "[States Count]",
+               "2",
+               "1",
+               "[Email]",
+               "me@example.org,0,0,0,0,0",
+               "pager@example.org,1,1,160,480,10",
+               "[End]"});
+}
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setMessageHandler([this](const QString& text, const QString& title, platform::MsgIcon) {
+      messages << title + ": " + text;
+    });
+  }
+  void TearDown() override { platform::setMessageHandler({}); }
+  QString path() const { return cf::ConfigPath(); }
+  QString temp() const { return cf::TempConfigPath(); }
+
+  testing_support::ScopedProgramEnv env;
+  QStringList messages;
+};
+
+TEST_F(ConfigFileTest, StartupReaderFillsTheHiddenListsAndRecipients) {
+  ASSERT_TRUE(writeFile(path(), FullFile()));
+  cf::StartupConfig c;
+  ASSERT_TRUE(cf::ReadAtStartup(path(), &c));
+  EXPECT_EQ(c.locations.countyCodes, QStringList({"OKC027", "OKZ025", "OKC143"}));
+  EXPECT_EQ(c.locations.marineCodes, QStringList({"ANZ531"}));
+  EXPECT_EQ(c.locations.offices, QStringList({"KOUN", "KTSA", "KLWX"}));
+  EXPECT_EQ(c.locations.officeCounts, QStringList({"1", "1", "1"}));
+  EXPECT_EQ(c.locations.states, QStringList({"OK", "MD"}));
+  EXPECT_EQ(c.locations.stateCounts, QStringList({"2", "1"}));
+  EXPECT_EQ(c.recipients, QStringList({"me@example.org,0,0,0,0,0", "pager@example.org,1,1,160,480,10"}));
+  EXPECT_TRUE(c.hasEmailSection);
+
+  const LocationDisplayLines display = cf::ReadDisplayLines(path());
+  EXPECT_EQ(display.counties, QStringList({"Cleveland,OK", "Tulsa,OK"}));
+  EXPECT_EQ(display.marine, QStringList({"Chesapeake Bay from Pooles Island to Sandy Point MD"}));
+}
+
+TEST_F(ConfigFileTest, StartupReaderEdgeCases) {
+  const QByteArray head = Crlf({"[Alarm Configuration]", "[Counties Selected]", "[County/Zone Codes]", "OKC027",
+                               "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KOUN",
+                               "[NWS Count]", "1"});
+  struct Case {
+    const char* name;
+    QByteArray tail;
+    QStringList states, stateCounts, recipients, officeCounts;
+    bool emailWindow;
+  } cases[] = {
+      // The file's last line is a recipient like any other: no "[End]" needed.
+      {"no [End]", Crlf({"[States]", "OK", "[States Count]", "1", "[Email]", "a@x.org,0,0,0,0,0",
+                         "b@x.org,0,0,0,0,0"}),
+       {"OK"}, {"1"}, {"a@x.org,0,0,0,0,0", "b@x.org,0,0,0,0,0"}, {"1"}, true},
+      {"last line without a line end", Crlf({"[States]", "OK", "[States Count]", "1", "[Email]"}) + "c@x.org,0,0,0,0,0",
+       {"OK"}, {"1"}, {"c@x.org,0,0,0,0,0"}, {"1"}, true},
+      {"[Email] is the last line", Crlf({"[States]", "OK", "[States Count]", "1", "[Email]"}), {"OK"}, {"1"}, {}, {"1"},
+       false},
+      {"[End] right after [Email]", Crlf({"[States]", "[States Count]", "[Email]", "[End]"}), {}, {}, {}, {"1"}, true},
+      // A section line with a trailing blank is no section line: every later line
+      // stays in the last section found.
+      {"[States] with a blank", Crlf({"[States] ", "OK", "[States Count]", "1", "[Email]", "[End]"}), {}, {},
+       {}, {"1", "[States] ", "OK", "[States Count]", "1", "[Email]", "[End]"}, false},
+      {"empty lines are entries", Crlf({"[States]", "", "[States Count]", "", "[Email]", "", "[End]"}), {""}, {""},
+       {""}, {"1"}, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(writeFile(path(), head + c.tail));
+    cf::StartupConfig got;
+    ASSERT_TRUE(cf::ReadAtStartup(path(), &got)) << c.name;
+    EXPECT_EQ(got.locations.countyCodes, QStringList({"OKC027"})) << c.name;
+    EXPECT_EQ(got.locations.offices, QStringList({"KOUN"})) << c.name;
+    EXPECT_EQ(got.locations.officeCounts, c.officeCounts) << c.name;
+    EXPECT_EQ(got.locations.states, c.states) << c.name;
+    EXPECT_EQ(got.locations.stateCounts, c.stateCounts) << c.name;
+    EXPECT_EQ(got.recipients, c.recipients) << c.name;
+    EXPECT_EQ(got.hasEmailSection, c.emailWindow) << c.name;
+  }
+
+  // LF line ends read the same.
+  QByteArray lf = FullFile();
+  lf.replace("\r\n", "\n");
+  ASSERT_TRUE(writeFile(path(), lf));
+  cf::StartupConfig got;
+  ASSERT_TRUE(cf::ReadAtStartup(path(), &got));
+  EXPECT_EQ(got.recipients.size(), 2);
+  EXPECT_FALSE(cf::ReadAtStartup(env.root() + "/missing.cfg", &got));
+}
+
+TEST_F(ConfigFileTest, WriterKeepsTheHeadAndRewritesTheRest) {
+  ASSERT_TRUE(writeFile(path(), FullFile()));
+  cf::StartupConfig c;
+  ASSERT_TRUE(cf::ReadAtStartup(path(), &c));
+  const LocationDisplayLines display = cf::ReadDisplayLines(path());
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, c.recipients));
+  EXPECT_EQ(readFile(path()), FullFile()) << "reader then writer changes nothing";
+  EXPECT_FALSE(QFile::exists(temp()));
+
+  // Everything between "[Counties Selected]" and "[Email]" is the writer's
+  // own: a stray line there goes, one before the alarm section stays.
+  QByteArray stray = FullFile();
+  stray.replace("[Marine Zone Codes]\r\n", "[Marine Zone Codes]\r\nstray line\r\n");
+  stray.replace("[End]\r\n", "[End]\r\nafter the end\r\n");
+  ASSERT_TRUE(writeFile(path(), stray));
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, c.recipients));
+  EXPECT_EQ(readFile(path()), FullFile());
+}
+
+TEST_F(ConfigFileTest, WriterWithEmptyListsWritesBareSections) {
+  ASSERT_TRUE(writeFile(path(), FullFile()));
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), {}, {}, {}));
+  EXPECT_EQ(readFile(path()),
+            Crlf({"comment before the alarm section", "[Alarm Configuration]", "Tornado Warnings,YES,YES,YES,NO,NO,NO,",
+                  "[Counties Selected]", "[County/Zone Codes]", "[Marine Selected]", "[Marine Zone Codes]",
+                  "[NWS Office Headers]", "[NWS Count]", "[States]", "[States Count]", "[Email]", "[End]"}));
+
+  // A head line holding "[Counties Selected]" after other text ends the head.
+  ASSERT_TRUE(writeFile(path(), Crlf({"x [Counties Selected]", "[Email]"})));
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), {}, {}, {"r,0,0,0,0,0"}));
+  EXPECT_TRUE(readFile(path()).startsWith("x [Counties Selected]\r\n[County/Zone Codes]\r\n"));
+  EXPECT_TRUE(readFile(path()).endsWith("[Email]\r\nr,0,0,0,0,0\r\n[End]\r\n"));
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
+  struct Case {
+    const char* name;
+    QByteArray content;  // empty: no file
+    bool tempIsFolder;
+  } cases[] = {
+      {"no file", {}, false},
+      {"no [Counties Selected]", Crlf({"[Alarm Configuration]", "[Email]", "[End]"}), false},
+      {"no [Email]", Crlf({"[Counties Selected]", "[County/Zone Codes]", "[End]"}), false},
+      {"temp.cfg cannot be written", FullFile(), true},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(path());
+    QDir(temp()).removeRecursively();
+    QFile::remove(temp());
+    if (!c.content.isEmpty()) {
+      ASSERT_TRUE(writeFile(path(), c.content));
+    }
+    if (c.tempIsFolder) {
+      ASSERT_TRUE(QDir().mkpath(temp()));
+    }
+    messages.clear();
+    EXPECT_FALSE(cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}))
+        << c.name;
+    EXPECT_EQ(readFile(path()), c.content) << c.name;
+    ASSERT_EQ(messages.size(), 1) << c.name;
+    EXPECT_TRUE(messages[0].startsWith("Galecrest Error: You have either deleted, edited, or currently have open "
+                                       "GALECREST.CFG. Please do not touch this file under any circumstance"))
+        << c.name;
+  }
+}
+
+// Another process rewrites the file over and over and is killed at random
+// moments: the file is always one of the two contents, whole.
+TEST_F(ConfigFileTest, CrashDuringARewriteLeavesAWholeFile) {
+  ASSERT_TRUE(writeFile(path(), FullFile()));
+  QByteArray contents[2];
+  {
+    // The two contents the probe writes in turn, made by a short run of it.
+    for (int count : {1, 2}) {
+      QProcess probe;
+      probe.start(testing_support::binDir() + "/shell_probe", {"write-config-loop", QString::number(count)});
+      ASSERT_TRUE(probe.waitForFinished(30000));
+      ASSERT_EQ(probe.exitCode(), 0);
+      contents[count - 1] = readFile(path());
+    }
+  }
+  ASSERT_NE(contents[0], contents[1]);
+  for (int round = 0; round < 12; ++round) {
+    QProcess probe;
+    probe.start(testing_support::binDir() + "/shell_probe", {"write-config-loop", "100000"});
+    ASSERT_TRUE(probe.waitForStarted());
+    QThread::msleep(20 + 7 * round);
+    ::kill(pid_t(probe.processId()), SIGKILL);
+    probe.waitForFinished();
+    const QByteArray now = readFile(path());
+    EXPECT_TRUE(now == contents[0] || now == contents[1]) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
+}  // namespace
