@@ -4,6 +4,7 @@
 #include "platform/program_folder.h"
 #include "platform/servers.h"
 #include "platform/text_file.h"
+#include "shell/reg_settings.h"
 
 namespace config_file {
 
@@ -73,9 +74,12 @@ LocationDisplayLines ReadDisplayLines(const QString& path) {
 }
 
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
-                   const LocationDisplayLines& display, const QStringList& recipients) {
-  auto fail = [] {
+                   const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
+                   CRegSettings& settings) {
+  auto saveMarine = [&] { settings.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Marine"), QString::number(marineArea)); };
+  auto fail = [&] {
     platform::showMessage(WriteFailureMessage(), QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+    saveMarine();
     return false;
   };
   auto lines = platform::readLines(path);
@@ -107,6 +111,7 @@ bool WriteSettings(const QString& path, const QString& tempPath, const LocationS
   out << kEmail << recipients << kEnd;
 
   if (!platform::replaceFileAtomically(path, tempPath, platform::joinLines(out))) return fail();
+  saveMarine();
   return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include "shell/location_set.h"
 
+class CRegSettings;
+
 namespace config_file {
 
 inline const QString kCountiesSelected = QStringLiteral("[Counties Selected]");
@@ -46,8 +48,10 @@ LocationDisplayLines ReadDisplayLines(const QString& path);
 
 // Rewrites the file from "[Counties Selected]" on, keeping the head, through
 // temp.cfg.  On failure the file stays as it was, the failure message is
-// shown and false is returned.
+// shown and false is returned.  Either way the marine area the location
+// window shows (its list position) is saved as "Marine".
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
-                   const LocationDisplayLines& display, const QStringList& recipients);
+                   const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
+                   CRegSettings& settings);
 
 }  // namespace config_file

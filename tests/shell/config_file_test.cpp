@@ -10,7 +10,9 @@
 
 #include "platform/message_box.h"
 #include "platform/text_file.h"
+#include "platform/registry.h"
 #include "shell/config_file.h"
+#include "shell/reg_settings.h"
 #include "support/test_env.h"
 
 using testing_support::readFile;
@@ -74,6 +76,8 @@ class ConfigFileTest : public ::testing::Test {
   QString temp() const { return cf::TempConfigPath(); }
 
   testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
   QStringList messages;
 };
 
@@ -149,8 +153,9 @@ TEST_F(ConfigFileTest, WriterKeepsTheHeadAndRewritesTheRest) {
   cf::StartupConfig c;
   ASSERT_TRUE(cf::ReadAtStartup(path(), &c));
   const LocationDisplayLines display = cf::ReadDisplayLines(path());
-  ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, c.recipients));
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, c.recipients, 3, settings));
   EXPECT_EQ(readFile(path()), FullFile()) << "reader then writer changes nothing";
+  EXPECT_EQ(settings.GetSetting("Settings", "Marine", ""), "3");
   EXPECT_FALSE(QFile::exists(temp()));
 
   // Everything between "[Counties Selected]" and "[Email]" is the writer's
@@ -159,13 +164,13 @@ TEST_F(ConfigFileTest, WriterKeepsTheHeadAndRewritesTheRest) {
   stray.replace("[Marine Zone Codes]\r\n", "[Marine Zone Codes]\r\nstray line\r\n");
   stray.replace("[End]\r\n", "[End]\r\nafter the end\r\n");
   ASSERT_TRUE(writeFile(path(), stray));
-  ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, c.recipients));
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, c.recipients, 3, settings));
   EXPECT_EQ(readFile(path()), FullFile());
 }
 
 TEST_F(ConfigFileTest, WriterWithEmptyListsWritesBareSections) {
   ASSERT_TRUE(writeFile(path(), FullFile()));
-  ASSERT_TRUE(cf::WriteSettings(path(), temp(), {}, {}, {}));
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), {}, {}, {}, 3, settings));
   EXPECT_EQ(readFile(path()),
             Crlf({"comment before the alarm section", "[Alarm Configuration]", "Tornado Warnings,YES,YES,YES,NO,NO,NO,",
                   "[Counties Selected]", "[County/Zone Codes]", "[Marine Selected]", "[Marine Zone Codes]",
@@ -173,7 +178,7 @@ TEST_F(ConfigFileTest, WriterWithEmptyListsWritesBareSections) {
 
   // A head line holding "[Counties Selected]" after other text ends the head.
   ASSERT_TRUE(writeFile(path(), Crlf({"x [Counties Selected]", "[Email]"})));
-  ASSERT_TRUE(cf::WriteSettings(path(), temp(), {}, {}, {"r,0,0,0,0,0"}));
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), {}, {}, {"r,0,0,0,0,0"}, 3, settings));
   EXPECT_TRUE(readFile(path()).startsWith("x [Counties Selected]\r\n[County/Zone Codes]\r\n"));
   EXPECT_TRUE(readFile(path()).endsWith("[Email]\r\nr,0,0,0,0,0\r\n[End]\r\n"));
   EXPECT_TRUE(messages.isEmpty());
@@ -201,9 +206,11 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
       ASSERT_TRUE(QDir().mkpath(temp()));
     }
     messages.clear();
-    EXPECT_FALSE(cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}))
+    EXPECT_FALSE(cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}, 3, settings))
         << c.name;
     EXPECT_EQ(readFile(path()), c.content) << c.name;
+    EXPECT_EQ(settings.GetSetting("Settings", "Marine", ""), "3") << "saved on failure too: " << c.name;
+    settings.DeleteSetting("Settings", "Marine");
     ASSERT_EQ(messages.size(), 1) << c.name;
     EXPECT_TRUE(messages[0].startsWith("Galecrest Error: You have either deleted, edited, or currently have open "
                                        "GALECREST.CFG. Please do not touch this file under any circumstance"))

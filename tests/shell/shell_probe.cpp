@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < a[2].toInt(); ++i) {
       const bool odd = i % 2;
       if (!config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), odd ? two : one,
-                                      {}, odd ? QStringList{"a@example.org,0,0,0,0,0"} : QStringList{}))
+                                      {}, odd ? QStringList{"a@example.org,0,0,0,0,0"} : QStringList{}, 0, settings))
         return 1;
     }
     return 0;
