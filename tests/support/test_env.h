@@ -6,11 +6,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include <ostream>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace testing_support {
 
 // A private program folder and registry for one test: sets GALECREST_HOME

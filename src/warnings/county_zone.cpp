@@ -1,0 +1,95 @@
+#include "county_zone.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <map>
+
+#include "shell/log.h"
+#include "warnings/product_lines.h"
+#include "warnings/ugc_codes.h"
+
+QStringList LocationNames;
+
+namespace {
+
+// Code -> name of the first line that holds it, for one file.
+struct NameTable {
+  QDateTime modified;
+  qint64 size = -1;
+  QHash<QString, QString> names;
+};
+
+std::map<QString, NameTable>& Tables() {
+  static std::map<QString, NameTable> tables;
+  return tables;
+}
+
+// The table of a file, read once and again only when the file changes;
+// nullptr when it cannot be read.
+const NameTable* TableOf(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) return nullptr;
+  auto& tables = Tables();
+  auto it = tables.find(path);
+  if (it != tables.end() && it->second.modified == info.lastModified() && it->second.size == info.size())
+    return &it->second;
+  auto lines = ReadProductLines(path);
+  if (!lines) return nullptr;
+  static const QRegularExpression code(QStringLiteral("[A-Z]{2}[CZ](?:\\d{3}|ALL)"));
+  NameTable table;
+  table.modified = info.lastModified();
+  table.size = info.size();
+  for (const QString& line : *lines) {
+    const QString name = line.section(QLatin1Char(','), 0, 0);
+    for (auto m = code.globalMatch(line); m.hasNext();) {
+      const QString c = m.next().captured(0);
+      if (!table.names.contains(c)) table.names.insert(c, name);
+    }
+  }
+  return &(tables[path] = std::move(table));
+}
+
+QString Sibling(const QString& path, const QString& name) {
+  return QFileInfo(path).absolutePath() + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+void ForgetNameTables() { Tables().clear(); }
+
+QString GetCountyZone(QString& fileName) {
+  for (const QString& code : ProductUgcCodes) {
+    if (code.endsWith(QLatin1String("ALL"))) {
+      LocationNames << QStringLiteral("Entire State");
+      continue;
+    }
+    const NameTable* table = TableOf(fileName);
+    if (!table) return QString();
+    auto found = table->names.constFind(code);
+    if (found == table->names.constEnd()) {
+      // Not in this table: a county code is looked for in counties.ini, a
+      // zone code in zones.ini, and the search goes on from there.
+      const QString base = QFileInfo(fileName).fileName();
+      const QChar kind = code.size() >= 3 ? code[2] : QChar();
+      QString other;
+      if (kind == QLatin1Char('C') && base.compare(QLatin1String("zones.ini"), Qt::CaseInsensitive) == 0)
+        other = Sibling(fileName, QStringLiteral("counties.ini"));
+      else if (kind == QLatin1Char('Z') && base.compare(QLatin1String("counties.ini"), Qt::CaseInsensitive) == 0)
+        other = Sibling(fileName, QStringLiteral("zones.ini"));
+      const NameTable* otherTable = other.isEmpty() ? nullptr : TableOf(other);
+      if (otherTable) found = otherTable->names.constFind(code);
+      if (!otherTable || found == otherTable->names.constEnd()) {
+        LogEvent(QStringLiteral("GetCZ"), 0,
+                 QStringLiteral("Could not access zone/county ") + code + QStringLiteral(" in filename: ") +
+                     (other.isEmpty() ? fileName : other));
+        return QString();
+      }
+      fileName = other;
+    }
+    LocationNames << *found;
+  }
+  if (LocationNames.isEmpty()) return QString();
+  return LocationNames.join(QStringLiteral(", ")) + QLatin1Char('.');
+}

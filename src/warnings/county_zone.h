@@ -1,0 +1,20 @@
+#pragma once
+// County and zone names for the product's UGC codes, from the shipped
+// tables counties.ini and zones.ini (a line belongs to every code it holds;
+// the name is the line's text before its first comma).
+
+#include <QString>
+#include <QStringList>
+
+// The names found for the product being processed, one per code.
+extern QStringList LocationNames;
+
+// The names of ProductUgcCodes joined by ", " and ended by "." ("Cook,
+// DuPage."); a code ending in "ALL" is "Entire State".  Each code is looked
+// up on its own in fileName and, when it is not there, in the table of its
+// kind (counties.ini for "C", zones.ini for "Z"), which fileName then names.
+// The empty text when there are no codes or a code is in neither table.
+QString GetCountyZone(QString& fileName);
+
+// Drops the cached tables (after the program folder's files changed).
+void ForgetNameTables();

@@ -1,0 +1,27 @@
+#pragma once
+// Product classification: what kind of product a text is, and how its row
+// looks in the warnings grid.
+
+#include <QString>
+#include <array>
+
+// Kinds of new product, for the warning check's status line.
+enum NewProductFlag { kFlagWatches = 0, kFlagAdvisories, kFlagWarnings, kFlagStatements, kFlagStormReports };
+extern std::array<bool, 5> gNewProductFlags;
+
+// The last classification's row colours (red + 256 x green + 65,536 x blue)
+// and three-letter label.
+extern int gWarnBackColor;
+extern int gWarnForeColor;
+extern QString gPILHeader;
+
+inline constexpr int Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+// The colours of a product no row names (and of the rows without colours of their own).
+inline constexpr int kUnknownBackColor = Rgb(255, 255, 255);
+inline constexpr int kUnknownForeColor = Rgb(0, 0, 0);
+
+// Classifies the product: the display name goes to displayName (and is
+// returned); the label, colours and a new-product flag are set.  The
+// product identifier's first three characters (after trimming) are its
+// category.  Texts are matched without regard to case.
+QString NewWarnType(const QString& productText, const QString& productId, QString& displayName);

@@ -1,0 +1,139 @@
+#include "warnings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/log.h"
+#include "shell/system_routines.h"
+#include "warnings/product_lines.h"
+
+QString gStoreSuffix;
+int gSplitCount = 0;
+QStringList gSplitParts;
+QString gSplitHeader;
+QString gSplitTrailer;
+
+namespace {
+
+const QString kTag = QStringLiteral("FileExists");
+
+bool ReadBytes(const QString& path, QByteArray* out) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  *out = f.readAll();
+  return f.error() == QFile::NoError;
+}
+
+// Writes a file whole: aside first, then renamed into place.  A missing
+// folder is created and the write repeated.
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
+  const QString folder = QFileInfo(path).absolutePath();
+  const QString aside = folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".part");
+  if (platform::replaceFileAtomically(path, aside, bytes)) return true;
+  QFile::remove(aside);
+  if (QFileInfo(folder).isDir() || !QDir().mkpath(folder)) return false;
+  if (platform::replaceFileAtomically(path, aside, bytes)) return true;
+  QFile::remove(aside);
+  return false;
+}
+
+QString WithSuffix(const QString& fileName, const QString& suffix) {
+  return fileName.left(fileName.size() - 4) + suffix + QStringLiteral(".TXT");
+}
+
+}  // namespace
+
+QString TempWarnPath() { return platform::programPath(QStringLiteral("temp/tempwarn.txt")); }
+QString WarningsFolder() { return platform::programPath(QStringLiteral("warnings")); }
+
+QString PartFileName(const QString& storedName, int part) {
+  return storedName.left(storedName.size() - 4) + QString::number(part) + QStringLiteral(".TXT");
+}
+
+StoreResult FileExists(const QString& fileName) {
+  gStoreSuffix.clear();
+  QByteArray product;
+  if (!ReadBytes(TempWarnPath(), &product)) {
+    LogEvent(kTag, 1, QStringLiteral("Cannot read ") + TempWarnPath());
+    return StoreResult::Failed;
+  }
+  const QByteArray excerpt = product.mid(19, 200);
+  for (int n = 1;; ++n) {
+    if (n > 1) gStoreSuffix = QStringLiteral("_%1_").arg(n);
+    const QString candidate = n == 1 ? fileName : WithSuffix(fileName, gStoreSuffix);
+    if (!QFileInfo::exists(candidate)) {
+      if (WriteWhole(candidate, product)) return StoreResult::Stored;
+      LogEvent(kTag, 1, QStringLiteral("Cannot store ") + candidate);
+      return StoreResult::Failed;
+    }
+    QByteArray stored;
+    if (!ReadBytes(candidate, &stored)) {
+      LogEvent(kTag, 1, QStringLiteral("Cannot read ") + candidate);
+      return StoreResult::Failed;
+    }
+    if (stored.contains(excerpt)) return StoreResult::Duplicate;
+  }
+}
+
+bool SplitProductFile(const QString& fileName) {
+  gSplitCount = 1;
+  gSplitHeader.clear();
+  gSplitTrailer.clear();
+  gSplitParts = QStringList{QString(), QString()};
+
+  QByteArray whole;
+  if (!ReadBytes(fileName, &whole)) return false;
+  const qsizetype lastEnd = whole.lastIndexOf("$$");
+  if (lastEnd >= 0) gSplitTrailer = QString::fromLatin1(whole.mid(lastEnd + 2));
+  auto read = ReadProductLines(fileName);
+  if (!read || read->isEmpty()) {
+    gSplitCount -= 1;  // an empty file: no part
+    return read.has_value();
+  }
+  const QStringList& lines = *read;
+  const QString crlf = QStringLiteral("\r\n");
+  // The header: the first line, then every line up to the first UGC line.
+  auto isUgc = [](const QString& l) {
+    return l.size() >= 7 && (l.endsWith(QLatin1Char('-')) || l.endsWith(QLatin1Char('>'))) &&
+           l[l.size() - 2].isDigit();
+  };
+  gSplitHeader = lines[0];
+  qsizetype i = 1;
+  QString line;
+  while (i < lines.size()) {
+    line = TrimBlanks(lines[i++]);
+    if (isUgc(line)) break;
+    gSplitHeader += crlf + line;
+  }
+  gSplitParts[1] = crlf + line;
+  while (i < lines.size()) {
+    gSplitParts[gSplitCount] += crlf + lines[i];
+    if (lines[i++].contains(QLatin1String("$$"))) {
+      const QString part = gSplitHeader + gSplitParts[gSplitCount] + gSplitTrailer + crlf;
+      if (!WriteWhole(PartFileName(fileName, gSplitCount), part.toLatin1())) {
+        LogEvent(QStringLiteral("SplitFile"), 1, QStringLiteral("Cannot write ") + PartFileName(fileName, gSplitCount));
+        return false;
+      }
+      gSplitCount += 1;
+      gSplitParts << QString();
+    }
+  }
+  gSplitCount -= 1;
+  return true;
+}
+
+StoreResult StoreProduct(const QString& fileName, QString* storedName) {
+  const StoreResult result = FileExists(fileName);
+  if (result != StoreResult::Stored) return result;
+  const QString stored = gStoreSuffix.isEmpty() ? fileName : WithSuffix(fileName, gStoreSuffix);
+  if (storedName) *storedName = stored;
+  if (SplitProductFile(stored)) return StoreResult::Stored;
+  // Take it out again: stored without its parts it would pass for a duplicate next time.
+  for (int k = 1; k <= gSplitCount; ++k) QFile::remove(PartFileName(stored, k));
+  QFile::remove(stored);
+  LogEvent(QStringLiteral("FileExists"), 1, QStringLiteral("Taken out of the store again: ") + stored);
+  return StoreResult::Failed;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The warnings store: the local products the warning check accepted, as
+// files in warnings\ named E O L S ".TXT" (expiry stamp, office, label,
+// store suffix), and their part files E O L S k ".TXT", one per segment.
+
+#include <QString>
+#include <QStringList>
+
+enum class StoreResult {
+  Stored,     // a new product, now in the store
+  Duplicate,  // the store already holds it
+  Failed,     // it could not be stored; the next check tries again
+};
+
+// The suffix the last FileExists chose: empty or "_n_".
+extern QString gStoreSuffix;
+// What the last SplitProductFile left: the number of part files written,
+// each part's text (index 0 unused; each begins with CR LF), the header
+// and the trailer of the file.
+extern int gSplitCount;
+extern QStringList gSplitParts;
+extern QString gSplitHeader;
+extern QString gSplitTrailer;
+
+// program folder/temp/tempwarn.txt: the product the warning check is taking in.
+QString TempWarnPath();
+// program folder/warnings
+QString WarningsFolder();
+
+// Stores temp\tempwarn.txt under fileName (a full path without suffix), or
+// under fileName with the first free suffix "_2_", "_3_" ..., unless the
+// file of that name or a suffixed namesake already holds its 200
+// characters from the 20th on.  A stored file is written whole or not at
+// all; a failure is logged.
+StoreResult FileExists(const QString& fileName);
+
+// Cuts a stored file into part files, one per segment ending in a "$$"
+// line.  False when a part file could not be written.
+bool SplitProductFile(const QString& fileName);
+
+// The part file name of part k of a stored file.
+QString PartFileName(const QString& storedName, int part);
+
+// FileExists and, for a stored product, SplitProductFile; a product whose
+// parts could not be written is taken out of the store again, so that the
+// next check stores it anew.  storedName receives the name with its suffix.
+StoreResult StoreProduct(const QString& fileName, QString* storedName);
