@@ -1,9 +1,13 @@
 // Galecrest: severe-weather alerts for the counties and zones the user chose.
 #include <QApplication>
 
+#include "library/library_services.h"
 #include "shell/app.h"
+#include "shell/neighbours.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  ProductLibraryServices library;
+  InstallServices({nullptr, nullptr, &library, nullptr, nullptr});
   return RunGalecrest(app);
 }

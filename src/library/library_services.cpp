@@ -1,0 +1,8 @@
+#include "library_services.h"
+
+#include "library/bookmark_menu.h"
+#include "platform/program_folder.h"
+
+QStringList ProductLibraryServices::BookmarkMenuCaptions() {
+  return ::BookmarkMenuCaptions(platform::programFolder());
+}

@@ -1,0 +1,93 @@
+#pragma once
+// What the shell calls of the other subsystems: the warning engine, the
+// product library, the national and tropical cycles, the EMWIN ingest, the
+// current-conditions panels and the map and summary publisher.  Each
+// subsystem fills its interface when the program is put together; until
+// then an idle stand-in does nothing.
+
+#include <QString>
+#include <QStringList>
+
+// A download in progress that can be asked about and cancelled.
+class Transfer {
+ public:
+  virtual ~Transfer() = default;
+  virtual bool StillExecuting() const = 0;
+  virtual void Cancel() = 0;
+};
+
+class WarningEngineService {
+ public:
+  virtual ~WarningEngineService() = default;
+  // One complete warning check; returns when it has finished.
+  virtual void GetWarnings() = 0;
+  // Reloads the stored warnings at start-up.
+  virtual void LoadWarnings() = 0;
+  // Removes the selected warning of the warnings grid.
+  virtual void RemoveSelectedWarning() = 0;
+  // The warning check's download (Inet1).
+  virtual Transfer& WarningTransfer() = 0;
+  // A new product was listed since the last summary.
+  bool WarningsChanged = false;
+};
+
+class NationalService {
+ public:
+  virtual ~NationalService() = default;
+  virtual void SPCDL() = 0;   // national text cycle, then the outlook graphics
+  virtual void SPCTDL() = 0;  // national text cycle
+  virtual void SPCGDL() = 0;  // national outlook graphics
+  virtual void TPCDL() = 0;   // tropical cycle
+  virtual Transfer& NationalTransfer() = 0;        // the alarm window's Inet2
+  virtual Transfer& TropicalTransfer() = 0;        // the alarm window's Inet3
+  virtual Transfer& NationalPictureTransfer() = 0; // the main window's Inet2 (cancelled at exit, never waited for)
+};
+
+class LibraryService {
+ public:
+  virtual ~LibraryService() = default;
+  virtual Transfer& LibraryTransfer() = 0;  // Inet5
+  // The captions of the Bookmarks menu, one per bookmark.
+  virtual QStringList BookmarkMenuCaptions() = 0;
+};
+
+class ConditionsService {
+ public:
+  virtual ~ConditionsService() = default;
+  // Refreshes current-conditions panel 0 or 1.
+  virtual void RefreshPanel(int panel) = 0;
+  // The panel's region was chosen: fills its location list.
+  virtual QStringList LocationsOfRegion(int panel, const QString& region) = 0;
+  virtual Transfer& ConditionsTransfer() = 0;  // Inet4
+};
+
+class PublishingService {
+ public:
+  virtual ~PublishingService() = default;
+  // The summary window is loaded.
+  virtual bool RapidcastLoaded() const = 0;
+  // The summary interval text and the local-copy choice, read live.
+  virtual QString SummaryIntervalText() const = 0;
+  virtual bool LocalCopyChosen() const = 0;
+  virtual void GenSum() = 0;
+};
+
+struct Neighbours {
+  WarningEngineService* warnings;
+  NationalService* national;
+  LibraryService* library;
+  ConditionsService* conditions;
+  PublishingService* publishing;
+};
+
+// The services in force (idle stand-ins until the subsystems install theirs).
+Neighbours& Services();
+void InstallServices(const Neighbours& services);
+void ResetServices();
+
+// A transfer that never runs.
+class IdleTransfer : public Transfer {
+ public:
+  bool StillExecuting() const override { return false; }
+  void Cancel() override {}
+};

@@ -1,0 +1,13 @@
+#include "program_state.h"
+
+#include "platform/servers.h"
+
+LocationSet gLocationSet;
+QStringList gEmailRecipients;
+std::array<QString, 3> gServerURLs;
+bool gStopRequested = false;
+bool gExiting = false;
+int gRequestTimeout = 60;
+int gEMWINVersions = 1;
+
+QString PrimaryProductFolder() { return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/"); }

@@ -1,0 +1,29 @@
+#pragma once
+// Program-wide state that the windows used to hold in hidden controls and
+// globals: the user's locations and e-mail recipients, the product server
+// addresses, and the run's flags.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "shell/location_set.h"
+
+// The user's chosen locations; filled at start-up, changed by the location set-up.
+extern LocationSet gLocationSet;
+// The e-mail and pager recipient lines, in the order they are sent to.
+extern QStringList gEmailRecipients;
+
+// Base addresses of the product servers by data source; element 0 is the
+// primary server's product folder from start-up on.
+extern std::array<QString, 3> gServerURLs;
+// The primary server's product folder: "http://", the host, "/weather/".
+QString PrimaryProductFolder();
+
+// Stop the running download work / exit requested.
+extern bool gStopRequested;
+extern bool gExiting;
+// Request time-out of downloads, in seconds.
+extern int gRequestTimeout;
+// Number of versions of each EMWIN product kept.
+extern int gEMWINVersions;

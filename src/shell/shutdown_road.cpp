@@ -1,0 +1,88 @@
+#include "shutdown_road.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include "platform/program_folder.h"
+#include "shell/neighbours.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+
+bool ShutdownRoad::AnyTransferBusy() {
+  Neighbours& s = Services();
+  return s.warnings->WarningTransfer().StillExecuting() || s.national->NationalTransfer().StillExecuting() ||
+         s.national->TropicalTransfer().StillExecuting() || s.conditions->ConditionsTransfer().StillExecuting() ||
+         s.library->LibraryTransfer().StillExecuting();
+}
+
+void ShutdownRoad::RequestExit() {
+  gExiting = true;
+  gStopRequested = true;
+  actions_.StartShutdownTimer();
+}
+
+void ShutdownRoad::ShutdownTick() {
+  if (AnyTransferBusy()) return;
+  actions_.SetStatus(QStringLiteral("Closing connections..."));
+  actions_.StopShutdownTimer();
+  UnloadMainWindow(UnloadMode::Program);
+}
+
+bool ShutdownRoad::QueryUnload(UnloadMode mode) {
+  if (mode == UnloadMode::CloseBox) {
+    actions_.HideWindow();
+    return false;
+  }
+  actions_.ReleaseHotSpots();
+  actions_.StopPollingTimers();
+  gStopRequested = true;
+  if (AnyTransferBusy()) {
+    actions_.StartShutdownTimer();
+    actions_.SetStatus(QStringLiteral("Closing connections..."));
+    Neighbours& s = Services();
+    s.warnings->WarningTransfer().Cancel();
+    s.national->NationalPictureTransfer().Cancel();
+    s.national->NationalTransfer().Cancel();
+    s.national->TropicalTransfer().Cancel();
+    s.conditions->ConditionsTransfer().Cancel();
+    s.library->LibraryTransfer().Cancel();
+    return false;
+  }
+  const QStringList panels = actions_.PanelTexts();
+  const QString section = QStringLiteral("Settings");
+  settings_.SaveSetting(section, QStringLiteral("SWRState"), panels.value(0));
+  settings_.SaveSetting(section, QStringLiteral("SWRLoc"), panels.value(1));
+  settings_.SaveSetting(section, QStringLiteral("SWRState2"), panels.value(2));
+  settings_.SaveSetting(section, QStringLiteral("SWRLoc2"), panels.value(3));
+  settings_.SaveSetting(section, QStringLiteral("Server"), QString::number(gServerIndex));
+  actions_.SetStatus(QStringLiteral("Writing configuration files..."));
+  actions_.SaveLinks();
+  actions_.SetStatus(QStringLiteral("Done"));
+  actions_.RemoveTrayIcon();
+  Purge();
+  return true;
+}
+
+void ShutdownRoad::Purge() {
+  const struct {
+    const char* folder;
+    const char* pattern;
+  } purges[] = {{"national", "*.gif"}, {"tropical", "*.TXT"}, {"hourly", "*.TXT"}};
+  for (const auto& p : purges) {
+    QDir dir(platform::programPath(QLatin1String(p.folder)));
+    // Names match without regard to case, as the program's files always did.
+    for (const QString& f : dir.entryList({QLatin1String(p.pattern)}, QDir::Files)) dir.remove(f);
+  }
+}
+
+void ShutdownRoad::Unload() {
+  actions_.WriteSettings();
+  actions_.UnloadOtherWindows();
+  actions_.ReleaseSettings();
+  actions_.EndProgram();
+}
+
+void ShutdownRoad::UnloadMainWindow(UnloadMode mode) {
+  if (QueryUnload(mode)) Unload();
+}

@@ -1,0 +1,117 @@
+// The close box and the exit road, with recording stand-ins for the window
+// and the other subsystems.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "fake_services.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/shutdown_road.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct RecordingWindow : ShutdownRoad::Actions {
+  explicit RecordingWindow(QStringList& log) : log(log) {}
+  void HideWindow() override { log << "hide"; }
+  void ReleaseHotSpots() override { log << "release hot spots"; }
+  void StopPollingTimers() override { log << "stop timers"; }
+  void SetStatus(const QString& text) override { log << "status " + text; }
+  void StartShutdownTimer() override { log << "start shutdown timer"; }
+  void StopShutdownTimer() override { log << "stop shutdown timer"; }
+  QStringList PanelTexts() override { return {"Oklahoma", "Tulsa", "Kansas", ""}; }
+  void SaveLinks() override { log << "save URLS.ini"; }
+  void RemoveTrayIcon() override { log << "remove tray icon"; }
+  void WriteSettings() override { log << "WriteSettings"; }
+  void UnloadOtherWindows() override { log << "unload other windows"; }
+  void ReleaseSettings() override { log << "release settings"; }
+  void EndProgram() override { log << "end"; }
+  QStringList& log;
+};
+
+class ShutdownRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gExiting = gStopRequested = false;
+    gServerIndex = 2;
+  }
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  FakeServices services;
+  RecordingWindow window{services.log};
+  ShutdownRoad road{window, settings};
+};
+
+TEST_F(ShutdownRoadTest, TheCloseBoxOnlyHides) {
+  EXPECT_FALSE(road.QueryUnload(UnloadMode::CloseBox));
+  EXPECT_EQ(services.log, QStringList({"hide"}));
+  EXPECT_FALSE(gStopRequested);
+}
+
+TEST_F(ShutdownRoadTest, ExitWithNothingBusy) {
+  road.RequestExit();
+  EXPECT_TRUE(gExiting);
+  EXPECT_TRUE(gStopRequested);
+  road.ShutdownTick();
+  EXPECT_EQ(services.log, QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
+                                       "release hot spots", "stop timers", "status Writing configuration files...",
+                                       "save URLS.ini", "status Done", "remove tray icon", "WriteSettings",
+                                       "unload other windows", "release settings", "end"}));
+  EXPECT_EQ(settings.GetSetting("Settings", "SWRState", ""), "Oklahoma");
+  EXPECT_EQ(settings.GetSetting("Settings", "SWRLoc", ""), "Tulsa");
+  EXPECT_EQ(settings.GetSetting("Settings", "SWRState2", ""), "Kansas");
+  EXPECT_EQ(settings.GetSetting("Settings", "SWRLoc2", "x"), "");
+  EXPECT_EQ(settings.GetSetting("Settings", "Server", ""), "2");
+}
+
+TEST_F(ShutdownRoadTest, ExitWaitsForBusyTransfers) {
+  road.RequestExit();
+  services.alarmInet3.busy = true;
+  road.ShutdownTick();
+  road.ShutdownTick();
+  EXPECT_EQ(services.log, QStringList({"start shutdown timer"})) << "nothing until every transfer is idle";
+
+  // A transfer that starts between the timer's test and the query-unload's is cancelled, and the exit retried.
+  services.alarmInet3.busy = false;
+  services.inet4.busy = true;
+  services.log.clear();
+  EXPECT_FALSE(road.QueryUnload(UnloadMode::Program));
+  EXPECT_EQ(services.log,
+            QStringList({"release hot spots", "stop timers", "start shutdown timer", "status Closing connections...",
+                         "cancel Inet1", "cancel Inet2", "cancel frmAlarm.Inet2", "cancel frmAlarm.Inet3",
+                         "cancel Inet4", "cancel Inet5"}));
+  services.log.clear();
+  road.ShutdownTick();
+  EXPECT_EQ(services.log.last(), "end");
+}
+
+TEST_F(ShutdownRoadTest, TheSessionEndingEntersAtTheQueryUnload) {
+  services.inet5.busy = true;
+  road.UnloadMainWindow(UnloadMode::SystemShutdown);
+  EXPECT_TRUE(gStopRequested);
+  EXPECT_TRUE(services.log.contains("start shutdown timer"));
+  EXPECT_FALSE(services.log.contains("end"));
+  road.ShutdownTick();  // cancelled meanwhile: now idle
+  EXPECT_EQ(services.log.last(), "end");
+}
+
+TEST_F(ShutdownRoadTest, PurgesGifsAndHourlyProductsOnly) {
+  const char* files[] = {"national/day1otlk.gif", "national/WATCH.GIF", "national/SWODY1.TXT", "national/day1.png",
+                         "tropical/TCPAT1.TXT",   "tropical/notes.doc", "hourly/RWROK.TXT"};
+  for (const char* f : files) {
+    QDir().mkpath(QFileInfo(platform::programPath(f)).absolutePath());
+    testing_support::writeFile(platform::programPath(f), "x");
+  }
+  road.UnloadMainWindow();
+  QStringList left;
+  for (const char* f : files)
+    if (QFile::exists(platform::programPath(f))) left << f;
+  EXPECT_EQ(left, QStringList({"national/SWODY1.TXT", "national/day1.png", "tropical/notes.doc"}));
+}
+
+}  // namespace
