@@ -5,9 +5,7 @@
 
 class ProductLibraryServices : public LibraryService {
  public:
-  Transfer& LibraryTransfer() override { return transfer_; }
+  Transfer& LibraryTransfer() override;
   QStringList BookmarkMenuCaptions() override;
-
- private:
-  IdleTransfer transfer_;
+  QString DownloadText(const QString& url) override;
 };

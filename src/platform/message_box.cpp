@@ -22,3 +22,22 @@ void showMessage(const QString& text, const QString& title, MsgIcon icon) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+QuestionHandler& questionHandler() {
+  static QuestionHandler h;
+  return h;
+}
+}  // namespace
+
+void setQuestionHandler(QuestionHandler h) { questionHandler() = std::move(h); }
+
+bool askYesNo(const QString& text, const QString& title) {
+  if (questionHandler()) return questionHandler()(text, title);
+  qWarning("%s: %s (answered No)", qPrintable(title), qPrintable(text));
+  return false;
+}
+
+}  // namespace platform

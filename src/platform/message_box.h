@@ -15,4 +15,9 @@ using MessageHandler = std::function<void(const QString& text, const QString& ti
 void setMessageHandler(MessageHandler handler);  // an empty handler restores the default
 void showMessage(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Information);
 
+// A question with Yes and No; true for Yes.  Without a handler the answer is No.
+using QuestionHandler = std::function<bool(const QString& text, const QString& title)>;
+void setQuestionHandler(QuestionHandler handler);
+bool askYesNo(const QString& text, const QString& title);
+
 }  // namespace platform

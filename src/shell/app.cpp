@@ -1,38 +1,62 @@
 #include "app.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDir>
 #include <QMessageBox>
+#include <QPrinterInfo>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/file_lock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "shell/config_file.h"
 #include "shell/main_window.h"
+#include "shell/menu_commands.h"
+#include "shell/open_message.h"
+#include "shell/archive_folder.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/setup_wizard.h"
+#include "shell/splash.h"
+#include "shell/startup.h"
 
 CRegSettings* gSettings = nullptr;
 
 namespace {
 
-void ShowMessageBox(const QString& text, const QString& title, platform::MsgIcon icon) {
-  QMessageBox::Icon qtIcon = QMessageBox::Information;
+QMessageBox::Icon QtIcon(platform::MsgIcon icon) {
   switch (icon) {
-    case platform::MsgIcon::Information: qtIcon = QMessageBox::Information; break;
-    case platform::MsgIcon::Exclamation: qtIcon = QMessageBox::Warning; break;
-    case platform::MsgIcon::Critical: qtIcon = QMessageBox::Critical; break;
-    case platform::MsgIcon::Question: qtIcon = QMessageBox::Question; break;
+    case platform::MsgIcon::Information: return QMessageBox::Information;
+    case platform::MsgIcon::Exclamation: return QMessageBox::Warning;
+    case platform::MsgIcon::Critical: return QMessageBox::Critical;
+    case platform::MsgIcon::Question: return QMessageBox::Question;
   }
-  QMessageBox box(qtIcon, title, text, QMessageBox::Ok);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
+  return QMessageBox::NoIcon;
+}
+
+void InstallDialogs() {
+  platform::setMessageHandler([](const QString& text, const QString& title, platform::MsgIcon icon) {
+    QMessageBox box(QtIcon(icon), title, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+  });
+  platform::setQuestionHandler([](const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+  });
 }
 
 // SIGTERM and SIGHUP reach the event loop through a socket pair.
@@ -42,9 +66,7 @@ void OnSignal(int) {
   [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
 }
 
-}  // namespace
-
-static void WatchSessionEnd(MainWindow& window) {
+void WatchSessionEnd(MainWindow& window) {
   // The session ending (log-off) and a termination signal enter the exit road.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
                    [&window](QSessionManager&) { window.Road().UnloadMainWindow(UnloadMode::SystemShutdown); });
@@ -64,37 +86,138 @@ static void WatchSessionEnd(MainWindow& window) {
   });
 }
 
+// The start-up's windows and calls.
+class ProgramHost : public StartupHost {
+ public:
+  explicit ProgramHost(CRegSettings& settings) : settings_(settings) {}
+
+  MainWindow& Window() {
+    if (!window_) {
+      window_ = std::make_unique<MainWindow>(settings_);
+      RegisterCommands();
+    }
+    return *window_;
+  }
+
+  bool AnotherCopyRunning() override {
+    QDir().mkpath(platform::programFolder());
+    lock_ = std::make_unique<platform::FileLock>(platform::programPath(QStringLiteral("galecrest.lock")),
+                                                 platform::FileLock::Wait::DontBlock);
+    return !lock_->locked();
+  }
+  void InstallShippedData() override { platform::installShippedData(); }
+  void CreateSplash() override { splash_ = std::make_unique<SplashWindow>(); }
+  bool LoadConfiguration() override {
+    config_file::StartupConfig config;
+    if (!config_file::ReadAtStartup(config_file::ConfigPath(), &config)) return false;
+    gLocationSet = config.locations;
+    gEmailRecipients = config.recipients;
+    return true;
+  }
+  void SetFlashInterval() override { Window().Scheduler().FlashTimer().setInterval(QApplication::cursorFlashTime()); }
+  void SelectPrinter(const QString& deviceName) override {
+    gPrinterName = QPrinterInfo::availablePrinterNames().contains(deviceName) ? deviceName
+                                                                               : QPrinterInfo::defaultPrinterName();
+  }
+  void ShowMessage(const QString& text, const QString& title) override {
+    platform::showMessage(text, title, platform::MsgIcon::Critical);
+  }
+  bool RunFirstRunWizard() override {
+    SetupWizard wizard(settings_, [this](const QString& name) {
+      if (splash_) ShowOwner(name);
+    });
+    return wizard.Run();
+  }
+  void ShowOwner(const QString& name) override {
+    if (splash_) splash_->lblName->setText(name);
+  }
+  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  void ShowSplash() override {
+    if (splash_) splash_->show();
+  }
+  void HideSplash() override {
+    if (splash_) splash_->hide();
+  }
+  ProgramSettings LoadProgramSettings() override {
+    gServerIndex = 99;
+    programSettings_ = std::make_unique<ProgramSettingsForm>();
+    programSettings_->Load(settings_);
+    return {programSettings_->chkStartup == 1, programSettings_->windowMode == WindowMode::Minimized,
+            programSettings_->windowMode == WindowMode::Tray};
+  }
+  void InitMainWindow() override { Window().InitForm(); }
+  void ShowMainWindow() override { Window().show(); }
+  void OpenRapidcast() override { Services().publishing->OpenRapidcast(); }
+  void OpenMap() override {
+    Window().cmdMap->setEnabled(false);
+    if (QAction* map = Window().Menu(QStringLiteral("mnuMap"))) map->setEnabled(false);
+    Services().publishing->OpenMap();
+  }
+  void ShowOneTimeMessage(const QString& text, const QString& key) override {
+    OpenMessageWindow::Instance(settings_).ShowNote(text, key);
+  }
+  bool PanelHasLocation(int panel) override { return !Window().cmbSWRLoc[panel]->currentText().isEmpty(); }
+  void RefreshPanel(int panel) override { Services().conditions->RefreshPanel(panel); }
+  void ApplyWindowMode(bool minimised, bool tray) override { Window().ApplyStartupMode(minimised, tray); }
+  void LoadWarnings() override { Services().warnings->LoadWarnings(); }
+  void GetWarnings() override { Services().warnings->GetWarnings(); }
+  void OpenEmwinAndStart() override { Services().emwin->OpenAndStart(); }
+  void StartPollingTimers() override { Window().Scheduler().Start(); }
+  void UnloadSplash() override {
+    splash_.reset();
+    programSettings_.reset();
+  }
+
+ private:
+  void RegisterCommands() {
+    MainWindow& w = *window_;
+    w.commands[QStringLiteral("mnuViewLog")] = [] { ViewLogFile(); };
+    w.commands[QStringLiteral("mnuWhatsnew")] = [] { ViewWhatsNew(); };
+    w.commands[QStringLiteral("mnuHelpFile")] = [] { OpenHelpPage(); };
+    w.commands[QStringLiteral("mnuChkUpdate")] = [] { CheckForProgramUpdate(); };
+    w.commands[QStringLiteral("mnuEMWIN2")] = [] { Services().emwin->Open(); };
+    w.commands[QStringLiteral("mnuRapidcast")] = [] { Services().publishing->OpenRapidcast(); };
+    w.commands[QStringLiteral("UnloadOtherWindows")] = [this] {
+      // Every other window, the most recently opened first.
+      const QWidgetList windows = QApplication::topLevelWidgets();
+      for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it != window_.get() && (*it)->isWindow() && !(*it)->isHidden()) (*it)->close();
+    };
+  }
+
+  CRegSettings& settings_;
+  std::unique_ptr<platform::FileLock> lock_;
+  std::unique_ptr<SplashWindow> splash_;
+  std::unique_ptr<ProgramSettingsForm> programSettings_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace
+
 int RunGalecrest(QApplication& app) {
   app.setApplicationName(QStringLiteral("Galecrest"));
   app.setApplicationVersion(QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
   app.setQuitOnLastWindowClosed(false);
-  platform::setMessageHandler(ShowMessageBox);
+  InstallDialogs();
 
   CRegSettings settings;
   settings.SetCompany(QStringLiteral("Kestrelon Inc"));
   settings.SetAppName(QStringLiteral("Galecrest"));
   gSettings = &settings;
 
-  platform::installShippedData();
-  config_file::StartupConfig config;
-  config_file::ReadAtStartup(config_file::ConfigPath(), &config);
-  gLocationSet = config.locations;
-  gEmailRecipients = config.recipients;
-
-  ProgramSettingsForm programSettings;
-  programSettings.Load(settings);
-  for (const char* folder : {"Incoming", "temp", "archive", "bookmarks"})
-    QDir().mkpath(platform::programPath(QLatin1String(folder)));
-
-  MainWindow window(settings);
-  window.InitForm();
-  window.show();
-  window.ApplyStartupMode(programSettings.windowMode == WindowMode::Minimized, gStartInTray);
-  Services().warnings->LoadWarnings();
-  // The polling timers start only now that the program settings are loaded.
-  window.Scheduler().Start();
-  WatchSessionEnd(window);
-
+  ProgramHost host(settings);
+  StartupSequence startup(host, settings);
+  switch (startup.Main()) {
+    case StartupSequence::Outcome::EndSilently:
+      return 0;
+    case StartupSequence::Outcome::End:
+      gSettings = nullptr;
+      return 0;
+    case StartupSequence::Outcome::Continue:
+      break;
+  }
+  WatchSessionEnd(host.Window());
+  QTimer::singleShot(3000, &app, [&startup] { startup.OrderedStartup(); });
   const int rc = app.exec();
   gSettings = nullptr;
   return rc;

@@ -33,6 +33,7 @@ class IdleLibrary : public LibraryService {
  public:
   Transfer& LibraryTransfer() override { return transfer_; }
   QStringList BookmarkMenuCaptions() override { return {}; }
+  QString DownloadText(const QString&) override { return QStringLiteral("error"); }
 
  private:
   IdleTransfer transfer_;
@@ -54,6 +55,14 @@ class IdlePublishing : public PublishingService {
   QString SummaryIntervalText() const override { return QStringLiteral("5"); }
   bool LocalCopyChosen() const override { return false; }
   void GenSum() override {}
+  void OpenRapidcast() override {}
+  void OpenMap() override {}
+};
+
+class IdleEmwin : public EmwinService {
+ public:
+  void OpenAndStart() override {}
+  void Open() override {}
 };
 
 Neighbours Idle() {
@@ -62,7 +71,8 @@ Neighbours Idle() {
   static IdleLibrary library;
   static IdleConditions conditions;
   static IdlePublishing publishing;
-  return {&warnings, &national, &library, &conditions, &publishing};
+  static IdleEmwin emwin;
+  return {&warnings, &national, &library, &conditions, &publishing, &emwin};
 }
 
 Neighbours& Current() {
@@ -80,7 +90,8 @@ void InstallServices(const Neighbours& services) {
                services.national ? services.national : idle.national,
                services.library ? services.library : idle.library,
                services.conditions ? services.conditions : idle.conditions,
-               services.publishing ? services.publishing : idle.publishing};
+               services.publishing ? services.publishing : idle.publishing,
+               services.emwin ? services.emwin : idle.emwin};
 }
 
 void ResetServices() { Current() = Idle(); }

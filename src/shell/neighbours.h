@@ -49,6 +49,9 @@ class LibraryService {
   virtual Transfer& LibraryTransfer() = 0;  // Inet5
   // The captions of the Bookmarks menu, one per bookmark.
   virtual QStringList BookmarkMenuCaptions() = 0;
+  // Fetches a document as text into the library's work file temp\tempEMWIN.txt:
+  // the empty text on success, else "error" or "BUSY".
+  virtual QString DownloadText(const QString& url) = 0;
 };
 
 class ConditionsService {
@@ -70,6 +73,18 @@ class PublishingService {
   virtual QString SummaryIntervalText() const = 0;
   virtual bool LocalCopyChosen() const = 0;
   virtual void GenSum() = 0;
+  // Opens the summary window with its tray icon, and the map window with its tray icon.
+  virtual void OpenRapidcast() = 0;
+  virtual void OpenMap() = 0;
+};
+
+class EmwinService {
+ public:
+  virtual ~EmwinService() = default;
+  // Opens the ingest window with its tray icon and starts receiving.
+  virtual void OpenAndStart() = 0;
+  // Opens the ingest window with its tray icon.
+  virtual void Open() = 0;
 };
 
 struct Neighbours {
@@ -78,6 +93,7 @@ struct Neighbours {
   LibraryService* library;
   ConditionsService* conditions;
   PublishingService* publishing;
+  EmwinService* emwin = nullptr;
 };
 
 // The services in force (idle stand-ins until the subsystems install theirs).

@@ -9,5 +9,6 @@ bool gStopRequested = false;
 bool gExiting = false;
 int gRequestTimeout = 60;
 int gEMWINVersions = 1;
+QString gPrinterName;
 
 QString PrimaryProductFolder() { return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/"); }

@@ -27,3 +27,5 @@ extern bool gExiting;
 extern int gRequestTimeout;
 // Number of versions of each EMWIN product kept.
 extern int gEMWINVersions;
+// The printer the program prints on (the setting "Printer" when the system has it, else the default).
+extern QString gPrinterName;

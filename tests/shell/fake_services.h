@@ -49,6 +49,11 @@ struct FakeServices : WarningEngineService, NationalService, LibraryService, Con
   Transfer& NationalPictureTransfer() override { return mainInet2; }
   Transfer& LibraryTransfer() override { return inet5; }
   QStringList BookmarkMenuCaptions() override { return captions; }
+  QString DownloadText(const QString& url) override {
+    log << "DownloadText " + url;
+    return downloadResult;
+  }
+  QString downloadResult = "error";
   void RefreshPanel(int panel) override { log << QString("RefreshPanel %1").arg(panel); }
   QStringList LocationsOfRegion(int, const QString& region) override {
     return region == "Oklahoma" ? QStringList{"Oklahoma City", "Tulsa"} : QStringList{};
@@ -58,4 +63,6 @@ struct FakeServices : WarningEngineService, NationalService, LibraryService, Con
   QString SummaryIntervalText() const override { return summaryInterval; }
   bool LocalCopyChosen() const override { return localCopy; }
   void GenSum() override { log << "GenSum"; }
+  void OpenRapidcast() override { log << "OpenRapidcast"; }
+  void OpenMap() override { log << "OpenMap"; }
 };

@@ -10,12 +10,10 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QThread>
 
 #include "fake_services.h"
 #include "platform/program_folder.h"
@@ -156,34 +154,6 @@ TEST_F(MainWindowTest, StormReportCommandShowsTheNationalReports) {
   EXPECT_FALSE(gVerboseLog);
   EXPECT_TRUE(w.Menu("mnuLogNormal")->isChecked());
   EXPECT_FALSE(w.Menu("mnuLogVerbose")->isChecked());
-}
-
-// The real program, ended by a termination signal, takes the exit road:
-// the data source is saved and the configuration file rewritten.
-TEST(Program, ATerminationSignalTakesTheExitRoad) {
-  testing_support::ScopedProgramEnv env;
-  QProcess program;
-  program.setProgram(testing_support::binDir() + "/galecrest");
-  program.start();
-  ASSERT_TRUE(program.waitForStarted());
-  const QString cfg = env.home() + "/galecrest.cfg";
-  for (int i = 0; i < 100 && !QFile::exists(cfg); ++i) QThread::msleep(50);
-  QThread::msleep(500);
-  const QByteArray before = readFile(cfg);
-  ASSERT_FALSE(before.isEmpty());
-  QFile::remove(cfg);
-  writeFile(cfg, before);  // a fresh file: the exit must write it again
-  const QDateTime written = QFileInfo(cfg).lastModified();
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(20000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
-  platform::Registry registry(env.registryPath());
-  CRegSettings settings("Galecrest", &registry);
-  EXPECT_EQ(settings.GetSetting("Settings", "Server", "none"), "0");
-  EXPECT_EQ(settings.GetSetting("Settings", "SWRState", "none"), "Alabama");
-  EXPECT_EQ(readFile(cfg), before);
-  EXPECT_GE(QFileInfo(cfg).lastModified(), written);
 }
 
 }  // namespace

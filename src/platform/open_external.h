@@ -1,0 +1,17 @@
+#pragma once
+// Opening a web page, a mail address or a local file with the desktop's own
+// program for it.  Only http, https, mailto and file addresses are opened,
+// always as a URL, never through a command line.
+
+#include <QUrl>
+#include <functional>
+
+namespace platform {
+
+// False when the address is of another kind or nothing could open it.
+bool openExternal(const QUrl& url);
+
+// Tests install a recorder; an empty handler restores the desktop's.
+void setExternalOpener(std::function<bool(const QUrl&)> opener);
+
+}  // namespace platform

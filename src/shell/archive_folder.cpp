@@ -1,0 +1,136 @@
+#include "archive_folder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "shell/reg_settings.h"
+
+namespace {
+ArchiveFolderDialog* gArchiveDialog = nullptr;
+const QString kSection = QStringLiteral("Settings");
+
+QString DefaultArchivePath() { return platform::programFolder() + QStringLiteral("/archive/"); }
+}  // namespace
+
+ArchiveChoice LoadArchiveChoice(CRegSettings& settings) {
+  ArchiveChoice c;
+  c.drive = settings.GetSetting(kSection, QStringLiteral("SaveDrive"), QStringLiteral("/"));
+  const QString dir = settings.GetSetting(kSection, QStringLiteral("SaveDir"), platform::programFolder());
+  c.dir = QFileInfo(dir).isDir() ? dir : platform::programFolder();
+  const QString path = settings.GetSetting(kSection, QStringLiteral("SavePath"), DefaultArchivePath());
+  c.path = QFileInfo(path).isDir() ? path : DefaultArchivePath();
+  return c;
+}
+
+QString CurrentArchivePath(CRegSettings& settings) {
+  if (gArchiveDialog) return gArchiveDialog->Text1->text();
+  return LoadArchiveChoice(settings).path;
+}
+
+ArchiveFolderDialog* ArchiveFolderDialog::Loaded() { return gArchiveDialog; }
+
+ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings) {
+  gArchiveDialog = this;
+  setObjectName(QStringLiteral("frmAutoSave"));
+  setWindowTitle(QStringLiteral("Auto Save Directory"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  driveReady = [](const QString& drive) { return QStorageInfo(drive).isReady(); };
+
+  Label1 = new QLabel(QStringLiteral("Choose the drive and directory in which you would like to save all incoming products"));
+  Label1->setWordWrap(true);
+  Drive1 = new QComboBox;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+    if (volume.isValid()) Drive1->addItem(volume.rootPath());
+  if (Drive1->findText(QStringLiteral("/")) < 0) Drive1->insertItem(0, QStringLiteral("/"));
+  model_ = new QFileSystemModel(this);
+  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  model_->setRootPath(QStringLiteral("/"));
+  Dir1 = new QTreeView;
+  Dir1->setModel(model_);
+  for (int c = 1; c < model_->columnCount(); ++c) Dir1->hideColumn(c);
+  Dir1->header()->hide();
+  Text1 = new QLineEdit;
+  cmdOK = new QPushButton(QStringLiteral("OK"));
+  cmdCancel = new QPushButton(QStringLiteral("Cancel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label1);
+  layout->addWidget(Drive1);
+  layout->addWidget(Dir1, 1);
+  layout->addWidget(Text1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cmdOK);
+  buttons->addWidget(cmdCancel);
+  layout->addLayout(buttons);
+  resize(420, 420);
+
+  // The load: drive, folder, then the stored path in the box.
+  const ArchiveChoice choice = LoadArchiveChoice(settings);
+  ChooseDrive(choice.drive);
+  ChooseDir(choice.dir);
+  Text1->setText(choice.path);
+
+  connect(Drive1, &QComboBox::activated, this, [this] { ChooseDrive(Drive1->currentText()); });
+  connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex& index) { ChooseDir(model_->filePath(index)); });
+  connect(cmdOK, &QPushButton::clicked, this, [this] { Ok(); });
+  connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+ArchiveFolderDialog::~ArchiveFolderDialog() {
+  if (gArchiveDialog == this) gArchiveDialog = nullptr;
+}
+
+void ArchiveFolderDialog::ChooseDrive(const QString& drive) {
+  QString d = drive;
+  while (!driveReady(d)) {
+    if (!platform::askYesNo(QStringLiteral("Drive Unavaliable. Please insert disk and retry"),
+                            QStringLiteral("Auto Save Manager"))) {
+      d = QStringLiteral("/");
+      if (Drive1->findText(d) < 0) Drive1->addItem(d);
+      Drive1->setCurrentText(d);
+      ChooseDir(platform::programFolder());
+      return;
+    }
+  }
+  if (Drive1->findText(d) < 0) Drive1->addItem(d);
+  Drive1->setCurrentText(d);
+  ChooseDir(d);
+}
+
+void ArchiveFolderDialog::ChooseDir(const QString& dir) {
+  const QModelIndex index = model_->index(dir);
+  if (index.isValid()) {
+    Dir1->setCurrentIndex(index);
+    Dir1->scrollTo(index);
+  }
+  Dir1->setProperty("chosenDir", dir);
+  Text1->setText(dir);
+}
+
+QString ArchiveFolderDialog::CurrentDir() const { return Dir1->property("chosenDir").toString(); }
+
+bool ArchiveFolderDialog::Ok() {
+  if (Text1->text() == platform::programFolder()) {
+    platform::showMessage(QStringLiteral("You must choose a directory other than the Galecrest application directory"),
+                          QStringLiteral("Galecrest"));
+    return false;
+  }
+  settings_.SaveSetting(kSection, QStringLiteral("SaveDrive"), Drive1->currentText());
+  settings_.SaveSetting(kSection, QStringLiteral("SaveDir"), CurrentDir());
+  settings_.SaveSetting(kSection, QStringLiteral("SavePath"), Text1->text());
+  close();
+  return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The commands of the main window's menus that the shell owns and that do
+// more than set a flag: the log and release-notes viewers, the help page,
+// and the program update check.
+
+#include <QString>
+
+// major "." minor, as the update check compares it ("4.2").
+QString ProgramVersionText();
+
+void ViewLogFile();
+void ViewWhatsNew();
+void OpenHelpPage();
+
+enum class UpdateCheck { ServerDown, Current, Declined, Downloading };
+// Fetches "/GCversion.txt" from the program's web site and compares its
+// first line with ProgramVersionText(); offers the download page when they
+// differ in any way.
+UpdateCheck CheckForProgramUpdate();

@@ -1,0 +1,61 @@
+#include "open_message.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "shell/reg_settings.h"
+
+namespace {
+OpenMessageWindow* gOpenMessage = nullptr;
+}
+
+OpenMessageWindow& OpenMessageWindow::Instance(CRegSettings& settings) {
+  if (!gOpenMessage) gOpenMessage = new OpenMessageWindow(settings);
+  return *gOpenMessage;
+}
+
+OpenMessageWindow* OpenMessageWindow::Loaded() { return gOpenMessage; }
+
+bool OpenMessageWindow::ShouldShow(CRegSettings& settings, const QString& key) {
+  bool ok = false;
+  const int value = settings.GetSetting(QStringLiteral("Settings"), key, QStringLiteral("0")).trimmed().toInt(&ok);
+  return ok && value == 0;
+}
+
+OpenMessageWindow::OpenMessageWindow(CRegSettings& settings) : settings_(settings) {
+  setObjectName(QStringLiteral("frmOpenMessage"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  setWindowTitle(QStringLiteral("Welcome to Galecrest"));
+  auto* layout = new QVBoxLayout(this);
+  lblMessage = new QLabel;
+  lblMessage->setWordWrap(true);
+  lblMessage->setMinimumWidth(360);
+  chkMessage = new QCheckBox(QStringLiteral("Do not show this message in the future"));
+  cmdOK = new QPushButton(QStringLiteral("OK"));
+  layout->addWidget(lblMessage);
+  layout->addWidget(chkMessage);
+  layout->addWidget(cmdOK, 0, Qt::AlignRight);
+  connect(cmdOK, &QPushButton::clicked, this, &OpenMessageWindow::Ok);
+}
+
+OpenMessageWindow::~OpenMessageWindow() {
+  if (gOpenMessage == this) gOpenMessage = nullptr;
+}
+
+void OpenMessageWindow::ShowNote(const QString& note, const QString& key, const QString& caption) {
+  lblMessage->setText(note);
+  setWindowTitle(caption);
+  MessageKey = key;
+  setModal(false);
+  show();
+  raise();
+}
+
+void OpenMessageWindow::Ok() {
+  settings_.SaveSetting(QStringLiteral("Settings"), MessageKey,
+                        chkMessage->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  close();
+}

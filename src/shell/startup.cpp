@@ -1,0 +1,134 @@
+#include "startup.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+#include "platform/program_folder.h"
+#include "shell/app.h"
+#include "shell/log.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/system_routines.h"
+
+bool gMapUploadEnabled = false;
+
+namespace {
+
+const QString kSection = QStringLiteral("Settings");
+
+// A value that reads as the given whole number (texts that are no number never do).
+bool ReadsAs(const QString& text, int number) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok && v == number;
+}
+
+void DeleteMatching(const QString& folder, const QString& pattern) {
+  QDir dir(platform::programPath(folder));
+  for (const QString& f : dir.entryList({pattern}, QDir::Files)) dir.remove(f);
+}
+
+void EmptyFolder(const QString& folder) { DeleteMatching(folder, QStringLiteral("*")); }
+
+}  // namespace
+
+int StartupSequence::VersionNumber() { return kVersionMajor * 1000 + kVersionMinor * 100 + kVersionRevision; }
+
+QString StartupSequence::RegistryErrorText() {
+  return QStringLiteral(
+      "This software will not run correctly without proper permissions in the system registry.\r\n"
+      "You are mostly likely seeing this message because you are running a Windows 2000/3 or XP server.\r\n"
+      "Please give Galecrest users proper write permissions in the HKEY_Local_Machine/Software section...\r\n"
+      "Galecrest keeps its settings under Software/Kestrelon Inc./Galecrest in its settings file "
+      "(registry.sqlite); make sure that file and its folder can be written, or write to our support staff.\r\n"
+      "Support: support@galecrest.net");
+}
+
+QString StartupSequence::CorruptConfigurationText() {
+  return QStringLiteral(
+      "You have corrupted your galecrest.cfg file. Please delete this file and re-install the software to repair "
+      "this file");
+}
+
+void StartupSequence::SplashInitialisation() {
+  gRequestTimeout = 60;
+  QDir().mkpath(platform::programPath(QStringLiteral("Incoming")));
+  host_.CreateSplash();
+  configurationUnreadable_ = !host_.LoadConfiguration();
+  DeleteMatching(QStringLiteral("national"), QStringLiteral("*.TXT"));
+  DeleteMatching(QStringLiteral("national"), QStringLiteral("*.gif"));
+  DeleteMatching(QStringLiteral("national"), QStringLiteral("*.png"));
+  DeleteMatching(QStringLiteral("tropical"), QStringLiteral("*.TXT"));
+  DeleteMatching(QStringLiteral("hourly"), QStringLiteral("*.TXT"));
+  host_.SetFlashInterval();
+  host_.SelectPrinter(settings_.GetSetting(kSection, QStringLiteral("Printer"), QString()));
+}
+
+StartupSequence::Outcome StartupSequence::Main() {
+  // A second copy ends before it touches any file or setting of the first.
+  if (host_.AnotherCopyRunning()) return Outcome::EndSilently;
+  gExiting = false;
+  GetWindowsVersion();
+  host_.InstallShippedData();
+  SplashInitialisation();
+  if (configurationUnreadable_) {
+    host_.ShowMessage(CorruptConfigurationText(), QStringLiteral("Galecrest Critical Error"));
+    return Outcome::End;
+  }
+
+  const int version = VersionNumber();
+  bool numeric = false;
+  const int previous = settings_.GetSetting(kSection, QStringLiteral("Version"), QStringLiteral("0")).trimmed().toInt(&numeric);
+  if (!settings_.SaveSetting(kSection, QStringLiteral("Version"), QString::number(version))) {
+    host_.ShowMessage(RegistryErrorText(), QStringLiteral("Galecrest Configuration Error"));
+    return Outcome::End;
+  }
+  if (!ReadsAs(settings_.GetSetting(kSection, QStringLiteral("AppInfo"), QStringLiteral("0")), 1)) {
+    if (!host_.RunFirstRunWizard()) return Outcome::End;
+  }
+  host_.ShowOwner(settings_.GetSetting(kSection, QStringLiteral("Name"), QString()));
+  QFile::remove(platform::programPath(QStringLiteral("galecrest.log")));
+  if (numeric && previous < version) {
+    EmptyFolder(QStringLiteral("Incoming"));
+    EmptyFolder(QStringLiteral("warnings"));
+  }
+  host_.ProcessEvents();
+  settings_.SaveSetting(kSection, QStringLiteral("Version"), QString::number(version));
+  host_.ShowSplash();
+  return Outcome::Continue;
+}
+
+void StartupSequence::OrderedStartup() {
+  try {
+    host_.HideSplash();
+    const StartupHost::ProgramSettings program = host_.LoadProgramSettings();
+    for (const char* folder : {"temp", "archive", "bookmarks"})
+      QDir().mkpath(platform::programPath(QLatin1String(folder)));
+    host_.InitMainWindow();
+    host_.ShowMainWindow();
+    if (ReadsAs(settings_.GetSetting(kSection, QStringLiteral("RapidcastAuto"), QStringLiteral("0")), 1))
+      host_.OpenRapidcast();
+    gMapUploadEnabled = ReadsAs(settings_.GetSetting(kSection, QStringLiteral("WWAFTP"), QStringLiteral("0")), 1);
+    if (settings_.GetSetting(kSection, QStringLiteral("MapStartup"), QStringLiteral("False"))
+            .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+      host_.OpenMap();
+    if (ReadsAs(settings_.GetSetting(kSection, QStringLiteral("openmessage"), QStringLiteral("0")), 0))
+      host_.ShowOneTimeMessage(
+          QStringLiteral("To begin...click the SETUP menu to customize and configure Galecrest for your needs."),
+          QStringLiteral("openmessage"));
+    for (int panel = 0; panel < 2; ++panel)
+      if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
+    host_.ApplyWindowMode(program.minimised, program.tray);
+    host_.LoadWarnings();
+    if (program.checkAtStartup) host_.GetWarnings();
+    if (ReadsAs(settings_.GetSetting(kSection, QStringLiteral("EMWINAuto"), QStringLiteral("0")), 1))
+      host_.OpenEmwinAndStart();
+  } catch (const std::exception& e) {
+    LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));
+  }
+  // The timers start only now that the settings are loaded.
+  host_.StartPollingTimers();
+  host_.UnloadSplash();
+}

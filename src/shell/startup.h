@@ -1,0 +1,80 @@
+#pragma once
+// The start-up sequence: Main (one running copy, the version, the
+// first-run wizard, the splash and its initialisation), then, three
+// seconds later, the ordered start-up.  The windows and the other parts of
+// the program are reached through StartupHost, so the order can be checked
+// without them.
+
+#include <QString>
+
+class CRegSettings;
+
+class StartupHost {
+ public:
+  virtual ~StartupHost() = default;
+  // Main.
+  virtual bool AnotherCopyRunning() = 0;
+  virtual void InstallShippedData() = 0;
+  virtual void CreateSplash() = 0;
+  // The start-up reader of galecrest.cfg; false when the file cannot be read.
+  virtual bool LoadConfiguration() = 0;
+  virtual void SetFlashInterval() = 0;
+  virtual void SelectPrinter(const QString& deviceName) = 0;
+  virtual void ShowMessage(const QString& text, const QString& title) = 0;
+  // Modal; false when the user declined.
+  virtual bool RunFirstRunWizard() = 0;
+  virtual void ShowOwner(const QString& name) = 0;
+  virtual void ProcessEvents() = 0;
+  virtual void ShowSplash() = 0;
+  // The ordered start-up.
+  virtual void HideSplash() = 0;
+  // Loads the program settings into their globals; returns whether a first
+  // check is wanted at start-up and the window mode chosen.
+  struct ProgramSettings {
+    bool checkAtStartup = false;
+    bool minimised = false;
+    bool tray = false;
+  };
+  virtual ProgramSettings LoadProgramSettings() = 0;
+  virtual void InitMainWindow() = 0;
+  virtual void ShowMainWindow() = 0;
+  virtual void OpenRapidcast() = 0;
+  virtual void OpenMap() = 0;
+  virtual void ShowOneTimeMessage(const QString& text, const QString& key) = 0;
+  virtual bool PanelHasLocation(int panel) = 0;
+  virtual void RefreshPanel(int panel) = 0;
+  virtual void ApplyWindowMode(bool minimised, bool tray) = 0;
+  virtual void LoadWarnings() = 0;
+  virtual void GetWarnings() = 0;
+  virtual void OpenEmwinAndStart() = 0;
+  virtual void StartPollingTimers() = 0;
+  virtual void UnloadSplash() = 0;
+};
+
+// Map image upload on (the value "WWAFTP" reads as 1).
+extern bool gMapUploadEnabled;
+
+class StartupSequence {
+ public:
+  StartupSequence(StartupHost& host, CRegSettings& settings) : host_(host), settings_(settings) {}
+
+  // The program's version as major x 1000 + minor x 100 + revision (4200).
+  static int VersionNumber();
+
+  enum class Outcome { Continue, EndSilently, End };
+  // Main: Continue when the splash is shown and the ordered start-up is due
+  // in three seconds; End when the program must end (registry refused,
+  // wizard declined, unreadable configuration); EndSilently for a second copy.
+  Outcome Main();
+  // The splash's single tick.
+  void OrderedStartup();
+
+  static QString RegistryErrorText();
+  static QString CorruptConfigurationText();
+
+ private:
+  void SplashInitialisation();
+  bool configurationUnreadable_ = false;
+  StartupHost& host_;
+  CRegSettings& settings_;
+};

@@ -1,0 +1,171 @@
+// The start-up sequence, with a recording stand-in for its windows and the
+// other parts of the program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/startup.h"
+#include "support/test_env.h"
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+struct RecordingHost : StartupHost {
+  QStringList calls;
+  bool otherCopy = false, configReadable = true, wizardAccepts = true;
+  ProgramSettings program{true, false, false};
+  bool panelLocation[2] = {true, false};
+
+  bool AnotherCopyRunning() override { return calls << "AnotherCopyRunning", otherCopy; }
+  void InstallShippedData() override { calls << "InstallShippedData"; }
+  void CreateSplash() override { calls << "CreateSplash"; }
+  bool LoadConfiguration() override { return calls << "LoadConfiguration", configReadable; }
+  void SetFlashInterval() override { calls << "SetFlashInterval"; }
+  void SelectPrinter(const QString& name) override { calls << "SelectPrinter " + name; }
+  void ShowMessage(const QString& text, const QString& title) override { calls << "ShowMessage " + title + ": " + text.left(40); }
+  bool RunFirstRunWizard() override { return calls << "RunFirstRunWizard", wizardAccepts; }
+  void ShowOwner(const QString& name) override { calls << "ShowOwner " + name; }
+  void ProcessEvents() override { calls << "ProcessEvents"; }
+  void ShowSplash() override { calls << "ShowSplash"; }
+  void HideSplash() override { calls << "HideSplash"; }
+  ProgramSettings LoadProgramSettings() override { return calls << "LoadProgramSettings", program; }
+  void InitMainWindow() override { calls << "InitMainWindow"; }
+  void ShowMainWindow() override { calls << "ShowMainWindow"; }
+  void OpenRapidcast() override { calls << "OpenRapidcast"; }
+  void OpenMap() override { calls << "OpenMap"; }
+  void ShowOneTimeMessage(const QString& text, const QString& key) override { calls << "ShowOneTimeMessage " + key + ": " + text; }
+  bool PanelHasLocation(int panel) override { return panelLocation[panel]; }
+  void RefreshPanel(int panel) override { calls << QString("RefreshPanel %1").arg(panel); }
+  void ApplyWindowMode(bool minimised, bool tray) override { calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray); }
+  void LoadWarnings() override { calls << "LoadWarnings"; }
+  void GetWarnings() override { calls << "GetWarnings"; }
+  void OpenEmwinAndStart() override { calls << "OpenEmwinAndStart"; }
+  void StartPollingTimers() override { calls << "StartPollingTimers"; }
+  void UnloadSplash() override { calls << "UnloadSplash"; }
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void Set(const char* name, const char* value) { settings.SaveSetting("Settings", name, value); }
+  QString Get(const char* name) { return settings.GetSetting("Settings", name, "none"); }
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  RecordingHost host;
+  StartupSequence startup{host, settings};
+};
+
+TEST_F(StartupTest, VersionNumber) { EXPECT_EQ(StartupSequence::VersionNumber(), 4200); }
+
+TEST_F(StartupTest, ASecondCopyEndsBeforeTouchingAnything) {
+  host.otherCopy = true;
+  EXPECT_EQ(startup.Main(), StartupSequence::Outcome::EndSilently);
+  EXPECT_EQ(host.calls, QStringList({"AnotherCopyRunning"}));
+  EXPECT_EQ(Get("Version"), "none");
+}
+
+TEST_F(StartupTest, FirstStartShowsTheWizardBeforeTheSplash) {
+  Set("Printer", "Office");
+  Set("Name", "Pat");
+  EXPECT_EQ(startup.Main(), StartupSequence::Outcome::Continue);
+  EXPECT_EQ(host.calls, QStringList({"AnotherCopyRunning", "InstallShippedData", "CreateSplash", "LoadConfiguration",
+                                     "SetFlashInterval", "SelectPrinter Office", "RunFirstRunWizard", "ShowOwner Pat",
+                                     "ProcessEvents", "ShowSplash"}));
+  EXPECT_EQ(Get("Version"), "4200");
+  EXPECT_EQ(gRequestTimeout, 60);
+  EXPECT_TRUE(QFileInfo(env.home() + "/Incoming").isDir());
+}
+
+TEST_F(StartupTest, DecliningTheWizardEndsWithoutASplash) {
+  host.wizardAccepts = false;
+  EXPECT_EQ(startup.Main(), StartupSequence::Outcome::End);
+  EXPECT_FALSE(host.calls.contains("ShowSplash"));
+  EXPECT_EQ(host.calls.last(), "RunFirstRunWizard");
+}
+
+TEST_F(StartupTest, AfterTheWizardItIsNotShownAgain) {
+  Set("AppInfo", "1");
+  EXPECT_EQ(startup.Main(), StartupSequence::Outcome::Continue);
+  EXPECT_FALSE(host.calls.contains("RunFirstRunWizard"));
+}
+
+TEST_F(StartupTest, ARefusedRegistryEndsWithTheConfigurationError) {
+  Set("AppInfo", "1");
+  platform::Registry readOnly(env.registryPath(), platform::Registry::Mode::ReadOnly);
+  CRegSettings refused("Galecrest", &readOnly);
+  StartupSequence s(host, refused);
+  EXPECT_EQ(s.Main(), StartupSequence::Outcome::End);
+  EXPECT_EQ(host.calls.last(),
+            "ShowMessage Galecrest Configuration Error: This software will not run correctly wit");
+  EXPECT_TRUE(StartupSequence::RegistryErrorText().contains("Kestrelon Inc."));
+  EXPECT_EQ(StartupSequence::RegistryErrorText().count("\r\n"), 4);
+}
+
+TEST_F(StartupTest, AnUnreadableConfigurationEndsTheProgram) {
+  host.configReadable = false;
+  EXPECT_EQ(startup.Main(), StartupSequence::Outcome::End);
+  EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Critical Error: You have corrupted your galecrest.cfg fi");
+}
+
+TEST_F(StartupTest, OldProductsGoAndAnUpgradeEmptiesTheStores) {
+  struct Case {
+    const char* stored;  // previous version, or nullptr
+    bool emptied;
+  } cases[] = {{"4000", true}, {"4200", false}, {"4300", false}, {"old", false}};
+  Set("AppInfo", "1");
+  for (const Case& c : cases) {
+    for (const char* f : {"Incoming/KOUN.zip", "warnings/201105121530LOTTOR.TXT", "national/SWODY1.TXT",
+                          "national/day1.gif", "national/day1.png", "national/keep.doc", "tropical/TCPAT1.TXT",
+                          "hourly/RWROK.TXT", "galecrest.log"}) {
+      QDir().mkpath(QFileInfo(platform::programPath(f)).absolutePath());
+      writeFile(platform::programPath(f), "x");
+    }
+    Set("Version", c.stored);
+    host.calls.clear();
+    ASSERT_EQ(startup.Main(), StartupSequence::Outcome::Continue) << c.stored;
+    EXPECT_EQ(QFile::exists(platform::programPath("Incoming/KOUN.zip")), !c.emptied) << c.stored;
+    EXPECT_EQ(QFile::exists(platform::programPath("warnings/201105121530LOTTOR.TXT")), !c.emptied) << c.stored;
+    for (const char* gone : {"national/SWODY1.TXT", "national/day1.gif", "national/day1.png", "tropical/TCPAT1.TXT",
+                             "hourly/RWROK.TXT", "galecrest.log"})
+      EXPECT_FALSE(QFile::exists(platform::programPath(gone))) << gone;
+    EXPECT_TRUE(QFile::exists(platform::programPath("national/keep.doc")));
+    EXPECT_EQ(Get("Version"), "4200");
+  }
+}
+
+TEST_F(StartupTest, TheOrderedStartUpRunsItsStepsInOrder) {
+  Set("RapidcastAuto", "1");
+  Set("MapStartup", "True");
+  Set("EMWINAuto", "1");
+  Set("WWAFTP", "1");
+  host.program = {true, false, true};
+  startup.OrderedStartup();
+  EXPECT_EQ(host.calls,
+            QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow", "OpenRapidcast",
+                         "OpenMap",
+                         "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize and configure "
+                         "Galecrest for your needs.",
+                         "RefreshPanel 0", "ApplyWindowMode 0 1", "LoadWarnings", "GetWarnings", "OpenEmwinAndStart",
+                         "StartPollingTimers", "UnloadSplash"}));
+  EXPECT_TRUE(gMapUploadEnabled);
+  for (const char* f : {"temp", "archive", "bookmarks"}) EXPECT_TRUE(QFileInfo(platform::programPath(f)).isDir()) << f;
+}
+
+TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {
+  Set("openmessage", "1");
+  Set("RapidcastAuto", "yes");  // no number: not on, and the rest still runs
+  host.program = {false, true, false};
+  host.panelLocation[0] = false;
+  startup.OrderedStartup();
+  EXPECT_EQ(host.calls, QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow",
+                                     "ApplyWindowMode 1 0", "LoadWarnings", "StartPollingTimers", "UnloadSplash"}));
+  EXPECT_FALSE(gMapUploadEnabled);
+}
+
+}  // namespace

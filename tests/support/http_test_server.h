@@ -1,0 +1,31 @@
+#pragma once
+// A small real HTTP server on 127.0.0.1 for the tests: each path answers
+// with the status and body it was given; other paths get 404.
+
+#include <QByteArray>
+#include <QMap>
+#include <QTcpServer>
+
+namespace testing_support {
+
+class HttpTestServer : public QObject {
+ public:
+  struct Reply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/plain";
+  };
+
+  HttpTestServer();
+  QString Url() const;  // http://127.0.0.1:<port>
+  void Serve(const QByteArray& path, Reply reply) { routes_[path] = std::move(reply); }
+  QList<QByteArray> Requests() const { return requests_; }
+
+ private:
+  void Answer(QTcpSocket* socket);
+  QTcpServer server_;
+  QMap<QByteArray, Reply> routes_;
+  QList<QByteArray> requests_;
+};
+
+}  // namespace testing_support
