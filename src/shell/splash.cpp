@@ -1,6 +1,8 @@
 #include "splash.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPixmap>
 
 #include "platform/program_folder.h"
@@ -21,4 +23,6 @@ SplashWindow::SplashWindow() {
   for (QLabel* l : {lblName, lblVersion}) l->setStyleSheet(QStringLiteral("color: white; background: transparent"));
   lblName->setGeometry(20, height() - 56, width() - 40, 20);
   lblVersion->setGeometry(20, height() - 32, width() - 40, 20);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }

@@ -1,0 +1,158 @@
+// The first-run wizard, the one-time message window and the archive
+// folder dialog under the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/archive_folder.h"
+#include "shell/open_message.h"
+#include "shell/reg_settings.h"
+#include "shell/setup_wizard.h"
+#include "support/test_env.h"
+
+namespace {
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+    platform::setMessageHandler([this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+  }
+  void TearDown() override {
+    platform::setMessageHandler({});
+    platform::setQuestionHandler({});
+  }
+  QString Get(const char* name) { return settings.GetSetting("Settings", name, "none"); }
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  QStringList messages;
+};
+
+TEST_F(WindowsTest, WizardPagesNameAndAgreement) {
+  QString splashName;
+  SetupWizard wizard(settings, [&](const QString& n) { splashName = n; });
+  wizard.show();
+  EXPECT_TRUE(wizard.OnFirstPage());
+  EXPECT_FALSE(wizard.cmdAgree->isVisible());
+  EXPECT_FALSE(wizard.cmdBack->isEnabled());
+  EXPECT_TRUE(wizard.Label1->text().startsWith("Welcome to the Galecrest Setup Wizard!"));
+  EXPECT_TRUE(wizard.Label1->text().endsWith("in an easy to using integrated browsing environment."));
+
+  wizard.Next();  // no name
+  EXPECT_EQ(messages, QStringList({"Please enter your name to show correct ownership"}));
+  EXPECT_TRUE(wizard.OnFirstPage());
+  EXPECT_EQ(Get("Name"), "none");
+
+  wizard.txtName->setText(" ");  // blanks are a name
+  wizard.Next();
+  EXPECT_FALSE(wizard.OnFirstPage());
+  EXPECT_EQ(Get("Name"), " ");
+  EXPECT_EQ(splashName, " ");
+  EXPECT_TRUE(wizard.cmdAgree->isVisible());
+  EXPECT_TRUE(wizard.cmdDecline->isEnabled());
+  EXPECT_TRUE(wizard.RichTextBox1->toPlainText().contains("Galecrest License Agreement"));
+
+  wizard.Back();
+  EXPECT_TRUE(wizard.OnFirstPage());
+  EXPECT_TRUE(wizard.Label1->text().endsWith("in an easy-to-use customizable interface."));
+  EXPECT_EQ(wizard.txtName->text(), " ");
+  wizard.txtName->setText("Pat Doe");
+  wizard.Next();
+  EXPECT_EQ(Get("Name"), "Pat Doe");
+  EXPECT_EQ(Get("AppInfo"), "none");
+  wizard.cmdAgree->click();
+  EXPECT_EQ(Get("AppInfo"), "1");
+  EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+TEST_F(WindowsTest, DecliningTheWizard) {
+  SetupWizard wizard(settings, {});
+  wizard.txtName->setText("Pat");
+  QTimer::singleShot(0, &wizard, [&] {
+    wizard.Next();
+    wizard.cmdDecline->click();
+  });
+  EXPECT_FALSE(wizard.Run());
+  EXPECT_EQ(Get("AppInfo"), "none");
+  EXPECT_EQ(Get("Name"), "Pat");
+}
+
+TEST_F(WindowsTest, OneTimeMessageStoresItsBoxUnderTheCallersKey) {
+  EXPECT_TRUE(OpenMessageWindow::ShouldShow(settings, "openmessage"));
+  OpenMessageWindow& w = OpenMessageWindow::Instance(settings);
+  w.ShowNote("first note", "openmessage");
+  EXPECT_EQ(w.windowTitle(), "Welcome to Galecrest");
+  EXPECT_FALSE(w.chkMessage->isChecked());
+  // A second caller reuses the window: its note, caption and key replace the first.
+  OpenMessageWindow::Instance(settings).ShowNote("second note", "EMWINmessage", "Galecrest Message");
+  EXPECT_EQ(&OpenMessageWindow::Instance(settings), &w);
+  EXPECT_EQ(w.lblMessage->text(), "second note");
+  EXPECT_EQ(w.windowTitle(), "Galecrest Message");
+  w.chkMessage->setChecked(true);
+  w.cmdOK->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(OpenMessageWindow::Loaded(), nullptr);
+  EXPECT_EQ(Get("EMWINMessage"), "1");
+  EXPECT_EQ(Get("openmessage"), "none");
+  EXPECT_FALSE(OpenMessageWindow::ShouldShow(settings, "EMWINMessage"));
+
+  OpenMessageWindow::Instance(settings).ShowNote("again", "openmessage");
+  OpenMessageWindow::Loaded()->cmdOK->click();  // unticked
+  EXPECT_EQ(Get("openmessage"), "0");
+  EXPECT_TRUE(OpenMessageWindow::ShouldShow(settings, "openmessage"));
+}
+
+TEST_F(WindowsTest, ArchiveFolderFirstUseAndRefusal) {
+  auto* dialog = new ArchiveFolderDialog(settings);
+  EXPECT_EQ(dialog->Text1->text(), env.home() + "/archive/") << "the stored (default) path, not the tree's folder";
+  EXPECT_EQ(CurrentArchivePath(settings), env.home() + "/archive/");
+  dialog->ChooseDir(env.home());
+  EXPECT_FALSE(dialog->Ok());
+  EXPECT_EQ(messages, QStringList({"You must choose a directory other than the Galecrest application directory"}));
+  EXPECT_EQ(Get("SavePath"), "none");
+  dialog->ChooseDrive("/");
+  EXPECT_EQ(dialog->Text1->text(), "/");
+  EXPECT_TRUE(dialog->Ok());
+  EXPECT_EQ(Get("SaveDrive"), "/");
+  EXPECT_EQ(Get("SavePath"), "/");
+}
+
+TEST_F(WindowsTest, ArchiveFolderFallsBackWhenTheStoredPathIsGone) {
+  settings.SaveSetting("Settings", "SavePath", env.root() + "/deleted/");
+  settings.SaveSetting("Settings", "SaveDir", env.root() + "/deleted");
+  const ArchiveChoice c = LoadArchiveChoice(settings);
+  EXPECT_EQ(c.path, env.home() + "/archive/");
+  EXPECT_EQ(c.dir, env.home());
+}
+
+TEST_F(WindowsTest, AnUnreadyDriveAsksAndFallsBack) {
+  auto* dialog = new ArchiveFolderDialog(settings);
+  int asked = 0;
+  platform::setQuestionHandler([&](const QString& text, const QString& title) {
+    EXPECT_EQ(text, "Drive Unavaliable. Please insert disk and retry");
+    EXPECT_EQ(title, "Auto Save Manager");
+    return ++asked < 2;  // retry once, then cancel
+  });
+  dialog->driveReady = [](const QString& d) { return d == "/"; };
+  dialog->ChooseDrive("/media/cdrom");
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(dialog->Drive1->currentText(), "/");
+  EXPECT_EQ(dialog->Text1->text(), env.home());
+  dialog->cmdCancel->click();
+  EXPECT_EQ(Get("SaveDrive"), "none");
+}
+
+}  // namespace
