@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -142,6 +144,28 @@ void MainWindow::BuildTabs() {
     rl->addWidget(t);
   }
   rtfSTADTS->hide();
+  // Each box's pop-up menu holds "&Copy": its selected text onto the clipboard.
+  const struct {
+    QTextEdit* box;
+    const char* menu;
+    const char* item;
+  } popups[] = {{rtfLSR, "mnuLSREdit", "mnuLSRCopy"}, {rtfSTADTS, "mnuSTADTSEdit", "mnuSTADTSCopy"}};
+  for (const auto& p : popups) {
+    auto* menu = new QMenu(QStringLiteral("&Edit"), this);
+    menu->setObjectName(QLatin1String(p.menu));
+    QAction* copy = menu->addAction(QStringLiteral("&Copy"));
+    copy->setObjectName(QLatin1String(p.item));
+    actions_[QLatin1String(p.item)] = copy;
+    QTextEdit* box = p.box;
+    connect(copy, &QAction::triggered, this, [box] {
+      QClipboard* clipboard = QGuiApplication::clipboard();
+      clipboard->clear();
+      clipboard->setText(box->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n')));
+    });
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QWidget::customContextMenuRequested, this,
+            [box, menu](const QPoint& at) { menu->popup(box->viewport()->mapToGlobal(at)); });
+  }
   connect(optStormReports[0], &QRadioButton::toggled, this, [this](bool local) {
     rtfLSR->setVisible(local);
     rtfSTADTS->setVisible(!local);

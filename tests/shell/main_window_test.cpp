@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QComboBox>
@@ -148,6 +149,12 @@ TEST_F(MainWindowTest, StormReportCommandShowsTheNationalReports) {
   EXPECT_EQ(w.SSTab1->currentIndex(), 1);
   EXPECT_TRUE(w.rtfSTADTS->isVisible());
   EXPECT_FALSE(w.rtfLSR->isVisible());
+  // The storm-report boxes copy their selection.
+  w.rtfSTADTS->setPlainText("0830 TORNADO 2 N NORMAN OK\nline two");
+  w.rtfSTADTS->selectAll();
+  w.Menu("mnuSTADTSCopy")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "0830 TORNADO 2 N NORMAN OK\nline two");
+  EXPECT_EQ(w.Menu("mnuLSRCopy")->text(), "&Copy");
   w.Menu("mnuLogVerbose")->trigger();
   EXPECT_TRUE(gVerboseLog);
   w.Menu("mnuLogNormal")->trigger();
