@@ -2,15 +2,16 @@
 
 #include <QFile>
 
+#include "platform/text_file.h"
 #include "warnings/product_expiry.h"
 
 namespace {
 
+// A file of no bytes counts as unreadable.
 bool ReadAll(const QString& path, QByteArray* out) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  *out = f.readAll();
-  return f.error() == QFile::NoError && !out->isEmpty();
+  auto read = platform::readWholeFile(path);
+  if (read) *out = std::move(*read);
+  return read && !out->isEmpty();
 }
 
 // Replaces the file with the text and one more line break.

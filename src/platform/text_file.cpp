@@ -10,11 +10,18 @@
 
 namespace platform {
 
-std::optional<QStringList> readLines(const QString& path) {
+std::optional<QByteArray> readWholeFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = f.readAll();
+  QByteArray bytes = f.readAll();
   if (f.error() != QFile::NoError) return std::nullopt;
+  return bytes;
+}
+
+std::optional<QStringList> readLines(const QString& path) {
+  const auto read = readWholeFile(path);
+  if (!read) return std::nullopt;
+  const QByteArray& bytes = *read;
   QStringList lines;
   qsizetype start = 0;
   while (start < bytes.size()) {

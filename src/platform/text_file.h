@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The whole file; nullopt when it cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path);
+
 // The file's lines without their line ends; nullopt when it cannot be read.
 // A final line without a line end is a line; a final line end starts none.
 std::optional<QStringList> readLines(const QString& path);

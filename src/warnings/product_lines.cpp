@@ -1,12 +1,11 @@
 #include "product_lines.h"
 
-#include <QFile>
+#include "platform/text_file.h"
 
 std::optional<QStringList> ReadProductLines(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFile::NoError) return std::nullopt;
+  const auto read = platform::readWholeFile(path);
+  if (!read) return std::nullopt;
+  const QByteArray& bytes = *read;
   QStringList lines;
   qsizetype start = 0;
   const qsizetype n = bytes.size();

@@ -21,10 +21,9 @@ namespace {
 const QString kTag = QStringLiteral("FileExists");
 
 bool ReadBytes(const QString& path, QByteArray* out) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  *out = f.readAll();
-  return f.error() == QFile::NoError;
+  auto read = platform::readWholeFile(path);
+  if (read) *out = std::move(*read);
+  return read.has_value();
 }
 
 // Writes a file whole: aside first, then renamed into place.  A missing
