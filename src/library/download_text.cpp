@@ -8,30 +8,56 @@
 #include "platform/program_folder.h"
 #include "shell/program_settings.h"
 
-LibraryTransferControl& Inet5() {
-  static LibraryTransferControl control;
-  return control;
-}
+using platform::DownloadResult;
+using platform::DownloadStatus;
+using platform::TransferStatus;
 
 QString LibraryWorkFile() { return platform::programPath(QStringLiteral("temp/tempEMWIN.txt")); }
 
-QString DownloadText(const QString& url) {
-  LibraryTransferControl& inet = Inet5();
-  if (inet.StillExecuting()) return QStringLiteral("BUSY");
+QCoro::Task<DownloadResult> DownloadText(LibraryTransferControl& inet, QString url) {
+  DownloadResult result;
+  if (inet.StillExecuting()) {
+    result.status = DownloadStatus::Busy;
+    co_return result;
+  }
   inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
-  QByteArray body;
-  const platform::HttpTransfer::Result result = inet.Http().Get(QUrl(url), 30, &body);
-  if (result != platform::HttpTransfer::Result::Ok) return QStringLiteral("error");
-  QString outcome;
+  platform::TransferLimits limits;
+  limits.inactivitySeconds = 30;
+  limits.deadlineSeconds = 120;
+  limits.maxBytes = 4 * 1024 * 1024;
+  const platform::TransferResult reply = co_await inet.Http().Get(QUrl(url), limits);
+  switch (reply.status) {
+    case TransferStatus::Ok:
+      break;
+    case TransferStatus::Cancelled:
+      result.status = DownloadStatus::Cancelled;
+      co_return result;
+    case TransferStatus::Busy:
+      result.status = DownloadStatus::Busy;
+      co_return result;
+    case TransferStatus::Timeout:
+    case TransferStatus::ConnectFailed:
+      result.status = DownloadStatus::Timeout;
+      co_return result;
+    case TransferStatus::HttpError:
+    case TransferStatus::TooLarge:
+      result.status = DownloadStatus::Error;
+      co_return result;
+  }
+  QByteArray body = reply.body;
+  bool errorPage = false;
   if (body.isEmpty() || body.startsWith('<') || body.contains(" proxy ")) {
-    body.clear();  // an error page
-    outcome = QStringLiteral("error");
+    body.clear();
+    errorPage = true;
   }
   QDir().mkpath(QFileInfo(LibraryWorkFile()).absolutePath());
   QFile work(LibraryWorkFile());
-  if (!work.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QStringLiteral("error");
+  if (!work.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return result;
   work.write(body + "\r\n");
   work.close();
-  NormaliseProductFile(LibraryWorkFile());
-  return outcome;
+  const QString text = NormaliseProductFile(LibraryWorkFile());
+  if (errorPage) co_return result;
+  result.status = DownloadStatus::Ok;
+  result.data = text.toLatin1();
+  co_return result;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Fetching a document as text into the library's work file.
 
+#include <QCoroTask>
 #include <QString>
 
+#include "platform/download_result.h"
 #include "platform/http_transfer.h"
 #include "shell/neighbours.h"
 
@@ -17,14 +19,14 @@ class LibraryTransferControl : public Transfer {
   platform::HttpTransfer http_;
 };
 
-LibraryTransferControl& Inet5();
-
 // program folder/temp/tempEMWIN.txt
 QString LibraryWorkFile();
 
-// Fetches url as text (30-second time-out).  The empty text when the
-// document arrived (the work file then holds it, normalised), "error" when
-// it did not (an error page or an empty reply leaves a work file of blank
-// lines and "$$"; a failed request leaves the work file as it was), "BUSY"
-// when the transfer was still running another request.
-QString DownloadText(const QString& url);
+// Fetches url as text (30-second time-out) through the library's transfer.
+// Ok with the text, normalised, when the document arrived (the work file
+// then holds it too).  Error when the reply is empty, begins with "<" or
+// contains " proxy " (the work file is then rewritten as an empty product)
+// or on another failure (the work file stays as it was); Timeout when the
+// request timed out or found no server; Busy when the transfer was still
+// running another request; Cancelled when the exit road ended it.
+QCoro::Task<platform::DownloadResult> DownloadText(LibraryTransferControl& inet, QString url);

@@ -1,11 +1,15 @@
 #pragma once
 // What the product library offers the shell.
 
+#include "library/download_text.h"
 #include "shell/neighbours.h"
 
 class ProductLibraryServices : public LibraryService {
  public:
-  Transfer& LibraryTransfer() override;
+  Transfer& LibraryTransfer() override { return inet5_; }
   QStringList BookmarkMenuCaptions() override;
-  QString DownloadText(const QString& url) override;
+  QCoro::Task<platform::DownloadResult> DownloadText(QString url) override;
+
+ private:
+  LibraryTransferControl inet5_;
 };

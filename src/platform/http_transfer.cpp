@@ -1,18 +1,39 @@
 #include "http_transfer.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
+
+#include <QCoroNetworkReply>
 
 namespace platform {
 
-HttpTransfer::HttpTransfer() : manager_(new QNetworkAccessManager) {}
+QString TransferStatusWord(TransferStatus status) {
+  switch (status) {
+    case TransferStatus::Ok: return QStringLiteral("ok");
+    case TransferStatus::HttpError: return QStringLiteral("http error");
+    case TransferStatus::ConnectFailed: return QStringLiteral("connection failed");
+    case TransferStatus::Timeout: return QStringLiteral("timeout");
+    case TransferStatus::Cancelled: return QStringLiteral("cancelled");
+    case TransferStatus::Busy: return QStringLiteral("busy");
+    case TransferStatus::TooLarge: return QStringLiteral("too large");
+  }
+  return QString();
+}
+
+QString TransferResult::Header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return QString::fromLatin1(value);
+  return QString();
+}
+
+HttpTransfer::HttpTransfer(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {}
 
 HttpTransfer::~HttpTransfer() {
+  *alive_ = false;
   Cancel();
-  delete manager_;
 }
 
 void HttpTransfer::SetProxy(const QString& host, const QString& port) {
@@ -24,41 +45,75 @@ void HttpTransfer::SetProxy(const QString& host, const QString& port) {
 }
 
 void HttpTransfer::Cancel() {
+  if (!reply_) return;
+  reply_->setProperty("gcCancelled", true);
+  reply_->abort();
+}
+
+QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
+  TransferResult result;
   if (reply_) {
-    cancelled_ = true;
-    reply_->abort();
+    result.status = TransferStatus::Busy;
+    co_return result;
   }
-}
-
-QString HttpTransfer::Header(const QByteArray& name) const {
-  for (const auto& [key, value] : headers_)
-    if (key.compare(name, Qt::CaseInsensitive) == 0) return QString::fromLatin1(value);
-  return QString();
-}
-
-HttpTransfer::Result HttpTransfer::Get(const QUrl& url, int timeoutSeconds, QByteArray* body) {
-  if (reply_) return Result::Busy;
-  cancelled_ = false;
-  status_ = 0;
-  headers_.clear();
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setTransferTimeout(timeoutSeconds * 1000);
-  reply_ = manager_->get(request);
-  QEventLoop loop;
-  QObject::connect(reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply_->isFinished()) loop.exec();
-  QNetworkReply* reply = reply_;
-  reply_ = nullptr;
-  status_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  headers_ = reply->rawHeaderPairs();
-  if (body) *body = reply->readAll();
+  request.setTransferTimeout(limits.inactivitySeconds * 1000);
+  QPointer<QNetworkReply> reply = manager_->get(request);
+  reply_ = reply;
+
+  // The reply is read as it arrives, so that the cap holds whatever the
+  // server sends; the deadline ends a server that trickles.
+  QByteArray body;
+  bool tooLarge = false, pastDeadline = false;
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body, &tooLarge, reply, limits] {
+    body += reply->readAll();
+    if (limits.maxBytes > 0 && body.size() > limits.maxBytes) {
+      tooLarge = true;
+      reply->abort();
+    }
+  });
+  QTimer deadline;
+  if (limits.deadlineSeconds > 0) {
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&pastDeadline, reply] {
+      pastDeadline = true;
+      reply->abort();
+    });
+    deadline.start(limits.deadlineSeconds * 1000);
+  }
+
+  const std::shared_ptr<bool> alive = alive_;
+  if (!reply->isFinished()) co_await reply.data();
+  deadline.stop();
+  if (!reply) {
+    result.status = TransferStatus::Cancelled;
+    co_return result;
+  }
+  QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
+  if (!tooLarge) body += reply->readAll();
+  const bool cancelled = reply->property("gcCancelled").toBool();
+  result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  result.headers = reply->rawHeaderPairs();
   const QNetworkReply::NetworkError error = reply->error();
   reply->deleteLater();
-  if (cancelled_) return Result::Cancelled;
-  if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) return Result::Timeout;
-  if (error != QNetworkReply::NoError) return Result::Failed;
-  return Result::Ok;
+  if (*alive) reply_ = nullptr;
+
+  if (cancelled || !*alive) {
+    result.status = TransferStatus::Cancelled;
+  } else if (tooLarge) {
+    result.status = TransferStatus::TooLarge;
+  } else if (pastDeadline || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
+    result.status = TransferStatus::Timeout;
+  } else if (error == QNetworkReply::NoError) {
+    result.status = TransferStatus::Ok;
+  } else if (result.httpStatus > 0) {
+    result.status = TransferStatus::HttpError;
+  } else {
+    result.status = TransferStatus::ConnectFailed;
+  }
+  if (result.status != TransferStatus::TooLarge) result.body = std::move(body);
+  co_return result;
 }
 
 }  // namespace platform

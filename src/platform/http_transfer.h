@@ -1,46 +1,80 @@
 #pragma once
 // Our stand-in for the Internet Transfer control: one HTTP GET at a time,
-// waited for in a local event loop (other timers and events go on), with a
-// time-out, an optional proxy, cancellation from outside, and the reply's
-// headers.
+// awaited as a coroutine task (the event loop and every timer go on while
+// it runs), with an inactivity time-out, an overall deadline, a cap on the
+// reply's size, an optional proxy, cancellation from outside, and the
+// reply's headers.  A transfer reports what happened as a TransferResult;
+// it never raises and never shows anything.
 
 #include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUrl>
+#include <memory>
+
+#include <QCoroTask>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace platform {
 
-class HttpTransfer {
- public:
-  enum class Result { Ok, Timeout, Failed, Cancelled, Busy };
+// What became of one request.
+enum class TransferStatus {
+  Ok,             // a 2xx reply, read whole
+  HttpError,      // the server answered with another status (the body is its error page)
+  ConnectFailed,  // no connection: refused, host unknown, network down
+  Timeout,        // no data for the inactivity time, or past the deadline
+  Cancelled,      // Cancel() or the transfer's end
+  Busy,           // the transfer was still running another request
+  TooLarge,       // the reply passed the size cap
+};
 
-  HttpTransfer();
-  ~HttpTransfer();
+// The status as a short word for the log.
+QString TransferStatusWord(TransferStatus status);
+
+struct TransferResult {
+  TransferStatus status = TransferStatus::ConnectFailed;
+  int httpStatus = 0;
+  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
+
+  bool ok() const { return status == TransferStatus::Ok; }
+  // A reply header by name, any case ("Last-Modified", "Content-Length"); empty when absent.
+  QString Header(const QByteArray& name) const;
+};
+
+struct TransferLimits {
+  int inactivitySeconds = 60;         // the request fails when no data arrives for this long
+  int deadlineSeconds = 0;            // the whole request must end within this (0: no deadline)
+  qint64 maxBytes = 64 * 1024 * 1024; // a longer reply is cut off as TooLarge
+};
+
+class HttpTransfer : public QObject {
+ public:
+  explicit HttpTransfer(QObject* parent = nullptr);
+  ~HttpTransfer() override;
   HttpTransfer(const HttpTransfer&) = delete;
   HttpTransfer& operator=(const HttpTransfer&) = delete;
 
   // Proxy host and port; an empty host means the system's own settings.
   void SetProxy(const QString& host, const QString& port);
 
-  // Fetches url; body receives the reply (also on HTTP errors, which give Failed).
-  Result Get(const QUrl& url, int timeoutSeconds, QByteArray* body);
+  // Fetches url.  Resumes the awaiting task once the reply has ended.
+  QCoro::Task<TransferResult> Get(QUrl url, TransferLimits limits = {});
 
   bool StillExecuting() const { return reply_ != nullptr; }
+  // Ends the running request; its task resumes with Cancelled.
   void Cancel();
-
-  // The last reply's status code and a header ("Last-Modified", "Content-Length").
-  int StatusCode() const { return status_; }
-  QString Header(const QByteArray& name) const;
 
  private:
   QNetworkAccessManager* manager_;
   QNetworkReply* reply_ = nullptr;
-  bool cancelled_ = false;
-  int status_ = 0;
-  QList<QPair<QByteArray, QByteArray>> headers_;
+  // Set false when the transfer is destroyed, so that a task resumed by
+  // that destruction touches nothing of it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace platform

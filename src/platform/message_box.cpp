@@ -1,6 +1,11 @@
 #include "message_box.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QtGlobal>
+#include <memory>
+
+#include <QCoroFuture>
 
 namespace platform {
 
@@ -38,6 +43,49 @@ bool askYesNo(const QString& text, const QString& title) {
   if (questionHandler()) return questionHandler()(text, title);
   qWarning("%s: %s (answered No)", qPrintable(title), qPrintable(text));
   return false;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+MessageHandler& modelessHandler() {
+  static MessageHandler h;
+  return h;
+}
+AsyncQuestionHandler& asyncQuestionHandler() {
+  static AsyncQuestionHandler h;
+  return h;
+}
+}  // namespace
+
+void setModelessMessageHandler(MessageHandler h) { modelessHandler() = std::move(h); }
+
+void showMessageModeless(const QString& text, const QString& title, MsgIcon icon) {
+  if (modelessHandler()) {
+    modelessHandler()(text, title, icon);
+    return;
+  }
+  showMessage(text, title, icon);
+}
+
+void setAsyncQuestionHandler(AsyncQuestionHandler h) { asyncQuestionHandler() = std::move(h); }
+
+QCoro::Task<bool> askYesNoAsync(QString text, QString title) {
+  if (!asyncQuestionHandler()) co_return askYesNo(text, title);
+  auto promise = std::make_shared<QPromise<bool>>();
+  QFuture<bool> future = promise->future();
+  promise->start();
+  asyncQuestionHandler()(text, title, [promise](bool yes) {
+    if (promise->future().isFinished()) return;
+    promise->addResult(yes);
+    promise->finish();
+  });
+  // Dropping the last answer callback unanswered cancels the future.
+  promise.reset();
+  co_await future;
+  co_return !future.isCanceled() && future.resultCount() > 0 && future.result();
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+#include <QCoroTask>
+
 namespace platform {
 
 enum class MsgIcon { Information, Exclamation, Critical, Question };
@@ -19,5 +21,18 @@ void showMessage(const QString& text, const QString& title, MsgIcon icon = MsgIc
 using QuestionHandler = std::function<bool(const QString& text, const QString& title)>;
 void setQuestionHandler(QuestionHandler handler);
 bool askYesNo(const QString& text, const QString& title);
+
+// For tasks, which must not wait inside a box: a message shown without
+// waiting for its close, and a question whose answer the task awaits.  The
+// program installs handlers that open boxes without a nested event loop;
+// without them the blocking handlers above answer at once.
+void setModelessMessageHandler(MessageHandler handler);
+void showMessageModeless(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Information);
+
+using AsyncQuestionHandler =
+    std::function<void(const QString& text, const QString& title, std::function<void(bool yes)> answer)>;
+void setAsyncQuestionHandler(AsyncQuestionHandler handler);
+// No when the box goes away unanswered.
+QCoro::Task<bool> askYesNoAsync(QString text, QString title);
 
 }  // namespace platform

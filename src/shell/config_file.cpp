@@ -5,6 +5,7 @@
 #include "platform/servers.h"
 #include "platform/text_file.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 
 namespace config_file {
 
@@ -76,7 +77,7 @@ LocationDisplayLines ReadDisplayLines(const QString& path) {
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
                    const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
                    CRegSettings& settings) {
-  auto saveMarine = [&] { settings.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Marine"), QString::number(marineArea)); };
+  auto saveMarine = [&] { setting::Save(settings, setting::Marine, QString::number(marineArea)); };
   auto fail = [&] {
     platform::showMessage(WriteFailureMessage(), QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     saveMarine();

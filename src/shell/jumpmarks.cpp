@@ -5,12 +5,11 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 
 Jumpmarks gJumpmarks;
 
 namespace {
-const QString kSection = QStringLiteral("Jumpmarks");
-QString PasswordName(int index) { return QStringLiteral("Password%1").arg(index); }
 }  // namespace
 
 QString JumpmarksPath() { return platform::programPath(QStringLiteral("URLS.ini")); }
@@ -30,7 +29,7 @@ bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& se
     m.UserName = (*lines)[first + 2].mid(2);
     if (first + 3 >= lines->size()) return false;
     m.Password = (*lines)[first + 3].mid(2);
-    if (m.Password.isEmpty()) m.Password = settings.GetSecretSetting(kSection, PasswordName(index), QString());
+    if (m.Password.isEmpty()) m.Password = setting::Get(settings, setting::JumpmarkPassword(index));
   }
   return true;
 }
@@ -41,9 +40,9 @@ void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& se
     const Jumpmark& m = marks[size_t(index)];
     lines << m.Caption << m.URL << QStringLiteral("U:") + m.UserName << QStringLiteral("P:");
     if (m.Password.isEmpty())
-      settings.DeleteSecretSetting(kSection, PasswordName(index));
+      setting::Delete(settings, setting::JumpmarkPassword(index));
     else
-      settings.SaveSecretSetting(kSection, PasswordName(index), m.Password);
+      setting::Save(settings, setting::JumpmarkPassword(index), m.Password);
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;

@@ -1,16 +1,16 @@
 #include "menu_commands.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QUrl>
+#include <optional>
 
+#include "platform/busy_pointer.h"
 #include "platform/message_box.h"
 #include "platform/open_external.h"
 #include "platform/program_folder.h"
 #include "platform/servers.h"
-#include "platform/text_file.h"
-#include "shell/app.h"
 #include "shell/neighbours.h"
+#include "shell/tasks.h"
+#include "version.h"
 
 namespace {
 
@@ -19,16 +19,6 @@ const QString kTitle = QStringLiteral("Galecrest");
 void OpenOrSay(const QUrl& url, const QString& failure) {
   if (!platform::openExternal(url)) platform::showMessage(failure, kTitle);
 }
-
-// The hourglass while a command waits.
-struct WaitCursor {
-  WaitCursor() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~WaitCursor() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
-  }
-};
 
 }  // namespace
 
@@ -49,31 +39,37 @@ void OpenHelpPage() {
             QStringLiteral("Galecrest could not find a default viewer to load the help file."));
 }
 
-UpdateCheck CheckForProgramUpdate() {
+QCoro::Task<UpdateCheck> CheckForProgramUpdate() {
+  std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(QStringLiteral("UpdateCheck"));
+  if (!ticket) co_return UpdateCheck::AlreadyRunning;
   const QString version = ProgramVersionText();
   const QString site = platform::serverAddress(platform::kWebSite);
-  QString result;
+  platform::DownloadResult download;
   {
-    WaitCursor wait;
-    result = Services().library->DownloadText(site + QStringLiteral("/GCversion.txt"));
+    platform::BusyPointer hourglass;
+    download = co_await Services().library->DownloadText(site + QStringLiteral("/GCversion.txt"));
   }
-  if (!result.isEmpty()) {
-    platform::showMessage(
+  if (download.status == platform::DownloadStatus::Cancelled || ticket->StopRequested()) co_return UpdateCheck::Cancelled;
+  if (!download.ok()) {
+    platform::showMessageModeless(
         QStringLiteral("The Server is down. Cannot determine latest updated version. Please check back later."), kTitle);
-    return UpdateCheck::ServerDown;
+    co_return UpdateCheck::ServerDown;
   }
-  const auto lines = platform::readLines(platform::programPath(QStringLiteral("temp/tempEMWIN.txt")));
-  const QString latest = lines && !lines->isEmpty() ? lines->first() : QString();
+  // The first line of the version file (the text arrives with CR LF line ends).
+  QString latest = QString::fromLatin1(download.data.left(download.data.indexOf('\n')));
+  if (latest.endsWith(QLatin1Char('\r'))) latest.chop(1);
   const QString title = QStringLiteral("Galecrest Program Update");
   if (latest == version) {
-    platform::showMessage(QStringLiteral("Your Version ") + version + QStringLiteral(" is the most current version of Galecrest."),
-                          title);
-    return UpdateCheck::Current;
+    platform::showMessageModeless(
+        QStringLiteral("Your Version ") + version + QStringLiteral(" is the most current version of Galecrest."), title);
+    co_return UpdateCheck::Current;
   }
-  if (!platform::askYesNo(QStringLiteral("Your Version is ") + version + QStringLiteral(". The latest version is ") +
-                              latest + QStringLiteral(".\r\nWould you like to download the latest version now?"),
-                          title))
-    return UpdateCheck::Declined;
+  const bool yes = co_await platform::askYesNoAsync(QStringLiteral("Your Version is ") + version +
+                                                        QStringLiteral(". The latest version is ") + latest +
+                                                        QStringLiteral(".\r\nWould you like to download the latest version now?"),
+                                                    title);
+  if (ticket->StopRequested()) co_return UpdateCheck::Cancelled;
+  if (!yes) co_return UpdateCheck::Declined;
   platform::openExternal(QUrl(site + QStringLiteral("/download.html")));
-  return UpdateCheck::Downloading;
+  co_return UpdateCheck::Downloading;
 }

@@ -3,6 +3,7 @@
 // more than set a flag: the log and release-notes viewers, the help page,
 // and the program update check.
 
+#include <QCoroTask>
 #include <QString>
 
 // major "." minor, as the update check compares it ("4.2").
@@ -12,8 +13,10 @@ void ViewLogFile();
 void ViewWhatsNew();
 void OpenHelpPage();
 
-enum class UpdateCheck { ServerDown, Current, Declined, Downloading };
+enum class UpdateCheck { ServerDown, Current, Declined, Downloading, AlreadyRunning, Cancelled };
 // Fetches "/GCversion.txt" from the program's web site and compares its
 // first line with ProgramVersionText(); offers the download page when they
-// differ in any way.
-UpdateCheck CheckForProgramUpdate();
+// differ in any way.  A task of its own: the menu stays usable while it
+// waits, a second start while it runs does nothing, and the exit road
+// cancels it (it then shows nothing).
+QCoro::Task<UpdateCheck> CheckForProgramUpdate();

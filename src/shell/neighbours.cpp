@@ -1,5 +1,6 @@
 #include "neighbours.h"
 
+#include "shell/commands.h"
 #include "shell/log.h"
 
 namespace {
@@ -33,7 +34,7 @@ class IdleLibrary : public LibraryService {
  public:
   Transfer& LibraryTransfer() override { return transfer_; }
   QStringList BookmarkMenuCaptions() override { return {}; }
-  QString DownloadText(const QString&) override { return QStringLiteral("error"); }
+  QCoro::Task<platform::DownloadResult> DownloadText(QString) override { co_return platform::DownloadResult{}; }
 
  private:
   IdleTransfer transfer_;
@@ -84,6 +85,27 @@ Neighbours& Current() {
 
 Neighbours& Services() { return Current(); }
 
+namespace {
+
+// The commands of the menus and buttons that each service owns; a service
+// that is not installed leaves its commands without a handler (greyed).
+void InstallCommands(const Neighbours& installed) {
+  CommandTable& commands = CommandTable::Instance();
+  auto install = [&commands](bool present, Command command, CommandTable::Handler handler) {
+    commands.Install(command, present ? std::move(handler) : CommandTable::Handler());
+  };
+  install(installed.warnings, Command::ManualUpdate, [](int) { Services().warnings->GetWarnings(); });
+  install(installed.warnings, Command::RemoveWarning, [](int) { Services().warnings->RemoveSelectedWarning(); });
+  install(installed.national, Command::RetrieveNational, [](int) { Services().national->SPCDL(); });
+  install(installed.national, Command::RetrieveTropical, [](int) { Services().national->TPCDL(); });
+  install(installed.conditions, Command::RefreshConditions, [](int panel) { Services().conditions->RefreshPanel(panel); });
+  install(installed.publishing, Command::Rapidcast, [](int) { Services().publishing->OpenRapidcast(); });
+  install(installed.publishing, Command::OpenMap, [](int) { Services().publishing->OpenMap(); });
+  install(installed.emwin, Command::EmwinIngest, [](int) { Services().emwin->Open(); });
+}
+
+}  // namespace
+
 void InstallServices(const Neighbours& services) {
   const Neighbours idle = Idle();
   Current() = {services.warnings ? services.warnings : idle.warnings,
@@ -92,6 +114,10 @@ void InstallServices(const Neighbours& services) {
                services.conditions ? services.conditions : idle.conditions,
                services.publishing ? services.publishing : idle.publishing,
                services.emwin ? services.emwin : idle.emwin};
+  InstallCommands(services);
 }
 
-void ResetServices() { Current() = Idle(); }
+void ResetServices() {
+  Current() = Idle();
+  InstallCommands({});
+}

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoroTask>
+
+#include "platform/download_result.h"
+
 // A download in progress that can be asked about and cancelled.
 class Transfer {
  public:
@@ -49,9 +53,9 @@ class LibraryService {
   virtual Transfer& LibraryTransfer() = 0;  // Inet5
   // The captions of the Bookmarks menu, one per bookmark.
   virtual QStringList BookmarkMenuCaptions() = 0;
-  // Fetches a document as text into the library's work file temp\tempEMWIN.txt:
-  // the empty text on success, else "error" or "BUSY".
-  virtual QString DownloadText(const QString& url) = 0;
+  // Fetches a document as text (also into the library's work file
+  // temp/tempEMWIN.txt); the task ends with the outcome and the text.
+  virtual QCoro::Task<platform::DownloadResult> DownloadText(QString url) = 0;
 };
 
 class ConditionsService {
@@ -88,11 +92,11 @@ class EmwinService {
 };
 
 struct Neighbours {
-  WarningEngineService* warnings;
-  NationalService* national;
-  LibraryService* library;
-  ConditionsService* conditions;
-  PublishingService* publishing;
+  WarningEngineService* warnings = nullptr;
+  NationalService* national = nullptr;
+  LibraryService* library = nullptr;
+  ConditionsService* conditions = nullptr;
+  PublishingService* publishing = nullptr;
   EmwinService* emwin = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/program_folder.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 
 int gServerIndex = 0;
 int gCheckInterval = 0;
@@ -22,8 +23,6 @@ QString gEMWINTextDir;
 QString gEMWINGraphicsDir;
 
 namespace {
-const QString kSection = QStringLiteral("Settings");
-constexpr int kDefaultCrawlTime = 5;
 
 // A check box's stored value: 0, 1 or 2 (greyed); anything else reads as 0.
 int CheckValue(const QString& text) {
@@ -61,8 +60,6 @@ void SpinnerBox::SetSpinner(int value) {
   if (global_) *global_ = value_;
 }
 
-QString DefaultEMWINTextDir() { return platform::programPath(QStringLiteral("EMWINIngest/Text/")); }
-QString DefaultEMWINGraphicsDir() { return platform::programPath(QStringLiteral("EMWINIngest/Graphics/")); }
 
 ProgramSettingsForm::ProgramSettingsForm() {
   onStartWithSystemChange = [](bool) {};
@@ -117,62 +114,62 @@ void ProgramSettingsForm::SetScrollTimeSpinner(int value) {
 }
 
 void ProgramSettingsForm::Load(CRegSettings& settings) {
-  auto get = [&](const char* name, const QString& def) { return settings.GetSetting(kSection, QLatin1String(name), def); };
+  auto get = [&](const setting::Key& key) { return setting::Get(settings, key); };
 
   // The data source, migrating "URL" of an older release (0-2 Internet, 3 and 4 the EMWIN sources).
   // A value outside 0 to 2 falls back to the Internet servers.
   long long n = 0;
   long long source = 0;
-  const QString url = get("URL", QStringLiteral("99"));
+  const QString url = get(setting::URL);
   if (RoundedNumber(url, &n) && n == 99) {
-    if (!RoundedNumber(get("Server", QStringLiteral("0")), &source)) source = 0;
+    if (!RoundedNumber(get(setting::Server), &source)) source = 0;
   } else {
     source = RoundedNumber(url, &n) ? std::max(0LL, n - 2) : 0;
-    settings.DeleteSetting(kSection, QStringLiteral("URL"));
+    setting::Delete(settings, setting::URL);
   }
   if (source < 0 || source > 2) source = 0;
   SelectDataSource(int(source), false);
 
-  SetSPCLocal(CheckValue(get("SPCLocal", QStringLiteral("0"))));
-  txtTimer.SetText(get("Time", QStringLiteral("1")));
+  SetSPCLocal(CheckValue(get(setting::SPCLocal)));
+  txtTimer.SetText(get(setting::Time));
   gCheckInterval = txtTimer.Spinner();
-  SetWinStartup(CheckValue(get("WinStartup", QStringLiteral("0"))));
-  chkStartup = CheckValue(get("Startup", QStringLiteral("0")));
-  chkCurrCondInet = CheckValue(get("CurrCondInet", QStringLiteral("0")));
+  SetWinStartup(CheckValue(get(setting::WinStartup)));
+  chkStartup = CheckValue(get(setting::Startup));
+  chkCurrCondInet = CheckValue(get(setting::CurrCondInet));
 
   // Option buttons stored as "True"/"False"; any other text leaves the button as it is.
-  auto option = [&](const char* name, const char* def, WindowMode mode) {
-    const QString v = get(name, QLatin1String(def));
+  auto option = [&](const setting::Key& key, WindowMode mode) {
+    const QString v = get(key);
     if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) SetWindowMode(mode, true);
     else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) SetWindowMode(mode, false);
   };
-  option("Min", "False", WindowMode::Minimized);
-  option("Max", "True", WindowMode::Maximized);
-  option("Sys", "False", WindowMode::Tray);
+  option(setting::Min, WindowMode::Minimized);
+  option(setting::Max, WindowMode::Maximized);
+  option(setting::Sys, WindowMode::Tray);
   gStartInTray = windowMode == WindowMode::Tray;
 
-  txtEMWINText = get("EMWINTextDir", DefaultEMWINTextDir());
-  txtEMWINGraphics = get("EMWINGraphicsDir", DefaultEMWINGraphicsDir());
+  txtEMWINText = get(setting::EMWINTextDir);
+  txtEMWINGraphics = get(setting::EMWINGraphicsDir);
 
-  txtTPCTime.SetText(get("TPCTIME", QStringLiteral("30")));
+  txtTPCTime.SetText(get(setting::TPCTIME));
   gTPCInterval = txtTPCTime.Spinner();
-  txtSPCTime.SetText(get("SPCTIME", QStringLiteral("15")));
+  txtSPCTime.SetText(get(setting::SPCTIME));
   gSPCInterval = txtSPCTime.Spinner();
-  txtCrawlerSpeed.SetText(get("CrawlSpeed", QStringLiteral("50")));
+  txtCrawlerSpeed.SetText(get(setting::CrawlSpeed));
   gCrawlSpeed = txtCrawlerSpeed.Spinner();
 
   // The lifetime has no reset of its own: a value the box cannot hold keeps the default.
-  txtCrawlerTime = get("CrawlTime", QString::number(kDefaultCrawlTime));
+  txtCrawlerTime = get(setting::CrawlTime);
   if (!RoundedNumber(txtCrawlerTime, &n) || n < 0 || n > 120) {
-    txtCrawlerTime = QString::number(kDefaultCrawlTime);
-    n = kDefaultCrawlTime;
+    txtCrawlerTime = setting::CrawlTime.Default();
+    n = txtCrawlerTime.toInt();
   }
   gCrawlTime = int(n);
   SetScrollTimeSpinner(gCrawlTime);
 
-  SetProxyCheck(CheckValue(get("ProxyCheck", QStringLiteral("0"))));
-  txtProxy = get("ProxyServer", QString());
+  SetProxyCheck(CheckValue(get(setting::ProxyCheck)));
+  txtProxy = get(setting::ProxyServer);
   gProxyServer = txtProxy;
-  txtProxyPort = get("ProxyPort", QString());
+  txtProxyPort = get(setting::ProxyPort);
   gProxyPort = txtProxyPort;
 }

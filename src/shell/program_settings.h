@@ -102,7 +102,3 @@ class ProgramSettingsForm {
 
   static const QStringList& DataSourceItems();
 };
-
-// The default EMWIN store folders in the program folder.
-QString DefaultEMWINTextDir();
-QString DefaultEMWINGraphicsDir();

@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "shell/log.h"
+#include "shell/settings_schema.h"
 #include "shell/system_routines.h"
 
 using platform::RegType;
@@ -36,11 +37,8 @@ QString CRegSettings::GetKeyPath(const QString& section) const {
   return path;
 }
 
-bool CRegSettings::IsSecretName(const QString& key) {
-  static const char* const kSecrets[] = {"SMTPPass", "WWAFTPPassword", "RapidcastPwd"};
-  for (const char* s : kSecrets)
-    if (key.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return true;
-  return false;
+bool CRegSettings::IsSecretName(const QString& section, const QString& key) {
+  return setting::IsPasswordName(section, key);
 }
 
 QString CRegSettings::SecretKey(const QString& section, const QString& key) const {
@@ -112,17 +110,17 @@ bool CRegSettings::DeleteSecretSetting(const QString& section, const QString& ke
 }
 
 QString CRegSettings::GetSetting(const QString& section, const QString& key, const QString& defaultValue) const {
-  if (IsSecretName(key)) return GetSecretSetting(section, key, defaultValue);
+  if (IsSecretName(section, key)) return GetSecretSetting(section, key, defaultValue);
   return ReadPlain(section, key).value_or(defaultValue);
 }
 
 bool CRegSettings::SaveSetting(const QString& section, const QString& key, const QString& value) {
-  if (IsSecretName(key)) return SaveSecretSetting(section, key, value);
+  if (IsSecretName(section, key)) return SaveSecretSetting(section, key, value);
   return SavePlain(section, key, value);
 }
 
 bool CRegSettings::DeleteSetting(const QString& section, const QString& key) {
-  if (!key.isEmpty() && IsSecretName(key)) return DeleteSecretSetting(section, key);
+  if (!key.isEmpty() && IsSecretName(section, key)) return DeleteSecretSetting(section, key);
   return DeletePlain(section, key);
 }
 

@@ -39,9 +39,10 @@ class CRegSettings {
   // nullopt (empty) when the key is missing or holds no text value.
   std::optional<std::vector<std::pair<QString, QString>>> GetAllSettings(const QString& section) const;
 
-  // Value names whose values are passwords (matched without regard to case);
-  // GetSetting, SaveSetting and DeleteSetting route them to the secret path.
-  static bool IsSecretName(const QString& key);
+  // Value names whose values are passwords (the settings schema says which,
+  // matched without regard to case); GetSetting, SaveSetting and
+  // DeleteSetting route them to the secret path.
+  static bool IsSecretName(const QString& section, const QString& key);
 
   // The secret path, for any value that holds a password: kept in the
   // desktop's secret service; while none answers, in the store (logged once).

@@ -8,17 +8,33 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "shell/tasks.h"
 
 bool ShutdownRoad::AnyTransferBusy() {
   Neighbours& s = Services();
   return s.warnings->WarningTransfer().StillExecuting() || s.national->NationalTransfer().StillExecuting() ||
          s.national->TropicalTransfer().StillExecuting() || s.conditions->ConditionsTransfer().StillExecuting() ||
-         s.library->LibraryTransfer().StillExecuting();
+         s.library->LibraryTransfer().StillExecuting() || RunningTasks::Instance().Busy();
+}
+
+void ShutdownRoad::CancelTransfers() {
+  RunningTasks::Instance().StopAll();
+  Neighbours& s = Services();
+  s.warnings->WarningTransfer().Cancel();
+  s.national->NationalPictureTransfer().Cancel();
+  s.national->NationalTransfer().Cancel();
+  s.national->TropicalTransfer().Cancel();
+  s.conditions->ConditionsTransfer().Cancel();
+  s.library->LibraryTransfer().Cancel();
 }
 
 void ShutdownRoad::RequestExit() {
   gExiting = true;
   gStopRequested = true;
+  // Every running task is asked to stop and its download cancelled; the
+  // shutdown timer then waits until the tasks have ended.
+  CancelTransfers();
   actions_.StartShutdownTimer();
 }
 
@@ -40,22 +56,15 @@ bool ShutdownRoad::QueryUnload(UnloadMode mode) {
   if (AnyTransferBusy()) {
     actions_.StartShutdownTimer();
     actions_.SetStatus(QStringLiteral("Closing connections..."));
-    Neighbours& s = Services();
-    s.warnings->WarningTransfer().Cancel();
-    s.national->NationalPictureTransfer().Cancel();
-    s.national->NationalTransfer().Cancel();
-    s.national->TropicalTransfer().Cancel();
-    s.conditions->ConditionsTransfer().Cancel();
-    s.library->LibraryTransfer().Cancel();
+    CancelTransfers();
     return false;
   }
   const QStringList panels = actions_.PanelTexts();
-  const QString section = QStringLiteral("Settings");
-  settings_.SaveSetting(section, QStringLiteral("SWRState"), panels.value(0));
-  settings_.SaveSetting(section, QStringLiteral("SWRLoc"), panels.value(1));
-  settings_.SaveSetting(section, QStringLiteral("SWRState2"), panels.value(2));
-  settings_.SaveSetting(section, QStringLiteral("SWRLoc2"), panels.value(3));
-  settings_.SaveSetting(section, QStringLiteral("Server"), QString::number(gServerIndex));
+  setting::Save(settings_, setting::SWRState, panels.value(0));
+  setting::Save(settings_, setting::SWRLoc, panels.value(1));
+  setting::Save(settings_, setting::SWRState2, panels.value(2));
+  setting::Save(settings_, setting::SWRLoc2, panels.value(3));
+  setting::Save(settings_, setting::Server, QString::number(gServerIndex));
   actions_.SetStatus(QStringLiteral("Writing configuration files..."));
   actions_.SaveLinks();
   actions_.SetStatus(QStringLiteral("Done"));

@@ -52,8 +52,10 @@ class ShutdownRoad {
   // The program unloads its main window: query-unload, then unload when it passes.
   void UnloadMainWindow(UnloadMode mode = UnloadMode::Program);
 
-  // Any transfer of the program busy.
+  // Any transfer or task of the program busy.
   static bool AnyTransferBusy();
+  // Asks every task to stop and cancels every transfer.
+  static void CancelTransfers();
 
  private:
   void Purge();

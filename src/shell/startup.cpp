@@ -6,24 +6,16 @@
 #include <exception>
 
 #include "platform/program_folder.h"
-#include "shell/app.h"
+#include "version.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 #include "shell/system_routines.h"
 
 bool gMapUploadEnabled = false;
 
 namespace {
-
-const QString kSection = QStringLiteral("Settings");
-
-// A value that reads as the given whole number (texts that are no number never do).
-bool ReadsAs(const QString& text, int number) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  return ok && v == number;
-}
 
 void DeleteMatching(const QString& folder, const QString& pattern) {
   QDir dir(platform::programPath(folder));
@@ -63,7 +55,7 @@ void StartupSequence::SplashInitialisation() {
   DeleteMatching(QStringLiteral("tropical"), QStringLiteral("*.TXT"));
   DeleteMatching(QStringLiteral("hourly"), QStringLiteral("*.TXT"));
   host_.SetFlashInterval();
-  host_.SelectPrinter(settings_.GetSetting(kSection, QStringLiteral("Printer"), QString()));
+  host_.SelectPrinter(setting::Get(settings_, setting::Printer));
 }
 
 StartupSequence::Outcome StartupSequence::Main() {
@@ -80,22 +72,22 @@ StartupSequence::Outcome StartupSequence::Main() {
 
   const int version = VersionNumber();
   bool numeric = false;
-  const int previous = settings_.GetSetting(kSection, QStringLiteral("Version"), QStringLiteral("0")).trimmed().toInt(&numeric);
-  if (!settings_.SaveSetting(kSection, QStringLiteral("Version"), QString::number(version))) {
+  const int previous = setting::Get(settings_, setting::Version).trimmed().toInt(&numeric);
+  if (!setting::Save(settings_, setting::Version, QString::number(version))) {
     host_.ShowMessage(RegistryErrorText(), QStringLiteral("Galecrest Configuration Error"));
     return Outcome::End;
   }
-  if (!ReadsAs(settings_.GetSetting(kSection, QStringLiteral("AppInfo"), QStringLiteral("0")), 1)) {
+  if (!setting::IsOne(settings_, setting::AppInfo)) {
     if (!host_.RunFirstRunWizard()) return Outcome::End;
   }
-  host_.ShowOwner(settings_.GetSetting(kSection, QStringLiteral("Name"), QString()));
+  host_.ShowOwner(setting::Get(settings_, setting::Name));
   QFile::remove(platform::programPath(QStringLiteral("galecrest.log")));
   if (numeric && previous < version) {
     EmptyFolder(QStringLiteral("Incoming"));
     EmptyFolder(QStringLiteral("warnings"));
   }
   host_.ProcessEvents();
-  settings_.SaveSetting(kSection, QStringLiteral("Version"), QString::number(version));
+  setting::Save(settings_, setting::Version, QString::number(version));
   host_.ShowSplash();
   return Outcome::Continue;
 }
@@ -108,22 +100,21 @@ void StartupSequence::OrderedStartup() {
       QDir().mkpath(platform::programPath(QLatin1String(folder)));
     host_.InitMainWindow();
     host_.ShowMainWindow();
-    if (ReadsAs(settings_.GetSetting(kSection, QStringLiteral("RapidcastAuto"), QStringLiteral("0")), 1))
+    if (setting::IsOne(settings_, setting::RapidcastAuto))
       host_.OpenRapidcast();
-    gMapUploadEnabled = ReadsAs(settings_.GetSetting(kSection, QStringLiteral("WWAFTP"), QStringLiteral("0")), 1);
-    if (settings_.GetSetting(kSection, QStringLiteral("MapStartup"), QStringLiteral("False"))
-            .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+    gMapUploadEnabled = setting::IsOne(settings_, setting::WWAFTP);
+    if (setting::IsTrue(settings_, setting::MapStartup))
       host_.OpenMap();
-    if (ReadsAs(settings_.GetSetting(kSection, QStringLiteral("openmessage"), QStringLiteral("0")), 0))
+    if (setting::IsZero(settings_, setting::openmessage))
       host_.ShowOneTimeMessage(
           QStringLiteral("To begin...click the SETUP menu to customize and configure Galecrest for your needs."),
-          QStringLiteral("openmessage"));
+          setting::openmessage);
     for (int panel = 0; panel < 2; ++panel)
       if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
     host_.ApplyWindowMode(program.minimised, program.tray);
     host_.LoadWarnings();
     if (program.checkAtStartup) host_.GetWarnings();
-    if (ReadsAs(settings_.GetSetting(kSection, QStringLiteral("EMWINAuto"), QStringLiteral("0")), 1))
+    if (setting::IsOne(settings_, setting::EMWINAuto))
       host_.OpenEmwinAndStart();
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));

@@ -8,6 +8,9 @@
 #include <QString>
 
 class CRegSettings;
+namespace setting {
+struct Key;
+}
 
 class StartupHost {
  public:
@@ -40,7 +43,7 @@ class StartupHost {
   virtual void ShowMainWindow() = 0;
   virtual void OpenRapidcast() = 0;
   virtual void OpenMap() = 0;
-  virtual void ShowOneTimeMessage(const QString& text, const QString& key) = 0;
+  virtual void ShowOneTimeMessage(const QString& text, const setting::Key& key) = 0;
   virtual bool PanelHasLocation(int panel) = 0;
   virtual void RefreshPanel(int panel) = 0;
   virtual void ApplyWindowMode(bool minimised, bool tray) = 0;

@@ -4,9 +4,6 @@
 #include <QString>
 #include <cstdint>
 
-class QPainter;
-class QWidget;
-
 // The operating system's version as major "." minor read as a number
 // (6.1, 4.1 for 4.10); 0 when it cannot be told.  Set once at start.
 extern double gWindowsVersion;
@@ -37,9 +34,3 @@ int32_t HexToLong(const QString& hex);
 // level; 16 or more away from every level gives 0).  Throws
 // std::invalid_argument for a text that is no number.
 int16_t SnapColorLevel(const QString& level);
-
-// Paints a vertical gradient, dark blue (0, 0, 160) at the top to black at
-// the bottom, in overlapping bands over width x height.
-void PaintGradient(QPainter& painter, double width, double height);
-// Gives the window that gradient as its background.
-void PaintGradient(QWidget* window);

@@ -9,8 +9,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -994,14 +992,4 @@ int32_t CGUnzipFiles::Unzip(const QString& zipFile, const QString& extractDir) {
 QString CGUnzipFiles::GetLastMessage() {
   QMutexLocker lock(&gMessageMutex);
   return gLastMessage;
-}
-
-CGUnzipFiles::PasswordPrompt InteractivePasswordPrompt() {
-  return [](const QString& prompt, const QString&) -> std::optional<QString> {
-    bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, QStringLiteral("Galecrest"), prompt, QLineEdit::Password,
-                                               QString(), &ok);
-    if (!ok) return std::nullopt;
-    return text;
-  };
 }

@@ -101,7 +101,3 @@ class CGUnzipFiles {
   PasswordPrompt passwordPrompt_;
   int64_t maxTotalBytes_ = int64_t(1) << 30;  // 1 GiB
 };
-
-// The password prompt for interactive callers: an input box asking
-// "Please Enter The Password!".
-CGUnzipFiles::PasswordPrompt InteractivePasswordPrompt();

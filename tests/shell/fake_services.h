@@ -49,11 +49,11 @@ struct FakeServices : WarningEngineService, NationalService, LibraryService, Con
   Transfer& NationalPictureTransfer() override { return mainInet2; }
   Transfer& LibraryTransfer() override { return inet5; }
   QStringList BookmarkMenuCaptions() override { return captions; }
-  QString DownloadText(const QString& url) override {
+  QCoro::Task<platform::DownloadResult> DownloadText(QString url) override {
     log << "DownloadText " + url;
-    return downloadResult;
+    co_return downloadResult;
   }
-  QString downloadResult = "error";
+  platform::DownloadResult downloadResult;
   void RefreshPanel(int panel) override { log << QString("RefreshPanel %1").arg(panel); }
   QStringList LocationsOfRegion(int, const QString& region) override {
     return region == "Oklahoma" ? QStringList{"Oklahoma City", "Tulsa"} : QStringList{};

@@ -11,6 +11,7 @@
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/shutdown_road.h"
+#include "shell/tasks.h"
 #include "support/test_env.h"
 
 namespace {
@@ -39,6 +40,9 @@ class ShutdownRoadTest : public ::testing::Test {
     gExiting = gStopRequested = false;
     gServerIndex = 2;
   }
+  void TearDown() override { RunningTasks::Instance().Reset(); }
+  const QStringList cancels = {"cancel Inet1",          "cancel Inet2", "cancel frmAlarm.Inet2",
+                               "cancel frmAlarm.Inet3", "cancel Inet4", "cancel Inet5"};
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
   CRegSettings settings{"Galecrest", &registry};
@@ -58,7 +62,7 @@ TEST_F(ShutdownRoadTest, ExitWithNothingBusy) {
   EXPECT_TRUE(gExiting);
   EXPECT_TRUE(gStopRequested);
   road.ShutdownTick();
-  EXPECT_EQ(services.log, QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
+  EXPECT_EQ(services.log, cancels + QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
                                        "release hot spots", "stop timers", "status Writing configuration files...",
                                        "save URLS.ini", "status Done", "remove tray icon", "WriteSettings",
                                        "unload other windows", "release settings", "end"}));
@@ -69,12 +73,20 @@ TEST_F(ShutdownRoadTest, ExitWithNothingBusy) {
   EXPECT_EQ(settings.GetSetting("Settings", "Server", ""), "2");
 }
 
-TEST_F(ShutdownRoadTest, ExitWaitsForBusyTransfers) {
+TEST_F(ShutdownRoadTest, ExitCancelsAndWaitsForBusyTransfersAndTasks) {
+  // A task still running when Exit comes is asked to stop; the exit waits until it has ended.
+  std::optional<RunningTasks::Ticket> task = RunningTasks::Instance().Begin("UpdateCheck");
+  ASSERT_TRUE(task);
   road.RequestExit();
+  EXPECT_TRUE(task->StopRequested());
+  EXPECT_FALSE(RunningTasks::Instance().Begin("GetWarnings")) << "no task starts on the exit road";
   services.alarmInet3.busy = true;
   road.ShutdownTick();
+  EXPECT_EQ(services.log, cancels + QStringList({"start shutdown timer"}));
+  services.alarmInet3.busy = false;
   road.ShutdownTick();
-  EXPECT_EQ(services.log, QStringList({"start shutdown timer"})) << "nothing until every transfer is idle";
+  EXPECT_EQ(services.log, cancels + QStringList({"start shutdown timer"})) << "nothing until every task has ended";
+  task.reset();
 
   // A transfer that starts between the timer's test and the query-unload's is cancelled, and the exit retried.
   services.alarmInet3.busy = false;

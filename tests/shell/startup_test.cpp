@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 #include "shell/startup.h"
 #include "support/test_env.h"
 
@@ -39,7 +40,9 @@ struct RecordingHost : StartupHost {
   void ShowMainWindow() override { calls << "ShowMainWindow"; }
   void OpenRapidcast() override { calls << "OpenRapidcast"; }
   void OpenMap() override { calls << "OpenMap"; }
-  void ShowOneTimeMessage(const QString& text, const QString& key) override { calls << "ShowOneTimeMessage " + key + ": " + text; }
+  void ShowOneTimeMessage(const QString& text, const setting::Key& key) override {
+    calls << "ShowOneTimeMessage " + key.Name() + ": " + text;
+  }
   bool PanelHasLocation(int panel) override { return panelLocation[panel]; }
   void RefreshPanel(int panel) override { calls << QString("RefreshPanel %1").arg(panel); }
   void ApplyWindowMode(bool minimised, bool tray) override { calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray); }

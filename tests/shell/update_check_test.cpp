@@ -7,6 +7,8 @@
 #include "platform/open_external.h"
 #include "platform/program_folder.h"
 #include "shell/menu_commands.h"
+#include "shell/tasks.h"
+#include "support/wait.h"
 #include "support/http_test_server.h"
 #include "support/test_env.h"
 
@@ -30,6 +32,7 @@ class UpdateCheckTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    RunningTasks::Instance().Reset();
     qunsetenv("GALECREST_WEB_SITE");
     ResetServices();
     platform::setMessageHandler({});
@@ -74,7 +77,7 @@ TEST_F(UpdateCheckTest, Outcomes) {
     shown.clear();
     opened.clear();
     answer = c.yes;
-    EXPECT_EQ(CheckForProgramUpdate(), c.outcome) << c.what;
+    EXPECT_EQ(testing_support::Await(CheckForProgramUpdate()), c.outcome) << c.what;
     EXPECT_EQ(shown, QStringList({c.message})) << c.what;
     EXPECT_EQ(opened, c.opened) << c.what;
   }

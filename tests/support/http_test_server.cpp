@@ -23,7 +23,25 @@ void HttpTestServer::Answer(QTcpSocket* socket) {
   const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
   const QByteArray path = first.value(1);
   requests_ << path;
-  Reply reply = routes_.value(path, Reply{404, "<html><body>Not Found</body></html>", "text/html"});
+  const Reply reply = routes_.value(path, Reply{404, "<html><body>Not Found</body></html>", "text/html"});
+  if (reply.hold) {
+    held_.append({path, QPointer<QTcpSocket>(socket)});
+    return;
+  }
+  Send(socket, reply);
+}
+
+void HttpTestServer::Release(const QByteArray& path) {
+  Reply reply = routes_.value(path);
+  reply.hold = false;
+  for (qsizetype i = held_.size() - 1; i >= 0; --i) {
+    if (held_[i].first != path) continue;
+    if (held_[i].second) Send(held_[i].second, reply);
+    held_.removeAt(i);
+  }
+}
+
+void HttpTestServer::Send(QTcpSocket* socket, const Reply& reply) {
   QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") +
                         "\r\nContent-Type: " + reply.contentType +
                         "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace testing_support {
 
@@ -14,18 +16,24 @@ class HttpTestServer : public QObject {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "text/plain";
+    bool hold = false;  // keep the client waiting until Release()
   };
 
   HttpTestServer();
   QString Url() const;  // http://127.0.0.1:<port>
   void Serve(const QByteArray& path, Reply reply) { routes_[path] = std::move(reply); }
   QList<QByteArray> Requests() const { return requests_; }
+  // Answers the held requests of a path.
+  void Release(const QByteArray& path);
+  int Held() const { return int(held_.size()); }
 
  private:
   void Answer(QTcpSocket* socket);
+  void Send(QTcpSocket* socket, const Reply& reply);
   QTcpServer server_;
   QMap<QByteArray, Reply> routes_;
   QList<QByteArray> requests_;
+  QList<QPair<QByteArray, QPointer<QTcpSocket>>> held_;
 };
 
 }  // namespace testing_support

@@ -35,7 +35,10 @@
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/system_routines.h"
-#include "shell/app.h"
+#include "shell/commands.h"
+#include "shell/settings_schema.h"
+#include "shell/windows/image_catalogue.h"
+#include "version.h"
 
 namespace {
 
@@ -59,34 +62,48 @@ const QStringList& ConditionsRegions() {
   return regions;
 }
 
-MainWindow::MainWindow(CRegSettings& settings, QWidget* parent)
+MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
+      commands_(commands),
       scheduler_(
           PollingScheduler::Window{
               [this](const QString& t) { SetStatus(t); },
               [this](bool on) {
-                cmdUpdate->setEnabled(on);
-                Menu("mnuDownloadNtl")->setEnabled(on);
-                Menu("mnuDownloadTropical")->setEnabled(on);
+                for (Command c : {Command::ManualUpdate, Command::RetrieveNational, Command::RetrieveTropical})
+                  SetCommandEnabled(c, on);
               },
               [this] { QApplication::alert(this, 0); }},
           [] { return GetConnectionState(); }, this),
       road_(*this, settings) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowIcon(MainImageIcon(MainImage::Program));
+  stateEnabled_.fill(true);
   tmrShutdown_.setInterval(100);
   connect(&tmrShutdown_, &QTimer::timeout, this, [this] { road_.ShutdownTick(); });
   BuildTabs();
   BuildMenus();
   statusPanel1_ = new QLabel(this);
+  statusPanel1_->setObjectName(QStringLiteral("StatusBar1Panel1"));
   statusPanel2_ = new QLabel(QStringLiteral("Last Updated: "), this);
+  statusPanel2_->setObjectName(QStringLiteral("StatusBar1Panel2"));
   statusBar()->addWidget(statusPanel1_, 1);
   statusBar()->addPermanentWidget(statusPanel2_);
   resize(kTabWidth, kTabHeight + kTabTop + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+
+  // The window's own command; the national text cycle enables it.
+  commands_.Install(Command::NationalStormReports, [this](int) { ShowNationalStormReports(); });
+  SetCommandEnabled(Command::NationalStormReports, false);
+  SetCommandEnabled(Command::RemoveWarning, false);  // until a row is chosen
+  connect(&commands_, &CommandTable::changed, this, &MainWindow::UpdateEnabled);
+  for (int c = 0; c < kCommandCount; ++c) UpdateEnabled(Command(c));
+  SetFrame(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  SetFrame(nullptr);
+  commands_.Remove(Command::NationalStormReports);
+}
 
 void MainWindow::BuildTabs() {
   auto* surface = new QWidget(this);
@@ -100,12 +117,15 @@ void MainWindow::BuildTabs() {
   SSTab1 = new QTabWidget(surface);
   SSTab1->setObjectName(QStringLiteral("SSTab1"));
   SSTab1->setGeometry(0, kTabTop, kTabWidth, kTabHeight);
+  auto named = [](auto* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+  };
 
   // Bulletins: the warnings grid and its buttons.
   auto* bulletins = new QWidget;
   auto* bl = new QVBoxLayout(bulletins);
-  WarningGrid = new QTableWidget(0, 4, bulletins);
-  WarningGrid->setObjectName(QStringLiteral("WarningGrid"));
+  WarningGrid = named(new QTableWidget(0, 4, bulletins), QStringLiteral("WarningGrid"));
   WarningGrid->setHorizontalHeaderLabels({"Warning", "Expires", "State", "Area"});
   WarningGrid->horizontalHeader()->setStretchLastSection(true);
   WarningGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -113,31 +133,31 @@ void MainWindow::BuildTabs() {
   WarningGrid->installEventFilter(this);
   bl->addWidget(WarningGrid);
   auto* buttons = new QHBoxLayout;
-  cmdUpdate = new QPushButton(QStringLiteral("Update"));
-  cmdRemove = new QPushButton(QStringLiteral("Remove"));
-  cmdMap = new QPushButton(QStringLiteral("Map"));
-  cmdRemove->setEnabled(false);
+  auto* cmdUpdate = named(new QPushButton(QStringLiteral("Update")), QStringLiteral("cmdUpdate"));
+  auto* cmdRemove = named(new QPushButton(QStringLiteral("Remove")), QStringLiteral("cmdRemove"));
+  auto* cmdMap = named(new QPushButton(QStringLiteral("Map")), QStringLiteral("cmdMap"));
   for (QPushButton* b : {cmdUpdate, cmdRemove, cmdMap}) buttons->addWidget(b);
   buttons->addStretch();
   bl->addLayout(buttons);
-  connect(cmdUpdate, &QPushButton::clicked, this, [] { Services().warnings->GetWarnings(); });
-  connect(cmdRemove, &QPushButton::clicked, this, [] { Services().warnings->RemoveSelectedWarning(); });
-  connect(cmdMap, &QPushButton::clicked, this, [this] { Run(QStringLiteral("mnuMap")); });
+  Bind(cmdUpdate, Command::ManualUpdate);
+  Bind(cmdRemove, Command::RemoveWarning);
+  Bind(cmdMap, Command::OpenMap);
   SSTab1->addTab(bulletins, QStringLiteral("Bulletins"));
 
   // Storm Reports: local and national reports, one shown at a time.
   auto* reports = new QWidget;
   auto* rl = new QVBoxLayout(reports);
   auto* choice = new QHBoxLayout;
-  optStormReports[0] = new QRadioButton(QStringLiteral("Local Storm Reports"));
-  optStormReports[1] = new QRadioButton(QStringLiteral("National Storm Reports"));
+  optStormReports[0] = named(new QRadioButton(QStringLiteral("Local Storm Reports")), QStringLiteral("optStormReports0"));
+  optStormReports[1] =
+      named(new QRadioButton(QStringLiteral("National Storm Reports")), QStringLiteral("optStormReports1"));
   optStormReports[0]->setChecked(true);
   choice->addWidget(optStormReports[0]);
   choice->addWidget(optStormReports[1]);
   choice->addStretch();
   rl->addLayout(choice);
-  rtfLSR = new QTextEdit;
-  rtfSTADTS = new QTextEdit;
+  rtfLSR = named(new QTextEdit, QStringLiteral("rtfLSR"));
+  rtfSTADTS = named(new QTextEdit, QStringLiteral("rtfSTADTS"));
   for (QTextEdit* t : {rtfLSR, rtfSTADTS}) {
     t->setReadOnly(true);
     t->setFontFamily(QStringLiteral("Monospace"));
@@ -151,11 +171,8 @@ void MainWindow::BuildTabs() {
     const char* item;
   } popups[] = {{rtfLSR, "mnuLSREdit", "mnuLSRCopy"}, {rtfSTADTS, "mnuSTADTSEdit", "mnuSTADTSCopy"}};
   for (const auto& p : popups) {
-    auto* menu = new QMenu(QStringLiteral("&Edit"), this);
-    menu->setObjectName(QLatin1String(p.menu));
-    QAction* copy = menu->addAction(QStringLiteral("&Copy"));
-    copy->setObjectName(QLatin1String(p.item));
-    actions_[QLatin1String(p.item)] = copy;
+    auto* menu = named(new QMenu(QStringLiteral("&Edit"), this), QLatin1String(p.menu));
+    QAction* copy = AddAction(menu, p.item, QStringLiteral("&Copy"));
     QTextEdit* box = p.box;
     connect(copy, &QAction::triggered, this, [box] {
       QClipboard* clipboard = QGuiApplication::clipboard();
@@ -178,24 +195,20 @@ void MainWindow::BuildTabs() {
   for (int i = 0; i < 2; ++i) {
     auto* box = new QGroupBox(i == 0 ? QStringLiteral("Location 1") : QStringLiteral("Location 2"));
     auto* g = new QGridLayout(box);
-    cmbSWRState[i] = new QComboBox;
+    cmbSWRState[i] = named(new QComboBox, QStringLiteral("cmbSWRState%1").arg(i));
     cmbSWRState[i]->setEditable(true);
-    cmbSWRLoc[i] = new QComboBox;
+    cmbSWRLoc[i] = named(new QComboBox, QStringLiteral("cmbSWRLoc%1").arg(i));
     cmbSWRLoc[i]->setEditable(true);
-    cmdHWR[i] = new QPushButton(QStringLiteral("Refresh"));
-    cmdHWR[i]->setStyleSheet(QStringLiteral("background-color: #00ffff"));
+    auto* cmdHWR = named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("cmdHWR%1").arg(i));
+    cmdHWR->setStyleSheet(QStringLiteral("background-color: #00ffff"));
     g->addWidget(new QLabel(QStringLiteral("State/Region")), 0, 0);
     g->addWidget(cmbSWRState[i], 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Location")), 1, 0);
     g->addWidget(cmbSWRLoc[i], 1, 1);
-    g->addWidget(cmdHWR[i], 2, 1);
+    g->addWidget(cmdHWR, 2, 1);
     g->setRowStretch(3, 1);
-    connect(cmdHWR[i], &QPushButton::clicked, this, [i] { Services().conditions->RefreshPanel(i); });
-    connect(cmbSWRState[i], &QComboBox::activated, this, [this, i] {
-      cmbSWRLoc[i]->clear();
-      cmbSWRLoc[i]->addItems(Services().conditions->LocationsOfRegion(i, cmbSWRState[i]->currentText()));
-      if (cmbSWRLoc[i]->count() > 0) cmbSWRLoc[i]->setCurrentIndex(0);
-    });
+    Bind(cmdHWR, Command::RefreshConditions, i);
+    connect(cmbSWRState[i], &QComboBox::activated, this, [this, i] { FillLocations(i); });
     cl->addWidget(box);
   }
   SSTab1->addTab(conditions, QStringLiteral("Current Conditions"));
@@ -204,20 +217,24 @@ void MainWindow::BuildTabs() {
   auto* text = new QWidget;
   auto* tl = new QVBoxLayout(text);
   auto* tools = new QHBoxLayout;
-  cmdBookmark = new QPushButton(QStringLiteral("Bookmark"));
+  cmdBookmark = named(new QPushButton(QStringLiteral("Bookmark")), QStringLiteral("cmdBookmark"));
   cmdBookmark->setToolTip(QStringLiteral("Click to Add Product to Bookmarks"));
-  cmdRefresh = new QPushButton(QStringLiteral("Refresh"));
-  cmdPrevious = new QPushButton(QStringLiteral("Previous"));
-  cmdNext = new QPushButton(QStringLiteral("Next"));
-  cmdLatest = new QPushButton(QStringLiteral("Latest"));
-  for (QPushButton* b : {cmdBookmark, cmdRefresh, cmdPrevious, cmdNext, cmdLatest}) tools->addWidget(b);
-  for (QPushButton* b : {cmdPrevious, cmdNext, cmdLatest}) b->setVisible(gServerIndex == 1);
+  auto* cmdRefresh = named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("cmdRefresh"));
+  tools->addWidget(cmdBookmark);
+  tools->addWidget(cmdRefresh);
+  Bind(cmdBookmark, Command::BookmarkAdd);
+  Bind(cmdRefresh, Command::RefreshProduct);
+  for (const char* name : {"cmdPrevious", "cmdNext", "cmdLatest"}) {
+    auto* b = named(new QPushButton(QString::fromLatin1(name + 3)), QLatin1String(name));
+    b->setVisible(gServerIndex == 1);
+    tools->addWidget(b);
+  }
   tools->addStretch();
-  txtCityStateZip = new QLineEdit;
+  txtCityStateZip = named(new QLineEdit, QStringLiteral("txtCityStateZip"));
   tools->addWidget(new QLabel(QStringLiteral("City, State or ZIP")));
   tools->addWidget(txtCityStateZip);
   tl->addLayout(tools);
-  rtfViewer = new QTextEdit;
+  auto* rtfViewer = named(new QTextEdit, QStringLiteral("rtfViewer"));
   rtfViewer->setReadOnly(true);
   rtfViewer->setFontFamily(QStringLiteral("Monospace"));
   tl->addWidget(rtfViewer);
@@ -226,16 +243,14 @@ void MainWindow::BuildTabs() {
   // Graphical Data: radar and satellite pictures.
   auto* graphics = new QWidget;
   auto* gl = new QGridLayout(graphics);
-  imgRad = new QLabel;
-  imgSat = new QLabel;
+  auto* imgRad = named(new QLabel(QStringLiteral("Radar")), QStringLiteral("imgRad"));
+  auto* imgSat = named(new QLabel(QStringLiteral("Satellite")), QStringLiteral("imgSat"));
   for (QLabel* l : {imgRad, imgSat}) {
     l->setMinimumSize(360, 240);
     l->setFrameShape(QFrame::Panel);
     l->setAlignment(Qt::AlignCenter);
   }
-  imgRad->setText(QStringLiteral("Radar"));
-  imgSat->setText(QStringLiteral("Satellite"));
-  cmbLoop = new QComboBox;
+  cmbLoop = named(new QComboBox, QStringLiteral("cmbLoop"));
   for (int h = 1; h <= 12; ++h) cmbLoop->addItem(h == 1 ? QStringLiteral("1 Hour") : QStringLiteral("%1 Hours").arg(h));
   gl->addWidget(imgRad, 0, 0);
   gl->addWidget(imgSat, 0, 1);
@@ -246,139 +261,163 @@ void MainWindow::BuildTabs() {
   auto* links = new QWidget;
   auto* ll = new QGridLayout(links);
   for (int i = 0; i < kJumpmarkCount; ++i) {
-    auto* link = new QPushButton;
-    auto* change = new QPushButton(QStringLiteral("!"));
+    auto* link = named(new QPushButton, QStringLiteral("cmdJumpmark%1").arg(i));
+    auto* change = named(new QPushButton(QStringLiteral("!")), QStringLiteral("cmdLinkChange%1").arg(i));
     change->setFixedWidth(24);
     ll->addWidget(link, i % 10, (i / 10) * 2);
     ll->addWidget(change, i % 10, (i / 10) * 2 + 1);
     cmdJumpmark.push_back(link);
-    cmdLinkChange.push_back(change);
-    connect(link, &QPushButton::clicked, this, [this, i] { Run(QStringLiteral("cmdJumpmark%1").arg(i)); });
-    connect(change, &QPushButton::clicked, this, [this, i] { Run(QStringLiteral("cmdLinkChange%1").arg(i)); });
+    Bind(link, Command::OpenJumpmark, i);
+    Bind(change, Command::EditJumpmark, i);
   }
   SSTab1->addTab(links, QStringLiteral("Jumpmarks/News"));
 }
 
-void MainWindow::BuildMenus() {
-  struct Item {
-    const char* menu;
-    const char* name;
-    const char* caption;
-    QKeySequence key;
-  };
-  const Item items[] = {
-      {"&File", "mnuDownload", "Manual Bulletin &Update", QKeySequence(Qt::Key_F1)},
-      {"&File", "mnuStop", "&Stop Bulletin Update", QKeySequence(Qt::Key_F5)},
-      {"&File", "mnuRequest", "Open Text &Browser...", QKeySequence(Qt::CTRL | Qt::Key_B)},
-      {"&File", "mnuExit", "E&xit", QKeySequence(Qt::Key_F4)},
-      {"&Edit", "mnuSearch", "Find...", QKeySequence(Qt::CTRL | Qt::Key_F)},
-      {"&Setup", "mnuOptLocal", "Location Setup...", QKeySequence(Qt::CTRL | Qt::Key_L)},
-      {"&Setup", "mnuOptAlarm", "Configuration/Alarm Settings...", QKeySequence(Qt::CTRL | Qt::Key_A)},
-      {"&Setup", "mnuDisplay", "Display/Server Options...", QKeySequence(Qt::CTRL | Qt::Key_D)},
-      {"&National", "mnuDownloadNtl", "Retrieve National Bulletins", QKeySequence(Qt::Key_F2)},
-      {"&National", "mnuNationalConfig", "National Configuration...", QKeySequence(Qt::CTRL | Qt::Key_N)},
-      {"&National", "mnuSPCSevere", "Today's US Storm Reports (Text)", QKeySequence()},
-      {"&Tropical", "mnuDownloadTropical", "Retrieve Tropical Bulletins", QKeySequence(Qt::Key_F3)},
-      {"&Tropical", "mnuTropicalConfig", "Tropical Configuration...", QKeySequence(Qt::CTRL | Qt::Key_T)},
-      {"&Bookmarks", "mnuBookmarkAdd", "Add to Bookmarks", QKeySequence()},
-      {"&Bookmarks", "mnuBookmarkEdit", "Modify Bookmarks...", QKeySequence()},
-      {"&Plug-ins", "mnuEMWIN2", "EMWIN Ingestor...", QKeySequence()},
-      {"&Plug-ins", "mnuRapidcast", "Rapidcast Java Web Plug-in...", QKeySequence()},
-      {"&Help", "mnuGlossary", "Galecrest Weather &Glossary", QKeySequence()},
-      {"&Help", "mnuSafety", "Severe Weather Safety Tips", QKeySequence()},
-      {"&Help", "mnuHelpFile", "Galecrest Program Help...", QKeySequence(Qt::Key_F12)},
-      {"&Help", "mnuViewLog", "View Galecrest Log File", QKeySequence()},
-      {"&Help", "mnuWhatsnew", "What's New?", QKeySequence()},
-      {"&Help", "mnuAbout", "About Galecrest...", QKeySequence()},
-      {"&Help", "mnuChkUpdate", "Check For Program Update...", QKeySequence()},
-  };
-  std::map<QString, QMenu*> menus;
-  for (const Item& item : items) {
-    QMenu*& menu = menus[QLatin1String(item.menu)];
-    if (!menu) menu = menuBar()->addMenu(QString::fromLatin1(item.menu));
-    if (QLatin1String(item.name) == QLatin1String("mnuHelpFile")) {
-      // The logging level sits in a submenu before the help file.
-      QMenu* logging = menu->addMenu(QStringLiteral("Logging"));
-      for (const char* n : {"mnuLogNormal", "mnuLogVerbose"}) {
-        QAction* a = logging->addAction(QLatin1String(n) == QLatin1String("mnuLogNormal") ? QStringLiteral("Normal")
-                                                                                           : QStringLiteral("Verbose"));
-        a->setObjectName(QLatin1String(n));
-        a->setCheckable(true);
-        actions_[QLatin1String(n)] = a;
-      }
-    }
-    if (QLatin1String(item.name) == QLatin1String("mnuBookmarkEdit")) mnuBookmarkS = menu;
-    QAction* a = menu->addAction(QString::fromLatin1(item.caption));
-    a->setObjectName(QLatin1String(item.name));
-    a->setShortcut(item.key);
-    actions_[QLatin1String(item.name)] = a;
-    if (QLatin1String(item.name) == QLatin1String("mnuBookmarkEdit")) menu->addSeparator();
-  }
-  // The Edit menu is hidden; its shortcut still works.
-  menus[QStringLiteral("&Edit")]->menuAction()->setVisible(false);
-  addAction(Menu(QStringLiteral("mnuSearch")));
-  Menu(QStringLiteral("mnuSPCSevere"))->setEnabled(false);
-  Menu(QStringLiteral("mnuLogNormal"))->setChecked(true);
+QAction* MainWindow::AddAction(QMenu* menu, const char* name, const QString& caption, QKeySequence key) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(QLatin1String(name));
+  a->setShortcut(key);
+  return a;
+}
 
-  // The commands the shell owns.
-  auto on = [this](const char* name, std::function<void()> f) {
-    connect(Menu(QLatin1String(name)), &QAction::triggered, this, [f = std::move(f)] { f(); });
-  };
-  on("mnuDownload", [] { Services().warnings->GetWarnings(); });
-  on("mnuStop", [] { gStopRequested = true; });
-  on("mnuExit", [this] { RequestExit(); });
-  on("mnuDownloadNtl", [] { Services().national->SPCDL(); });
-  on("mnuDownloadTropical", [] { Services().national->TPCDL(); });
-  on("mnuSPCSevere", [this] {
-    SSTab1->setCurrentIndex(1);
-    optStormReports[1]->setChecked(true);
-  });
-  on("mnuLogNormal", [this] {
-    gVerboseLog = false;
-    Menu("mnuLogNormal")->setChecked(true);
-    Menu("mnuLogVerbose")->setChecked(false);
-  });
-  on("mnuLogVerbose", [this] {
-    gVerboseLog = true;
-    Menu("mnuLogNormal")->setChecked(false);
-    Menu("mnuLogVerbose")->setChecked(true);
-  });
-  // The rest open windows of other parts of the program.
-  for (const char* name : {"mnuRequest", "mnuSearch", "mnuOptLocal", "mnuOptAlarm", "mnuDisplay", "mnuNationalConfig",
-                           "mnuTropicalConfig", "mnuBookmarkAdd", "mnuBookmarkEdit", "mnuEMWIN2", "mnuRapidcast",
-                           "mnuGlossary", "mnuSafety", "mnuHelpFile", "mnuViewLog", "mnuWhatsnew", "mnuAbout",
-                           "mnuChkUpdate"}) {
-    const QString n = QLatin1String(name);
-    connect(Menu(n), &QAction::triggered, this, [this, n] { Run(n); });
-  }
+void MainWindow::BuildMenus() {
+  auto menu = [this](const QString& caption) { return menuBar()->addMenu(caption); };
+  const auto Key = [](auto k) { return QKeySequence(k); };
+
+  QMenu* file = menu(QStringLiteral("&File"));
+  Bind(AddAction(file, "mnuDownload", QStringLiteral("Manual Bulletin &Update"), Key(Qt::Key_F1)), Command::ManualUpdate);
+  connect(AddAction(file, "mnuStop", QStringLiteral("&Stop Bulletin Update"), Key(Qt::Key_F5)), &QAction::triggered,
+          this, [] { gStopRequested = true; });
+  Bind(AddAction(file, "mnuRequest", QStringLiteral("Open Text &Browser..."), Key(Qt::CTRL | Qt::Key_B)),
+       Command::OpenBrowser);
+  connect(AddAction(file, "mnuExit", QStringLiteral("E&xit"), Key(Qt::Key_F4)), &QAction::triggered, this,
+          [this] { RequestExit(); });
+
+  // The Edit menu is hidden; its shortcut still works.
+  QMenu* edit = menu(QStringLiteral("&Edit"));
+  QAction* search = AddAction(edit, "mnuSearch", QStringLiteral("Find..."), Key(Qt::CTRL | Qt::Key_F));
+  Bind(search, Command::Find);
+  edit->menuAction()->setVisible(false);
+  addAction(search);
+
+  QMenu* setup = menu(QStringLiteral("&Setup"));
+  Bind(AddAction(setup, "mnuOptLocal", QStringLiteral("Location Setup..."), Key(Qt::CTRL | Qt::Key_L)),
+       Command::LocationSetup);
+  Bind(AddAction(setup, "mnuOptAlarm", QStringLiteral("Configuration/Alarm Settings..."), Key(Qt::CTRL | Qt::Key_A)),
+       Command::AlarmSettings);
+  Bind(AddAction(setup, "mnuDisplay", QStringLiteral("Display/Server Options..."), Key(Qt::CTRL | Qt::Key_D)),
+       Command::ProgramSettings);
+
+  QMenu* national = menu(QStringLiteral("&National"));
+  Bind(AddAction(national, "mnuDownloadNtl", QStringLiteral("Retrieve National Bulletins"), Key(Qt::Key_F2)),
+       Command::RetrieveNational);
+  Bind(AddAction(national, "mnuNationalConfig", QStringLiteral("National Configuration..."), Key(Qt::CTRL | Qt::Key_N)),
+       Command::NationalConfig);
+  mnuSPCSevere = AddAction(national, "mnuSPCSevere", QStringLiteral("Today's US Storm Reports (Text)"));
+  Bind(mnuSPCSevere, Command::NationalStormReports);
+
+  QMenu* tropical = menu(QStringLiteral("&Tropical"));
+  Bind(AddAction(tropical, "mnuDownloadTropical", QStringLiteral("Retrieve Tropical Bulletins"), Key(Qt::Key_F3)),
+       Command::RetrieveTropical);
+  Bind(AddAction(tropical, "mnuTropicalConfig", QStringLiteral("Tropical Configuration..."), Key(Qt::CTRL | Qt::Key_T)),
+       Command::NationalConfig);
+
+  mnuBookmarkS = menu(QStringLiteral("&Bookmarks"));
+  mnuBookmarkS->setObjectName(QStringLiteral("mnuBookmarkS"));
+  Bind(AddAction(mnuBookmarkS, "mnuBookmarkAdd", QStringLiteral("Add to Bookmarks")), Command::BookmarkAdd);
+  Bind(AddAction(mnuBookmarkS, "mnuBookmarkEdit", QStringLiteral("Modify Bookmarks...")), Command::BookmarkEdit);
+  mnuBookmarkS->addSeparator();
+
+  QMenu* plugins = menu(QStringLiteral("&Plug-ins"));
+  Bind(AddAction(plugins, "mnuEMWIN2", QStringLiteral("EMWIN Ingestor...")), Command::EmwinIngest);
+  Bind(AddAction(plugins, "mnuRapidcast", QStringLiteral("Rapidcast Java Web Plug-in...")), Command::Rapidcast);
+
+  QMenu* help = menu(QStringLiteral("&Help"));
+  Bind(AddAction(help, "mnuGlossary", QStringLiteral("Galecrest Weather &Glossary")), Command::Glossary);
+  Bind(AddAction(help, "mnuSafety", QStringLiteral("Severe Weather Safety Tips")), Command::SafetyTips);
+  QMenu* logging = help->addMenu(QStringLiteral("Logging"));
+  mnuLogNormal = AddAction(logging, "mnuLogNormal", QStringLiteral("Normal"));
+  mnuLogVerbose = AddAction(logging, "mnuLogVerbose", QStringLiteral("Verbose"));
+  for (QAction* a : {mnuLogNormal, mnuLogVerbose}) a->setCheckable(true);
+  mnuLogNormal->setChecked(true);
+  connect(mnuLogNormal, &QAction::triggered, this, [this] { SetLogging(false); });
+  connect(mnuLogVerbose, &QAction::triggered, this, [this] { SetLogging(true); });
+  Bind(AddAction(help, "mnuHelpFile", QStringLiteral("Galecrest Program Help..."), Key(Qt::Key_F12)),
+       Command::HelpFile);
+  Bind(AddAction(help, "mnuViewLog", QStringLiteral("View Galecrest Log File")), Command::ViewLog);
+  Bind(AddAction(help, "mnuWhatsnew", QStringLiteral("What's New?")), Command::WhatsNew);
+  Bind(AddAction(help, "mnuAbout", QStringLiteral("About Galecrest...")), Command::About);
+  Bind(AddAction(help, "mnuChkUpdate", QStringLiteral("Check For Program Update...")), Command::CheckUpdate);
 
   // The tray menu.
   mnuTray = new QMenu(QStringLiteral("&Tray "), this);
-  QAction* update = mnuTray->addAction(QStringLiteral("Update Warnings"));
-  update->setObjectName(QStringLiteral("mnuUpdate"));
+  mnuTray->setObjectName(QStringLiteral("mnuTray"));
+  Bind(AddAction(mnuTray, "mnuUpdate", QStringLiteral("Update Warnings")), Command::ManualUpdate);
   mnuTray->addSeparator();
-  QAction* maximize = mnuTray->addAction(QStringLiteral("Maximize"));
-  maximize->setObjectName(QStringLiteral("mnuMaximize"));
+  QAction* maximize = AddAction(mnuTray, "mnuMaximize", QStringLiteral("Maximize"));
   mnuTray->addSeparator();
-  QAction* close = mnuTray->addAction(QStringLiteral("Exit Galecrest"));
-  close->setObjectName(QStringLiteral("mnuMainClose"));
+  QAction* close = AddAction(mnuTray, "mnuMainClose", QStringLiteral("Exit Galecrest"));
   mnuTray->setDefaultAction(maximize);
-  actions_[QStringLiteral("mnuUpdate")] = update;
-  actions_[QStringLiteral("mnuMaximize")] = maximize;
-  actions_[QStringLiteral("mnuMainClose")] = close;
-  connect(update, &QAction::triggered, this, [] { Services().warnings->GetWarnings(); });
   connect(maximize, &QAction::triggered, this, [this] { ShowOnFirstTab(); });
   connect(close, &QAction::triggered, this, [this] { RequestExit(); });
 }
 
-QAction* MainWindow::Menu(const QString& name) const {
-  auto it = actions_.find(name);
-  return it == actions_.end() ? nullptr : it->second;
+void MainWindow::Bind(QAction* action, Command command, int index) {
+  bound_.emplace(command, action);
+  connect(action, &QAction::triggered, this, [this, command, index] { commands_.Run(command, index); });
 }
 
-void MainWindow::Run(const QString& command) {
-  auto it = commands.find(command);
-  if (it != commands.end() && it->second) it->second();
+void MainWindow::Bind(QAbstractButton* button, Command command, int index) {
+  bound_.emplace(command, button);
+  connect(button, &QAbstractButton::clicked, this, [this, command, index] { commands_.Run(command, index); });
+}
+
+void MainWindow::SetCommandEnabled(Command command, bool enabled) {
+  stateEnabled_[size_t(command)] = enabled;
+  UpdateEnabled(command);
+}
+
+void MainWindow::UpdateEnabled(Command command) {
+  const bool on = commands_.Installed(command) && stateEnabled_[size_t(command)];
+  auto [first, last] = bound_.equal_range(command);
+  for (auto it = first; it != last; ++it) {
+    if (auto* a = qobject_cast<QAction*>(it->second)) a->setEnabled(on);
+    else if (auto* w = qobject_cast<QWidget*>(it->second)) w->setEnabled(on);
+  }
+}
+
+void MainWindow::SetLogging(bool verbose) {
+  gVerboseLog = verbose;
+  mnuLogNormal->setChecked(!verbose);
+  mnuLogVerbose->setChecked(verbose);
+}
+
+void MainWindow::ShowNationalStormReports() {
+  SSTab1->setCurrentIndex(1);
+  optStormReports[1]->setChecked(true);
+}
+
+void MainWindow::FillLocations(int panel) {
+  cmbSWRLoc[panel]->clear();
+  cmbSWRLoc[panel]->addItems(Services().conditions->LocationsOfRegion(panel, cmbSWRState[panel]->currentText()));
+  if (cmbSWRLoc[panel]->count() > 0) cmbSWRLoc[panel]->setCurrentIndex(0);
+}
+
+bool MainWindow::PanelHasLocation(int panel) const { return !cmbSWRLoc[panel]->currentText().isEmpty(); }
+
+void MainWindow::SetBookmarkCaptions(const QStringList& captions) {
+  for (QAction* a : mnuBookmark) {
+    for (auto it = bound_.begin(); it != bound_.end();) it = it->second == a ? bound_.erase(it) : std::next(it);
+    delete a;
+  }
+  mnuBookmark.clear();
+  for (int i = 0; i < captions.size(); ++i) {
+    QAction* a = mnuBookmarkS->addAction(captions[i]);
+    a->setObjectName(QStringLiteral("mnuBookmark%1").arg(i));
+    Bind(a, Command::OpenBookmark, i);
+    mnuBookmark.push_back(a);
+  }
+  UpdateEnabled(Command::OpenBookmark);
 }
 
 QStringList MainWindow::InitForm() {
@@ -398,8 +437,6 @@ QStringList MainWindow::InitForm() {
                    (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     }
   };
-  const QString section = QStringLiteral("Settings");
-
   step(1, "caption", [this] {
     setWindowTitle(QStringLiteral(" Galecrest V%1.%2").arg(kVersionMajor).arg(kVersionMinor));
     return true;
@@ -431,28 +468,24 @@ QStringList MainWindow::InitForm() {
   });
   for (int panel = 0; panel < 2; ++panel) {
     step(8 + panel, "current-conditions panel", [&, panel] {
-      const QString suffix = panel == 0 ? QString() : QStringLiteral("2");
-      cmbSWRState[panel]->setCurrentText(settings_.GetSetting(section, QStringLiteral("SWRState") + suffix,
-                                                              QStringLiteral("Alabama")));
-      cmbSWRLoc[panel]->clear();
-      cmbSWRLoc[panel]->addItems(Services().conditions->LocationsOfRegion(panel, cmbSWRState[panel]->currentText()));
-      if (cmbSWRLoc[panel]->count() > 0) cmbSWRLoc[panel]->setCurrentIndex(0);
+      cmbSWRState[panel]->setCurrentText(setting::Get(settings_, panel == 0 ? setting::SWRState : setting::SWRState2));
+      FillLocations(panel);
       // Without a saved location the region's first location stays chosen.
-      const QString location = settings_.GetSetting(section, QStringLiteral("SWRLoc") + suffix, QString());
+      const QString location = setting::Get(settings_, panel == 0 ? setting::SWRLoc : setting::SWRLoc2);
       if (!location.isEmpty()) cmbSWRLoc[panel]->setCurrentText(location);
       return true;
     });
   }
   step(10, "EMWIN folders", [&] {
-    gEMWINTextDir = settings_.GetSetting(section, QStringLiteral("EMWINTextDir"), DefaultEMWINTextDir());
-    gEMWINGraphicsDir = settings_.GetSetting(section, QStringLiteral("EMWINGraphicsDir"), DefaultEMWINGraphicsDir());
+    gEMWINTextDir = setting::Get(settings_, setting::EMWINTextDir);
+    gEMWINGraphicsDir = setting::Get(settings_, setting::EMWINGraphicsDir);
     bool ok = false;
-    const int versions = settings_.GetSetting(section, QStringLiteral("EMWINVersions"), QStringLiteral("1")).toInt(&ok);
+    const int versions = setting::Get(settings_, setting::EMWINVersions).toInt(&ok);
     if (ok) gEMWINVersions = versions;
     return ok;
   });
   step(11, "forecast look-up", [&] {
-    txtCityStateZip->setText(settings_.GetSetting(section, QStringLiteral("CityStZip"), QStringLiteral("New York, NY")));
+    txtCityStateZip->setText(setting::Get(settings_, setting::CityStZip));
     return true;
   });
   step(12, "links", [this] {
@@ -461,31 +494,22 @@ QStringList MainWindow::InitForm() {
     return whole;
   });
   step(13, "bookmark commands", [this] {
-    Menu(QStringLiteral("mnuBookmarkAdd"))->setEnabled(false);
-    cmdBookmark->setEnabled(false);
-    cmdRefresh->setEnabled(false);
+    SetCommandEnabled(Command::BookmarkAdd, false);
+    SetCommandEnabled(Command::RefreshProduct, false);
     return true;
   });
   step(14, "bookmark menu", [this] {
-    for (QAction* a : mnuBookmark) delete a;
-    mnuBookmark.clear();
-    const QStringList captions = Services().library->BookmarkMenuCaptions();
-    for (int i = 0; i < captions.size(); ++i) {
-      QAction* a = mnuBookmarkS->addAction(captions[i]);
-      a->setObjectName(QStringLiteral("mnuBookmark%1").arg(i));
-      connect(a, &QAction::triggered, this, [this, i] { Run(QStringLiteral("mnuBookmark%1").arg(i)); });
-      mnuBookmark.push_back(a);
-    }
+    SetBookmarkCaptions(Services().library->BookmarkMenuCaptions());
     return true;
   });
   step(15, "satellite hot spots", [this] {
     auto rows = ReadSatelliteRegions(platform::programPath(QStringLiteral("satsites.txt")));
-    SatelliteRegions = rows.value_or(std::vector<QStringList>(26, QStringList{"", "", "", ""}));
+    satelliteRegions_ = rows.value_or(std::vector<QStringList>(26, QStringList{"", "", "", ""}));
     return rows.has_value();
   });
   step(16, "radar hot spots", [this] {
     auto rows = ReadRadarSites(platform::programPath(QStringLiteral("nationalsites.txt")));
-    RadarSites = rows.value_or(std::vector<QStringList>());
+    radarSites_ = rows.value_or(std::vector<QStringList>());
     return rows.has_value();
   });
   step(17, "loop length", [this] {
@@ -535,12 +559,13 @@ void MainWindow::SetTrayImage(MainImage image, const QString& tip) {
 }
 
 void MainWindow::SetStatus(const QString& text) { statusPanel1_->setText(text); }
+void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }
 QString MainWindow::Status() const { return statusPanel1_->text(); }
 void MainWindow::SetLastUpdated(const QString& text) { statusPanel2_->setText(text); }
 
 void MainWindow::WriteSettings() {
   const LocationDisplayLines display = config_file::ReadDisplayLines(config_file::ConfigPath());
-  const int marine = settings_.GetSetting(QStringLiteral("Settings"), QStringLiteral("Marine"), QStringLiteral("0")).toInt();
+  const int marine = setting::Get(settings_, setting::Marine).toInt();
   if (config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), gLocationSet, display,
                                  gEmailRecipients, marine, settings_))
     SetStatus(QStringLiteral("Status: OK"));
@@ -608,7 +633,7 @@ void MainWindow::ArrangeTabs() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == WarningGrid && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-    Services().warnings->RemoveSelectedWarning();
+    commands_.Run(Command::RemoveWarning);
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -624,8 +649,8 @@ void MainWindow::HideWindow() {
 }
 
 void MainWindow::ReleaseHotSpots() {
-  SatelliteRegions.clear();
-  RadarSites.clear();
+  satelliteRegions_.clear();
+  radarSites_.clear();
 }
 
 void MainWindow::StopPollingTimers() {
@@ -648,9 +673,12 @@ void MainWindow::RemoveTrayIcon() {
   if (tray_) tray_->hide();
 }
 
-void MainWindow::UnloadOtherWindows() { Run(QStringLiteral("UnloadOtherWindows")); }
+void MainWindow::UnloadOtherWindows() {
+  if (unloadOtherWindows) unloadOtherWindows();
+}
 
-void MainWindow::ReleaseSettings() { Run(QStringLiteral("ReleaseSettings")); }
+// The settings store belongs to the program object, which outlives the window.
+void MainWindow::ReleaseSettings() {}
 
 void MainWindow::EndProgram() {
   ending_ = true;

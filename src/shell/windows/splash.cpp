@@ -6,7 +6,7 @@
 #include <QPixmap>
 
 #include "platform/program_folder.h"
-#include "shell/app.h"
+#include "version.h"
 
 SplashWindow::SplashWindow() {
   setObjectName(QStringLiteral("frmSplash"));
@@ -14,15 +14,20 @@ SplashWindow::SplashWindow() {
   // 7,290 x 5,490 twips.
   setFixedSize(486, 366);
   Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, width(), height());
   const QPixmap picture(platform::programPath(QStringLiteral("galecrest.jpg")));
   if (!picture.isNull()) Image1->setPixmap(picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   Image1->setStyleSheet(QStringLiteral("background-color: #10244a"));
   lblName = new QLabel(this);
+  lblName->setObjectName(QStringLiteral("lblName"));
   lblVersion = new QLabel(QStringLiteral("Version %1.%2").arg(kVersionMajor).arg(kVersionMinor), this);
+  lblVersion->setObjectName(QStringLiteral("lblVersion"));
   for (QLabel* l : {lblName, lblVersion}) l->setStyleSheet(QStringLiteral("color: white; background: transparent"));
   lblName->setGeometry(20, height() - 56, width() - 40, 20);
   lblVersion->setGeometry(20, height() - 32, width() - 40, 20);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
+
+void SplashWindow::SetOwner(const QString& name) { lblName->setText(name); }

@@ -1,11 +1,12 @@
 #pragma once
-// frmAutoSave: the archive folder, into which the "Save" alert copies each
-// new product.  On Linux the "drives" are the mounted volumes and "/"
-// stands for "c:\".  The window's path box is the archive path in force
-// while the window is open; otherwise the stored "SavePath" is.
+// frmAutoSave: the archive folder dialog.  On Linux the "drives" are the
+// mounted volumes and "/" stands for "c:\".  While it is open its path box
+// is the archive path in force (shell/archive_path.h).
 
 #include <QDialog>
 #include <functional>
+
+#include "shell/archive_path.h"
 
 class CRegSettings;
 class QComboBox;
@@ -14,19 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
-
-// What the window shows after its load: the drive, the folder of the tree
-// and the archive path.
-struct ArchiveChoice {
-  QString drive;
-  QString dir;
-  QString path;
-};
-ArchiveChoice LoadArchiveChoice(CRegSettings& settings);
-
-// The archive path the archive copy uses: the open window's box, else the
-// stored path (or the default when it no longer exists).
-QString CurrentArchivePath(CRegSettings& settings);
 
 class ArchiveFolderDialog : public QDialog {
  public:
@@ -41,17 +29,16 @@ class ArchiveFolderDialog : public QDialog {
   // OK: refuses the program folder itself, else stores the three values and closes.
   bool Ok();
 
+  // Whether a volume is ready; replaceable for tests.
+  std::function<bool(const QString&)> driveReady;
+
+ private:
   QLabel* Label1;
   QComboBox* Drive1;
   QTreeView* Dir1;
   QLineEdit* Text1;
   QPushButton* cmdOK;
   QPushButton* cmdCancel;
-
-  // Whether a volume is ready; replaceable for tests.
-  std::function<bool(const QString&)> driveReady;
-
- private:
   QString CurrentDir() const;
   CRegSettings& settings_;
   QFileSystemModel* model_;

@@ -13,37 +13,22 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "shell/windows/object_names.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 
 namespace {
 ArchiveFolderDialog* gArchiveDialog = nullptr;
-const QString kSection = QStringLiteral("Settings");
-
-QString DefaultArchivePath() { return platform::programFolder() + QStringLiteral("/archive/"); }
 }  // namespace
-
-ArchiveChoice LoadArchiveChoice(CRegSettings& settings) {
-  ArchiveChoice c;
-  c.drive = settings.GetSetting(kSection, QStringLiteral("SaveDrive"), QStringLiteral("/"));
-  const QString dir = settings.GetSetting(kSection, QStringLiteral("SaveDir"), platform::programFolder());
-  c.dir = QFileInfo(dir).isDir() ? dir : platform::programFolder();
-  const QString path = settings.GetSetting(kSection, QStringLiteral("SavePath"), DefaultArchivePath());
-  c.path = QFileInfo(path).isDir() ? path : DefaultArchivePath();
-  return c;
-}
-
-QString CurrentArchivePath(CRegSettings& settings) {
-  if (gArchiveDialog) return gArchiveDialog->Text1->text();
-  return LoadArchiveChoice(settings).path;
-}
 
 ArchiveFolderDialog* ArchiveFolderDialog::Loaded() { return gArchiveDialog; }
 
 ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
   gArchiveDialog = this;
+  SetOpenArchiveDialogPath([] { return std::optional<QString>(gArchiveDialog->Text1->text()); });
   setObjectName(QStringLiteral("frmAutoSave"));
   setWindowTitle(QStringLiteral("Auto Save Directory"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -65,6 +50,8 @@ ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent
   Text1 = new QLineEdit;
   cmdOK = new QPushButton(QStringLiteral("OK"));
   cmdCancel = new QPushButton(QStringLiteral("Cancel"));
+  SetObjectNames({{Label1, "Label1"}, {Drive1, "Drive1"}, {Dir1, "Dir1"}, {Text1, "Text1"}, {cmdOK, "cmdOK"},
+                  {cmdCancel, "cmdCancel"}});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(Drive1);
@@ -90,7 +77,10 @@ ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent
 }
 
 ArchiveFolderDialog::~ArchiveFolderDialog() {
-  if (gArchiveDialog == this) gArchiveDialog = nullptr;
+  if (gArchiveDialog == this) {
+    gArchiveDialog = nullptr;
+    SetOpenArchiveDialogPath({});
+  }
 }
 
 void ArchiveFolderDialog::ChooseDrive(const QString& drive) {
@@ -128,9 +118,9 @@ bool ArchiveFolderDialog::Ok() {
                           QStringLiteral("Galecrest"));
     return false;
   }
-  settings_.SaveSetting(kSection, QStringLiteral("SaveDrive"), Drive1->currentText());
-  settings_.SaveSetting(kSection, QStringLiteral("SaveDir"), CurrentDir());
-  settings_.SaveSetting(kSection, QStringLiteral("SavePath"), Text1->text());
+  setting::Save(settings_, setting::SaveDrive, Drive1->currentText());
+  setting::Save(settings_, setting::SaveDir, CurrentDir());
+  setting::Save(settings_, setting::SavePath, Text1->text());
   close();
   return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // frmOpenMessage: a small top-most note with "Do not show this message in
 // the future" and OK.  One window shared by every caller; OK stores the
-// box ("1" ticked, "0" not) under the value name the caller gives.
+// box ("1" ticked, "0" not) under the settings key the caller gives.
 
 #include <QDialog>
 
 class CRegSettings;
+namespace setting {
+struct Key;
+}
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -17,19 +20,19 @@ class OpenMessageWindow : public QDialog {
   static OpenMessageWindow* Loaded();
 
   // The caller's contract: show the note only while its value reads as 0.
-  static bool ShouldShow(CRegSettings& settings, const QString& key);
+  static bool ShouldShow(const CRegSettings& settings, const setting::Key& key);
   // Sets the note, the caption and the value name, and shows the window modeless.
-  void ShowNote(const QString& note, const QString& key,
+  void ShowNote(const QString& note, const setting::Key& key,
                 const QString& caption = QStringLiteral("Welcome to Galecrest"));
 
+
+ private:
   QLabel* lblMessage;
   QCheckBox* chkMessage;
   QPushButton* cmdOK;
-  QString MessageKey;
-
- private:
   explicit OpenMessageWindow(CRegSettings& settings);
   ~OpenMessageWindow() override;
   void Ok();
   CRegSettings& settings_;
+  const setting::Key* messageKey_ = nullptr;
 };

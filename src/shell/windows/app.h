@@ -7,10 +7,6 @@ class QApplication;
 // The one settings store of the main program.
 extern CRegSettings* gSettings;
 
-// Version 4.2.0.
-inline constexpr int kVersionMajor = 4;
-inline constexpr int kVersionMinor = 2;
-inline constexpr int kVersionRevision = 0;
-
 // Starts the program and runs it until it ends; returns the exit code.
+// The other parts' services are installed before (InstallServices).
 int RunGalecrest(QApplication& app);

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/windows/object_names.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 
 namespace {
 OpenMessageWindow* gOpenMessage = nullptr;
@@ -18,10 +20,8 @@ OpenMessageWindow& OpenMessageWindow::Instance(CRegSettings& settings) {
 
 OpenMessageWindow* OpenMessageWindow::Loaded() { return gOpenMessage; }
 
-bool OpenMessageWindow::ShouldShow(CRegSettings& settings, const QString& key) {
-  bool ok = false;
-  const int value = settings.GetSetting(QStringLiteral("Settings"), key, QStringLiteral("0")).trimmed().toInt(&ok);
-  return ok && value == 0;
+bool OpenMessageWindow::ShouldShow(const CRegSettings& settings, const setting::Key& key) {
+  return setting::IsZero(settings, key);
 }
 
 OpenMessageWindow::OpenMessageWindow(CRegSettings& settings) : settings_(settings) {
@@ -35,6 +35,7 @@ OpenMessageWindow::OpenMessageWindow(CRegSettings& settings) : settings_(setting
   lblMessage->setMinimumWidth(360);
   chkMessage = new QCheckBox(QStringLiteral("Do not show this message in the future"));
   cmdOK = new QPushButton(QStringLiteral("OK"));
+  SetObjectNames({{lblMessage, "lblMessage"}, {chkMessage, "chkMessage"}, {cmdOK, "cmdOK"}});
   layout->addWidget(lblMessage);
   layout->addWidget(chkMessage);
   layout->addWidget(cmdOK, 0, Qt::AlignRight);
@@ -45,17 +46,16 @@ OpenMessageWindow::~OpenMessageWindow() {
   if (gOpenMessage == this) gOpenMessage = nullptr;
 }
 
-void OpenMessageWindow::ShowNote(const QString& note, const QString& key, const QString& caption) {
+void OpenMessageWindow::ShowNote(const QString& note, const setting::Key& key, const QString& caption) {
   lblMessage->setText(note);
   setWindowTitle(caption);
-  MessageKey = key;
+  messageKey_ = &key;
   setModal(false);
   show();
   raise();
 }
 
 void OpenMessageWindow::Ok() {
-  settings_.SaveSetting(QStringLiteral("Settings"), MessageKey,
-                        chkMessage->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  if (messageKey_) setting::Save(settings_, *messageKey_, chkMessage->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   close();
 }

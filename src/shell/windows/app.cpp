@@ -1,12 +1,8 @@
 #include "app.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QDir>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPrinterInfo>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -20,44 +16,24 @@
 #include "platform/file_lock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/windows/dialogs.h"
+#include "shell/commands.h"
 #include "shell/config_file.h"
-#include "shell/main_window.h"
 #include "shell/menu_commands.h"
-#include "shell/open_message.h"
-#include "shell/archive_folder.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
-#include "shell/setup_wizard.h"
-#include "shell/splash.h"
 #include "shell/startup.h"
+#include "shell/tasks.h"
+#include "shell/windows/main_window.h"
+#include "shell/windows/open_message.h"
+#include "shell/windows/setup_wizard.h"
+#include "shell/windows/splash.h"
+#include "version.h"
 
 CRegSettings* gSettings = nullptr;
 
 namespace {
-
-QMessageBox::Icon QtIcon(platform::MsgIcon icon) {
-  switch (icon) {
-    case platform::MsgIcon::Information: return QMessageBox::Information;
-    case platform::MsgIcon::Exclamation: return QMessageBox::Warning;
-    case platform::MsgIcon::Critical: return QMessageBox::Critical;
-    case platform::MsgIcon::Question: return QMessageBox::Question;
-  }
-  return QMessageBox::NoIcon;
-}
-
-void InstallDialogs() {
-  platform::setMessageHandler([](const QString& text, const QString& title, platform::MsgIcon icon) {
-    QMessageBox box(QtIcon(icon), title, text, QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
-  });
-  platform::setQuestionHandler([](const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    return box.exec() == QMessageBox::Yes;
-  });
-}
 
 // SIGTERM and SIGHUP reach the event loop through a socket pair.
 int gSignalPipe[2] = {-1, -1};
@@ -86,6 +62,15 @@ void WatchSessionEnd(MainWindow& window) {
   });
 }
 
+// The shell's own commands of the Help menu.
+void InstallShellCommands() {
+  CommandTable& commands = CommandTable::Instance();
+  commands.Install(Command::ViewLog, [](int) { ViewLogFile(); });
+  commands.Install(Command::WhatsNew, [](int) { ViewWhatsNew(); });
+  commands.Install(Command::HelpFile, [](int) { OpenHelpPage(); });
+  commands.Install(Command::CheckUpdate, [](int) { CheckForProgramUpdate(); });
+}
+
 // The start-up's windows and calls.
 class ProgramHost : public StartupHost {
  public:
@@ -93,8 +78,8 @@ class ProgramHost : public StartupHost {
 
   MainWindow& Window() {
     if (!window_) {
-      window_ = std::make_unique<MainWindow>(settings_);
-      RegisterCommands();
+      window_ = std::make_unique<MainWindow>(settings_, CommandTable::Instance());
+      window_->unloadOtherWindows = [this] { UnloadOtherWindows(); };
     }
     return *window_;
   }
@@ -129,7 +114,7 @@ class ProgramHost : public StartupHost {
     return wizard.Run();
   }
   void ShowOwner(const QString& name) override {
-    if (splash_) splash_->lblName->setText(name);
+    if (splash_) splash_->SetOwner(name);
   }
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void ShowSplash() override {
@@ -149,14 +134,13 @@ class ProgramHost : public StartupHost {
   void ShowMainWindow() override { Window().show(); }
   void OpenRapidcast() override { Services().publishing->OpenRapidcast(); }
   void OpenMap() override {
-    Window().cmdMap->setEnabled(false);
-    if (QAction* map = Window().Menu(QStringLiteral("mnuMap"))) map->setEnabled(false);
+    Window().SetCommandEnabled(Command::OpenMap, false);
     Services().publishing->OpenMap();
   }
-  void ShowOneTimeMessage(const QString& text, const QString& key) override {
+  void ShowOneTimeMessage(const QString& text, const setting::Key& key) override {
     OpenMessageWindow::Instance(settings_).ShowNote(text, key);
   }
-  bool PanelHasLocation(int panel) override { return !Window().cmbSWRLoc[panel]->currentText().isEmpty(); }
+  bool PanelHasLocation(int panel) override { return Window().PanelHasLocation(panel); }
   void RefreshPanel(int panel) override { Services().conditions->RefreshPanel(panel); }
   void ApplyWindowMode(bool minimised, bool tray) override { Window().ApplyStartupMode(minimised, tray); }
   void LoadWarnings() override { Services().warnings->LoadWarnings(); }
@@ -169,20 +153,11 @@ class ProgramHost : public StartupHost {
   }
 
  private:
-  void RegisterCommands() {
-    MainWindow& w = *window_;
-    w.commands[QStringLiteral("mnuViewLog")] = [] { ViewLogFile(); };
-    w.commands[QStringLiteral("mnuWhatsnew")] = [] { ViewWhatsNew(); };
-    w.commands[QStringLiteral("mnuHelpFile")] = [] { OpenHelpPage(); };
-    w.commands[QStringLiteral("mnuChkUpdate")] = [] { CheckForProgramUpdate(); };
-    w.commands[QStringLiteral("mnuEMWIN2")] = [] { Services().emwin->Open(); };
-    w.commands[QStringLiteral("mnuRapidcast")] = [] { Services().publishing->OpenRapidcast(); };
-    w.commands[QStringLiteral("UnloadOtherWindows")] = [this] {
-      // Every other window, the most recently opened first.
-      const QWidgetList windows = QApplication::topLevelWidgets();
-      for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if (*it != window_.get() && (*it)->isWindow() && !(*it)->isHidden()) (*it)->close();
-    };
+  // Every other window, the most recently opened first.
+  void UnloadOtherWindows() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+      if (*it != window_.get() && (*it)->isWindow() && !(*it)->isHidden()) (*it)->close();
   }
 
   CRegSettings& settings_;
@@ -198,7 +173,8 @@ int RunGalecrest(QApplication& app) {
   app.setApplicationName(QStringLiteral("Galecrest"));
   app.setApplicationVersion(QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
   app.setQuitOnLastWindowClosed(false);
-  InstallDialogs();
+  platform::installDesktopDialogs();
+  InstallShellCommands();
 
   CRegSettings settings;
   settings.SetCompany(QStringLiteral("Kestrelon Inc"));

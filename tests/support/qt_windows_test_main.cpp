@@ -1,5 +1,4 @@
-// gtest main for tests that need Qt's application object (event loops,
-// widgets under the offscreen platform, the keychain's D-Bus calls).
+// gtest main for tests of the windows: widgets under the offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>
 

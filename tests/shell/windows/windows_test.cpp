@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -16,13 +17,17 @@
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
-#include "shell/archive_folder.h"
-#include "shell/open_message.h"
+#include "shell/windows/archive_folder.h"
+#include "shell/windows/open_message.h"
 #include "shell/reg_settings.h"
-#include "shell/setup_wizard.h"
+#include "shell/settings_schema.h"
+#include "shell/windows/setup_wizard.h"
+#include "support/find_control.h"
 #include "support/test_env.h"
 
 namespace {
+
+using testing_support::Find;
 
 class WindowsTest : public ::testing::Test {
  protected:
@@ -46,44 +51,44 @@ TEST_F(WindowsTest, WizardPagesNameAndAgreement) {
   SetupWizard wizard(settings, [&](const QString& n) { splashName = n; });
   wizard.show();
   EXPECT_TRUE(wizard.OnFirstPage());
-  EXPECT_FALSE(wizard.cmdAgree->isVisible());
-  EXPECT_FALSE(wizard.cmdBack->isEnabled());
-  EXPECT_TRUE(wizard.Label1->text().startsWith("Welcome to the Galecrest Setup Wizard!"));
-  EXPECT_TRUE(wizard.Label1->text().endsWith("in an easy to using integrated browsing environment."));
+  EXPECT_FALSE(Find<QPushButton>(wizard, "cmdAgree")->isVisible());
+  EXPECT_FALSE(Find<QPushButton>(wizard, "cmdBack")->isEnabled());
+  EXPECT_TRUE(Find<QLabel>(wizard, "Label1")->text().startsWith("Welcome to the Galecrest Setup Wizard!"));
+  EXPECT_TRUE(Find<QLabel>(wizard, "Label1")->text().endsWith("in an easy to using integrated browsing environment."));
 
   wizard.Next();  // no name
   EXPECT_EQ(messages, QStringList({"Please enter your name to show correct ownership"}));
   EXPECT_TRUE(wizard.OnFirstPage());
   EXPECT_EQ(Get("Name"), "none");
 
-  wizard.txtName->setText(" ");  // blanks are a name
+  Find<QLineEdit>(wizard, "txtName")->setText(" ");  // blanks are a name
   wizard.Next();
   EXPECT_FALSE(wizard.OnFirstPage());
   EXPECT_EQ(Get("Name"), " ");
   EXPECT_EQ(splashName, " ");
-  EXPECT_TRUE(wizard.cmdAgree->isVisible());
-  EXPECT_TRUE(wizard.cmdDecline->isEnabled());
-  EXPECT_TRUE(wizard.RichTextBox1->toPlainText().contains("Galecrest License Agreement"));
+  EXPECT_TRUE(Find<QPushButton>(wizard, "cmdAgree")->isVisible());
+  EXPECT_TRUE(Find<QPushButton>(wizard, "cmdDecline")->isEnabled());
+  EXPECT_TRUE(Find<QTextBrowser>(wizard, "RichTextBox1")->toPlainText().contains("Galecrest License Agreement"));
 
   wizard.Back();
   EXPECT_TRUE(wizard.OnFirstPage());
-  EXPECT_TRUE(wizard.Label1->text().endsWith("in an easy-to-use customizable interface."));
-  EXPECT_EQ(wizard.txtName->text(), " ");
-  wizard.txtName->setText("Pat Doe");
+  EXPECT_TRUE(Find<QLabel>(wizard, "Label1")->text().endsWith("in an easy-to-use customizable interface."));
+  EXPECT_EQ(Find<QLineEdit>(wizard, "txtName")->text(), " ");
+  Find<QLineEdit>(wizard, "txtName")->setText("Pat Doe");
   wizard.Next();
   EXPECT_EQ(Get("Name"), "Pat Doe");
   EXPECT_EQ(Get("AppInfo"), "none");
-  wizard.cmdAgree->click();
+  Find<QPushButton>(wizard, "cmdAgree")->click();
   EXPECT_EQ(Get("AppInfo"), "1");
   EXPECT_EQ(wizard.result(), QDialog::Accepted);
 }
 
 TEST_F(WindowsTest, DecliningTheWizard) {
   SetupWizard wizard(settings, {});
-  wizard.txtName->setText("Pat");
+  Find<QLineEdit>(wizard, "txtName")->setText("Pat");
   QTimer::singleShot(0, &wizard, [&] {
     wizard.Next();
-    wizard.cmdDecline->click();
+    Find<QPushButton>(wizard, "cmdDecline")->click();
   });
   EXPECT_FALSE(wizard.Run());
   EXPECT_EQ(Get("AppInfo"), "none");
@@ -91,40 +96,41 @@ TEST_F(WindowsTest, DecliningTheWizard) {
 }
 
 TEST_F(WindowsTest, OneTimeMessageStoresItsBoxUnderTheCallersKey) {
-  EXPECT_TRUE(OpenMessageWindow::ShouldShow(settings, "openmessage"));
+  EXPECT_TRUE(OpenMessageWindow::ShouldShow(settings, setting::openmessage));
   OpenMessageWindow& w = OpenMessageWindow::Instance(settings);
-  w.ShowNote("first note", "openmessage");
+  w.ShowNote("first note", setting::openmessage);
   EXPECT_EQ(w.windowTitle(), "Welcome to Galecrest");
-  EXPECT_FALSE(w.chkMessage->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(w, "chkMessage")->isChecked());
   // A second caller reuses the window: its note, caption and key replace the first.
-  OpenMessageWindow::Instance(settings).ShowNote("second note", "EMWINmessage", "Galecrest Message");
+  OpenMessageWindow::Instance(settings).ShowNote("second note", setting::EMWINMessage, "Galecrest Message");
   EXPECT_EQ(&OpenMessageWindow::Instance(settings), &w);
-  EXPECT_EQ(w.lblMessage->text(), "second note");
+  EXPECT_EQ(Find<QLabel>(w, "lblMessage")->text(), "second note");
   EXPECT_EQ(w.windowTitle(), "Galecrest Message");
-  w.chkMessage->setChecked(true);
-  w.cmdOK->click();
+  Find<QCheckBox>(w, "chkMessage")->setChecked(true);
+  Find<QPushButton>(w, "cmdOK")->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(OpenMessageWindow::Loaded(), nullptr);
   EXPECT_EQ(Get("EMWINMessage"), "1");
   EXPECT_EQ(Get("openmessage"), "none");
-  EXPECT_FALSE(OpenMessageWindow::ShouldShow(settings, "EMWINMessage"));
+  EXPECT_FALSE(OpenMessageWindow::ShouldShow(settings, setting::EMWINMessage));
 
-  OpenMessageWindow::Instance(settings).ShowNote("again", "openmessage");
-  OpenMessageWindow::Loaded()->cmdOK->click();  // unticked
+  OpenMessageWindow::Instance(settings).ShowNote("again", setting::openmessage);
+  Find<QPushButton>(*OpenMessageWindow::Loaded(), "cmdOK")->click();  // unticked
   EXPECT_EQ(Get("openmessage"), "0");
-  EXPECT_TRUE(OpenMessageWindow::ShouldShow(settings, "openmessage"));
+  EXPECT_TRUE(OpenMessageWindow::ShouldShow(settings, setting::openmessage));
 }
 
 TEST_F(WindowsTest, ArchiveFolderFirstUseAndRefusal) {
   auto* dialog = new ArchiveFolderDialog(settings);
-  EXPECT_EQ(dialog->Text1->text(), env.home() + "/archive/") << "the stored (default) path, not the tree's folder";
+  EXPECT_EQ(Find<QLineEdit>(*dialog, "Text1")->text(), env.home() + "/archive/")
+      << "the stored (default) path, not the tree's folder";
   EXPECT_EQ(CurrentArchivePath(settings), env.home() + "/archive/");
   dialog->ChooseDir(env.home());
   EXPECT_FALSE(dialog->Ok());
   EXPECT_EQ(messages, QStringList({"You must choose a directory other than the Galecrest application directory"}));
   EXPECT_EQ(Get("SavePath"), "none");
   dialog->ChooseDrive("/");
-  EXPECT_EQ(dialog->Text1->text(), "/");
+  EXPECT_EQ(Find<QLineEdit>(*dialog, "Text1")->text(), "/");
   EXPECT_TRUE(dialog->Ok());
   EXPECT_EQ(Get("SaveDrive"), "/");
   EXPECT_EQ(Get("SavePath"), "/");
@@ -149,9 +155,9 @@ TEST_F(WindowsTest, AnUnreadyDriveAsksAndFallsBack) {
   dialog->driveReady = [](const QString& d) { return d == "/"; };
   dialog->ChooseDrive("/media/cdrom");
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(dialog->Drive1->currentText(), "/");
-  EXPECT_EQ(dialog->Text1->text(), env.home());
-  dialog->cmdCancel->click();
+  EXPECT_EQ(Find<QComboBox>(*dialog, "Drive1")->currentText(), "/");
+  EXPECT_EQ(Find<QLineEdit>(*dialog, "Text1")->text(), env.home());
+  Find<QPushButton>(*dialog, "cmdCancel")->click();
   EXPECT_EQ(Get("SaveDrive"), "none");
 }
 

@@ -2,8 +2,7 @@
 #include <QApplication>
 
 #include "library/library_services.h"
-#include "shell/app.h"
-#include "shell/neighbours.h"
+#include "shell/windows/app.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

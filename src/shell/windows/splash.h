@@ -8,6 +8,9 @@ class QLabel;
 class SplashWindow : public QWidget {
  public:
   SplashWindow();
+  void SetOwner(const QString& name);
+
+ private:
   QLabel* Image1;
   QLabel* lblName;
   QLabel* lblVersion;

@@ -20,6 +20,12 @@ class SetupWizard : public QDialog {
   // Shows the wizard modally; false when the user declined.
   bool Run();
 
+
+  void Next();
+  void Back();
+  bool OnFirstPage() const;
+
+ private:
   QLabel* Image1;
   QLabel* Label1;
   QLabel* Label2;
@@ -31,12 +37,6 @@ class SetupWizard : public QDialog {
   QPushButton* cmdNext;
   QPushButton* cmdAgree;
   QPushButton* cmdDecline;
-
-  void Next();
-  void Back();
-  bool OnFirstPage() const;
-
- private:
   void ShowPage(int page);
   CRegSettings& settings_;
   std::function<void(const QString&)> nameShown_;

@@ -8,10 +8,12 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "shell/windows/object_names.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
-#include "shell/image_catalogue.h"
+#include "shell/windows/image_catalogue.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 
 namespace {
 const char* kWelcome =
@@ -49,6 +51,9 @@ SetupWizard::SetupWizard(CRegSettings& settings, std::function<void(const QStrin
   cmdNext = new QPushButton(QStringLiteral("Next >>"));
   cmdAgree = new QPushButton(QStringLiteral("I &Agree"));
   cmdDecline = new QPushButton(QStringLiteral("I &Decline"));
+  SetObjectNames({{Image1, "Image1"}, {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"},
+                  {txtName, "txtName"}, {Label4, "Label4"}, {RichTextBox1, "RichTextBox1"}, {cmdBack, "cmdBack"},
+                  {cmdNext, "cmdNext"}, {cmdAgree, "cmdAgree"}, {cmdDecline, "cmdDecline"}});
 
   auto* content = new QVBoxLayout;
   content->addWidget(Label1);
@@ -76,7 +81,7 @@ SetupWizard::SetupWizard(CRegSettings& settings, std::function<void(const QStrin
   connect(cmdNext, &QPushButton::clicked, this, &SetupWizard::Next);
   connect(cmdBack, &QPushButton::clicked, this, &SetupWizard::Back);
   connect(cmdAgree, &QPushButton::clicked, this, [this] {
-    settings_.SaveSetting(QStringLiteral("Settings"), QStringLiteral("AppInfo"), QStringLiteral("1"));
+    setting::Save(settings_, setting::AppInfo, QStringLiteral("1"));
     accept();
   });
   connect(cmdDecline, &QPushButton::clicked, this, &QDialog::reject);
@@ -105,7 +110,7 @@ void SetupWizard::Next() {
     txtName->setFocus();
     return;
   }
-  settings_.SaveSetting(QStringLiteral("Settings"), QStringLiteral("Name"), txtName->text());
+  setting::Save(settings_, setting::Name, txtName->text());
   if (nameShown_) nameShown_(txtName->text());
   ShowPage(2);
   // The agreement ships as HTML (license.html); without it the page still offers both buttons.

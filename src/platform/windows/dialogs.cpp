@@ -1,0 +1,55 @@
+#include "dialogs.h"
+
+#include <QMessageBox>
+
+#include "platform/message_box.h"
+
+namespace platform {
+
+namespace {
+
+QMessageBox::Icon QtIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void installDesktopDialogs() {
+  setMessageHandler([](const QString& text, const QString& title, MsgIcon icon) {
+    QMessageBox box(QtIcon(icon), title, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+  });
+  setQuestionHandler([](const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+  });
+  setModelessMessageHandler([](const QString& text, const QString& title, MsgIcon icon) {
+    auto* box = new QMessageBox(QtIcon(icon), title, text, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("modelessMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setModal(false);
+    box->show();
+  });
+  setAsyncQuestionHandler([](const QString& text, const QString& title, std::function<void(bool)> answer) {
+    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box->setObjectName(QStringLiteral("awaitedQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setModal(false);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [answer = std::move(answer)](int result) { answer(result == QMessageBox::Yes); });
+    box->show();
+  });
+}
+
+}  // namespace platform
+

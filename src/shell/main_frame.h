@@ -1,0 +1,41 @@
+#pragma once
+// What the program's parts do to the main window: its status line, the
+// "Last Updated" panel, the tray picture and tip, the enabled state of its
+// commands, the taskbar flash.  The main window installs itself as the
+// frame; until then (and in headless runs) a silent stand-in answers.
+
+#include <QString>
+
+#include "shell/commands.h"
+
+// The main window's pictures, addressed by position from 1 as the program
+// always has: three tray pictures, then the pictures of the about, safety
+// and viewer windows.
+enum class MainImage {
+  WarningsActive = 1,  // tray: warnings are active
+  NoWarnings = 2,      // tray: no warnings
+  CheckRunning = 3,    // tray: a check is running
+  Flood = 4,
+  Hurricane = 5,
+  Program = 6,  // the program's own picture (About window, settings dialog)
+  Lightning = 7,
+  Tornado = 8,
+};
+
+class MainFrame {
+ public:
+  virtual ~MainFrame() = default;
+  virtual void SetStatus(const QString& text) = 0;
+  virtual void SetLastUpdated(const QString& text) = 0;
+  virtual void SetTrayImage(MainImage image, const QString& tip) = 0;
+  // Enables or disables a command's menu items and buttons for the time
+  // being (a command without a handler stays greyed whatever this says).
+  virtual void SetCommandEnabled(Command command, bool enabled) = 0;
+  // Starts flashing the taskbar entry until the window is activated.
+  virtual void StartFlashing() = 0;
+};
+
+// The frame in force.
+MainFrame& Frame();
+// The main window installs itself; nullptr restores the silent stand-in.
+void SetFrame(MainFrame* frame);

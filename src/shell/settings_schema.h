@@ -1,0 +1,159 @@
+#pragma once
+// Every value the program keeps in its settings store: its section, name,
+// stored form and default, in one place.  Readers and writers name a key
+// from here and never repeat a name or a default.  A subsystem that gains
+// a setting adds its key here.
+
+#include <QString>
+#include <vector>
+
+class CRegSettings;
+
+namespace setting {
+
+// How a value is stored.
+enum class Form {
+  Text,         // free text
+  Number,       // decimal text
+  CheckBox,     // "0" or "1" (a check box)
+  OptionButton, // "True" or "False" (an option button)
+  Password,     // kept in the desktop's secret service, never in the store's file
+};
+
+struct Key {
+  const char* section;
+  const char* name;
+  Form form;
+  const char* defaultText = "";
+  // Defaults that depend on the program folder are computed when read.
+  QString (*computedDefault)() = nullptr;
+
+  QString Section() const { return QLatin1String(section); }
+  QString Name() const { return QLatin1String(name); }
+  QString Default() const;
+};
+
+inline constexpr const char* kSettings = "Settings";
+inline constexpr const char* kJumpmarks = "Jumpmarks";
+
+// Defaults inside the program folder.
+QString DefaultEMWINTextDir();      // program folder/EMWINIngest/Text/
+QString DefaultEMWINGraphicsDir();  // program folder/EMWINIngest/Graphics/
+QString DefaultArchivePath();       // program folder/archive/
+QString ProgramFolderDefault();     // the program folder itself
+
+// --- start-up and the first-run wizard
+// The version that last ran, major x 1000 + minor x 100 + revision; its write tests that the store works.
+inline constexpr Key Version{kSettings, "Version", Form::Number, "0"};
+// "1" once the user accepted the licence in the first-run wizard.
+inline constexpr Key AppInfo{kSettings, "AppInfo", Form::Number, "0"};
+// The owner's name shown on the splash window.
+inline constexpr Key Name{kSettings, "Name", Form::Text, ""};
+// The printer alerts print on; the system's default printer when it is gone.
+inline constexpr Key Printer{kSettings, "Printer", Form::Text, ""};
+// "1" when the user ticked off the welcome note shown after start-up.
+inline constexpr Key openmessage{kSettings, "openmessage", Form::CheckBox, "0"};
+// "1" when the user ticked off the receiver's set-up note (same value as "EMWINmessage").
+inline constexpr Key EMWINMessage{kSettings, "EMWINMessage", Form::CheckBox, "0"};
+// Open the summary plug-in at start-up.
+inline constexpr Key RapidcastAuto{kSettings, "RapidcastAuto", Form::CheckBox, "0"};
+// Open the map window at start-up.
+inline constexpr Key MapStartup{kSettings, "MapStartup", Form::OptionButton, "False"};
+// Open the receiver window and start receiving at start-up.
+inline constexpr Key EMWINAuto{kSettings, "EMWINAuto", Form::CheckBox, "0"};
+// Upload the saved map image by FTP.
+inline constexpr Key WWAFTP{kSettings, "WWAFTP", Form::CheckBox, "0"};
+
+// --- program settings dialog, in the order the dialog loads them
+// Data source of an older release (0-2 Internet, 3 and 4 the receiver); 99 means absent.
+inline constexpr Key URL{kSettings, "URL", Form::Number, "99"};
+// Data source: 0 Internet servers, 1 receiver on this computer, 2 receiver store on the network.
+inline constexpr Key Server{kSettings, "Server", Form::Number, "0"};
+// National watch and discussion alerts only for the user's own states.
+inline constexpr Key SPCLocal{kSettings, "SPCLocal", Form::CheckBox, "0"};
+// Warning check interval, whole minutes 1 to 60.
+inline constexpr Key Time{kSettings, "Time", Form::Number, "1"};
+// Start the program when the user logs in.
+inline constexpr Key WinStartup{kSettings, "WinStartup", Form::CheckBox, "0"};
+// Run a warning check at the end of start-up.
+inline constexpr Key Startup{kSettings, "Startup", Form::CheckBox, "0"};
+// Receiver users: fetch current conditions from the Internet.
+inline constexpr Key CurrCondInet{kSettings, "CurrCondInet", Form::CheckBox, "0"};
+// Window at start-up: minimised.
+inline constexpr Key Min{kSettings, "Min", Form::OptionButton, "False"};
+// Window at start-up: maximised.
+inline constexpr Key Max{kSettings, "Max", Form::OptionButton, "True"};
+// Window at start-up: in the system tray.
+inline constexpr Key Sys{kSettings, "Sys", Form::OptionButton, "False"};
+// Folder of the receiver's text store.
+inline constexpr Key EMWINTextDir{kSettings, "EMWINTextDir", Form::Text, "", &DefaultEMWINTextDir};
+// Folder of the receiver's graphics store.
+inline constexpr Key EMWINGraphicsDir{kSettings, "EMWINGraphicsDir", Form::Text, "", &DefaultEMWINGraphicsDir};
+// Tropical products interval, whole minutes 1 to 60.
+inline constexpr Key TPCTIME{kSettings, "TPCTIME", Form::Number, "30"};
+// National products interval, whole minutes 1 to 60.
+inline constexpr Key SPCTIME{kSettings, "SPCTIME", Form::Number, "15"};
+// Crawler scroll timer interval in milliseconds, 1 to 1000; less is faster.
+inline constexpr Key CrawlSpeed{kSettings, "CrawlSpeed", Form::Number, "50"};
+// Minutes a crawler window stays open, 0 to 120.
+inline constexpr Key CrawlTime{kSettings, "CrawlTime", Form::Number, "5"};
+// Download through the proxy below.
+inline constexpr Key ProxyCheck{kSettings, "ProxyCheck", Form::CheckBox, "0"};
+// Proxy host, as typed.
+inline constexpr Key ProxyServer{kSettings, "ProxyServer", Form::Text, ""};
+// Proxy port, as typed.
+inline constexpr Key ProxyPort{kSettings, "ProxyPort", Form::Text, ""};
+// Number of versions of each receiver product kept.
+inline constexpr Key EMWINVersions{kSettings, "EMWINVersions", Form::Number, "1"};
+
+// --- main window
+// Region of current-conditions panel 1.
+inline constexpr Key SWRState{kSettings, "SWRState", Form::Text, "Alabama"};
+// Location of current-conditions panel 1; empty takes the region's first.
+inline constexpr Key SWRLoc{kSettings, "SWRLoc", Form::Text, ""};
+// Region of current-conditions panel 2.
+inline constexpr Key SWRState2{kSettings, "SWRState2", Form::Text, "Alabama"};
+// Location of current-conditions panel 2.
+inline constexpr Key SWRLoc2{kSettings, "SWRLoc2", Form::Text, ""};
+// The city, state or ZIP of the local forecast look-up.
+inline constexpr Key CityStZip{kSettings, "CityStZip", Form::Text, "New York, NY"};
+
+// --- location set-up
+// The marine area the location window shows (its list position).
+inline constexpr Key Marine{kSettings, "Marine", Form::Number, "0"};
+
+// --- archive folder
+// The drive (mounted volume) of the archive folder dialog.
+inline constexpr Key SaveDrive{kSettings, "SaveDrive", Form::Text, "/"};
+// The folder the archive folder dialog's tree shows.
+inline constexpr Key SaveDir{kSettings, "SaveDir", Form::Text, "", &ProgramFolderDefault};
+// The folder each new product is copied into by the "Save" alert.
+inline constexpr Key SavePath{kSettings, "SavePath", Form::Text, "", &DefaultArchivePath};
+
+// --- passwords
+// Password of the mail server login.
+inline constexpr Key SMTPPass{kSettings, "SMTPPass", Form::Password, ""};
+// Password of the FTP login of the map upload.
+inline constexpr Key WWAFTPPassword{kSettings, "WWAFTPPassword", Form::Password, ""};
+// Password of the FTP login of the summary upload.
+inline constexpr Key RapidcastPwd{kSettings, "RapidcastPwd", Form::Password, ""};
+// Password of the user's web link n (0 to 19); the links file keeps only an empty "P:" line.
+const Key& JumpmarkPassword(int index);
+
+// Every key above, for checks that walk the schema.
+const std::vector<const Key*>& AllKeys();
+// Whether a value name (any case) of the section holds a password.
+bool IsPasswordName(const QString& section, const QString& name);
+
+// Reading and writing through the store.
+QString Get(const CRegSettings& store, const Key& key);
+bool Save(CRegSettings& store, const Key& key, const QString& value);
+bool Delete(CRegSettings& store, const Key& key);
+// A check box or number value that reads as the whole number 1 ("1", " 1 ").
+bool IsOne(const CRegSettings& store, const Key& key);
+// A value that reads as the whole number 0 (a one-time note not ticked off).
+bool IsZero(const CRegSettings& store, const Key& key);
+// An option-button value that reads "True" (any case).
+bool IsTrue(const CRegSettings& store, const Key& key);
+
+}  // namespace setting

@@ -1,0 +1,154 @@
+#pragma once
+// frmMain: the program's frame.  Six tabs, the status bar, the menu bar,
+// the tray icon, the polling timers and the exit road; the work behind them
+// is done by plain classes and by the other parts' commands (CommandTable),
+// which the window runs and greys while they have no handler.  Its controls
+// are its own: other code changes the window through the few methods below
+// and the MainFrame interface; tests find controls by their object names.
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <array>
+#include <map>
+#include <vector>
+
+#include "shell/commands.h"
+#include "shell/main_frame.h"
+#include "shell/scheduler.h"
+#include "shell/shutdown_road.h"
+
+class CRegSettings;
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTabWidget;
+class QTextEdit;
+
+// The 59 regions of the current-conditions panels, in list order.
+const QStringList& ConditionsRegions();
+
+class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::Actions {
+ public:
+  MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Prepares the window before it is first shown; every step runs on its
+  // own and a step that fails is logged.  Returns the steps that failed.
+  QStringList InitForm();
+  void LoadTrayIcon();
+  bool HasTray() const;
+
+  // MainFrame.
+  void SetStatus(const QString& text) override;
+  void SetLastUpdated(const QString& text) override;
+  void SetTrayImage(MainImage image, const QString& tip) override;
+  void SetCommandEnabled(Command command, bool enabled) override;
+  void StartFlashing() override;
+
+  QString Status() const;
+  QString TrayTip() const { return trayTip_; }
+
+  // Rewrites galecrest.cfg from the locations and recipients (the location
+  // window's display lines when it is open, else those of the file).
+  void WriteSettings() override;
+
+  // The Exit commands.
+  void RequestExit();
+  // Shows the window in the normal state on its first tab.
+  void ShowOnFirstTab();
+  // Window mode at start-up: minimised, or in the tray (minimised when there is no tray).
+  void ApplyStartupMode(bool minimised, bool tray);
+  // The national storm reports on the "Storm Reports" tab.
+  void ShowNationalStormReports();
+  // Rebuilds the bookmark items of the Bookmarks menu.
+  void SetBookmarkCaptions(const QStringList& captions);
+  // A current-conditions panel has a location chosen.
+  bool PanelHasLocation(int panel) const;
+
+  // Hot-spot tables of the radar and satellite pictures, read by InitForm.
+  const std::vector<QStringList>& SatelliteRegions() const { return satelliteRegions_; }
+  const std::vector<QStringList>& RadarSites() const { return radarSites_; }
+
+  PollingScheduler& Scheduler() { return scheduler_; }
+  ShutdownRoad& Road() { return road_; }
+
+  // What the exit road does for the windows of other parts (newest first).
+  std::function<void()> unloadOtherWindows;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildTabs();
+  void BuildMenus();
+  QAction* AddAction(QMenu* menu, const char* name, const QString& caption, QKeySequence key = {});
+  void Bind(QAction* action, Command command, int index = 0);
+  void Bind(QAbstractButton* button, Command command, int index = 0);
+  void UpdateEnabled(Command command);
+  void ArrangeTabs();
+  void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+  void FillLocations(int panel);
+  void SetLogging(bool verbose);
+
+  // ShutdownRoad::Actions
+  void HideWindow() override;
+  void ReleaseHotSpots() override;
+  void StopPollingTimers() override;
+  void StartShutdownTimer() override;
+  void StopShutdownTimer() override;
+  QStringList PanelTexts() override;
+  void SaveLinks() override;
+  void RemoveTrayIcon() override;
+  void UnloadOtherWindows() override;
+  void ReleaseSettings() override;
+  void EndProgram() override;
+
+  CRegSettings& settings_;
+  CommandTable& commands_;
+  PollingScheduler scheduler_;
+  ShutdownRoad road_;
+  QTimer tmrShutdown_;
+  QSystemTrayIcon* tray_ = nullptr;
+  QString trayTip_;
+  bool ending_ = false;
+
+  // Which widgets and actions give each command, and whether the program
+  // has them enabled for the time being.
+  std::multimap<Command, QObject*> bound_;
+  std::array<bool, kCommandCount> stateEnabled_{};
+
+  QTabWidget* SSTab1 = nullptr;
+  QLabel* statusPanel1_ = nullptr;
+  QLabel* statusPanel2_ = nullptr;
+  QFrame* line1_ = nullptr;
+  QFrame* line2_ = nullptr;
+  QTableWidget* WarningGrid = nullptr;
+  QRadioButton* optStormReports[2] = {nullptr, nullptr};
+  QTextEdit* rtfLSR = nullptr;
+  QTextEdit* rtfSTADTS = nullptr;
+  QComboBox* cmbSWRState[2] = {nullptr, nullptr};
+  QComboBox* cmbSWRLoc[2] = {nullptr, nullptr};
+  QLineEdit* txtCityStateZip = nullptr;
+  QPushButton* cmdBookmark = nullptr;
+  QComboBox* cmbLoop = nullptr;
+  std::vector<QPushButton*> cmdJumpmark;
+  QMenu* mnuBookmarkS = nullptr;
+  QMenu* mnuTray = nullptr;
+  std::vector<QAction*> mnuBookmark;
+  QAction* mnuSPCSevere = nullptr;
+  QAction* mnuLogNormal = nullptr;
+  QAction* mnuLogVerbose = nullptr;
+  std::vector<QStringList> satelliteRegions_;
+  std::vector<QStringList> radarSites_;
+};

@@ -1,0 +1,300 @@
+// The main window under the offscreen platform: tabs, menus and their
+// commands, status texts, the ordered initialisation, the hot spots, the
+// close box and the Delete key; and an update check that the exit road
+// cancels while its server still holds the reply.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "fake_services.h"
+#include "library/library_services.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/commands.h"
+#include "shell/hot_spots.h"
+#include "shell/jumpmarks.h"
+#include "shell/log.h"
+#include "shell/menu_commands.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/tasks.h"
+#include "shell/windows/main_window.h"
+#include "support/find_control.h"
+#include "support/http_test_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+using testing_support::Action;
+using testing_support::Find;
+
+// The menu bar's entries, walked into their submenus.
+void CollectActions(QMenu* menu, QList<QAction*>* out) {
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (a->menu())
+      CollectActions(a->menu(), out);
+    else
+      out->append(a);
+  }
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+    gServerIndex = 0;
+    gExiting = gStopRequested = false;
+  }
+  void TearDown() override { RunningTasks::Instance().Reset(); }
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  FakeServices services;
+  CommandTable& commands = CommandTable::Instance();
+};
+
+TEST_F(MainWindowTest, TabsMenusAndStatusAfterInitialisation) {
+  MainWindow w(settings, commands);
+  auto* tabs = Find<QTabWidget>(w, "SSTab1");
+  QStringList captions;
+  for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+  EXPECT_EQ(captions, QStringList({"Bulletins", "Storm Reports", "Current Conditions", "Text Data", "Graphical Data",
+                                   "Jumpmarks/News"}));
+  QStringList menus;
+  for (QAction* a : w.menuBar()->actions())
+    if (a->isVisible()) menus << a->text();
+  EXPECT_EQ(menus, QStringList({"&File", "&Setup", "&National", "&Tropical", "&Bookmarks", "&Plug-ins", "&Help"}));
+  EXPECT_EQ(Action(w, "mnuDownload")->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(Action(w, "mnuExit")->text(), "E&xit");
+  EXPECT_EQ(Action(w, "mnuSearch")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  EXPECT_FALSE(Action(w, "mnuSPCSevere")->isEnabled());
+  EXPECT_EQ(Find<QMenu>(w, "mnuTray")->defaultAction(), Action(w, "mnuMaximize"));
+
+  services.captions = {"29.1830  TORLOTIL - Tornado Warnings"};
+  settings.SaveSetting("Settings", "SWRState", "Oklahoma");
+  settings.SaveSetting("Settings", "SWRLoc2", "Nowhere");
+  const QStringList failed = w.InitForm();
+  EXPECT_EQ(failed, QStringList({"satellite hot spots", "radar hot spots"})) << "no hot-spot files shipped yet";
+  EXPECT_EQ(w.windowTitle(), " Galecrest V4.2");
+  EXPECT_EQ(w.Status(), "Status: OK");
+  EXPECT_EQ(w.TrayTip(), " Status:OK ");
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(gServerURLs[0], PrimaryProductFolder());
+  EXPECT_TRUE(gServerURLs[0].endsWith("/weather/"));
+  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRState0")->count(), 59);
+  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRState0")->currentText(), "Oklahoma");
+  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRLoc0")->currentText(), "Oklahoma City");
+  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRState1")->currentText(), "Alabama");
+  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRLoc1")->currentText(), "Nowhere");
+  EXPECT_TRUE(w.PanelHasLocation(1));
+  EXPECT_EQ(gEMWINTextDir, env.home() + "/EMWINIngest/Text/");
+  EXPECT_EQ(gEMWINVersions, 1);
+  EXPECT_EQ(Find<QLineEdit>(w, "txtCityStateZip")->text(), "New York, NY");
+  EXPECT_EQ(Find<QPushButton>(w, "cmdJumpmark0")->text(), gJumpmarks[0].Caption);
+  EXPECT_FALSE(gJumpmarks[0].Caption.isEmpty());
+  EXPECT_FALSE(Action(w, "mnuBookmarkAdd")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(w, "cmdBookmark")->isEnabled());
+  EXPECT_EQ(Action(w, "mnuBookmark0")->text(), "29.1830  TORLOTIL - Tornado Warnings");
+  EXPECT_EQ(w.findChildren<QAction*>(QRegularExpression("^mnuBookmark\\d+$")).size(), 1);
+  EXPECT_EQ(Find<QComboBox>(w, "cmbLoop")->currentText(), "3 Hours");
+}
+
+// Every menu entry either does something or is greyed; an entry lights up
+// when its part installs the command, and runs it.
+TEST_F(MainWindowTest, EntriesWithoutACommandAreGreyed) {
+  ResetServices();  // no part of the program installed
+  MainWindow w(settings, commands);
+  // The entries the window serves itself.
+  const QStringList own = {"mnuStop", "mnuExit", "mnuLogNormal", "mnuLogVerbose"};
+  QList<QAction*> entries;
+  for (QAction* top : w.menuBar()->actions())
+    if (top->menu()) CollectActions(top->menu(), &entries);
+  ASSERT_GE(entries.size(), 24);
+  QStringList enabled;
+  for (QAction* a : entries)
+    if (a->isEnabled()) enabled << a->objectName();
+  EXPECT_EQ(enabled, own);
+  for (const char* name : {"cmdUpdate", "cmdRemove", "cmdMap", "cmdHWR0", "cmdJumpmark3", "cmdLinkChange3"})
+    EXPECT_FALSE(Find<QPushButton>(w, name)->isEnabled()) << name;
+
+  QList<int> glossary;
+  commands.Install(Command::Glossary, [&](int index) { glossary << index; });
+  EXPECT_TRUE(Action(w, "mnuGlossary")->isEnabled());
+  Action(w, "mnuGlossary")->trigger();
+  EXPECT_EQ(glossary, QList<int>({0}));
+  commands.Remove(Command::Glossary);
+  EXPECT_FALSE(Action(w, "mnuGlossary")->isEnabled());
+
+  // An indexed command gets the control's index; the program's own greying
+  // (a check running) holds while the command is installed.
+  QList<int> links;
+  commands.Install(Command::OpenJumpmark, [&](int index) { links << index; });
+  Find<QPushButton>(w, "cmdJumpmark7")->click();
+  EXPECT_EQ(links, QList<int>({7}));
+  commands.Remove(Command::OpenJumpmark);
+
+  FakeServices installed;  // the services install their commands
+  EXPECT_TRUE(Action(w, "mnuDownload")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(w, "cmdHWR1")->isEnabled());
+  w.SetCommandEnabled(Command::ManualUpdate, false);
+  EXPECT_FALSE(Action(w, "mnuDownload")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(w, "cmdUpdate")->isEnabled());
+  EXPECT_FALSE(Action(w, "mnuUpdate")->isEnabled());
+  w.SetCommandEnabled(Command::ManualUpdate, true);
+  Action(w, "mnuUpdate")->trigger();
+  Find<QPushButton>(w, "cmdHWR1")->click();
+  Action(w, "mnuDownloadNtl")->trigger();
+  EXPECT_EQ(installed.log, QStringList({"GetWarnings", "RefreshPanel 1", "SPCDL"}));
+}
+
+TEST_F(MainWindowTest, EachInitialisationStepRunsOnItsOwn) {
+  QFile::remove(platform::programPath("URLS.ini"));
+  writeFile(platform::programPath("satsites.txt"), "10,20,GOES-E,East\r\n30,40,GOES-W,West, Pacific");
+  writeFile(platform::programPath("nationalsites.txt"), "1,2,KTLX Oklahoma City\n3,4,KINX Tulsa, OK\n");
+  settings.SaveSetting("Settings", "EMWINVersions", "two");
+  MainWindow w(settings, commands);
+  const QStringList failed = w.InitForm();
+  EXPECT_EQ(failed, QStringList({"EMWIN folders", "links"}));
+  EXPECT_EQ(Find<QLineEdit>(w, "txtCityStateZip")->text(), "New York, NY") << "steps after a failure still run";
+  EXPECT_EQ(Find<QComboBox>(w, "cmbLoop")->currentText(), "3 Hours");
+  // Every line is a spot, the last one too; the last field keeps its commas.
+  EXPECT_EQ(w.SatelliteRegions().size(), 26u);
+  EXPECT_EQ(w.SatelliteRegions()[1], QStringList({"30", "40", "GOES-W", "West, Pacific"}));
+  EXPECT_EQ(w.SatelliteRegions()[2], QStringList({"", "", "", ""}));
+  ASSERT_EQ(w.RadarSites().size(), 2u);
+  EXPECT_EQ(w.RadarSites()[1], QStringList({"3", "4", "KINX Tulsa, OK"}));
+  const QString log = QString::fromUtf8(readFile(LogFilePath()));
+  EXPECT_TRUE(log.contains("Step 12 (links) failed"));
+  EXPECT_TRUE(log.contains("Step 10 (EMWIN folders) failed"));
+}
+
+TEST(HotSpots, TooManySatelliteRegionsIsAFailure) {
+  testing_support::ScopedProgramEnv env;
+  QByteArray many;
+  for (int i = 0; i < 27; ++i) many += "1,2,R,Name\n";
+  writeFile(env.root() + "/satsites.txt", many);
+  EXPECT_FALSE(ReadSatelliteRegions(env.root() + "/satsites.txt"));
+  EXPECT_FALSE(ReadRadarSites(env.root() + "/missing.txt"));
+}
+
+TEST_F(MainWindowTest, WithoutATrayTheCloseBoxMinimises) {
+  MainWindow w(settings, commands);
+  w.InitForm();
+  w.show();
+  ASSERT_FALSE(w.HasTray()) << "the offscreen platform has no tray";
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.isMinimized());
+  w.ShowOnFirstTab();
+  EXPECT_FALSE(w.isMinimized());
+  EXPECT_EQ(Find<QTabWidget>(w, "SSTab1")->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, DeleteInTheGridRemovesTheSelectedWarning) {
+  MainWindow w(settings, commands);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(Find<QTableWidget>(w, "WarningGrid"), &del);
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QApplication::sendEvent(Find<QTableWidget>(w, "WarningGrid"), &other);
+  EXPECT_EQ(services.log, QStringList({"RemoveSelectedWarning"}));
+}
+
+TEST_F(MainWindowTest, StormReportCommandShowsTheNationalReports) {
+  MainWindow w(settings, commands);
+  w.show();
+  // The national text cycle enables the entry.
+  w.SetCommandEnabled(Command::NationalStormReports, true);
+  Action(w, "mnuSPCSevere")->trigger();
+  EXPECT_EQ(Find<QTabWidget>(w, "SSTab1")->currentIndex(), 1);
+  auto* national = Find<QTextEdit>(w, "rtfSTADTS");
+  EXPECT_TRUE(national->isVisible());
+  EXPECT_FALSE(Find<QTextEdit>(w, "rtfLSR")->isVisible());
+  // The storm-report boxes copy their selection.
+  national->setPlainText("0830 TORNADO 2 N NORMAN OK\nline two");
+  national->selectAll();
+  Action(w, "mnuSTADTSCopy")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "0830 TORNADO 2 N NORMAN OK\nline two");
+  EXPECT_EQ(Action(w, "mnuLSRCopy")->text(), "&Copy");
+  Action(w, "mnuLogVerbose")->trigger();
+  EXPECT_TRUE(gVerboseLog);
+  Action(w, "mnuLogNormal")->trigger();
+  EXPECT_FALSE(gVerboseLog);
+  EXPECT_TRUE(Action(w, "mnuLogNormal")->isChecked());
+  EXPECT_FALSE(Action(w, "mnuLogVerbose")->isChecked());
+}
+
+// The update check waits for its server as a task: the menus stay usable,
+// a second start does nothing, and Exit cancels it; once the program has
+// ended nothing of the check runs any more.
+TEST_F(MainWindowTest, ExitCancelsAnUpdateCheckThatWaits) {
+  testing_support::HttpTestServer server;
+  server.Serve("/GCversion.txt", {200, "4.3\r\n", "text/plain", true});
+  qputenv("GALECREST_WEB_SITE", server.Url().toUtf8());
+  ProductLibraryServices library;
+  InstallServices({nullptr, nullptr, &library, nullptr, nullptr});
+  QStringList shown;
+  platform::setMessageHandler([&](const QString& text, const QString&, platform::MsgIcon) { shown << text; });
+  platform::setQuestionHandler([&](const QString& text, const QString&) {
+    shown << text;
+    return true;
+  });
+  commands.Install(Command::CheckUpdate, [](int) { CheckForProgramUpdate(); });
+
+  auto* w = new MainWindow(settings, commands);
+  bool ended = false;
+  QObject::connect(w, &QObject::destroyed, [&] { ended = true; });
+  w->InitForm();
+  w->show();
+  Action(*w, "mnuChkUpdate")->trigger();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  EXPECT_TRUE(RunningTasks::Instance().Running("UpdateCheck"));
+  EXPECT_TRUE(library.LibraryTransfer().StillExecuting());
+
+  // While it waits the menus work: the logging level switches, a second check does nothing.
+  Action(*w, "mnuLogVerbose")->trigger();
+  EXPECT_TRUE(gVerboseLog);
+  Action(*w, "mnuLogNormal")->trigger();
+  Action(*w, "mnuChkUpdate")->trigger();
+  EXPECT_EQ(server.Requests().count("/GCversion.txt"), 1);
+
+  // Exit: the check is cancelled at once and the window goes once the task has ended.
+  Action(*w, "mnuExit")->trigger();
+  EXPECT_TRUE(gExiting);
+  EXPECT_FALSE(library.LibraryTransfer().StillExecuting());
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !RunningTasks::Instance().Busy(); }));
+  w->Road().ShutdownTick();  // the shutdown timer's tick
+  delete w;
+  EXPECT_TRUE(ended);
+
+  // The server answers after all: nothing of the check runs.
+  server.Release("/GCversion.txt");
+  testing_support::WaitUntil([] { return false; }, 300);
+  EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
+  EXPECT_FALSE(testing_support::readFile(env.home() + "/temp/tempEMWIN.txt").contains("4.3"));
+
+  commands.Remove(Command::CheckUpdate);
+  platform::setMessageHandler({});
+  platform::setQuestionHandler({});
+  qunsetenv("GALECREST_WEB_SITE");
+}
+
+}  // namespace

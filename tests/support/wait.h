@@ -1,0 +1,41 @@
+#pragma once
+// Waiting in tests without fixed sleeps: run the event loop until a
+// condition holds or a deadline passes.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <optional>
+
+#include <QCoroTask>
+
+namespace testing_support {
+
+// Runs the event loop until done() is true; false when the deadline passed first.
+inline bool WaitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
+  QDeadlineTimer deadline(deadlineMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+// Runs the event loop until the task has ended and gives its value.
+template <typename T>
+T Await(QCoro::Task<T> task, int deadlineMs = 20000) {
+  // Shared with the waiting coroutine, which may outlive a missed deadline.
+  auto value = std::make_shared<std::optional<T>>();
+  auto collect = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
+    *out = co_await std::move(t);
+  };
+  QCoro::Task<> waiter = collect(std::move(task), value);
+  WaitUntil([&] { return value->has_value(); }, deadlineMs);
+  if (!value->has_value()) throw std::runtime_error("the task did not end before the deadline");
+  return **value;
+}
+
+}  // namespace testing_support
