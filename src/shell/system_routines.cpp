@@ -102,6 +102,8 @@ int32_t HexToLong(const QString& hex) {
     result += digit * power;
     if (result > INT32_MAX || result < INT32_MIN) throw std::overflow_error("HexToLong: overflow");
     power *= 16;
+    // The place value 16^256 leaves the range of a double.
+    if (!std::isfinite(power)) throw std::overflow_error("HexToLong: overflow");
   }
   return int32_t(result);
 }
@@ -109,7 +111,7 @@ int32_t HexToLong(const QString& hex) {
 int16_t SnapColorLevel(const QString& level) {
   bool ok = false;
   const double value = TrimBlanks(level).toDouble(&ok);
-  if (!ok) throw std::invalid_argument("SnapColorLevel: not a number");
+  if (!ok || std::isnan(value)) throw std::invalid_argument("SnapColorLevel: not a number");
   const double rounded = std::nearbyint(value);  // to even, as the conversion to a whole number rounds
   if (rounded < INT16_MIN || rounded > INT16_MAX) throw std::overflow_error("SnapColorLevel: overflow");
   const int n = int(rounded);

@@ -595,7 +595,8 @@ Outcome Extraction::useData(const Entry& e, zip_file_t* zf) {
   int zipError = 0;
   switch (mode_) {
     case Mode::Test: {
-      const ReadEnd end = pump(zf, false, [](const char*, size_t) { return true; }, zipError);
+      // Testing inflates as much as extracting does: the cap holds here too.
+      const ReadEnd end = pump(zf, true, [](const char*, size_t) { return true; }, zipError);
       if (end == ReadEnd::Ok) {
         note(QStringLiteral("    testing: %1   OK").arg(e.name));
         return Outcome::Done;

@@ -57,6 +57,10 @@ TEST(HexToLong, ReadsUpperCaseDigits) {
   };
   for (const Case& c : cases) EXPECT_EQ(HexToLong(c.text), c.value) << c.text;
   EXPECT_THROW(HexToLong("80000000"), std::overflow_error);
+  // The place value reaches 16^256, past the range of a double, after the 256th digit.
+  EXPECT_EQ(HexToLong(QString(255, '0')), 0);
+  EXPECT_THROW(HexToLong(QString(256, '0')), std::overflow_error);
+  EXPECT_THROW(HexToLong(QString(400, 'G')), std::overflow_error);
 }
 
 TEST(SnapColorLevel, NearestOfSeventeenLevels) {
@@ -69,6 +73,8 @@ TEST(SnapColorLevel, NearestOfSeventeenLevels) {
   };
   for (const Case& c : cases) EXPECT_EQ(SnapColorLevel(c.text), c.level) << c.text;
   EXPECT_THROW(SnapColorLevel("blue"), std::invalid_argument);
+  EXPECT_THROW(SnapColorLevel("nan"), std::invalid_argument);
+  EXPECT_THROW(SnapColorLevel("inf"), std::overflow_error);
 }
 
 TEST(WindowsVersion, MajorDotMinorReadAsANumber) {

@@ -725,6 +725,32 @@ TEST_F(UnzipSizeCapTest, AppliesToOutputIntoTheMessageText) {
   EXPECT_FALSE(CGUnzipFiles::GetLastMessage().contains("aaaa"));
 }
 
+// A central directory of many entries that all point at one member: small
+// on disk, but every entry inflates the member again.  Testing the archive
+// stops at the cap like extracting it does.
+TEST_F(UnzipSizeCapTest, ManyEntriesOfOneMemberStopAtTheCapWhenTested) {
+  buildZip(zipPath(), {file("m.txt", std::string(1 << 20, 'z'))});
+  rewrite(zipPath(), [](QByteArray b) {
+    const qsizetype cd = centralDirectory(b);
+    const qsizetype entrySize = 46 + get16(b, cd + 28) + get16(b, cd + 30) + get16(b, cd + 32);
+    const QByteArray entry = b.mid(cd, entrySize);
+    QByteArray out = b.left(cd);
+    for (int i = 0; i < 200; ++i) out += entry;
+    QByteArray end = b.mid(endRecord(b), 22);
+    const uint16_t n = 200;
+    for (int at : {8, 10}) end[at] = char(n & 0xff), end[at + 1] = char(n >> 8);
+    put32(end, 12, uint32_t(entrySize * 200));
+    return out + end;
+  });
+  ASSERT_LT(QFileInfo(zipPath()).size(), 300 * 1024);
+  CGUnzipFiles u = unzipper();
+  u.SetTestZip(true);
+  u.SetMaxTotalBytes(16 << 20);
+  EXPECT_EQ(u.Unzip("", ""), unzip_result::Error);
+  EXPECT_TRUE(logText().contains("writes more than")) << logText().toStdString();
+  EXPECT_EQ(tree(out()), (std::map<QString, QByteArray>{}));
+}
+
 // ============================================================================
 // Passwords.
 
