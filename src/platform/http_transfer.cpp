@@ -91,7 +91,7 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     co_return result;
   }
   QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
-  if (!tooLarge) body += reply->readAll();
+  if (!tooLarge && reply->isOpen()) body += reply->readAll();
   const bool cancelled = reply->property("gcCancelled").toBool();
   result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   result.headers = reply->rawHeaderPairs();

@@ -1,6 +1,8 @@
 #include "http_test_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 
 namespace testing_support {
 
@@ -42,12 +44,48 @@ void HttpTestServer::Release(const QByteArray& path) {
 }
 
 void HttpTestServer::Send(QTcpSocket* socket, const Reply& reply) {
+  if (reply.flood) {
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+    Flood(socket, reply.body);
+    return;
+  }
+  if (reply.trickleMs > 0) {
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                  QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
+    Trickle(socket, reply.body, reply.trickleMs);
+    return;
+  }
   QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") +
                         "\r\nContent-Type: " + reply.contentType +
                         "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
                         "\r\nConnection: close\r\n\r\n" + reply.body;
   socket->write(response);
   socket->disconnectFromHost();
+}
+
+// Keeps about a megabyte in the socket's buffer until the client goes.
+void HttpTestServer::Flood(QTcpSocket* socket, const QByteArray& chunk) {
+  QByteArray block;
+  while (block.size() < 64 * 1024) block += chunk.isEmpty() ? QByteArray("flood ") : chunk;
+  auto top = [socket, block] {
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024)
+      socket->write(block);
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, top);
+  top();
+}
+
+void HttpTestServer::Trickle(QTcpSocket* socket, const QByteArray& body, int everyMs) {
+  auto* timer = new QTimer(socket);
+  auto sent = std::make_shared<qsizetype>(0);
+  connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+    if (*sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+      timer->stop();
+      return;
+    }
+    socket->write(body.mid((*sent)++, 1));
+  });
+  timer->start(everyMs);
 }
 
 }  // namespace testing_support

@@ -17,6 +17,10 @@ class HttpTestServer : public QObject {
     QByteArray body;
     QByteArray contentType = "text/plain";
     bool hold = false;  // keep the client waiting until Release()
+    // A hostile server: sends the body again and again without end (flood),
+    // or one byte of it every trickleMs milliseconds.
+    bool flood = false;
+    int trickleMs = 0;
   };
 
   HttpTestServer();
@@ -30,6 +34,8 @@ class HttpTestServer : public QObject {
  private:
   void Answer(QTcpSocket* socket);
   void Send(QTcpSocket* socket, const Reply& reply);
+  void Flood(QTcpSocket* socket, const QByteArray& chunk);
+  void Trickle(QTcpSocket* socket, const QByteArray& body, int everyMs);
   QTcpServer server_;
   QMap<QByteArray, Reply> routes_;
   QList<QByteArray> requests_;
