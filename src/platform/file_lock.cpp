@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,13 +12,17 @@ namespace platform {
 FileLock::FileLock(const QString& path, Wait wait) {
   const QByteArray native = QFile::encodeName(path);
   int fd = ::open(native.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return;
+  if (fd < 0) {
+    unavailable_ = true;
+    return;
+  }
   int op = LOCK_EX | (wait == Wait::DontBlock ? LOCK_NB : 0);
   int rc;
   do {
     rc = ::flock(fd, op);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
+    unavailable_ = errno != EWOULDBLOCK;
     ::close(fd);
     return;
   }

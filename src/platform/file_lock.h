@@ -15,9 +15,12 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool locked() const { return fd_ >= 0; }
+  // The lock file could not be opened or created (as opposed to being held by another).
+  bool unavailable() const { return unavailable_; }
 
  private:
   int fd_ = -1;
+  bool unavailable_ = false;
 };
 
 }  // namespace platform

@@ -2,6 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +27,10 @@ std::optional<QByteArray> readWholeFile(const QString& path) {
 std::optional<QStringList> readLines(const QString& path) {
   const auto read = readWholeFile(path);
   if (!read) return std::nullopt;
-  const QByteArray& bytes = *read;
+  return splitLines(*read);
+}
+
+QStringList splitLines(const QByteArray& bytes) {
   QStringList lines;
   qsizetype start = 0;
   while (start < bytes.size()) {
@@ -29,17 +38,47 @@ std::optional<QStringList> readLines(const QString& path) {
     qsizetype end = nl < 0 ? bytes.size() : nl;
     qsizetype stop = end;
     if (stop > start && bytes[stop - 1] == '\r') --stop;
-    lines << QString::fromUtf8(bytes.constData() + start, stop - start);
+    lines << decodeLine(QByteArray::fromRawData(bytes.constData() + start, stop - start));
     if (nl < 0) break;
     start = nl + 1;
   }
   return lines;
 }
 
+namespace {
+
+// The bytes of the lines read as Latin-1, by their text.
+QHash<QString, QByteArray>& foreignLines() {
+  static QHash<QString, QByteArray> lines;
+  return lines;
+}
+QMutex gForeignMutex;
+
+}  // namespace
+
+QString decodeLine(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+  text = QString::fromLatin1(bytes);
+  QMutexLocker lock(&gForeignMutex);
+  foreignLines().insert(text, QByteArray(bytes.constData(), bytes.size()));
+  return text;
+}
+
+QByteArray encodeLine(const QString& line) {
+  {
+    QMutexLocker lock(&gForeignMutex);
+    auto it = foreignLines().constFind(line);
+    if (it != foreignLines().constEnd()) return *it;
+  }
+  return line.toUtf8();
+}
+
 QByteArray joinLines(const QStringList& lines) {
   QByteArray out;
   for (const QString& l : lines) {
-    out += l.toUtf8();
+    out += encodeLine(l);
     out += "\r\n";
   }
   return out;
@@ -47,6 +86,8 @@ QByteArray joinLines(const QStringList& lines) {
 
 namespace {
 
+// Writes everything, flushes it to the disk and checks the size that
+// arrived; errno tells what failed.
 bool writeAllAndSync(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -57,20 +98,38 @@ bool writeAllAndSync(int fd, const QByteArray& bytes) {
     }
     done += n;
   }
-  return ::fsync(fd) == 0;
+  if (::fsync(fd) != 0) return false;
+  struct stat written {};
+  if (::fstat(fd, &written) != 0) return false;
+  if (written.st_size != bytes.size()) {
+    errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+bool failed(QString* why, const QString& what) {
+  if (why) *why = what + QStringLiteral(": ") + QString::fromLocal8Bit(::strerror(errno));
+  return false;
 }
 
 }  // namespace
 
-bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes) {
+bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why) {
   const QByteArray temp = QFile::encodeName(tempPath);
   int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return failed(why, QStringLiteral("cannot create ") + tempPath);
   struct stat old {};
   if (::stat(QFile::encodeName(path).constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
   const bool written = writeAllAndSync(fd, bytes);
-  if (::close(fd) != 0 || !written) return false;
-  if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) return false;
+  const int writeErrno = errno;
+  if (::close(fd) != 0 && written) return failed(why, QStringLiteral("cannot write ") + tempPath);
+  if (!written) {
+    errno = writeErrno;
+    return failed(why, QStringLiteral("cannot write ") + tempPath);
+  }
+  if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+    return failed(why, QStringLiteral("cannot replace ") + path);
   // Make the rename itself durable.
   int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

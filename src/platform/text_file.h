@@ -1,6 +1,9 @@
 #pragma once
 // Line-oriented text files as the program keeps them: lines ended by
-// CR LF when written; CR LF or LF accepted when read.
+// CR LF when written; CR LF or LF accepted when read.  Text is UTF-8; a
+// line that is not valid UTF-8 (a file of an older release, a hand-edited
+// accent) is read as Latin-1 and, while it stays unchanged, written back
+// with its own bytes.
 
 #include <QByteArray>
 #include <QString>
@@ -15,14 +18,22 @@ std::optional<QByteArray> readWholeFile(const QString& path);
 // The file's lines without their line ends; nullopt when it cannot be read.
 // A final line without a line end is a line; a final line end starts none.
 std::optional<QStringList> readLines(const QString& path);
+// The same for bytes already read.
+QStringList splitLines(const QByteArray& bytes);
 
 // Every line followed by CR LF.
 QByteArray joinLines(const QStringList& lines);
 
+// One line's text, and its bytes as joinLines writes them.
+QString decodeLine(const QByteArray& bytes);
+QByteArray encodeLine(const QString& line);
+
 // Replaces path's contents with bytes through tempPath: the temporary file
-// is written, flushed to disk and renamed over path, so that path holds
-// either its old or its new contents whole, whatever happens.  On failure
-// path is untouched (tempPath may stay behind).
-bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes);
+// is written, flushed to disk, checked and renamed over path, so that path
+// holds either its old or its new contents whole, whatever happens (a full
+// disk included).  On failure path is untouched, tempPath may stay behind,
+// and why (when given) says what failed.
+bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes,
+                           QString* why = nullptr);
 
 }  // namespace platform

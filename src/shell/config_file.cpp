@@ -1,9 +1,12 @@
 #include "config_file.h"
 
+#include <QFile>
+
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/servers.h"
 #include "platform/text_file.h"
+#include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 
@@ -20,15 +23,38 @@ QString WriteFailureMessage() {
          platform::serverAddress(platform::kWebSite) + QLatin1Char('/');
 }
 
-bool ReadAtStartup(const QString& path, StartupConfig* out) {
+bool IsDamaged(const QByteArray& bytes) {
+  if (bytes.contains('\0')) return true;
+  const qsizetype counties = bytes.indexOf(kCountiesSelected.toLatin1());
+  if (counties < 0) return true;
+  const QByteArray email = kEmail.toLatin1();
+  for (qsizetype at = bytes.indexOf(email, counties); at >= 0; at = bytes.indexOf(email, at + 1)) {
+    const qsizetype end = at + email.size();
+    const bool lineStart = at == 0 || bytes[at - 1] == '\n';
+    const bool lineEnd = end == bytes.size() || bytes[end] == '\n' ||
+                         (bytes[end] == '\r' && (end + 1 == bytes.size() || bytes[end + 1] == '\n'));
+    if (lineStart && lineEnd) return false;
+  }
+  return true;
+}
+
+QString SetDamagedFileAside(const QString& path) {
+  QString aside = path + QStringLiteral(".damaged");
+  for (int n = 2; QFile::exists(aside); ++n) aside = path + QStringLiteral(".damaged%1").arg(n);
+  return QFile::rename(path, aside) ? aside : QString();
+}
+
+ReadOutcome ReadAtStartup(const QString& path, StartupConfig* out) {
   *out = StartupConfig();
-  auto lines = platform::readLines(path);
-  if (!lines) return false;
+  const auto bytes = platform::readWholeFile(path);
+  if (!bytes) return ReadOutcome::Unreadable;
+  if (IsDamaged(*bytes)) return ReadOutcome::Damaged;
+  const QStringList lines = platform::splitLines(*bytes);
   qsizetype i = 0;
-  const qsizetype n = lines->size();
+  const qsizetype n = lines.size();
   // Everything up to "[Counties Selected]" (the alarm table) is passed over.
-  while (i < n && (*lines)[i] != kCountiesSelected) ++i;
-  if (i >= n) return true;
+  while (i < n && lines[i] != kCountiesSelected) ++i;
+  if (i >= n) return ReadOutcome::Read;
   ++i;
 
   // Each section runs to the next section's line; a null list passes its lines over.
@@ -43,17 +69,17 @@ bool ReadAtStartup(const QString& path, StartupConfig* out) {
       {kStatesCount, &loc.states},          {kEmail, &loc.stateCounts},
   };
   for (const Step& step : steps) {
-    while (i < n && (*lines)[i] != step.until) {
-      if (step.into) step.into->append((*lines)[i]);
+    while (i < n && lines[i] != step.until) {
+      if (step.into) step.into->append(lines[i]);
       ++i;
     }
-    if (i >= n) return true;
+    if (i >= n) return ReadOutcome::Read;
     ++i;  // past the section line
   }
   // "[Email]" has been passed; its recipients run to "[End]" or the last line.
   if (i < n) out->hasEmailSection = true;
-  while (i < n && (*lines)[i] != kEnd) out->recipients.append((*lines)[i++]);
-  return true;
+  while (i < n && lines[i] != kEnd) out->recipients.append(lines[i++]);
+  return ReadOutcome::Read;
 }
 
 LocationDisplayLines ReadDisplayLines(const QString& path) {
@@ -76,15 +102,21 @@ LocationDisplayLines ReadDisplayLines(const QString& path) {
 
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
                    const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
-                   CRegSettings& settings) {
+                   CRegSettings& settings, FailureReport report) {
   auto saveMarine = [&] { setting::Save(settings, setting::Marine, QString::number(marineArea)); };
+  QString why;
   auto fail = [&] {
-    platform::showMessage(WriteFailureMessage(), QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+    LogEvent(QStringLiteral("WriteSettings"), 1, why.isEmpty() ? QStringLiteral("galecrest.cfg cannot be rewritten") : why);
+    if (report == FailureReport::MessageBox)
+      platform::showMessage(WriteFailureMessage(), QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     saveMarine();
     return false;
   };
   auto lines = platform::readLines(path);
-  if (!lines) return fail();
+  if (!lines) {
+    why = QStringLiteral("cannot read ") + path;
+    return fail();
+  }
 
   QStringList out;
   qsizetype i = 0;
@@ -94,7 +126,10 @@ bool WriteSettings(const QString& path, const QString& tempPath, const LocationS
     out << (*lines)[i];
     if ((*lines)[i].contains(kCountiesSelected)) break;
   }
-  if (i >= n) return fail();
+  if (i >= n) {
+    why = path + QStringLiteral(" has no line [Counties Selected]");
+    return fail();
+  }
   ++i;
 
   out << display.counties;
@@ -108,10 +143,13 @@ bool WriteSettings(const QString& path, const QString& tempPath, const LocationS
 
   // The old location sections are replaced; the "[Email]" line must follow them.
   while (i < n && (*lines)[i] != kEmail) ++i;
-  if (i >= n) return fail();
+  if (i >= n) {
+    why = path + QStringLiteral(" has no line [Email] after its locations");
+    return fail();
+  }
   out << kEmail << recipients << kEnd;
 
-  if (!platform::replaceFileAtomically(path, tempPath, platform::joinLines(out))) return fail();
+  if (!platform::replaceFileAtomically(path, tempPath, platform::joinLines(out), &why)) return fail();
   saveMarine();
   return true;
 }

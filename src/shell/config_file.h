@@ -37,21 +37,40 @@ struct StartupConfig {
   bool hasEmailSection = false;  // an "[Email]" line with a line after it: the e-mail window is loaded
 };
 
+enum class ReadOutcome {
+  Read,
+  Unreadable,  // missing or not readable
+  Damaged,     // not a configuration file any more (see IsDamaged); nothing is read
+};
+
+// A file that the writers could not rewrite or that is no text: it holds a
+// NUL byte, no line holding "[Counties Selected]", or no line "[Email]"
+// after it (an empty file, random bytes, a file cut short).
+bool IsDamaged(const QByteArray& bytes);
+
 // The start-up reader: the hidden location lists and the recipients.
 // Sections are found by whole, case-sensitive lines; a missing section
-// sends the rest of the file to the last section found.  Returns false when
-// the file cannot be read.
-bool ReadAtStartup(const QString& path, StartupConfig* out);
+// sends the rest of the file to the last section found.
+ReadOutcome ReadAtStartup(const QString& path, StartupConfig* out);
+
+// Moves a damaged file aside as galecrest.cfg.damaged (.damaged2, ... when
+// that exists), so that nothing overwrites it; returns the new path, or the
+// empty text when it could not be moved.
+QString SetDamagedFileAside(const QString& path);
 
 // The location window's display lines, read afresh each time it opens.
 LocationDisplayLines ReadDisplayLines(const QString& path);
 
+// How a failed rewrite is reported: the failure message box, or (when the
+// session ends and nobody may be there to click) the log alone.
+enum class FailureReport { MessageBox, LogOnly };
+
 // Rewrites the file from "[Counties Selected]" on, keeping the head, through
-// temp.cfg.  On failure the file stays as it was, the failure message is
-// shown and false is returned.  Either way the marine area the location
+// temp.cfg.  On failure the file stays as it was, the failure is logged and
+// reported and false is returned.  Either way the marine area the location
 // window shows (its list position) is saved as "Marine".
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
                    const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
-                   CRegSettings& settings);
+                   CRegSettings& settings, FailureReport report = FailureReport::MessageBox);
 
 }  // namespace config_file

@@ -1,9 +1,8 @@
 #include "jumpmarks.h"
 
-#include <QSaveFile>
-
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 
@@ -44,8 +43,7 @@ void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& se
     else
       setting::Save(settings, setting::JumpmarkPassword(index), m.Password);
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(platform::joinLines(lines));
-  file.commit();
+  QString why;
+  if (!platform::replaceFileAtomically(path, path + QStringLiteral(".new"), platform::joinLines(lines), &why))
+    LogEvent(QStringLiteral("SaveJumpmarks"), 1, why);
 }

@@ -31,5 +31,6 @@ QString JumpmarksPath();  // program folder/URLS.ini
 bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings);
 
 // Writes the 80 lines with empty "P:" lines and keeps the passwords in the
-// secret service; failures are ignored.
+// secret service.  A file that cannot be written stays as it was; the
+// failure is logged.
 void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& settings);

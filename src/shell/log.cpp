@@ -1,11 +1,13 @@
 #include "log.h"
 
+#include <cstdio>
+
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/system_routines.h"
 
 bool gVerboseLog = false;
@@ -64,9 +66,10 @@ void LogEvent(const QString& tag, int number, const QString& text) {
     out += text + kCrLf;
   }
 
-  // Written aside and renamed over the old file, so a crash mid-write keeps the old log.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(out.toUtf8());
-  file.commit();
+  // Written aside and renamed over the old file, so that a crash or a full
+  // disk keeps the old log; a log that cannot be written says so on stderr.
+  QString why;
+  if (!platform::replaceFileAtomically(path, path + QStringLiteral(".new"), out.toUtf8(), &why))
+    std::fprintf(stderr, "Galecrest: the log cannot be written (%s); entry: %s\n", qPrintable(why),
+                 qPrintable(tag + QStringLiteral(": ") + text));
 }

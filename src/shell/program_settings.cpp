@@ -21,6 +21,7 @@ QString gProxyServer;
 QString gProxyPort;
 QString gEMWINTextDir;
 QString gEMWINGraphicsDir;
+bool gProgramSettingsLoaded = false;
 
 namespace {
 
@@ -172,4 +173,5 @@ void ProgramSettingsForm::Load(CRegSettings& settings) {
   gProxyServer = txtProxy;
   txtProxyPort = get(setting::ProxyPort);
   gProxyPort = txtProxyPort;
+  gProgramSettingsLoaded = true;
 }

@@ -26,6 +26,8 @@ extern QString gProxyPort;
 // The EMWIN store folders; loaded by the main window's initialisation.
 extern QString gEMWINTextDir;
 extern QString gEMWINGraphicsDir;
+// The program settings have been loaded in this run (their globals hold the stored values).
+extern bool gProgramSettingsLoaded;
 
 // Rounds a number's text to a whole number, a half to the even neighbour;
 // false when the text is no number.

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "platform/program_folder.h"
+#include "shell/config_file.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -50,6 +51,7 @@ bool ShutdownRoad::QueryUnload(UnloadMode mode) {
     actions_.HideWindow();
     return false;
   }
+  if (mode == UnloadMode::SystemShutdown) sessionEnding_ = true;
   actions_.ReleaseHotSpots();
   actions_.StopPollingTimers();
   gStopRequested = true;
@@ -59,12 +61,15 @@ bool ShutdownRoad::QueryUnload(UnloadMode mode) {
     CancelTransfers();
     return false;
   }
-  const QStringList panels = actions_.PanelTexts();
-  setting::Save(settings_, setting::SWRState, panels.value(0));
-  setting::Save(settings_, setting::SWRLoc, panels.value(1));
-  setting::Save(settings_, setting::SWRState2, panels.value(2));
-  setting::Save(settings_, setting::SWRLoc2, panels.value(3));
-  setting::Save(settings_, setting::Server, QString::number(gServerIndex));
+  // Only what this run loaded is saved: an exit during the splash leaves the
+  // panel choices, the data source and the links as they were.
+  if (const std::optional<QStringList> panels = actions_.PanelTexts()) {
+    setting::Save(settings_, setting::SWRState, panels->value(0));
+    setting::Save(settings_, setting::SWRLoc, panels->value(1));
+    setting::Save(settings_, setting::SWRState2, panels->value(2));
+    setting::Save(settings_, setting::SWRLoc2, panels->value(3));
+  }
+  if (gProgramSettingsLoaded) setting::Save(settings_, setting::Server, QString::number(gServerIndex));
   actions_.SetStatus(QStringLiteral("Writing configuration files..."));
   actions_.SaveLinks();
   actions_.SetStatus(QStringLiteral("Done"));
@@ -86,7 +91,8 @@ void ShutdownRoad::Purge() {
 }
 
 void ShutdownRoad::Unload() {
-  actions_.WriteSettings();
+  // When the session ends nobody may be there to click a message away.
+  actions_.WriteSettings(sessionEnding_ ? config_file::FailureReport::LogOnly : config_file::FailureReport::MessageBox);
   actions_.UnloadOtherWindows();
   actions_.ReleaseSettings();
   actions_.EndProgram();

@@ -7,6 +7,10 @@
 // query-unload.
 
 #include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "shell/config_file.h"
 
 class CRegSettings;
 
@@ -28,11 +32,13 @@ class ShutdownRoad {
     virtual void SetStatus(const QString& text) = 0;
     virtual void StartShutdownTimer() = 0;
     virtual void StopShutdownTimer() = 0;
-    // The texts of the two current-conditions panels: region 0, location 0, region 1, location 1.
-    virtual QStringList PanelTexts() = 0;
+    // The texts of the two current-conditions panels: region 0, location 0,
+    // region 1, location 1; nullopt when the panels were never loaded.
+    virtual std::optional<QStringList> PanelTexts() = 0;
+    // Rewrites URLS.ini when the links were loaded.
     virtual void SaveLinks() = 0;
     virtual void RemoveTrayIcon() = 0;
-    virtual void WriteSettings() = 0;
+    virtual void WriteSettings(config_file::FailureReport report) = 0;
     // The alarm window, then the e-mail window, then every other window, newest first.
     virtual void UnloadOtherWindows() = 0;
     virtual void ReleaseSettings() = 0;
@@ -59,6 +65,7 @@ class ShutdownRoad {
 
  private:
   void Purge();
+  bool sessionEnding_ = false;
   Actions& actions_;
   CRegSettings& settings_;
 };

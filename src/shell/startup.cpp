@@ -44,11 +44,17 @@ QString StartupSequence::CorruptConfigurationText() {
       "this file");
 }
 
+QString StartupSequence::FolderNotWritableText(const QString& folder) {
+  return QStringLiteral("Galecrest cannot write to its program folder ") + folder +
+         QStringLiteral(". Make sure the folder can be created and written, or start Galecrest with GALECREST_HOME "
+                        "set to a folder that can.");
+}
+
 void StartupSequence::SplashInitialisation() {
   gRequestTimeout = 60;
   QDir().mkpath(platform::programPath(QStringLiteral("Incoming")));
   host_.CreateSplash();
-  configurationUnreadable_ = !host_.LoadConfiguration();
+  configuration_ = host_.LoadConfiguration();
   DeleteMatching(QStringLiteral("national"), QStringLiteral("*.TXT"));
   DeleteMatching(QStringLiteral("national"), QStringLiteral("*.gif"));
   DeleteMatching(QStringLiteral("national"), QStringLiteral("*.png"));
@@ -60,13 +66,29 @@ void StartupSequence::SplashInitialisation() {
 
 StartupSequence::Outcome StartupSequence::Main() {
   // A second copy ends before it touches any file or setting of the first.
-  if (host_.AnotherCopyRunning()) return Outcome::EndSilently;
+  switch (host_.AcquireSingleCopy()) {
+    case StartupHost::SingleCopy::Acquired:
+      break;
+    case StartupHost::SingleCopy::OtherCopyRunning:
+      return Outcome::EndSilently;
+    case StartupHost::SingleCopy::FolderNotWritable:
+      host_.ShowMessage(FolderNotWritableText(platform::programFolder()), QStringLiteral("Galecrest Critical Error"));
+      return Outcome::End;
+  }
   gExiting = false;
   GetWindowsVersion();
   host_.InstallShippedData();
   SplashInitialisation();
-  if (configurationUnreadable_) {
+  if (configuration_ != config_file::ReadOutcome::Read) {
     host_.ShowMessage(CorruptConfigurationText(), QStringLiteral("Galecrest Critical Error"));
+    // A damaged file goes aside, where nothing overwrites it; the next start
+    // begins with the shipped file.
+    if (configuration_ == config_file::ReadOutcome::Damaged) {
+      const QString aside = config_file::SetDamagedFileAside(config_file::ConfigPath());
+      LogEvent(QStringLiteral("Startup"), 1,
+               aside.isEmpty() ? QStringLiteral("galecrest.cfg is damaged and could not be set aside")
+                               : QStringLiteral("galecrest.cfg is damaged; kept as ") + aside);
+    }
     return Outcome::End;
   }
 

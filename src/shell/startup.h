@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "shell/config_file.h"
+
 class CRegSettings;
 namespace setting {
 struct Key;
@@ -15,12 +17,13 @@ struct Key;
 class StartupHost {
  public:
   virtual ~StartupHost() = default;
-  // Main.
-  virtual bool AnotherCopyRunning() = 0;
+  // Main.  Takes the program folder's one-copy lock.
+  enum class SingleCopy { Acquired, OtherCopyRunning, FolderNotWritable };
+  virtual SingleCopy AcquireSingleCopy() = 0;
   virtual void InstallShippedData() = 0;
   virtual void CreateSplash() = 0;
-  // The start-up reader of galecrest.cfg; false when the file cannot be read.
-  virtual bool LoadConfiguration() = 0;
+  // The start-up reader of galecrest.cfg.
+  virtual config_file::ReadOutcome LoadConfiguration() = 0;
   virtual void SetFlashInterval() = 0;
   virtual void SelectPrinter(const QString& deviceName) = 0;
   virtual void ShowMessage(const QString& text, const QString& title) = 0;
@@ -74,10 +77,11 @@ class StartupSequence {
 
   static QString RegistryErrorText();
   static QString CorruptConfigurationText();
+  static QString FolderNotWritableText(const QString& folder);
 
  private:
   void SplashInitialisation();
-  bool configurationUnreadable_ = false;
+  config_file::ReadOutcome configuration_ = config_file::ReadOutcome::Read;
   StartupHost& host_;
   CRegSettings& settings_;
 };

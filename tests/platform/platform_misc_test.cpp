@@ -49,9 +49,15 @@ TEST(FileLock, SecondHolderWaitsOrGivesUp) {
     ASSERT_TRUE(first.locked());
     platform::FileLock second(path, platform::FileLock::Wait::DontBlock);
     EXPECT_FALSE(second.locked());
+    EXPECT_FALSE(second.unavailable()) << "held by another is not unavailable";
   }
   platform::FileLock again(path, platform::FileLock::Wait::DontBlock);
   EXPECT_TRUE(again.locked());
+  // A lock file in a folder that cannot exist (below a plain file).
+  testing_support::writeFile(env.root() + "/plain", "x");
+  platform::FileLock nowhere(env.root() + "/plain/x.lock", platform::FileLock::Wait::DontBlock);
+  EXPECT_FALSE(nowhere.locked());
+  EXPECT_TRUE(nowhere.unavailable());
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class ConfigFileTest : public ::testing::Test {
 TEST_F(ConfigFileTest, StartupReaderFillsTheHiddenListsAndRecipients) {
   ASSERT_TRUE(writeFile(path(), FullFile()));
   cf::StartupConfig c;
-  ASSERT_TRUE(cf::ReadAtStartup(path(), &c));
+  ASSERT_EQ(cf::ReadAtStartup(path(), &c), cf::ReadOutcome::Read);
   EXPECT_EQ(c.locations.countyCodes, QStringList({"OKC027", "OKZ025", "OKC143"}));
   EXPECT_EQ(c.locations.marineCodes, QStringList({"ANZ531"}));
   EXPECT_EQ(c.locations.offices, QStringList({"KOUN", "KTSA", "KLWX"}));
@@ -97,6 +97,41 @@ TEST_F(ConfigFileTest, StartupReaderFillsTheHiddenListsAndRecipients) {
   const LocationDisplayLines display = cf::ReadDisplayLines(path());
   EXPECT_EQ(display.counties, QStringList({"Cleveland,OK", "Tulsa,OK"}));
   EXPECT_EQ(display.marine, QStringList({"Chesapeake Bay from Pooles Island to Sandy Point MD"}));
+}
+
+// What the writers could not rewrite is recognised as damaged, and nothing is read from it.
+TEST_F(ConfigFileTest, ADamagedFileIsRecognised) {
+  const QByteArray full = FullFile();
+  QByteArray random;
+  for (int i = 0; i < 4096; ++i) random += char((i * 7919 + 13) % 251);
+  QByteArray withNul = full;
+  withNul[full.indexOf("[States]") + 2] = '\0';
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } damaged[] = {
+      {"empty", ""},
+      {"random bytes", random},
+      {"cut short before [Email]", full.left(full.indexOf("[Email]"))},
+      {"a NUL byte", withNul},
+      {"all NUL", QByteArray(full.size(), '\0')},
+      {"[Email] only inside a line", QByteArray(full).replace("\r\n[Email]\r\n", "\r\nx[Email]\r\n")},
+  };
+  for (const auto& d : damaged) {
+    ASSERT_TRUE(writeFile(path(), d.bytes));
+    cf::StartupConfig got;
+    got.recipients = {"left over"};
+    EXPECT_EQ(cf::ReadAtStartup(path(), &got), cf::ReadOutcome::Damaged) << d.name;
+    EXPECT_TRUE(got.recipients.isEmpty()) << d.name;
+  }
+  ASSERT_TRUE(writeFile(path(), FullFile()));
+  EXPECT_FALSE(cf::IsDamaged(FullFile()));
+  const QString aside = cf::SetDamagedFileAside(path());
+  EXPECT_EQ(aside, path() + ".damaged");
+  ASSERT_TRUE(writeFile(path(), "x"));
+  EXPECT_EQ(cf::SetDamagedFileAside(path()), path() + ".damaged2");
+  EXPECT_EQ(readFile(aside), FullFile());
+  EXPECT_FALSE(QFile::exists(path()));
 }
 
 TEST_F(ConfigFileTest, StartupReaderEdgeCases) {
@@ -128,7 +163,7 @@ TEST_F(ConfigFileTest, StartupReaderEdgeCases) {
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFile(path(), head + c.tail));
     cf::StartupConfig got;
-    ASSERT_TRUE(cf::ReadAtStartup(path(), &got)) << c.name;
+    ASSERT_EQ(cf::ReadAtStartup(path(), &got), cf::ReadOutcome::Read) << c.name;
     EXPECT_EQ(got.locations.countyCodes, QStringList({"OKC027"})) << c.name;
     EXPECT_EQ(got.locations.offices, QStringList({"KOUN"})) << c.name;
     EXPECT_EQ(got.locations.officeCounts, c.officeCounts) << c.name;
@@ -143,15 +178,15 @@ TEST_F(ConfigFileTest, StartupReaderEdgeCases) {
   lf.replace("\r\n", "\n");
   ASSERT_TRUE(writeFile(path(), lf));
   cf::StartupConfig got;
-  ASSERT_TRUE(cf::ReadAtStartup(path(), &got));
+  ASSERT_EQ(cf::ReadAtStartup(path(), &got), cf::ReadOutcome::Read);
   EXPECT_EQ(got.recipients.size(), 2);
-  EXPECT_FALSE(cf::ReadAtStartup(env.root() + "/missing.cfg", &got));
+  EXPECT_EQ(cf::ReadAtStartup(env.root() + "/missing.cfg", &got), cf::ReadOutcome::Unreadable);
 }
 
 TEST_F(ConfigFileTest, WriterKeepsTheHeadAndRewritesTheRest) {
   ASSERT_TRUE(writeFile(path(), FullFile()));
   cf::StartupConfig c;
-  ASSERT_TRUE(cf::ReadAtStartup(path(), &c));
+  ASSERT_EQ(cf::ReadAtStartup(path(), &c), cf::ReadOutcome::Read);
   const LocationDisplayLines display = cf::ReadDisplayLines(path());
   ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, c.recipients, 3, settings));
   EXPECT_EQ(readFile(path()), FullFile()) << "reader then writer changes nothing";

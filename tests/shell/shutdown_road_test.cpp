@@ -24,14 +24,20 @@ struct RecordingWindow : ShutdownRoad::Actions {
   void SetStatus(const QString& text) override { log << "status " + text; }
   void StartShutdownTimer() override { log << "start shutdown timer"; }
   void StopShutdownTimer() override { log << "stop shutdown timer"; }
-  QStringList PanelTexts() override { return {"Oklahoma", "Tulsa", "Kansas", ""}; }
+  std::optional<QStringList> PanelTexts() override {
+    if (!panelsLoaded) return std::nullopt;
+    return QStringList{"Oklahoma", "Tulsa", "Kansas", ""};
+  }
   void SaveLinks() override { log << "save URLS.ini"; }
   void RemoveTrayIcon() override { log << "remove tray icon"; }
-  void WriteSettings() override { log << "WriteSettings"; }
+  void WriteSettings(config_file::FailureReport report) override {
+    log << (report == config_file::FailureReport::LogOnly ? "WriteSettings, failures logged" : "WriteSettings");
+  }
   void UnloadOtherWindows() override { log << "unload other windows"; }
   void ReleaseSettings() override { log << "release settings"; }
   void EndProgram() override { log << "end"; }
   QStringList& log;
+  bool panelsLoaded = true;
 };
 
 class ShutdownRoadTest : public ::testing::Test {
@@ -39,6 +45,7 @@ class ShutdownRoadTest : public ::testing::Test {
   void SetUp() override {
     gExiting = gStopRequested = false;
     gServerIndex = 2;
+    gProgramSettingsLoaded = true;
   }
   void TearDown() override { RunningTasks::Instance().Reset(); }
   const QStringList cancels = {"cancel Inet1",          "cancel Inet2", "cancel frmAlarm.Inet2",
@@ -102,13 +109,28 @@ TEST_F(ShutdownRoadTest, ExitCancelsAndWaitsForBusyTransfersAndTasks) {
   EXPECT_EQ(services.log.last(), "end");
 }
 
-TEST_F(ShutdownRoadTest, TheSessionEndingEntersAtTheQueryUnload) {
+TEST_F(ShutdownRoadTest, TheSessionEndingEntersAtTheQueryUnloadAndWaitsForNoClick) {
   services.inet5.busy = true;
   road.UnloadMainWindow(UnloadMode::SystemShutdown);
   EXPECT_TRUE(gStopRequested);
   EXPECT_TRUE(services.log.contains("start shutdown timer"));
   EXPECT_FALSE(services.log.contains("end"));
   road.ShutdownTick();  // cancelled meanwhile: now idle
+  EXPECT_EQ(services.log.last(), "end");
+  EXPECT_TRUE(services.log.contains("WriteSettings, failures logged")) << "a failed rewrite shows no box";
+}
+
+// An exit before the ordered start-up (a signal during the splash) saves
+// nothing that this run has not loaded.
+TEST_F(ShutdownRoadTest, AnExitBeforeTheStartUpSavesNothingItDidNotLoad) {
+  settings.SaveSetting("Settings", "SWRState", "Texas");
+  settings.SaveSetting("Settings", "Server", "1");
+  window.panelsLoaded = false;
+  gProgramSettingsLoaded = false;
+  road.UnloadMainWindow(UnloadMode::SystemShutdown);
+  EXPECT_EQ(settings.GetSetting("Settings", "SWRState", ""), "Texas");
+  EXPECT_EQ(settings.GetSetting("Settings", "SWRLoc", "none"), "none");
+  EXPECT_EQ(settings.GetSetting("Settings", "Server", ""), "1");
   EXPECT_EQ(services.log.last(), "end");
 }
 

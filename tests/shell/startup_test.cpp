@@ -19,14 +19,19 @@ namespace {
 
 struct RecordingHost : StartupHost {
   QStringList calls;
-  bool otherCopy = false, configReadable = true, wizardAccepts = true;
+  bool otherCopy = false, wizardAccepts = true, folderWritable = true;
+  config_file::ReadOutcome config = config_file::ReadOutcome::Read;
   ProgramSettings program{true, false, false};
   bool panelLocation[2] = {true, false};
 
-  bool AnotherCopyRunning() override { return calls << "AnotherCopyRunning", otherCopy; }
+  SingleCopy AcquireSingleCopy() override {
+    calls << "AcquireSingleCopy";
+    return folderWritable ? (otherCopy ? SingleCopy::OtherCopyRunning : SingleCopy::Acquired)
+                          : SingleCopy::FolderNotWritable;
+  }
   void InstallShippedData() override { calls << "InstallShippedData"; }
   void CreateSplash() override { calls << "CreateSplash"; }
-  bool LoadConfiguration() override { return calls << "LoadConfiguration", configReadable; }
+  config_file::ReadOutcome LoadConfiguration() override { return calls << "LoadConfiguration", config; }
   void SetFlashInterval() override { calls << "SetFlashInterval"; }
   void SelectPrinter(const QString& name) override { calls << "SelectPrinter " + name; }
   void ShowMessage(const QString& text, const QString& title) override { calls << "ShowMessage " + title + ": " + text.left(40); }
@@ -69,7 +74,16 @@ TEST_F(StartupTest, VersionNumber) { EXPECT_EQ(StartupSequence::VersionNumber(),
 TEST_F(StartupTest, ASecondCopyEndsBeforeTouchingAnything) {
   host.otherCopy = true;
   EXPECT_EQ(startup.Main(), StartupSequence::Outcome::EndSilently);
-  EXPECT_EQ(host.calls, QStringList({"AnotherCopyRunning"}));
+  EXPECT_EQ(host.calls, QStringList({"AcquireSingleCopy"}));
+  EXPECT_EQ(Get("Version"), "none");
+}
+
+TEST_F(StartupTest, AProgramFolderThatCannotBeWrittenIsNamed) {
+  host.folderWritable = false;
+  EXPECT_EQ(startup.Main(), StartupSequence::Outcome::End);
+  ASSERT_EQ(host.calls.size(), 2);
+  EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Critical Error: Galecrest cannot write to its program fo");
+  EXPECT_TRUE(StartupSequence::FolderNotWritableText(env.home()).contains(env.home()));
   EXPECT_EQ(Get("Version"), "none");
 }
 
@@ -77,7 +91,7 @@ TEST_F(StartupTest, FirstStartShowsTheWizardBeforeTheSplash) {
   Set("Printer", "Office");
   Set("Name", "Pat");
   EXPECT_EQ(startup.Main(), StartupSequence::Outcome::Continue);
-  EXPECT_EQ(host.calls, QStringList({"AnotherCopyRunning", "InstallShippedData", "CreateSplash", "LoadConfiguration",
+  EXPECT_EQ(host.calls, QStringList({"AcquireSingleCopy", "InstallShippedData", "CreateSplash", "LoadConfiguration",
                                      "SetFlashInterval", "SelectPrinter Office", "RunFirstRunWizard", "ShowOwner Pat",
                                      "ProcessEvents", "ShowSplash"}));
   EXPECT_EQ(Get("Version"), "4200");
@@ -111,9 +125,24 @@ TEST_F(StartupTest, ARefusedRegistryEndsWithTheConfigurationError) {
 }
 
 TEST_F(StartupTest, AnUnreadableConfigurationEndsTheProgram) {
-  host.configReadable = false;
+  host.config = config_file::ReadOutcome::Unreadable;
   EXPECT_EQ(startup.Main(), StartupSequence::Outcome::End);
   EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Critical Error: You have corrupted your galecrest.cfg fi");
+}
+
+// A damaged file is reported and kept aside, so that no exit overwrites it
+// and the next start finds the shipped file again.
+TEST_F(StartupTest, ADamagedConfigurationIsReportedAndKeptAside) {
+  const QString cfg = env.home() + "/galecrest.cfg";
+  ASSERT_TRUE(writeFile(cfg, QByteArray("[Alarm Configuration]\r\n\0\0\0", 26)));
+  host.config = config_file::ReadOutcome::Damaged;
+  EXPECT_EQ(startup.Main(), StartupSequence::Outcome::End);
+  EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Critical Error: You have corrupted your galecrest.cfg fi");
+  EXPECT_FALSE(QFile::exists(cfg));
+  EXPECT_EQ(readFile(cfg + ".damaged"), QByteArray("[Alarm Configuration]\r\n\0\0\0", 26));
+  platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+  config_file::StartupConfig next;
+  EXPECT_EQ(config_file::ReadAtStartup(cfg, &next), config_file::ReadOutcome::Read);
 }
 
 TEST_F(StartupTest, OldProductsGoAndAnUpgradeEmptiesTheStores) {

@@ -84,20 +84,22 @@ class ProgramHost : public StartupHost {
     return *window_;
   }
 
-  bool AnotherCopyRunning() override {
-    QDir().mkpath(platform::programFolder());
+  SingleCopy AcquireSingleCopy() override {
+    if (!QDir().mkpath(platform::programFolder())) return SingleCopy::FolderNotWritable;
     lock_ = std::make_unique<platform::FileLock>(platform::programPath(QStringLiteral("galecrest.lock")),
                                                  platform::FileLock::Wait::DontBlock);
-    return !lock_->locked();
+    if (lock_->locked()) return SingleCopy::Acquired;
+    return lock_->unavailable() ? SingleCopy::FolderNotWritable : SingleCopy::OtherCopyRunning;
   }
   void InstallShippedData() override { platform::installShippedData(); }
   void CreateSplash() override { splash_ = std::make_unique<SplashWindow>(); }
-  bool LoadConfiguration() override {
+  config_file::ReadOutcome LoadConfiguration() override {
     config_file::StartupConfig config;
-    if (!config_file::ReadAtStartup(config_file::ConfigPath(), &config)) return false;
+    const config_file::ReadOutcome outcome = config_file::ReadAtStartup(config_file::ConfigPath(), &config);
+    if (outcome != config_file::ReadOutcome::Read) return outcome;
     gLocationSet = config.locations;
     gEmailRecipients = config.recipients;
-    return true;
+    return outcome;
   }
   void SetFlashInterval() override { Window().Scheduler().FlashTimer().setInterval(QApplication::cursorFlashTime()); }
   void SelectPrinter(const QString& deviceName) override {

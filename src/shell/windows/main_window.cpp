@@ -473,6 +473,7 @@ QStringList MainWindow::InitForm() {
       // Without a saved location the region's first location stays chosen.
       const QString location = setting::Get(settings_, panel == 0 ? setting::SWRLoc : setting::SWRLoc2);
       if (!location.isEmpty()) cmbSWRLoc[panel]->setCurrentText(location);
+      if (panel == 1) panelsLoaded_ = true;
       return true;
     });
   }
@@ -490,6 +491,7 @@ QStringList MainWindow::InitForm() {
   });
   step(12, "links", [this] {
     const bool whole = LoadJumpmarks(JumpmarksPath(), gJumpmarks, settings_);
+    linksLoaded_ = true;
     for (int i = 0; i < kJumpmarkCount; ++i) cmdJumpmark[size_t(i)]->setText(gJumpmarks[size_t(i)].Caption);
     return whole;
   });
@@ -563,11 +565,11 @@ void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }
 QString MainWindow::Status() const { return statusPanel1_->text(); }
 void MainWindow::SetLastUpdated(const QString& text) { statusPanel2_->setText(text); }
 
-void MainWindow::WriteSettings() {
+void MainWindow::WriteSettings(config_file::FailureReport report) {
   const LocationDisplayLines display = config_file::ReadDisplayLines(config_file::ConfigPath());
   const int marine = setting::Get(settings_, setting::Marine).toInt();
   if (config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), gLocationSet, display,
-                                 gEmailRecipients, marine, settings_))
+                                 gEmailRecipients, marine, settings_, report))
     SetStatus(QStringLiteral("Status: OK"));
 }
 
@@ -662,12 +664,15 @@ void MainWindow::StopPollingTimers() {
 void MainWindow::StartShutdownTimer() { tmrShutdown_.start(); }
 void MainWindow::StopShutdownTimer() { tmrShutdown_.stop(); }
 
-QStringList MainWindow::PanelTexts() {
-  return {cmbSWRState[0]->currentText(), cmbSWRLoc[0]->currentText(), cmbSWRState[1]->currentText(),
-          cmbSWRLoc[1]->currentText()};
+std::optional<QStringList> MainWindow::PanelTexts() {
+  if (!panelsLoaded_) return std::nullopt;
+  return QStringList{cmbSWRState[0]->currentText(), cmbSWRLoc[0]->currentText(), cmbSWRState[1]->currentText(),
+                     cmbSWRLoc[1]->currentText()};
 }
 
-void MainWindow::SaveLinks() { SaveJumpmarks(JumpmarksPath(), gJumpmarks, settings_); }
+void MainWindow::SaveLinks() {
+  if (linksLoaded_) SaveJumpmarks(JumpmarksPath(), gJumpmarks, settings_);
+}
 
 void MainWindow::RemoveTrayIcon() {
   if (tray_) tray_->hide();

@@ -58,7 +58,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
 
   // Rewrites galecrest.cfg from the locations and recipients (the location
   // window's display lines when it is open, else those of the file).
-  void WriteSettings() override;
+  void WriteSettings(config_file::FailureReport report = config_file::FailureReport::MessageBox) override;
 
   // The Exit commands.
   void RequestExit();
@@ -107,7 +107,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void StopPollingTimers() override;
   void StartShutdownTimer() override;
   void StopShutdownTimer() override;
-  QStringList PanelTexts() override;
+  std::optional<QStringList> PanelTexts() override;
   void SaveLinks() override;
   void RemoveTrayIcon() override;
   void UnloadOtherWindows() override;
@@ -122,6 +122,9 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QSystemTrayIcon* tray_ = nullptr;
   QString trayTip_;
   bool ending_ = false;
+  // What InitForm loaded, and so what the exit road may save.
+  bool panelsLoaded_ = false;
+  bool linksLoaded_ = false;
 
   // Which widgets and actions give each command, and whether the program
   // has them enabled for the time being.
