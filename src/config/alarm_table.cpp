@@ -90,7 +90,11 @@ void AlarmTable::SetTextMatrix(int grid, int row, int column, const QString& tex
 
 bool AlarmTable::SetSoundFile(int grid, int row, const QString& path) {
   if (grid < 0 || grid > 1 || row < 1 || row > RowCount(grid)) return false;
-  if (path.contains(QLatin1Char(','))) return false;
+  // The path must stay one field of one line, and no writer of the file may
+  // take its line for the start of the location sections.
+  if (path.contains(QLatin1Char(',')) || path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n')) ||
+      path.contains(QLatin1String("[Counties")))
+    return false;
   gAlarmSoundFiles[size_t(grid)][size_t(row)] = path;
   cells_[size_t(grid)][size_t(row)][kColSoundFile] = FileNameOf(path);
   return true;

@@ -48,8 +48,10 @@ class AlarmTable {
   void SetTextMatrix(int grid, int row, int column, const QString& text);
   bool IsOn(int grid, int row, int column) const { return TextMatrix(grid, row, column) == QLatin1String("YES"); }
 
-  // The user picks a sound for a row.  A path holding a comma cannot be
-  // kept in the file's comma-separated line and is refused (false).
+  // The user picks a sound for a row.  A path holding a comma or a line
+  // break cannot be kept in the file's comma-separated line, and one holding
+  // "[Counties" would be taken for the location sections by the file's
+  // writers: such paths are refused (false).
   bool SetSoundFile(int grid, int row, const QString& path);
 
   // Rebuilds both grids from the file's "[Alarm Configuration]" section:

@@ -1,5 +1,7 @@
 #include "jumpmarks.h"
 
+#include <QFile>
+
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"
@@ -44,6 +46,9 @@ void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& se
       setting::Save(settings, setting::JumpmarkPassword(index), m.Password);
   }
   QString why;
-  if (!platform::replaceFileAtomically(path, path + QStringLiteral(".new"), platform::joinLines(lines), &why))
+  const QString scratch = path + QStringLiteral(".new");
+  if (!platform::replaceFileAtomically(path, scratch, platform::joinLines(lines), &why)) {
+    QFile::remove(scratch);
     LogEvent(QStringLiteral("SaveJumpmarks"), 1, why);
+  }
 }

@@ -69,7 +69,10 @@ void LogEvent(const QString& tag, int number, const QString& text) {
   // Written aside and renamed over the old file, so that a crash or a full
   // disk keeps the old log; a log that cannot be written says so on stderr.
   QString why;
-  if (!platform::replaceFileAtomically(path, path + QStringLiteral(".new"), out.toUtf8(), &why))
+  const QString scratch = path + QStringLiteral(".new");
+  if (!platform::replaceFileAtomically(path, scratch, out.toUtf8(), &why)) {
+    QFile::remove(scratch);
     std::fprintf(stderr, "Galecrest: the log cannot be written (%s); entry: %s\n", qPrintable(why),
                  qPrintable(tag + QStringLiteral(": ") + text));
+  }
 }

@@ -174,7 +174,9 @@ TEST_F(AlarmTableTest, RowsNotNamedStayEmptyAndKeepTheirSound) {
 
 TEST_F(AlarmTableTest, ASoundPathWithACommaIsRefused) {
   AlarmTable table;
-  EXPECT_FALSE(table.SetSoundFile(kLocalGrid, 1, "/home/me/sounds/storm, loud.wav"));
+  for (const char* refused : {"/home/me/sounds/storm, loud.wav", "/home/me/[Counties Selected]/siren.wav",
+                              "/home/me/[Counties/siren.wav", "/home/me/two\nlines.wav", "/home/me/cr\r.wav"})
+    EXPECT_FALSE(table.SetSoundFile(kLocalGrid, 1, refused)) << refused;
   EXPECT_EQ(gAlarmSoundFiles[kLocalGrid][1], "");
   EXPECT_TRUE(table.SetSoundFile(kLocalGrid, 1, Siren()));
   EXPECT_EQ(table.TextMatrix(kLocalGrid, 1, kColSoundFile), "siren.wav");
