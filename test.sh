@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps
+scripts/install-deps --tests
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j"$(nproc)"
 scripts/with-keyring ctest --test-dir build-test --output-on-failure -j"$(nproc)" --timeout 300

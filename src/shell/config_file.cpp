@@ -103,7 +103,11 @@ LocationDisplayLines ReadDisplayLines(const QString& path) {
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
                    const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
                    CRegSettings& settings, FailureReport report) {
-  auto saveMarine = [&] { setting::Save(settings, setting::Marine, QString::number(marineArea)); };
+  // The marine area is written only when it changed.
+  auto saveMarine = [&] {
+    const QString area = QString::number(marineArea);
+    if (setting::Get(settings, setting::Marine) != area) setting::Save(settings, setting::Marine, area);
+  };
   QString why;
   auto fail = [&] {
     LogEvent(QStringLiteral("WriteSettings"), 1, why.isEmpty() ? QStringLiteral("galecrest.cfg cannot be rewritten") : why);

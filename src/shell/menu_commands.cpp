@@ -50,6 +50,12 @@ QCoro::Task<UpdateCheck> CheckForProgramUpdate() {
     download = co_await Services().library->DownloadText(site + QStringLiteral("/GCversion.txt"));
   }
   if (download.status == platform::DownloadStatus::Cancelled || ticket->StopRequested()) co_return UpdateCheck::Cancelled;
+  if (download.status == platform::DownloadStatus::Busy) {
+    // Another download holds the library's transfer: the server is not down.
+    platform::showMessageModeless(
+        QStringLiteral("Galecrest is busy with another download. Please check for an update again in a moment."), kTitle);
+    co_return UpdateCheck::Busy;
+  }
   if (!download.ok()) {
     platform::showMessageModeless(
         QStringLiteral("The Server is down. Cannot determine latest updated version. Please check back later."), kTitle);

@@ -13,7 +13,7 @@ void ViewLogFile();
 void ViewWhatsNew();
 void OpenHelpPage();
 
-enum class UpdateCheck { ServerDown, Current, Declined, Downloading, AlreadyRunning, Cancelled };
+enum class UpdateCheck { ServerDown, Current, Declined, Downloading, Busy, AlreadyRunning, Cancelled };
 // Fetches "/GCversion.txt" from the program's web site and compares its
 // first line with ProgramVersionText(); offers the download page when they
 // differ in any way.  A task of its own: the menu stays usable while it

@@ -35,6 +35,7 @@ void ShutdownRoad::RequestExit() {
   gStopRequested = true;
   // Every running task is asked to stop and its download cancelled; the
   // shutdown timer then waits until the tasks have ended.
+  actions_.SetStatus(QStringLiteral("Closing connections..."));
   CancelTransfers();
   actions_.StartShutdownTimer();
 }

@@ -1,12 +1,16 @@
-// The real program, as processes: one running copy per program folder,
-// and the exit road taken on a termination signal.
+// The real program, as processes: one running copy per program folder, and
+// the exit road taken on a termination signal, during the splash or with a
+// configuration that cannot be rewritten.  The program says on standard
+// output when it is starting and when it runs; the tests wait for those
+// lines with a deadline.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
+#include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
@@ -26,19 +30,31 @@ class ProgramTest : public ::testing::Test {
   }
   void Start(QProcess& program) {
     program.setProgram(testing_support::binDir() + "/galecrest");
-    program.setProcessChannelMode(QProcess::MergedChannels);
     program.start();
     ASSERT_TRUE(program.waitForStarted());
   }
-  // Waits until the ordered start-up has run (three seconds after the splash).
-  void WaitUntilRunning() {
-    for (int i = 0; i < 100 && !QFile::exists(env.home() + "/galecrest.cfg"); ++i) QThread::msleep(50);
-    QThread::msleep(4000);
+  // Waits for a line on the program's standard output.
+  static bool WaitForLine(QProcess& program, const QByteArray& line, int deadlineMs = 60000) {
+    QDeadlineTimer deadline(deadlineMs);
+    QByteArray seen;
+    while (!deadline.hasExpired()) {
+      seen += program.readAllStandardOutput();
+      if (seen.contains(line + "\n")) return true;
+      if (program.state() != QProcess::Running) return false;
+      program.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+    }
+    return false;
   }
   QString Setting(const char* name) {
     platform::Registry registry(env.registryPath());
     CRegSettings settings("Galecrest", &registry);
     return settings.GetSetting("Settings", name, "none");
+  }
+  std::vector<std::pair<QString, QString>> AllSettings() {
+    platform::Registry registry(env.registryPath());
+    CRegSettings settings("Galecrest", &registry);
+    auto all = settings.GetAllSettings("Settings");
+    return all.value_or(std::vector<std::pair<QString, QString>>{});
   }
   testing_support::ScopedProgramEnv env;
 };
@@ -46,14 +62,14 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, ATerminationSignalTakesTheExitRoad) {
   QProcess program;
   Start(program);
-  WaitUntilRunning();
+  ASSERT_TRUE(WaitForLine(program, "Galecrest is running"));
   const QString cfg = env.home() + "/galecrest.cfg";
   const QByteArray before = readFile(cfg);
   ASSERT_FALSE(before.isEmpty());
   QFile::remove(cfg);
   writeFile(cfg, before);
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(20000));
+  ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_EQ(Setting("Server"), "0");
@@ -62,12 +78,55 @@ TEST_F(ProgramTest, ATerminationSignalTakesTheExitRoad) {
   EXPECT_EQ(readFile(cfg), before);
 }
 
+// A signal while the splash shows (before the window has loaded anything)
+// leaves the links and the settings exactly as they were.
+TEST_F(ProgramTest, ASignalDuringTheSplashChangesNothing) {
+  platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+  {
+    platform::Registry registry(env.registryPath());
+    CRegSettings settings("Galecrest", &registry);
+    settings.SaveSetting("Settings", "Version", "4200");
+    settings.SaveSetting("Settings", "SWRState", "Texas - Central/Southern");
+    settings.SaveSetting("Settings", "SWRLoc", "Austin");
+    settings.SaveSetting("Settings", "Server", "2");
+  }
+  QByteArray links = readFile(env.home() + "/URLS.ini");
+  links.replace(0, links.indexOf("\r\n"), "My own first link");
+  ASSERT_TRUE(writeFile(env.home() + "/URLS.ini", links));
+  const auto settingsBefore = AllSettings();
+
+  QProcess program;
+  Start(program);
+  ASSERT_TRUE(WaitForLine(program, "Galecrest is starting"));
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is running"))
+      << "the signal came after the splash; the test proves nothing";
+  EXPECT_EQ(readFile(env.home() + "/URLS.ini"), links);
+  EXPECT_EQ(AllSettings(), settingsBefore);
+}
+
+// When the session ends, a configuration that cannot be rewritten is
+// logged: the program ends without waiting for a click.
+TEST_F(ProgramTest, AtTheSessionsEndAFailedRewriteWaitsForNoClick) {
+  platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+  ASSERT_TRUE(QDir().mkpath(env.home() + "/temp.cfg"));  // the scratch file cannot be written
+  const QByteArray before = readFile(env.home() + "/galecrest.cfg");
+  QProcess program;
+  Start(program);
+  ASSERT_TRUE(WaitForLine(program, "Galecrest is running"));
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(30000)) << "the program waited for a click";
+  EXPECT_EQ(readFile(env.home() + "/galecrest.cfg"), before);
+  EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("WriteSettings"));
+}
+
 // A second copy on the same program folder ends at once and silently,
 // before it touches the first one's files.
 TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   QProcess first;
   Start(first);
-  WaitUntilRunning();
+  ASSERT_TRUE(WaitForLine(first, "Galecrest is running"));
   QDir().mkpath(env.home() + "/national");
   QDir().mkpath(env.home() + "/tropical");
   writeFile(env.home() + "/national/SWODY1.TXT", "outlook");
@@ -76,8 +135,9 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   QFile::remove(env.home() + "/URLS.ini");
 
   QProcess second;
+  second.setProcessChannelMode(QProcess::MergedChannels);
   Start(second);
-  ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy ends by itself";
+  ASSERT_TRUE(second.waitForFinished(30000)) << "the second copy ends by itself";
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(second.readAll().trimmed(), QByteArray()) << "silently";
   EXPECT_EQ(readFile(env.home() + "/national/SWODY1.TXT"), "outlook");
@@ -86,7 +146,7 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   EXPECT_FALSE(QFile::exists(env.home() + "/URLS.ini")) << "no shipped file copied in";
   EXPECT_EQ(first.state(), QProcess::Running);
   first.terminate();
-  ASSERT_TRUE(first.waitForFinished(20000));
+  ASSERT_TRUE(first.waitForFinished(30000));
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(ShutdownRoadTest, ExitWithNothingBusy) {
   EXPECT_TRUE(gExiting);
   EXPECT_TRUE(gStopRequested);
   road.ShutdownTick();
-  EXPECT_EQ(services.log, cancels + QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
+  EXPECT_EQ(services.log, QStringList({"status Closing connections..."}) + cancels +
+                             QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
                                        "release hot spots", "stop timers", "status Writing configuration files...",
                                        "save URLS.ini", "status Done", "remove tray icon", "WriteSettings",
                                        "unload other windows", "release settings", "end"}));
@@ -89,10 +90,11 @@ TEST_F(ShutdownRoadTest, ExitCancelsAndWaitsForBusyTransfersAndTasks) {
   EXPECT_FALSE(RunningTasks::Instance().Begin("GetWarnings")) << "no task starts on the exit road";
   services.alarmInet3.busy = true;
   road.ShutdownTick();
-  EXPECT_EQ(services.log, cancels + QStringList({"start shutdown timer"}));
+  const QStringList atExit = QStringList({"status Closing connections..."}) + cancels + QStringList({"start shutdown timer"});
+  EXPECT_EQ(services.log, atExit) << "the closing status at once";
   services.alarmInet3.busy = false;
   road.ShutdownTick();
-  EXPECT_EQ(services.log, cancels + QStringList({"start shutdown timer"})) << "nothing until every task has ended";
+  EXPECT_EQ(services.log, atExit) << "nothing until every task has ended";
   task.reset();
 
   // A transfer that starts between the timer's test and the query-unload's is cancelled, and the exit retried.

@@ -84,6 +84,28 @@ TEST_F(UpdateCheckTest, Outcomes) {
   EXPECT_EQ(server.Requests().count("/GCversion.txt"), 6);
 }
 
+// Busy is reported as busy, not as a server that is down; a second check
+// while one waits does nothing.
+TEST_F(UpdateCheckTest, BusyIsNotDown) {
+  server.Serve("/held.txt", {200, "product", "text/plain", true});
+  server.Serve("/GCversion.txt", {200, "4.2\r\n", "text/plain", true});
+  QCoro::Task<platform::DownloadResult> other = library.DownloadText(server.Url() + "/held.txt");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  EXPECT_EQ(testing_support::Await(CheckForProgramUpdate()), UpdateCheck::Busy);
+  EXPECT_EQ(shown, QStringList({"Galecrest: Galecrest is busy with another download. Please check for an update "
+                                "again in a moment."}));
+  server.Release("/held.txt");
+  EXPECT_TRUE(testing_support::Await(std::move(other)).ok());
+
+  shown.clear();
+  QCoro::Task<UpdateCheck> first = CheckForProgramUpdate();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  EXPECT_EQ(testing_support::Await(CheckForProgramUpdate()), UpdateCheck::AlreadyRunning);
+  EXPECT_TRUE(shown.isEmpty());
+  server.Release("/GCversion.txt");
+  EXPECT_EQ(testing_support::Await(std::move(first)), UpdateCheck::Current);
+}
+
 TEST_F(UpdateCheckTest, ShellCommandsOpenFilesAndPagesAsUrls) {
   ViewLogFile();
   ViewWhatsNew();

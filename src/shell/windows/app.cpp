@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,6 +61,11 @@ void WatchSessionEnd(MainWindow& window) {
     [[maybe_unused]] ssize_t n = ::read(gSignalPipe[0], &c, 1);
     window.Road().UnloadMainWindow(UnloadMode::SystemShutdown);
   });
+}
+
+void Announce(const char* line) {
+  std::fprintf(stdout, "%s\n", line);
+  std::fflush(stdout);
 }
 
 // The shell's own commands of the Help menu.
@@ -195,7 +201,12 @@ int RunGalecrest(QApplication& app) {
       break;
   }
   WatchSessionEnd(host.Window());
-  QTimer::singleShot(3000, &app, [&startup] { startup.OrderedStartup(); });
+  // Two lines on standard output tell scripts (and the tests) how far the start has come.
+  Announce("Galecrest is starting");
+  QTimer::singleShot(3000, &app, [&startup] {
+    startup.OrderedStartup();
+    Announce("Galecrest is running");
+  });
   const int rc = app.exec();
   gSettings = nullptr;
   return rc;

@@ -99,6 +99,11 @@ void SetupWizard::ShowPage(int page) {
     b->setVisible(!first);
     b->setEnabled(!first);
   }
+  // Enter moves on: Next on the first page, "I Agree" on the licence page;
+  // it never declines.
+  for (QPushButton* b : {cmdBack, cmdNext, cmdAgree, cmdDecline}) b->setAutoDefault(false);
+  (first ? cmdNext : cmdAgree)->setDefault(true);
+  (first ? cmdAgree : cmdNext)->setDefault(false);
 }
 
 bool SetupWizard::OnFirstPage() const { return cmdNext->isEnabled(); }

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
@@ -93,6 +95,21 @@ TEST_F(WindowsTest, DecliningTheWizard) {
   EXPECT_FALSE(wizard.Run());
   EXPECT_EQ(Get("AppInfo"), "none");
   EXPECT_EQ(Get("Name"), "Pat");
+}
+
+// Enter moves on and agrees; it never declines and so never ends the program.
+TEST_F(WindowsTest, EnterInTheWizardGoesOnAndAgrees) {
+  SetupWizard wizard(settings, {});
+  wizard.show();
+  Find<QLineEdit>(wizard, "txtName")->setText("Pat");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&wizard, &enter);
+  EXPECT_FALSE(wizard.OnFirstPage());
+  EXPECT_EQ(Get("Name"), "Pat");
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&wizard, &again);
+  EXPECT_EQ(wizard.result(), QDialog::Accepted);
+  EXPECT_EQ(Get("AppInfo"), "1");
 }
 
 TEST_F(WindowsTest, OneTimeMessageStoresItsBoxUnderTheCallersKey) {
