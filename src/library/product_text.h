@@ -1,7 +1,7 @@
 #pragma once
-// Product text as every reader expects it: lines ended by CR LF, at most
-// one empty line in a row, a "$$" line somewhere, and no end-of-text
-// separators between the products of a file.
+// Product text as every reader expects it (decoder::NormaliseText): lines
+// ended by CR LF, at most one empty line in a row, a "$$" line somewhere,
+// and no transmission framing (SOH, ETX, sequence-number lines).
 
 #include <QString>
 

@@ -70,22 +70,25 @@ int DaysInMonth(int month, int year) {
   }
 }
 
-int GetTimeZone(QString& zoneName) {
+namespace {
+
+// The offset in whole hours (halves to the even hour); the zone's name only when asked.
+int ZoneOffset(QString* zoneName) {
   const platform::Clock& clock = platform::clock();
   const QTimeZone zone = clock.zone();
   if (!zone.isValid()) return 0;
   const QDateTime now = clock.nowUtc();
-  const double hours = zone.offsetFromUtc(now) / 3600.0;
-  const int offset = int(std::nearbyint(hours));  // halves to the even hour
-  const QString name = zone.displayName(now, QTimeZone::LongName);
-  zoneName += name.left(32);
+  const int offset = int(std::nearbyint(zone.offsetFromUtc(now) / 3600.0));
+  if (zoneName) *zoneName += zone.displayName(now, QTimeZone::LongName).left(32);
   return offset;
 }
 
-int GetTimeZone() {
-  QString unused;
-  return GetTimeZone(unused);
-}
+}  // namespace
+
+int GetTimeZone(QString& zoneName) { return ZoneOffset(&zoneName); }
+
+// The name is an expensive walk of the zone database that most callers do not want.
+int GetTimeZone() { return ZoneOffset(nullptr); }
 
 bool IsDaylightTime() {
   const platform::Clock& clock = platform::clock();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "warnings/product_decoder.h"
+
 // The codes of the product being processed: six characters each (ILZ014,
 // ILZALL), no code twice (compared without regard to case), in the order
 // found, range members in ascending order.
@@ -23,3 +25,7 @@ QString DecodeUgcFile(const QString& path);
 void ExpandUgcCodes(const QString& ugcText);
 // At least six characters, the last six digits.
 bool HasUgcExpiry(const QString& text);
+
+// The program-wide values take what one decode found: the codes replace the
+// list, the states are added to gUgcStates, the zone flag follows the last prefix.
+void PublishUgcCodes(const decoder::UgcCodes& ugc);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 
 // Kinds of new product, for the warning check's status line.
 enum NewProductFlag { kFlagWatches = 0, kFlagAdvisories, kFlagWarnings, kFlagStatements, kFlagStormReports };
@@ -20,8 +21,11 @@ inline constexpr int Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; 
 inline constexpr int kUnknownBackColor = Rgb(255, 255, 255);
 inline constexpr int kUnknownForeColor = Rgb(0, 0, 0);
 
-// Classifies the product: the display name goes to displayName (and is
-// returned); the label, colours and a new-product flag are set.  The
-// product identifier's first three characters (after trimming) are its
-// category.  Texts are matched without regard to case.
+// Classifies the product (decoder::Classify): the display name goes to
+// displayName (and is returned); the label, colours and new-product flags
+// are set.  The product identifier's first three characters (after
+// trimming) are its category.
 QString NewWarnType(const QString& productText, const QString& productId, QString& displayName);
+
+// Sets the flags of a classification's new-product kinds (decoder::NewProductKind bits).
+void NoteNewProductKinds(uint8_t kinds);

@@ -8,7 +8,7 @@
 #include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/system_routines.h"
-#include "warnings/product_lines.h"
+#include "warnings/product_decoder.h"
 
 QString gStoreSuffix;
 int gSplitCount = 0;
@@ -78,49 +78,26 @@ StoreResult FileExists(const QString& fileName) {
 }
 
 bool SplitProductFile(const QString& fileName) {
-  gSplitCount = 1;
+  gSplitCount = 0;
   gSplitHeader.clear();
   gSplitTrailer.clear();
-  gSplitParts = QStringList{QString(), QString()};
+  gSplitParts = QStringList{QString()};
 
   QByteArray whole;
   if (!ReadBytes(fileName, &whole)) return false;
-  const qsizetype lastEnd = whole.lastIndexOf("$$");
-  if (lastEnd >= 0) gSplitTrailer = QString::fromLatin1(whole.mid(lastEnd + 2));
-  auto read = ReadProductLines(fileName);
-  if (!read || read->isEmpty()) {
-    gSplitCount -= 1;  // an empty file: no part
-    return read.has_value();
-  }
-  const QStringList& lines = *read;
-  const QString crlf = QStringLiteral("\r\n");
-  // The header: the first line, then every line up to the first UGC line.
-  auto isUgc = [](const QString& l) {
-    return l.size() >= 7 && (l.endsWith(QLatin1Char('-')) || l.endsWith(QLatin1Char('>'))) &&
-           l[l.size() - 2].isDigit();
-  };
-  gSplitHeader = lines[0];
-  qsizetype i = 1;
-  QString line;
-  while (i < lines.size()) {
-    line = TrimBlanks(lines[i++]);
-    if (isUgc(line)) break;
-    gSplitHeader += crlf + line;
-  }
-  gSplitParts[1] = crlf + line;
-  while (i < lines.size()) {
-    gSplitParts[gSplitCount] += crlf + lines[i];
-    if (lines[i++].contains(QLatin1String("$$"))) {
-      const QString part = gSplitHeader + gSplitParts[gSplitCount] + gSplitTrailer + crlf;
-      if (!WriteWhole(PartFileName(fileName, gSplitCount), part.toLatin1())) {
-        LogEvent(QStringLiteral("SplitFile"), 1, QStringLiteral("Cannot write ") + PartFileName(fileName, gSplitCount));
-        return false;
-      }
-      gSplitCount += 1;
-      gSplitParts << QString();
+  const decoder::Segments segments = decoder::SplitSegments(std::string_view(whole.constData(), size_t(whole.size())));
+  gSplitHeader = QString::fromLatin1(segments.header);
+  gSplitTrailer = QString::fromLatin1(segments.trailer);
+  for (const decoder::Segment& part : segments.parts) {
+    const QString name = PartFileName(fileName, gSplitCount + 1);
+    if (!WriteWhole(name, part.fileText)) {
+      LogEvent(QStringLiteral("SplitFile"), 1, QStringLiteral("Cannot write ") + name);
+      return false;
     }
+    gSplitCount += 1;
+    gSplitParts << QString::fromLatin1(part.partText);
   }
-  gSplitCount -= 1;
+  gSplitParts << QString();
   return true;
 }
 

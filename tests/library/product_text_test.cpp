@@ -31,10 +31,14 @@ TEST_F(NormaliseTest, Texts) {
       {"two empty lines become one", "a\r\n\r\n\r\nb $$", "a\r\n\r\nb $$"},
       {"\"$$\" inside a line counts", "cost $$ high\r\n", "cost $$ high\r\n"},
       {"a text ending with a line break", "text\r\n", "text\r\n\r\n\r\n$$\r\n"},
-      {"an ETX line: the next three lines go, the fourth joins it",
-       "head\r\nend\x03\r\n1\r\n2\r\n3\r\nfourth\r\nafter\r\n$$",
-       "head\r\nendfourth\r\nafter\r\n$$\r\n"},
-      {"the only ETX on the last line", "text\r\n$$\r\n\x03", "text\r\n$$\r\n\r\n"},
+      // The transmission framing goes, every line of the text stays.
+      {"an ETX: only the character goes", "head\r\nend\x03\r\n1\r\n2\r\n3\r\nfourth\r\nafter\r\n$$",
+       "head\r\nend\r\n1\r\n2\r\n3\r\nfourth\r\nafter\r\n$$"},
+      {"the only ETX on the last line", "text\r\n$$\r\n\x03", "text\r\n$$\r\n"},
+      {"SOH and the sequence-number line after it",
+       "\x01\r\r\n123 \r\r\nWWUS53 KLOT 121445\r\r\nbody\r\r\n$$\r\r\n\x03",
+       "\r\nWWUS53 KLOT 121445\r\nbody\r\n$$\r\n"},
+      {"a number line without an SOH before it stays", "head\r\n123\r\n$$", "head\r\n123\r\n$$"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFile(path(), c.in));

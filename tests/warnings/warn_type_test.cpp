@@ -82,6 +82,9 @@ TEST(NewWarnType, RealProducts) {
       {"MWWCAR_201501300721.txt", "MWWCAR", "Gale Warning", "CFW", Rgb(32, 160, 160), K, kWarning},
       // Child abduction emergency.
       {"CAEJAN_201503030307.txt", "CAEJAN", "Amber Alert Message", "CEM", K, W, kStatement},
+      // A flash flood warning cancelled, 2020, mixed case: its prose says a flash flood watch remains.
+      {"FFSLCH_202009231517.txt", "FFSLCH", "Flash Flood Warning - Cancellation", "FFS", Rgb(0, 255, 0), K,
+       kWarningStatement},
       // Special weather statement, 2021, mixed case.
       {"SPSOKX_202103150006.txt", "SPSOKX", "Special Weather Statement", "SPS", Rgb(128, 128, 128), W, kStatement},
       {"HWORNK_201502012114.txt", "HWORNK", "Hazardous Weather Outlook", "HWO", Rgb(128, 128, 128), W, kStatement},
@@ -117,14 +120,30 @@ TEST(NewWarnType, RulesOfTheTable) {
       {"LS.W. is a lakeshore flood warning", "/O.NEW.KLOT.LS.W.0001/ LAKESHORE", "CFWLOT", "Lakeshore Flood Warning",
        "CFW"},
       {"CF.Y. coastal", "/O.NEW.KLOT.CF.Y.0001/", "CFWLOT", "Coastal Flood Advisory", "CFW"},
-      {"HEAVY SURF is always the warning row", "/O.NEW.KLOT.SU.Y.0001/ HEAVY SURF", "CFWLOT", "Heavy Surf Warning",
-       "CFW"},
+      // The product's own VTEC codes decide, whatever its prose says.
+      {"SU.Y. is the advisory though HEAVY SURF is in the text", "/O.NEW.KLOT.SU.Y.0001/ HEAVY SURF", "CFWLOT",
+       "Heavy Surf Advisory", "CFW"},
+      {"a tornado warning that speaks of a hurricane warning",
+       "/O.NEW.KLIX.TO.W.0001/ A HURRICANE WARNING REMAINS IN EFFECT", "TORLIX", "Tornado Warning", "TOR"},
+      {"a flash flood warning cancelled while a flash flood watch goes on",
+       "/O.CAN.KLCH.FF.W.0026/ A FLASH FLOOD WATCH REMAINS IN EFFECT", "FFSLCH", "Flash Flood Warning - Cancellation",
+       "FFS"},
+      {"without VTEC, HEAVY SURF is the warning row", "HEAVY SURF", "CFWLOT", "Heavy Surf Warning", "CFW"},
+      {"VTEC codes no row names: the headline words", "/O.NEW.KBTV.SQ.W.0001/ ...SNOW SQUALL... WINTER STORM WARNING",
+       "SQWBTV", "Winter Storm Warning", "WSW"},
       {"urban and small stream", "URBAN AND SMALL STREAM FLOOD ADVISORY", "FLSLOT", "Urban/Small Stream Flood Advisory",
        "FLS"},
       {"urban", "URBAN FLOOD ADVISORY", "FLSLOT", "Urban Flood Advisory", "FLS"},
       {"small stream", "SMALL STREAM FLOOD ADVISORY", "FLSLOT", "Small Stream Flood Advisory", "FLS"},
-      {"headline words in mixed case", "...Significant Weather Advisory for Cook County...", "SPSLOT",
-       "Significant Weather Advisory", "SPS"},
+      // Headline words as the table writes them; prose in mixed case is no headline.
+      {"an upper-case headline in a mixed-case product", "...SIGNIFICANT WEATHER ADVISORY FOR COOK COUNTY...\r\n"
+       "At 305 PM CDT, Doppler radar was tracking a strong thunderstorm", "SPSLOT", "Significant Weather Advisory",
+       "SPS"},
+      {"mixed-case prose names no kind", "\r\nA Significant Weather Advisory was issued earlier", "SPSLOT",
+       "Special Weather Statement", "SPS"},
+      {"a mixed-case title without VTEC", "665\r\nWOUS44 KLIX 121400\r\nCEMLIX\r\n\r\nCivil Emergency Message\r\n"
+       "National Weather Service New Orleans LA\r\n\r\nAn Amber Alert is not this", "CEMLIX",
+       "Civil Emergency Message", "CEM"},
       {"a line break joins words", "FLASH FLOOD\r\nWATCH", "FFALOT", "Flash Flood Watch", "FFA"},
       {"the category alone", "no keywords at all", "  HWOLOT", "Hazardous Weather Outlook", "HWO"},
       {"unrecognised", "nothing to see", "XYZLOT", "Unknown", "CHK"},

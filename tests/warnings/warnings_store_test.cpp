@@ -112,15 +112,33 @@ TEST_F(StoreTest, SplitEdgeCases) {
   EXPECT_EQ(readFile(Name("201105121530LOTTOR2.TXT")), "HEAD\r\n\r\n\r\nILC043-121530-\r\ntwo\r\n$$\r\n\r\n");
 }
 
-TEST_F(StoreTest, MoreThanNinetyNineSegments) {
+// At most 100 parts: the segments past the hundredth stay with the last
+// part, so none of their codes is lost.
+TEST_F(StoreTest, MoreThanAHundredSegments) {
   QByteArray text = "FPUS53 KLOT 121445\r\n";
-  for (int i = 0; i < 150; ++i) text += QStringLiteral("ILZ%1-121530-\r\nsegment %2\r\n$$\r\n").arg(i % 900 + 1, 3, 10, QLatin1Char('0')).arg(i).toLatin1();
+  for (int i = 0; i < 150; ++i)
+    text += QStringLiteral("ILZ%1-121530-\r\nsegment %2\r\n$$\r\n").arg(i % 900 + 1, 3, 10, QLatin1Char('0')).arg(i).toLatin1();
   Incoming(text);
   QString stored;
   ASSERT_EQ(StoreProduct(Name("201105121530LOTNOW.TXT"), &stored), StoreResult::Stored);
-  EXPECT_EQ(gSplitCount, 150);
-  EXPECT_TRUE(QFile::exists(Name("201105121530LOTNOW150.TXT")));
-  EXPECT_TRUE(gSplitParts[150].contains("segment 149"));
+  EXPECT_EQ(gSplitCount, 100);
+  EXPECT_FALSE(QFile::exists(Name("201105121530LOTNOW101.TXT")));
+  const QByteArray last = readFile(Name("201105121530LOTNOW100.TXT"));
+  EXPECT_TRUE(last.contains("segment 99\r\n"));
+  EXPECT_TRUE(last.contains("ILZ150-121530-\r\nsegment 149"));
+  EXPECT_TRUE(gSplitParts[100].contains("segment 149"));
+}
+
+// A "$$" segment without a UGC line in a product that has them is no part
+// of its own (it would concern every user); it stays with the part before.
+TEST_F(StoreTest, SegmentsWithoutAUgcLineStayWithThePartBefore) {
+  QByteArray text = "WWUS53 KLOT 121445\r\nILZ001-121530-\r\nfirst\r\n$$\r\n";
+  for (int i = 0; i < 20000; ++i) text += "$$\r\n";
+  text += "ILZ002-121530-\r\nsecond\r\n$$\r\nnot a part\r\n$$\r\n";
+  Incoming(text);
+  ASSERT_EQ(StoreProduct(Name("201105121530LOTNOW.TXT"), nullptr), StoreResult::Stored);
+  EXPECT_EQ(gSplitCount, 2);
+  EXPECT_TRUE(readFile(Name("201105121530LOTNOW2.TXT")).contains("second\r\n$$\r\nnot a part"));
 }
 
 TEST_F(StoreTest, AMissingFolderIsCreated) {

@@ -1,0 +1,948 @@
+#include "product_decoder.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+
+#include "platform/clock.h"
+
+namespace decoder {
+
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+constexpr char kSoh = '\x01';
+constexpr char kEtx = '\x03';
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Blanks only, as the store trims its header lines.
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+long long ToNumber(std::string_view digits) {
+  long long v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  return v;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// 1-based character of a line, or NUL when the line is shorter.
+char At(std::string_view line, size_t position) { return position <= line.size() ? line[position - 1] : '\0'; }
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  Lines lines;
+  lines.reserve(text.size() / 40 + 4);
+  size_t start = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Normalisation.
+
+QByteArray NormaliseText(std::string_view raw) {
+  QByteArray out;
+  if (raw.empty()) return out;
+  out.reserve(qsizetype(raw.size() + raw.size() / 32 + 16));
+  int breaks = 0;        // line breaks written since the last character of text
+  bool ended = false;    // a "$$" has been written
+  char previous = '\n';
+  bool sohOnLine = false, afterSohLine = false, atLineStart = true;
+  const size_t n = raw.size();
+  size_t i = 0;
+  while (i < n) {
+    if (atLineStart && afterSohLine) {
+      // The sequence-number line that follows an SOH is framing.
+      afterSohLine = false;
+      size_t j = i;
+      bool digit = false, framing = true;
+      while (j < n && raw[j] != '\n') {
+        const char c = raw[j++];
+        if (IsDigit(c)) digit = true;
+        else if (c != ' ' && c != '\r') {
+          framing = false;
+          break;
+        }
+      }
+      if (framing && digit) {
+        i = j < n ? j + 1 : n;
+        continue;
+      }
+    }
+    const char c = raw[i++];
+    atLineStart = false;
+    switch (c) {
+      case '\r':  // every CR goes; a lone one joins its two lines
+        continue;
+      case '\n':
+        afterSohLine = sohOnLine;
+        sohOnLine = false;
+        atLineStart = true;
+        if (++breaks <= 2) out.append("\r\n", 2);  // at most one empty line in a row
+        previous = '\n';
+        continue;
+      case kSoh:
+        sohOnLine = true;
+        continue;
+      case kEtx:
+        continue;
+      default:
+        break;
+    }
+    breaks = 0;
+    out.append(c);
+    if (c == '$' && previous == '$') ended = true;
+    previous = c;
+  }
+  if (!ended) out.append("\r\n\r\n$$\r\n", 8);
+  return out;
+}
+
+std::vector<QByteArray> SplitCapture(std::string_view raw) {
+  std::vector<QByteArray> products;
+  auto keep = [&products](std::string_view piece) {
+    for (char c : piece)
+      if (IsLetter(c)) {
+        products.emplace_back(piece.data(), qsizetype(piece.size()));
+        return;
+      }
+  };
+  size_t soh = raw.find(kSoh);
+  if (soh == std::string_view::npos) {
+    keep(raw);
+    return products;
+  }
+  keep(raw.substr(0, soh));  // a product cut short at the start of the capture
+  while (soh != std::string_view::npos) {
+    const size_t next = raw.find(kSoh, soh + 1);
+    const size_t etx = raw.find(kEtx, soh + 1);
+    const size_t end = std::min(next, etx);
+    keep(raw.substr(soh, end == std::string_view::npos ? std::string_view::npos : end - soh));
+    soh = next;
+  }
+  return products;
+}
+
+// ---------------------------------------------------------------------------
+// UGC codes.
+
+void UgcCodes::Add(const QString& code) {
+  if (tooMany) return;
+  const QString key = code.toUpper();
+  if (seen_.contains(key)) return;
+  if (codes.size() >= kMaxUgcCodes) {
+    tooMany = true;
+    return;
+  }
+  seen_.insert(key);
+  codes << code;
+}
+
+bool HasUgcExpiry(std::string_view text) { return text.size() >= 6 && AllDigits(text.substr(text.size() - 6)); }
+
+namespace {
+
+// A line that starts a UGC block: third character "Z" or "C", seventh "-"
+// or ">", and a digit sixth or "ALL" fourth to sixth.
+bool StartsUgcBlock(std::string_view line) {
+  const char third = At(line, 3), seventh = At(line, 7);
+  if (third != 'Z' && third != 'C') return false;
+  if (seventh != '-' && seventh != '>') return false;
+  return IsDigit(At(line, 6)) || line.substr(3, 3) == "ALL";
+}
+
+bool IsPrefix(std::string_view group) {
+  return group.size() == 3 && IsUpper(group[0]) && IsUpper(group[1]) && (group[2] == 'C' || group[2] == 'Z');
+}
+
+QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+void ExpandUgc(std::string_view text, UgcCodes& into) {
+  QString prefix;
+  int last = -1;
+  bool range = false;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && !into.tooMany) {
+    const char c = text[i];
+    if (c == '-') {
+      ++i;
+      continue;
+    }
+    if (c == '>') {
+      range = true;
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    const std::string_view group = text.substr(i, 3);
+    i += group.size();
+    if (group.size() == 3 && AllDigits(group) && !prefix.isEmpty()) {
+      const int number = int(ToNumber(group));
+      if (range && last >= 0) {
+        // Every number of the range, in ascending order; the range's start
+        // stays the last single number.
+        for (int k = last + 1; k < number && !into.tooMany; ++k)
+          into.Add(prefix + QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')));
+        into.Add(prefix + Latin1(group));
+      } else {
+        into.Add(prefix + Latin1(group));
+        last = number;
+      }
+      range = false;
+    } else if (group == "ALL" && !prefix.isEmpty()) {
+      into.Add(prefix + QStringLiteral("ALL"));
+    } else if (IsPrefix(group)) {
+      prefix = Latin1(group);
+      last = -1;
+      range = false;
+      const QString state = prefix.left(2);
+      if (into.states.isEmpty())
+        into.states = state;
+      else if (!into.states.contains(state))
+        into.states += QStringLiteral(", ") + state;
+      into.isZone = group[2] == 'Z';
+    } else {
+      // A malformed group (a two-digit number, a stray word): skipped to its "-".
+      const size_t dash = text.find('-', start);
+      i = dash == std::string_view::npos ? n : dash + 1;
+      range = false;
+    }
+  }
+}
+
+UgcCodes DecodeUgc(const Lines& lines) {
+  UgcCodes result;
+  std::string ugcText;
+  // Takes one UGC line: the part before its last "-", less the expiry when it ends in one.
+  auto take = [&](std::string_view line) {
+    const size_t dash = line.rfind('-');
+    const std::string_view cut = dash == std::string_view::npos ? line : line.substr(0, dash);
+    if (HasUgcExpiry(cut)) {
+      const std::string_view expiry = Trimmed(cut.substr(cut.size() - 6));
+      result.expiry = QByteArray(expiry.data(), qsizetype(expiry.size()));
+      ugcText.append(cut.substr(0, cut.size() - 6));
+    } else {
+      ugcText.append(line);
+    }
+  };
+  const size_t n = lines.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!StartsUgcBlock(lines[i])) continue;
+    take(lines[i]);
+    // Continuation lines, until an empty line or one without "-".
+    while (++i < n) {
+      const std::string_view line = lines[i];
+      if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) break;
+      if (StartsUgcBlock(line)) take(line);
+      if ((At(line, 4) == '-' || At(line, 4) == '>') && IsDigit(At(line, 1))) take(line);
+      if (line.back() == '-' && line.size() <= 7) {
+        const std::string_view expiry = line.substr(0, line.size() - 1);
+        if (HasUgcExpiry(expiry)) result.expiry = QByteArray(expiry.data(), qsizetype(expiry.size()));
+      }
+    }
+    // The block's end is the line that stopped it; the search goes on after it.
+  }
+  if (!ugcText.empty()) ExpandUgc(ugcText, result);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Expiry.
+
+namespace {
+
+struct YearMonth {
+  int year;
+  int month;
+};
+
+YearMonth NextMonth(YearMonth ym) { return ym.month == 12 ? YearMonth{ym.year + 1, 1} : YearMonth{ym.year, ym.month + 1}; }
+YearMonth PreviousMonth(YearMonth ym) { return ym.month == 1 ? YearMonth{ym.year - 1, 12} : YearMonth{ym.year, ym.month - 1}; }
+
+// The month a heading day belongs to when the product names none: of the
+// months before, of and after the clock's, the one that puts the heading
+// nearest to now (a heading is minutes to hours old; a clock a little off at
+// a month's end still finds the right month).
+YearMonth HeadingMonthFromClock(int headingDay, const platform::Clock& clock) {
+  const QDateTime now = clock.nowUtc();
+  const YearMonth current{now.date().year(), now.date().month()};
+  YearMonth best = current;
+  qint64 bestDistance = -1;
+  for (const YearMonth ym : {PreviousMonth(current), current, NextMonth(current)}) {
+    if (headingDay < 1 || headingDay > DaysInMonth(ym.month, ym.year)) continue;
+    const QDateTime at(QDate(ym.year, ym.month, headingDay), QTime(12, 0), Qt::UTC);
+    const qint64 distance = std::abs(at.secsTo(now));
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = ym;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// Lines after the first one the searches read are cut to 42 characters and trimmed.
+std::string_view Cut42(std::string_view line) { return Trimmed(line.substr(0, 42)); }
+
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < word.size() && (text[i + k] | 0x20) == (word[k] | 0x20)) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+// A year of this century as a word of its own after a blank: " 2011".
+int YearOf(std::string_view line) {
+  for (size_t i = 1; i + 4 <= line.size(); ++i) {
+    if (!IsSpace(line[i - 1]) || line[i] != '2' || line[i + 1] != '0' || !IsDigit(line[i + 2]) || !IsDigit(line[i + 3]))
+      continue;
+    if (i + 4 < line.size() && IsDigit(line[i + 4])) continue;
+    return int(ToNumber(line.substr(i, 4)));
+  }
+  return 0;
+}
+
+// The product's date line, such as "1030 AM CDT THU MAY 12 2011": a time word and a year.
+bool IsIssuanceLine(std::string_view line) {
+  bool timeWord = false;
+  for (const char* w : {"AM", "PM", "NOON", "MIDNIGHT", "Z", "UTC"})
+    if (ContainsNoCase(line, w)) {
+      timeWord = true;
+      break;
+    }
+  return timeWord && YearOf(line) != 0;
+}
+
+// The first month of the calendar whose abbreviation stands in the line as
+// a word of its own ("Mar" in "martes" is no month).
+int MonthOf(std::string_view line) {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  int best = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (!IsLetter(line[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < line.size() && IsLetter(line[j])) ++j;
+    if (j - i == 3) {
+      for (int m = 0; m < 12; ++m) {
+        if ((line[i] & ~0x20) == kMonths[m][0] && (line[i + 1] & ~0x20) == kMonths[m][1] &&
+            (line[i + 2] & ~0x20) == kMonths[m][2]) {
+          if (best == 0 || m + 1 < best) best = m + 1;
+          break;
+        }
+      }
+    }
+    i = j;
+  }
+  return best;
+}
+
+}  // namespace
+
+Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform::Clock& clock) {
+  Expiry result;
+  auto unusable = [&result] {
+    result = Expiry{0, 0, true};
+    return result;
+  };
+  const size_t n = lines.size();
+
+  // The heading: the first line of 11 or more characters; its characters 13
+  // to 18 are the issue time DDHHMM.  The file must go on after it.
+  size_t i = 0;
+  while (i < n && lines[i].size() < 11) ++i;
+  if (i + 1 >= n) return unusable();
+  const std::string_view headingText = Trimmed(lines[i].substr(std::min<size_t>(12, lines[i].size()), 6));
+  if (!AllDigits(headingText)) return unusable();
+  const long long heading = ToNumber(headingText);
+  const int headingDay = int(heading / 10000);
+
+  ++i;  // the line after the heading
+  const std::string_view ugcText = Trimmed(std::string_view(ugcCodes.expiry.constData(), size_t(ugcCodes.expiry.size())));
+  const long long ugc = AllDigits(ugcText) ? ToNumber(ugcText) : 0;
+
+  // Heading time plus 12 hours in the given month; the issue stamp stays in
+  // that month even when the 12 hours carry into the next.
+  auto headingPlus12 = [&](YearMonth ym) {
+    int day = int(heading / 10000), hour = int(heading / 100 % 100) + 12, minute = int(heading % 100);
+    YearMonth expiry = ym;
+    if (hour >= 24) {
+      hour -= 24;
+      day += 1;
+    }
+    if (day > DaysInMonth(expiry.month, expiry.year)) {
+      day = 1;
+      expiry = NextMonth(expiry);
+    }
+    result.issue = heading + MakeStamp(ym.year, ym.month, 0, 0, 0);
+    result.expiry = MakeStamp(expiry.year, expiry.month, day, hour, minute);
+    return result;
+  };
+  auto withDay = [&](YearMonth issued, YearMonth expiry, long long ddhhmm) {
+    result.issue = heading + MakeStamp(issued.year, issued.month, 0, 0, 0);
+    result.expiry = MakeStamp(expiry.year, expiry.month, 0, 0, 0) + ddhhmm;
+    return result;
+  };
+
+  // The issuance line, from the line after the heading on.
+  size_t issue = n;
+  for (size_t j = i; j < n; ++j) {
+    if (IsIssuanceLine(j == i ? lines[j] : Cut42(lines[j]))) {
+      issue = j;
+      break;
+    }
+  }
+  if (issue == n) return headingPlus12(HeadingMonthFromClock(headingDay, clock));
+  const std::string_view issuance = issue == i ? lines[issue] : Cut42(lines[issue]);
+
+  // Without a UGC expiry, a "VALID" line gives it (not an "UNTIL ... Z -" line).
+  std::string_view current = issuance;
+  if (ugc == 0) {
+    current = {};
+    for (size_t j = issue; j < n; ++j) {
+      const std::string_view candidate = j == i ? lines[j] : Cut42(lines[j]);
+      if (!ContainsNoCase(candidate, "VALID")) continue;
+      if (ContainsNoCase(candidate, "UNTIL") && Contains(candidate, "Z -")) continue;
+      current = candidate;
+      break;
+    }
+  }
+  if (ContainsNoCase(current, "VALID") && current.size() >= 7) {
+    const std::string_view validText = current.substr(current.size() - 7, 6);
+    if (AllDigits(validText)) {
+      const long long valid = ToNumber(validText);
+      const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
+      return withDay(issued, headingDay > valid / 10000 ? NextMonth(issued) : issued, valid);
+    }
+  }
+
+  // The issuance line's month and year.  A line without a month word (a
+  // Spanish product, say) takes the month from the clock.
+  const int lineMonth = MonthOf(issuance);
+  const int lineYear = YearOf(issuance);
+  if (lineMonth == 0 || lineYear == 0) {
+    const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
+    if (ugc < 10000) return headingPlus12(issued);
+    return withDay(issued, headingDay > ugc / 10000 ? NextMonth(issued) : issued, ugc);
+  }
+  const YearMonth ym{lineYear, lineMonth};
+  // A heading dated the 1st (UTC) while the local date still names the end of
+  // the old month: the product was issued in the next month.  The line and
+  // the heading tell it; the computer's clock plays no part.
+  bool monthEnd = false;
+  for (const char* d : {" 27 ", " 28 ", " 29 ", " 30 ", " 31 "})
+    if (Contains(issuance, d)) monthEnd = true;
+  monthEnd = monthEnd && headingDay == 1;
+
+  if (ugc < 10000) return headingPlus12(monthEnd ? NextMonth(ym) : ym);
+  if (monthEnd) return withDay(NextMonth(ym), NextMonth(ym), ugc);
+  // A product that expires in the month after its issue.
+  const int expiryDay = int(ugc / 10000);
+  return withDay(ym, expiryDay < headingDay ? NextMonth(ym) : ym, ugc);
+}
+
+// ---------------------------------------------------------------------------
+// Kind.
+
+namespace {
+
+constexpr int Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+constexpr int W = Rgb(255, 255, 255), K = Rgb(0, 0, 0);
+
+enum class Special { None, Statement, FloodLabel, Lakeshore, UrbanAdvisory };
+
+struct Row {
+  const char* category;  // or nullptr
+  std::initializer_list<const char*> texts;
+  const char* name;
+  const char* label;
+  const char* label2;  // the second label of the flood rows, the follow-up label of rows 16, 17, 69
+  int back, fore;
+  uint8_t newKind;
+  Special special = Special::None;
+};
+
+// The rows without colours of their own in the classification table keep
+// the unknown product's colours (white, black).
+constexpr int kPlainBack = W, kPlainFore = K;
+
+const Row kRows[] = {
+    {"HWO", {"HAZARDOUS WEATHER OUTLOOK"}, "Hazardous Weather Outlook", "HWO", nullptr, Rgb(128, 128, 128), W, kNewStatement},
+    {nullptr, {"SIGNIFICANT WEATHER ADVISORY", "SIGNIFICANT WEATHER ALERT"}, "Significant Weather Advisory", "SPS", nullptr, Rgb(128, 128, 128), W, kNewStatement},
+    {"SPS", {"SPECIAL WEATHER STATEMENT"}, "Special Weather Statement", "SPS", nullptr, Rgb(128, 128, 128), W, kNewStatement},
+    {nullptr, {"AMBER ALERT", "CHILD ABDUCTION"}, "Amber Alert Message", "CEM", nullptr, K, W, kNewStatement},
+    {nullptr, {"CIVIL EMERGENCY MESSAGE"}, "Civil Emergency Message", "CEM", nullptr, K, W, kNewStatement},
+    {nullptr, {".NOW...", "SHORT TERM FORECAST"}, "Short Term Forecast", "NOW", nullptr, Rgb(255, 128, 0), K, 0},
+    {nullptr, {"HI.A.", "INLAND HURRICANE WATCH"}, "Inland Hurricane Watch", "NPW", nullptr, Rgb(224, 192, 224), K, kNewWatch},
+    {nullptr, {"HI.W.", "INLAND HURRICANE WARNING"}, "Inland Hurricane Warning", "NPW", nullptr, Rgb(255, 176, 255), K, kNewWarning},
+    {nullptr, {"EXTREME WIND WARNING", "EW.W."}, "Extreme Wind Warning", "NPW", nullptr, Rgb(255, 0, 0), K, kNewWarning},
+    {nullptr, {"HU.W.", "HURRICANE WARNING"}, "Hurricane Warning", "HLS", nullptr, Rgb(255, 176, 255), K, kNewWarning},
+    {nullptr, {"HU.A.", "HURRICANE WATCH"}, "Hurricane Watch", "HLS", nullptr, Rgb(224, 192, 224), K, kNewWatch},
+    {nullptr, {"TI.A.", "INLAND TROPICAL STORM WATCH"}, "Inland Tropical Storm Watch", "NPW", nullptr, Rgb(224, 192, 224), K, kNewWatch},
+    {nullptr, {"TI.W.", "INLAND TROPICAL STORM WARNING"}, "Inland Tropical Storm Warning", "NPW", nullptr, Rgb(255, 176, 255), K, kNewWarning},
+    {nullptr, {"TR.W.", "TROPICAL STORM WARNING"}, "Tropical Storm Warning", "HLS", nullptr, Rgb(224, 192, 224), K, kNewWarning},
+    {nullptr, {"TR.A.", "TROPICAL STORM WATCH"}, "Tropical Storm Watch", "HLS", nullptr, Rgb(224, 192, 224), K, kNewWatch},
+    {nullptr, {"TO.W."}, "Tornado Warning", "TOR", "SVS", Rgb(255, 0, 0), W, kNewWarning, Special::Statement},
+    {nullptr, {"SV.W."}, "Severe Thunderstorm Warning", "SVW", "SVS", Rgb(255, 255, 0), K, kNewWarning, Special::Statement},
+    {nullptr, {"TO.A."}, "Tornado Watch", "TOA", nullptr, Rgb(208, 0, 0), W, kNewWatch},
+    {nullptr, {"SV.A."}, "Severe Thunderstorm Watch", "SVA", nullptr, Rgb(224, 224, 32), K, kNewWatch},
+    {nullptr, {"FF.A.", "FLASH FLOOD WATCH"}, "Flash Flood Watch", "FFA", nullptr, Rgb(0, 128, 0), W, kNewWatch},
+    {nullptr, {"FF.W."}, "Flash Flood Warning", "FFW", "FFS", Rgb(0, 255, 0), K, kNewWarning, Special::FloodLabel},
+    {nullptr, {"FL.W."}, "River Flood Warning", "FLW", "FLS", Rgb(0, 255, 0), K, kNewWarning, Special::FloodLabel},
+    {nullptr, {"FA.W."}, "Areal Flood Warning", "FLW", "FLS", Rgb(0, 255, 0), K, kNewWarning, Special::FloodLabel},
+    {nullptr, {"LAKESHORE FLOOD WARNING", "COASTAL FLOOD WARNING", "CF.W.", "LS.W."}, "Flood Warning", "CFW", nullptr, Rgb(32, 160, 160), K, kNewWarning, Special::Lakeshore},
+    {nullptr, {"LAKESHORE FLOOD WATCH", "COASTAL FLOOD WATCH", "CF.A.", "LS.A."}, "Flood Watch", "CFW", nullptr, Rgb(32, 160, 160), K, kNewWatch, Special::Lakeshore},
+    {nullptr, {"LAKESHORE FLOOD ADVISORY", "COASTAL FLOOD ADVISORY", "CF.Y.", "LS.Y."}, "Flood Advisory", "CFW", nullptr, Rgb(32, 160, 160), K, kNewAdvisory, Special::Lakeshore},
+    {nullptr, {"FA.A.", "FLOOD WATCH", "FL.A."}, "Flood Watch", "FFA", nullptr, Rgb(0, 128, 0), W, kNewWatch},
+    {nullptr, {"URBAN AND SMALL STREAM FLOOD ADVISORY", "URBAN/SMALL STREAM FLOOD ADVISORY", "URBAN FLOOD ADVISORY", "SMALL STREAM FLOOD ADVISORY", "FLOOD ADVISORY", "FL.Y.", "FA.Y"}, "Flood Advisory", "FLS", nullptr, Rgb(0, 192, 0), K, kNewAdvisory, Special::UrbanAdvisory},
+    {nullptr, {"FLOOD WARNING"}, "River Flood Warning", "FLW", nullptr, Rgb(0, 255, 0), K, kNewWarning},
+    {nullptr, {"BZ.W.", "BLIZZARD WARNING"}, "Blizzard Warning", "WSW", nullptr, Rgb(255, 0, 0), W, kNewWarning},
+    {nullptr, {"BZ.A.", "BLIZZARD WATCH"}, "Blizzard Watch", "WSW", nullptr, Rgb(16, 128, 224), W, kNewWatch},
+    {nullptr, {"WS.W.", "WINTER STORM WARNING"}, "Winter Storm Warning", "WSW", nullptr, Rgb(0, 0, 255), W, kNewWarning},
+    {nullptr, {"HS.W.", "HEAVY SNOW WARNING"}, "Heavy Snow Warning", "WSW", nullptr, Rgb(0, 0, 255), W, kNewWarning},
+    {nullptr, {"IS.W.", "ICE STORM WARNING"}, "Ice Storm Warning", "WSW", nullptr, Rgb(255, 0, 128), W, kNewWarning},
+    {nullptr, {"LAKE SNOW WARNING", "LAKE EFFECT SNOW WARNING", "LE.W."}, "Lake Effect Snow Warning", "WSW", nullptr, Rgb(0, 0, 255), W, kNewWarning},
+    {nullptr, {"LAKE SNOW ADVISORY", "LAKE EFFECT SNOW ADVISORY", "LAKE EFFECT SNOW AND BLOWING SNOW ADVISORY", "LE.Y.", "LB.Y."}, "Lake Effect Snow Advisory", "WSW", nullptr, Rgb(32, 192, 255), K, kNewAdvisory},
+    {nullptr, {"LE.A.", "LAKE EFFECT SNOW WATCH"}, "Lake Effect Snow Watch", "WSW", nullptr, Rgb(80, 128, 192), W, kNewWatch},
+    {nullptr, {"WS.A.", "WINTER STORM WATCH"}, "Winter Storm Watch", "WSW", nullptr, Rgb(16, 128, 224), W, kNewWatch},
+    {nullptr, {"WW.Y.", "WINTER WEATHER ADVISORY"}, "Winter Weather Advisory", "WSW", nullptr, Rgb(32, 192, 255), K, kNewAdvisory},
+    {nullptr, {"ZR.Y.", "FREEZING RAIN ADVISORY"}, "Freezing Rain Advisory", "WSW", nullptr, Rgb(255, 0, 128), W, kNewAdvisory},
+    {nullptr, {"IP.W.", "SLEET WARNING"}, "Sleet Warning", "WSW", nullptr, Rgb(255, 0, 128), W, kNewAdvisory},
+    {nullptr, {"IP.Y.", "SLEET ADVISORY"}, "Sleet Advisory", "WSW", nullptr, Rgb(255, 0, 128), W, kNewAdvisory},
+    {nullptr, {"SB.Y.", "SNOW AND BLOWING SNOW ADVISORY"}, "Snow and Blowing Snow Advisory", "WSW", nullptr, Rgb(32, 192, 255), K, kNewAdvisory},
+    {nullptr, {"BS.Y.", "BLOWING SNOW ADVISORY"}, "Blowing Snow Advisory", "WSW", nullptr, Rgb(32, 192, 255), K, kNewAdvisory},
+    {nullptr, {"SN.Y.", "SNOW ADVISORY"}, "Snow Advisory", "WSW", nullptr, Rgb(32, 192, 255), K, kNewAdvisory},
+    {nullptr, {"FG.Y.", "DENSE FOG ADVISORY"}, "Dense Fog Advisory", "NPW", nullptr, Rgb(255, 255, 176), K, 0},
+    {nullptr, {"ZF.Y.", "FREEZING FOG ADVISORY"}, "Freezing Fog Advisory", "NPW", nullptr, Rgb(255, 255, 176), K, kNewAdvisory},
+    {nullptr, {"AS.Y.", "AIR STAGNATION ADVISORY"}, "Air Stagnation Advisory", "NPW", nullptr, kPlainBack, kPlainFore, 0},
+    {nullptr, {"HW.W.", "HIGH WIND WARNING"}, "High Wind Warning", "NPW", nullptr, Rgb(255, 176, 255), K, kNewWarning},
+    {nullptr, {"WI.Y.", "WIND ADVISORY", "LW.Y.", "BW.Y."}, "Wind Advisory", "NPW", nullptr, Rgb(224, 192, 224), K, kNewAdvisory},
+    {nullptr, {"DU.Y.", "BLOWING DUST ADVISORY"}, "Blowing Dust Advisory", "NPW", nullptr, Rgb(224, 192, 224), K, kNewAdvisory},
+    {nullptr, {"DS.W.", "DUST STORM WARNING"}, "Dust Storm Warning", "NPW", nullptr, Rgb(224, 192, 224), K, kNewAdvisory},
+    {nullptr, {"SM.Y.", "DENSE SMOKE ADVISORY"}, "Dense Smoke Advisory", "NPW", nullptr, kPlainBack, kPlainFore, 0},
+    {nullptr, {"FW.W.", "RED FLAG WARNING"}, "Fire Weather Warning", "NPW", nullptr, kPlainBack, kPlainFore, 0},
+    {nullptr, {"HW.A.", "HIGH WIND WATCH"}, "High Wind Watch", "NPW", nullptr, Rgb(224, 192, 224), K, kNewWatch},
+    {nullptr, {"FW.A."}, "Fire Weather Watch", "NPW", nullptr, Rgb(255, 160, 60), K, kNewWatch},
+    {nullptr, {"WC.Y.", "WIND CHILL ADVISORY"}, "Wind Chill Advisory", "WSW", nullptr, Rgb(224, 0, 224), W, kNewAdvisory},
+    {nullptr, {"WC.W.", "WIND CHILL WARNING"}, "Wind Chill Warning", "WSW", nullptr, Rgb(160, 80, 208), W, kNewWarning},
+    {nullptr, {"WC.A.", "WIND CHILL WATCH"}, "Wind Chill Watch", "WSW", nullptr, Rgb(208, 60, 208), W, kNewAdvisory},
+    {nullptr, {"FZ.W.", "FREEZE WARNING", "HZ.W."}, "Freeze Warning", "NPW", nullptr, Rgb(160, 80, 208), W, kNewWarning},
+    {nullptr, {"HZ.A.", "HARD FREEZE WATCH"}, "Hard Freeze Watch", "NPW", nullptr, kPlainBack, kPlainFore, 0},
+    {nullptr, {"FZ.A.", "FREEZE WATCH"}, "Freeze Watch", "NPW", nullptr, kPlainBack, kPlainFore, 0},
+    {nullptr, {"FR.Y.", "FROST ADVISORY"}, "Frost Advisory", "NPW", nullptr, Rgb(224, 0, 224), W, kNewAdvisory},
+    {nullptr, {"EH.W.", "HEAT WARNING"}, "Excessive Heat Warning", "NPW", nullptr, Rgb(255, 96, 0), K, kNewWarning},
+    {nullptr, {"HT.Y.", "HEAT ADVISORY"}, "Heat Advisory", "NPW", nullptr, Rgb(255, 96, 0), K, kNewAdvisory},
+    {nullptr, {"EH.A.", "HEAT WATCH"}, "Excessive Heat Watch", "NPW", nullptr, Rgb(255, 96, 0), K, 0},
+    {nullptr, {"EC.W.", "COLD WARNING"}, "Extreme Cold Warning", "NPW", nullptr, kPlainBack, kPlainFore, 0},
+    {nullptr, {"EC.A.", "COLD WATCH"}, "Exteme Cold Watch", "NPW", nullptr, kPlainBack, kPlainFore, 0},
+    {nullptr, {"MA.W.", "SPECIAL MARINE WARNING", "LS.W."}, "Special Marine Warning", "SMW", "MWS", Rgb(64, 192, 192), W, kNewWarning, Special::Statement},
+    {nullptr, {"GL.W.", "GALE WARNING"}, "Gale Warning", "CFW", nullptr, Rgb(32, 160, 160), K, kNewWarning},
+    {nullptr, {"SR.W.", "STORM WARNING"}, "Storm Warning", "CFW", nullptr, Rgb(32, 160, 160), K, kNewWarning},
+    {nullptr, {"SC.Y.", "SMALL CRAFT ADVISORY", "SW.Y.", "SI.Y.", "RB.Y."}, "Small Craft Advisory", "CFW", nullptr, Rgb(32, 160, 160), K, kNewAdvisory},
+    {nullptr, {"SU.W.", "HEAVY SURF"}, "Heavy Surf Warning", "CFW", nullptr, Rgb(32, 160, 160), K, kNewWarning},
+    {nullptr, {"SU.Y.", "HEAVY SURF"}, "Heavy Surf Advisory", "CFW", nullptr, Rgb(32, 160, 160), K, kNewAdvisory},
+    {nullptr, {"CF.S."}, "Coastal Flood Statement", "CFW", nullptr, Rgb(32, 160, 160), K, kNewStatement},
+    {"MWS", {}, "Marine Weather Statement", "MWS", nullptr, Rgb(32, 160, 160), K, kNewStatement},
+    {nullptr, {"AIRPORT WEATHER WARNING"}, "Airport Weather Warning", "SPS", nullptr, Rgb(255, 255, 0), K, kNewWarning},
+    {"LSR", {"LOCAL STORM REPORT"}, "Local Storm Report", "LSR", nullptr, Rgb(160, 160, 160), K, kNewStormReport},
+};
+constexpr size_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
+
+// The texts the classification tests besides the rows' own.
+enum Extra {
+  kCan, kExp, kCor, kExa, kExb, kExt, kCon, kNew, kTestMark, kTestBefore, kTestAfter, kLakeshore,
+  kUrbanAndSmall, kUrbanSlash, kUrban, kSmallStream, kExtraCount
+};
+const char* const kExtraTexts[kExtraCount] = {".CAN.", ".EXP.", ".COR.", ".EXA.", ".EXB.", ".EXT.", ".CON.", ".NEW.",
+                                              "/T.", "...TEST", "TEST...", "LAKESHORE",
+                                              "URBAN AND SMALL STREAM FLOOD ADVISORY",
+                                              "URBAN/SMALL STREAM FLOOD ADVISORY", "URBAN FLOOD ADVISORY",
+                                              "SMALL STREAM FLOOD ADVISORY"};
+
+// A VTEC phenomenon and significance, as a row writes it ("TO.W." or "FA.Y").
+std::optional<uint32_t> VtecKey(std::string_view text) {
+  if (text.size() < 4 || text.size() > 5 || !IsUpper(text[0]) || !IsUpper(text[1]) || text[2] != '.' ||
+      !IsUpper(text[3]) || (text.size() == 5 && text[4] != '.'))
+    return std::nullopt;
+  return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[3])) << 16;
+}
+
+// Every text the classification looks for, found in one pass over the text.
+class Keywords {
+ public:
+  static constexpr size_t kMax = 256;
+  static const Keywords& Instance() {
+    static const Keywords keywords;
+    return keywords;
+  }
+
+  int Index(std::string_view text) const {
+    for (size_t k = 0; k < texts_.size(); ++k)
+      if (texts_[k] == text) return int(k);
+    return -1;
+  }
+
+  // Which texts occur in the prepared text, and the VTEC codes it holds.
+  void Scan(std::string_view text, std::bitset<kMax>& found, std::vector<uint32_t>& vtec) const {
+    const size_t n = text.size();
+    for (size_t p = 0; p + 1 < n; ++p) {
+      const uint8_t c = uint8_t(text[p]);
+      if (c == '/' && p + 17 <= n) ReadVtec(text.substr(p, 17), vtec);
+      if (!starter_[c]) continue;
+      const auto& candidates = byTwo_[size_t(c) | size_t(uint8_t(text[p + 1])) << 8];
+      for (uint16_t k : candidates) {
+        const std::string_view t = texts_[k];
+        if (t.size() <= n - p && std::memcmp(text.data() + p, t.data(), t.size()) == 0) found.set(k);
+      }
+    }
+  }
+
+  const std::vector<int>& RowTexts(size_t row) const { return rowTexts_[row]; }
+  const std::vector<uint32_t>& RowVtec(size_t row) const { return rowVtec_[row]; }
+  int Extra(int e) const { return extra_[size_t(e)]; }
+
+ private:
+  Keywords() : byTwo_(65536) {
+    auto add = [this](std::string_view t) {
+      const int existing = Index(t);
+      if (existing >= 0) return existing;
+      texts_.push_back(t);
+      const size_t k = texts_.size() - 1;
+      starter_[uint8_t(t[0])] = true;
+      byTwo_[size_t(uint8_t(t[0])) | size_t(uint8_t(t[1])) << 8].push_back(uint16_t(k));
+      return int(k);
+    };
+    for (size_t r = 0; r < kRowCount; ++r) {
+      rowTexts_.emplace_back();
+      rowVtec_.emplace_back();
+      for (const char* t : kRows[r].texts) {
+        rowTexts_.back().push_back(add(t));
+        if (auto key = VtecKey(t)) rowVtec_.back().push_back(*key);
+      }
+    }
+    for (int e = 0; e < kExtraCount; ++e) extra_[size_t(e)] = add(kExtraTexts[e]);
+  }
+
+  // "/O.NEW.KLWX.MA.W.0091." and the like: the phenomenon and significance.
+  static void ReadVtec(std::string_view s, std::vector<uint32_t>& vtec) {
+    if (s[2] != '.' || s[6] != '.' || s[11] != '.' || s[14] != '.' || s[16] != '.') return;
+    if (!IsUpper(s[1]) || !IsUpper(s[12]) || !IsUpper(s[13]) || !IsUpper(s[15])) return;
+    const uint32_t key = uint32_t(uint8_t(s[12])) | uint32_t(uint8_t(s[13])) << 8 | uint32_t(uint8_t(s[15])) << 16;
+    if (std::find(vtec.begin(), vtec.end(), key) == vtec.end()) vtec.push_back(key);
+  }
+
+  std::vector<std::string_view> texts_;
+  std::array<bool, 256> starter_{};
+  std::vector<std::vector<uint16_t>> byTwo_;
+  std::vector<std::vector<int>> rowTexts_;
+  std::vector<std::vector<uint32_t>> rowVtec_;
+  std::array<int, kExtraCount> extra_{};
+};
+
+// CR LF becomes a blank, then every pair of blanks one blank (one pass).
+std::string Prepare(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pendingBlank = false;
+  auto put = [&](char c) {
+    if (c == ' ') {
+      if (pendingBlank) {
+        out.push_back(' ');
+        pendingBlank = false;
+      } else {
+        pendingBlank = true;
+      }
+      return;
+    }
+    if (pendingBlank) {
+      out.push_back(' ');
+      pendingBlank = false;
+    }
+    out.push_back(c);
+  };
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
+      put(' ');
+      ++i;
+    } else {
+      put(text[i]);
+    }
+  }
+  if (pendingBlank) out.push_back(' ');
+  return out;
+}
+
+// The product's title lines in upper case: the lines before the issuing
+// office's "National Weather Service" line (at most the first eight lines).
+std::string TitleLines(std::string_view text) {
+  std::string title;
+  const Lines lines = SplitLines(text);
+  for (size_t i = 0; i < lines.size() && i < 8; ++i) {
+    if (ContainsNoCase(lines[i], "NATIONAL WEATHER SERVICE")) break;
+    for (char c : lines[i]) title.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+    title.append("\r\n");
+  }
+  return title;
+}
+
+}  // namespace
+
+Kind Classify(std::string_view text, std::string_view category) {
+  const Keywords& kw = Keywords::Instance();
+  const std::string prepared = Prepare(text);
+  std::bitset<Keywords::kMax> found;
+  std::vector<uint32_t> vtec;
+  kw.Scan(prepared, found, vtec);
+  auto has = [&](int e) { return found.test(size_t(kw.Extra(e))); };
+  auto categoryHolds = [&](const Row& row) { return row.category && category == row.category; };
+
+  // A product with VTEC: its own codes decide, in the table's order; the
+  // headline words are for products without (or with codes no row names).
+  const Row* match = nullptr;
+  if (!vtec.empty()) {
+    for (size_t r = 0; r < kRowCount && !match; ++r) {
+      if (categoryHolds(kRows[r])) match = &kRows[r];
+      for (uint32_t key : kw.RowVtec(r))
+        if (std::find(vtec.begin(), vtec.end(), key) != vtec.end()) match = &kRows[r];
+    }
+  }
+  auto walk = [&](const std::bitset<Keywords::kMax>& words) {
+    for (size_t r = 0; r < kRowCount && !match; ++r) {
+      if (categoryHolds(kRows[r])) match = &kRows[r];
+      for (int k : kw.RowTexts(r))
+        if (words.test(size_t(k))) match = &kRows[r];
+    }
+  };
+  walk(found);
+  if (!match) {
+    // Today's products write their title in mixed case ("Civil Emergency
+    // Message"): the title lines, above the issuing office's line, are
+    // matched without regard to case; the prose below them never is.
+    std::bitset<Keywords::kMax> title;
+    std::vector<uint32_t> unused;
+    kw.Scan(Prepare(TitleLines(text)), title, unused);
+    walk(title);
+  }
+
+  Kind kind;
+  if (!match) {
+    kind.displayName = QStringLiteral("Unknown");
+    kind.label = QStringLiteral("CHK");
+    kind.back = kPlainBack;
+    kind.fore = kPlainFore;
+  } else {
+    QString name = QString::fromLatin1(match->name);
+    QString label = QString::fromLatin1(match->label);
+    kind.back = match->back;
+    kind.fore = match->fore;
+    kind.newKinds |= match->newKind;
+    switch (match->special) {
+      case Special::None:
+        break;
+      case Special::Statement:
+        // A follow-up statement of a warning.
+        if (has(kCan) || has(kCon) || has(kExp)) {
+          label = QString::fromLatin1(match->label2);
+          if (label == QLatin1String("SVS")) {
+            kind.back = Rgb(160, 80, 0);
+            kind.fore = Rgb(255, 255, 255);
+          } else {
+            kind.back = Rgb(32, 224, 224);
+            kind.fore = Rgb(0, 0, 0);
+          }
+          kind.newKinds |= kNewStatement;
+        }
+        break;
+      case Special::FloodLabel:
+        if (!(has(kExt) || has(kNew) || has(kExa) || has(kExb))) label = QString::fromLatin1(match->label2);
+        break;
+      case Special::Lakeshore:
+        name = (has(kLakeshore) ? QStringLiteral("Lakeshore ") : QStringLiteral("Coastal ")) + name;
+        break;
+      case Special::UrbanAdvisory:
+        if (has(kUrbanAndSmall) || has(kUrbanSlash))
+          name = QStringLiteral("Urban/Small Stream Flood Advisory");
+        else if (has(kUrban))
+          name = QStringLiteral("Urban Flood Advisory");
+        else if (has(kSmallStream))
+          name = QStringLiteral("Small Stream Flood Advisory");
+        break;
+    }
+    kind.displayName = name;
+    kind.label = label;
+  }
+
+  // The VTEC action; each test that holds replaces the one before.
+  QString suffix;
+  if (has(kCan)) {
+    suffix = QStringLiteral(" - Cancellation");
+    kind.newKinds |= kNewStatement;
+  }
+  if (has(kExp)) {
+    suffix = QStringLiteral(" - Expiration");
+    kind.newKinds |= kNewStatement;
+  }
+  if (has(kCor)) suffix = QStringLiteral(" - Correction");
+  if (has(kExa) || has(kExb)) suffix = QStringLiteral(" - Expansion");
+  if (has(kExt)) suffix = QStringLiteral(" - Extension");
+  if (has(kCon)) suffix = QStringLiteral(" - Update");
+  if (has(kNew)) suffix.clear();
+  kind.displayName += suffix;
+  if (has(kTestMark) || (has(kTestBefore) && has(kTestAfter))) kind.displayName += QStringLiteral(" - TEST");
+  return kind;
+}
+
+// ---------------------------------------------------------------------------
+// Segments and the whole product.
+
+namespace {
+
+// A UGC line as the store tells it: 7 or more characters, the last "-" or
+// ">", the one before it a digit.
+bool IsStoreUgcLine(std::string_view l) {
+  return l.size() >= 7 && (l.back() == '-' || l.back() == '>') && IsDigit(l[l.size() - 2]);
+}
+
+void AppendLine(QByteArray& to, std::string_view line) {
+  to.append("\r\n", 2);
+  to.append(line.data(), qsizetype(line.size()));
+}
+
+}  // namespace
+
+Segments SplitSegments(std::string_view text) {
+  Segments result;
+  const size_t lastEnd = text.rfind("$$");
+  if (lastEnd != std::string_view::npos) {
+    const std::string_view trailer = text.substr(lastEnd + 2);
+    result.trailer = QByteArray(trailer.data(), qsizetype(trailer.size()));
+  }
+  const Lines lines = SplitLines(text);
+  if (lines.empty()) return result;
+  // The header: the first line, then every line up to the first UGC line.
+  result.header = QByteArray(lines[0].data(), qsizetype(lines[0].size()));
+  size_t i = 1;
+  std::string_view line;
+  bool productHasUgc = false;
+  while (i < lines.size()) {
+    line = TrimBlanks(lines[i++]);
+    if (IsStoreUgcLine(line)) {
+      productHasUgc = true;
+      break;
+    }
+    AppendLine(result.header, line);
+  }
+  QByteArray current;
+  AppendLine(current, line);
+  bool currentHasUgc = IsStoreUgcLine(line);
+  while (i < lines.size()) {
+    const std::string_view l = lines[i++];
+    AppendLine(current, l);
+    if (IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
+    if (!Contains(l, "$$")) continue;
+    // A segment without a UGC line would concern every user: it stays with
+    // the part before it, as do segments past the last part there is room for.
+    const bool ownPart = result.parts.empty() || ((currentHasUgc || !productHasUgc) &&
+                                                  result.parts.size() < size_t(kMaxSegments));
+    if (ownPart) {
+      Segment s;
+      s.partText = current;
+      result.parts.push_back(std::move(s));
+    } else {
+      result.parts.back().partText += current;
+    }
+    current.clear();
+    currentHasUgc = false;
+  }
+  for (Segment& s : result.parts) s.fileText = result.header + s.partText + result.trailer + "\r\n";
+  return result;
+}
+
+void DecodeSegments(Segments& segments, std::string_view category, const platform::Clock& clock) {
+  for (Segment& s : segments.parts) {
+    const std::string_view file(s.fileText.constData(), size_t(s.fileText.size()));
+    const Lines lines = SplitLines(file);
+    s.ugc = DecodeUgc(lines);
+    s.expiry = DecodeExpiry(lines, s.ugc, clock);
+    if (s.expiry.bad) s.ugc = UgcCodes();
+    s.kind = Classify(std::string_view(s.partText.constData(), size_t(s.partText.size())), category);
+  }
+}
+
+DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
+                             bool withSegments) {
+  DecodedProduct product;
+  product.text = NormaliseText(raw);
+  if (product.text.isEmpty()) {
+    product.bad = true;
+    product.expiry.bad = true;
+    return product;
+  }
+  const std::string_view text(product.text.constData(), size_t(product.text.size()));
+  const Lines lines = SplitLines(text);
+  product.ugc = DecodeUgc(lines);
+  product.expiry = DecodeExpiry(lines, product.ugc, clock);
+  if (product.expiry.bad) {
+    product.bad = true;
+    product.ugc = UgcCodes();
+  }
+  // The category: the identifier's first three characters after trimming.
+  std::string_view id = Trimmed(productId);
+  std::string category(id.substr(0, 3));
+  for (char& c : category) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  product.kind = Classify(text, category);
+  if (withSegments) {
+    product.segments = SplitSegments(text);
+    DecodeSegments(product.segments, category, clock);
+  }
+  return product;
+}
+
+}  // namespace decoder

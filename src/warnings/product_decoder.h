@@ -1,0 +1,150 @@
+#pragma once
+// Decoding a product in memory, once: normalisation of its text, its UGC
+// codes, its expiry and issue stamp, its kind, and its segments, as a value.
+// The routines that take a file (NormaliseProductFile, GetProductExpiry,
+// DecodeUgcFile, NewWarnType, SplitProductFile) are thin wrappers over
+// these and keep their program-wide values for their callers.
+//
+// Texts are bytes, one character per byte (products are ASCII with the odd
+// Latin-1 byte); nothing here writes a file or asks the clock unless a rule
+// needs the current month.
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "warnings/time_stamps.h"
+
+namespace platform {
+class Clock;
+}
+
+namespace decoder {
+
+// The lines of a text, without their line ends; a line ends at CR LF, a lone
+// CR or a lone LF.  The views point into the text.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// --- normalisation --------------------------------------------------------
+
+// The product text as every reader expects it: lines ended by CR LF, at
+// most one empty line in a row, a "$$" line somewhere.  The transmission
+// framing of a capture (SOH and ETX characters and the sequence-number line
+// after an SOH) is removed and nothing else: the products of a capture keep
+// every line.  Empty for an empty input.
+QByteArray NormaliseText(std::string_view raw);
+
+// The products of a capture of several products: the pieces between an SOH
+// and the next ETX (or SOH, or the end).  A text without SOH is one product.
+std::vector<QByteArray> SplitCapture(std::string_view raw);
+
+// --- UGC codes --------------------------------------------------------------
+
+// At most this many codes are kept of one product; a product naming more is
+// no real product, and its expansion stops there.
+inline constexpr int kMaxUgcCodes = 5000;
+
+struct UgcCodes {
+  QByteArray expiry = "0";  // DDHHMM of the last UGC block, "0" without one
+  QStringList codes;        // ILZ014, ILZALL; no code twice (any case); in the order found
+  QString states;           // the codes' states in order of first appearance, joined by ", "
+  bool isZone = false;      // the last prefix read was a zone prefix
+  bool tooMany = false;     // the expansion stopped at kMaxUgcCodes
+
+  // Adds one code unless present (compared without regard to case).
+  void Add(const QString& code);
+
+ private:
+  QSet<QString> seen_;
+};
+
+// Finds the UGC lines of a product and expands them.
+UgcCodes DecodeUgc(const std::vector<std::string_view>& lines);
+// Adds the codes of UGC text (the groups of UGC lines joined without
+// separators).  Only a two-letter state followed by "C" or "Z" starts a new
+// prefix; a malformed group is skipped up to its "-".
+void ExpandUgc(std::string_view ugcText, UgcCodes& into);
+// At least six characters, the last six digits.
+bool HasUgcExpiry(std::string_view text);
+
+// --- expiry -----------------------------------------------------------------
+
+struct Expiry {
+  Stamp expiry = 0;  // UTC expiry stamp; 0 when the product cannot be used
+  Stamp issue = 0;   // the heading's DDHHMM in the month it belongs to
+  bool bad = false;  // the product cannot be used (no heading, no heading time)
+};
+
+// The expiry of a product from its lines and its decoded UGC codes.  The
+// clock is read only where no line of the product names the month.
+Expiry DecodeExpiry(const std::vector<std::string_view>& lines, const UgcCodes& ugc, const platform::Clock& clock);
+
+// --- kind -------------------------------------------------------------------
+
+enum NewProductKind : uint8_t {
+  kNewWatch = 1,
+  kNewAdvisory = 2,
+  kNewWarning = 4,
+  kNewStatement = 8,
+  kNewStormReport = 16,
+};
+
+struct Kind {
+  QString displayName;  // "Tornado Warning - Update"
+  QString label;        // the three-letter label
+  int back = 0;         // row colours, red + 256 x green + 65,536 x blue
+  int fore = 0;
+  uint8_t newKinds = 0;  // NewProductKind bits
+};
+
+// Classifies a product.  A product with VTEC is decided by its phenomenon
+// and significance codes (the table's rows in order), one without by the
+// headline words as the table writes them (case-sensitive); the category is
+// the first three characters of the product identifier.
+Kind Classify(std::string_view text, std::string_view category);
+
+// --- the whole product -----------------------------------------------------
+
+// One segment of a product: its part text as the warnings store writes it
+// (header, the segment, trailer, CR LF) and what that text decodes to.
+struct Segment {
+  QByteArray partText;  // the segment alone, beginning with CR LF (what the crawler shows)
+  QByteArray fileText;  // header + partText + trailer + CR LF
+  Expiry expiry;
+  UgcCodes ugc;
+  Kind kind;
+};
+
+// The most segments a product is cut into; segments past it stay with the last.
+inline constexpr int kMaxSegments = 100;
+
+struct Segments {
+  QByteArray header;
+  QByteArray trailer;
+  std::vector<Segment> parts;  // empty: the product is handled whole
+};
+
+// Cuts a product into its segments, each ending in a "$$" line.  A segment
+// without a UGC line in a product that has UGC lines is no part of its own:
+// it stays with the part before it.  Segments are decoded only when asked.
+Segments SplitSegments(std::string_view text);
+void DecodeSegments(Segments& segments, std::string_view category, const platform::Clock& clock);
+
+struct DecodedProduct {
+  QByteArray text;  // the normalised text
+  bool bad = false;
+  Expiry expiry;
+  UgcCodes ugc;
+  Kind kind;
+  Segments segments;  // filled when asked for
+};
+
+// Normalises and decodes a product from its raw bytes.
+DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
+                             bool withSegments = false);
+
+}  // namespace decoder
