@@ -391,6 +391,11 @@ def build_counties(src):
         out.append("[%s]" % area)
         out.extend(lines)
     zone_names.update(marine_names)
+    # Every marine zone has its name, also those of no marine area of the
+    # location window (Hawaii, Alaska, Puerto Rico, the Pacific islands):
+    # their offices' warnings name them.
+    for r in src.marine:
+        zone_names.setdefault(r["ugc"], clean_name(r["name"]))
     return out, zone_names, offices
 
 

@@ -458,7 +458,11 @@ TEST(ZonesIni, NamesEveryZoneOfTheCountyTableByCode) {
       EXPECT_TRUE(shown == m[1].str() || shown == m[1].str() + " (" + code + ")") << line;
     }
   }
+  // Every marine zone is named, also those of no marine area of the location
+  // window (Hawaii, Alaska, Puerto Rico): their offices' warnings name them.
+  for (const auto& row : readCsv(kFixtures + "/marine_zones.csv")) used.insert(row.at("ugc"));
   EXPECT_EQ(named, used);
+  EXPECT_TRUE(named.count("PHZ110") && named.count("PKZ710") && named.count("AMZ712"));
 }
 
 // --- galecrest.ini ---

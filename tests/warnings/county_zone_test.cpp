@@ -41,6 +41,8 @@ TEST_F(CountyZoneTest, NamesFromTheShippedTables) {
       {"zones", {"OKZ036", "TXZ083"}, "zones.ini", "Jackson, Hardeman."},
       {"a county code while looking in zones.ini", {"OKZ036", "ILC031"}, "zones.ini", "Jackson, Cook."},
       {"a marine zone", {"ANZ530"}, "zones.ini", "Chesapeake Bay north of Pooles Island MD."},
+      // Honolulu's special marine warnings name Hawaii's marine zones.
+      {"Hawaii's marine zones", {"PHZ110", "PHZ112"}, "zones.ini", "Kauai Northwest Waters, Kauai Leeward Waters."},
       {"a whole state", {"ILZALL", "ILC031"}, "counties.ini", "Entire State, Cook."},
       {"no codes", {}, "counties.ini", ""},
   };

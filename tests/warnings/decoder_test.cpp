@@ -1,0 +1,244 @@
+// Decoding in memory on real feeds: captures of many products, month ends,
+// Spanish weekdays, malformed UGC groups, hostile sizes; and the file road
+// giving what the memory road gives.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "library/product_text.h"
+#include "platform/clock.h"
+#include "support/test_env.h"
+#include "warnings/product_decoder.h"
+#include "warnings/product_expiry.h"
+#include "warnings/ugc_codes.h"
+#include "warnings/warn_type.h"
+
+namespace {
+
+QByteArray Fixture(const QString& name) {
+  QFile f(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+  return f.readAll();
+}
+
+std::string_view View(const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); }
+
+platform::ManualClock At(int year, int month, int day, int hour, int minute) {
+  return platform::ManualClock(QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC),
+                               QTimeZone(QByteArray("America/Chicago")));
+}
+
+// What a product's own lines say, read with patterns of this test: its
+// heading, its identifier, the first code of its first UGC line and the
+// expiry at the end of its last UGC block.
+struct OwnLines {
+  QString heading, id, firstCode, expiry;
+};
+
+OwnLines Read(const QByteArray& product) {
+  OwnLines own;
+  const QStringList lines = QString::fromLatin1(product).split(QRegularExpression("\r*\n"));
+  static const QRegularExpression heading("^[A-Z]{4}\\d\\d [A-Z]{4} \\d{6}");
+  static const QRegularExpression ugcStart("^([A-Z]{2}[CZ]\\d{3})[->]");
+  static const QRegularExpression ugcEnd("(?:^|-)(\\d{6})-\\s*$");
+  bool inBlock = false;
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString& l = lines[i];
+    if (own.heading.isEmpty() && heading.match(l).hasMatch()) {
+      own.heading = l.left(18);
+      own.id = lines.value(i + 1).trimmed();
+    }
+    const auto start = ugcStart.match(l);
+    if (start.hasMatch()) {
+      inBlock = true;
+      if (own.firstCode.isEmpty()) own.firstCode = start.captured(1);
+    }
+    if (inBlock) {
+      const auto end = ugcEnd.match(l);
+      if (end.hasMatch()) {
+        own.expiry = end.captured(1);
+        inBlock = false;
+      }
+      if (l.trimmed().isEmpty()) inBlock = false;
+    }
+  }
+  return own;
+}
+
+// Every product of the two NOAA Weather Wire captures keeps its own heading,
+// codes and expiry: cut into products, and also when the whole capture is
+// normalised as one file.
+TEST(Decoder, CapturesKeepEveryProductsOwnCodesAndExpiry) {
+  const struct {
+    const char* file;
+    int products;
+    platform::ManualClock clock;
+  } captures[] = {{"streams/warnings_20210604_21.txt", 32, At(2021, 6, 4, 22, 0)},
+                  {"streams/warnings_20210606_15.txt", 7, At(2021, 6, 6, 16, 0)}};
+  for (const auto& capture : captures) {
+    const QByteArray raw = Fixture(capture.file);
+    const std::vector<QByteArray> products = decoder::SplitCapture(View(raw));
+    ASSERT_EQ(int(products.size()), capture.products) << capture.file;
+    const QByteArray whole = decoder::NormaliseText(View(raw));
+    int withCodes = 0;
+    for (const QByteArray& product : products) {
+      const OwnLines own = Read(product);
+      ASSERT_FALSE(own.heading.isEmpty()) << capture.file;
+      const decoder::DecodedProduct d =
+          decoder::DecodeProduct(View(product), View(own.id.toLatin1()), capture.clock, true);
+      const std::string what = own.heading.toStdString() + " " + own.id.toStdString();
+      EXPECT_FALSE(d.bad) << what;
+      EXPECT_TRUE(d.text.startsWith(own.heading.toLatin1()) || d.text.startsWith("\r\n" + own.heading.toLatin1()))
+          << what << ": the framing goes, the heading stays first";
+      if (own.firstCode.isEmpty()) continue;
+      ++withCodes;
+      EXPECT_TRUE(d.ugc.codes.contains(own.firstCode)) << what;
+      EXPECT_EQ(QString::fromLatin1(d.ugc.expiry), own.expiry) << what;
+      EXPECT_EQ(d.expiry.expiry, Stamp(202106000000) + own.expiry.toLongLong()) << what;
+      EXPECT_EQ(d.expiry.issue, Stamp(202106000000) + own.heading.right(6).toLongLong()) << what;
+      EXPECT_FALSE(d.segments.parts.empty()) << what;
+      for (const decoder::Segment& part : d.segments.parts) EXPECT_FALSE(part.ugc.codes.isEmpty()) << what;
+      // In the capture normalised as one file the product's lines stand whole.
+      for (const QByteArray& line : decoder::NormaliseText(View(product)).split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (!l.isEmpty()) EXPECT_TRUE(whole.contains(l)) << what << ": " << l.toStdString();
+      }
+      EXPECT_TRUE(whole.contains("\r\n" + own.heading.toLatin1())) << what;
+      EXPECT_TRUE(whole.contains("\r\n" + own.id.toLatin1() + "\r\n")) << what;
+    }
+    EXPECT_GT(withCodes, capture.products / 2) << capture.file;
+  }
+}
+
+// Classification of the capture's products by their own VTEC: the marine
+// statement that cancels a special marine warning and names a watch, the
+// severe weather statements, the tornado warning.
+TEST(Decoder, CaptureProductsAreClassifiedByTheirOwnCodes) {
+  const QByteArray raw = Fixture("streams/warnings_20210604_21.txt");
+  QMap<QString, QString> kinds;
+  for (const QByteArray& product : decoder::SplitCapture(View(raw))) {
+    const OwnLines own = Read(product);
+    const QByteArray category = own.id.left(3).toLatin1();
+    kinds[own.heading] = decoder::Classify(View(decoder::NormaliseText(View(product))), View(category)).displayName;
+  }
+  EXPECT_EQ(kinds["FZUS71 KLWX 042103"], "Special Marine Warning - Cancellation");
+  EXPECT_EQ(kinds["WFUS54 KLCH 042130"], "Tornado Warning");
+  EXPECT_EQ(kinds["WUUS51 KPHI 042112"], "Severe Thunderstorm Warning");
+  for (const QString& name : kinds) EXPECT_FALSE(name.contains("Watch")) << name.toStdString();
+}
+
+// A heading dated the 1st (UTC) while the local date is still the 31st: the
+// line and the heading tell the month, also with the computer's clock a few
+// minutes slow (still in May).
+TEST(Decoder, AMonthEndNeedsNoClock) {
+  const QByteArray product =
+      "WUUS53 KLOT 010003\r\nSVRLOT\r\n\r\nSevere Thunderstorm Warning\r\nNational Weather Service Chicago IL\r\n"
+      "703 PM CDT Mon May 31 2021\r\n\r\nILC031-010100-\r\n/O.NEW.KLOT.SV.W.0001.210601T0003Z-210601T0100Z/\r\n"
+      "\r\ntext\r\n\r\n$$\r\n";
+  for (const platform::ManualClock& clock : {At(2021, 5, 31, 23, 57), At(2021, 6, 1, 0, 5), At(2021, 6, 1, 4, 0)}) {
+    const decoder::DecodedProduct d = decoder::DecodeProduct(View(product), "SVRLOT", clock);
+    EXPECT_EQ(d.expiry.expiry, 202106010100) << clock.nowUtc().toString().toStdString();
+    EXPECT_EQ(d.expiry.issue, 202106010003) << clock.nowUtc().toString().toStdString();
+  }
+}
+
+// Month abbreviations are words of their own: the Spanish "martes" is no
+// March, "Mayaguez" no May.
+TEST(Decoder, MonthWordsAreWholeWords) {
+  const auto clock = At(2016, 4, 19, 10, 0);
+  const QByteArray spanish =
+      "WWCA82 TJSJ 191000\r\nSPSSPN\r\n\r\nDECLARACION ESPECIAL DEL TIEMPO\r\n"
+      "SERVICIO NACIONAL DE METEOROLOGIA SAN JUAN PR\r\n600 AM AST MARTES 19 DE ABRIL DE 2016\r\n\r\n"
+      "PRZ001-191200-\r\nMAYAGUEZ Y VECINDAD\r\n\r\n$$\r\n";
+  const decoder::DecodedProduct d = decoder::DecodeProduct(View(spanish), "SPSSPN", clock);
+  EXPECT_EQ(d.expiry.expiry, 201604191200) << "the month from the clock, not March";
+  const QByteArray english =
+      "WWUS53 KLOT 121445\r\nSPSLOT\r\n\r\n945 AM CDT Thu May 12 2011\r\n\r\nILZ014-121530-\r\ntext\r\n$$\r\n";
+  EXPECT_EQ(decoder::DecodeProduct(View(english), "SPSLOT", At(2011, 7, 1, 0, 0)).expiry.expiry, 201105121530);
+}
+
+TEST(Decoder, MalformedUgcGroupsAreSkipped) {
+  struct Case {
+    const char* line;
+    QStringList codes;
+    const char* states;
+  } cases[] = {
+      {"MTZ028>42-056>058-121530-", {"MTZ028", "MTZ056", "MTZ057", "MTZ058"}, "MT"},
+      {"IDZ051>75-121530-", {"IDZ051"}, "ID"},
+      {"ILZ003-4-005-121530-", {"ILZ003", "ILZ005"}, "IL"},
+      {"ILZ003-X1Z004-005-121530-", {"ILZ003", "ILZ005"}, "IL"},
+      {"ILC001-INZ002>004-121530-", {"ILC001", "INZ002", "INZ003", "INZ004"}, "IL, IN"},
+  };
+  for (const Case& c : cases) {
+    const QByteArray text = QByteArray("WWUS53 KLOT 121445\r\n") + c.line + "\r\n\r\n$$\r\n";
+    const decoder::UgcCodes ugc = decoder::DecodeUgc(decoder::SplitLines(View(text)));
+    EXPECT_EQ(ugc.codes, c.codes) << c.line;
+    EXPECT_EQ(ugc.states, c.states) << c.line;
+    EXPECT_EQ(ugc.expiry, "121530") << c.line;
+  }
+}
+
+// Hostile input ends in bounded work: a long line of wide ranges, a
+// transmission of 200,000 end-of-text lines.
+TEST(Decoder, HostileSizesEndInBoundedTime) {
+  QByteArray ranges = "WWUS53 KLOT 121445\r\n";
+  for (char a = 'A'; a <= 'Z'; ++a)
+    for (char b = 'A'; b <= 'J'; ++b) ranges += QByteArray() + a + b + "Z001>999-";
+  ranges += "121530-\r\n$$\r\n";
+  ASSERT_GT(ranges.size(), 2000);
+  QElapsedTimer timer;
+  timer.start();
+  const decoder::DecodedProduct d = decoder::DecodeProduct(View(ranges), "XYZLOT", At(2011, 5, 12, 15, 0), true);
+  EXPECT_EQ(d.ugc.codes.size(), decoder::kMaxUgcCodes);
+  EXPECT_TRUE(d.ugc.tooMany);
+  EXPECT_LT(timer.elapsed(), 5000);
+
+  QByteArray etx = "WWUS53 KLOT 121445\r\nTORLOT\r\n";
+  for (int i = 0; i < 200000; ++i) etx += "x\x03\r\n";
+  timer.restart();
+  const QByteArray normalised = decoder::NormaliseText(View(etx));
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_FALSE(normalised.contains('\x03'));
+  EXPECT_EQ(normalised.count("x\r\n"), 200000);
+}
+
+// The file road (normalise the file, read its expiry, classify) gives what
+// the memory road gives, for every real product of the fixtures.
+TEST(Decoder, TheFileRoadGivesWhatTheMemoryRoadGives) {
+  testing_support::ScopedProgramEnv env;
+  const auto clock = At(2026, 3, 11, 21, 0);
+  platform::setClock(&clock);
+  int compared = 0;
+  QDirIterator it(QStringLiteral(GALECREST_TEST_FIXTURES), {"*.txt", "*.TXT"}, QDir::Files);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray raw = in.readAll();
+    const QString id = QFileInfo(file).baseName().left(6);
+    const decoder::DecodedProduct memory = decoder::DecodeProduct(View(raw), View(id.toLatin1()), clock);
+
+    const QString path = env.root() + "/product.txt";
+    testing_support::writeFile(path, raw);
+    const QString text = NormaliseProductFile(path);
+    EXPECT_EQ(text.toLatin1(), memory.text) << file.toStdString();
+    gUgcStates.clear();
+    const Stamp expiry = GetProductExpiry(path);
+    EXPECT_EQ(expiry, memory.expiry.expiry) << file.toStdString();
+    EXPECT_EQ(gProductIssueStamp, memory.expiry.issue) << file.toStdString();
+    EXPECT_EQ(ProductUgcCodes, memory.ugc.codes) << file.toStdString();
+    EXPECT_EQ(gUgcStates, memory.ugc.states) << file.toStdString();
+    QString name;
+    NewWarnType(text, id, name);
+    EXPECT_EQ(name, memory.kind.displayName) << file.toStdString();
+    EXPECT_EQ(gPILHeader, memory.kind.label) << file.toStdString();
+    ++compared;
+  }
+  platform::setClock(nullptr);
+  EXPECT_GT(compared, 30);
+}
+
+}  // namespace
