@@ -11,6 +11,10 @@
 
 #include "platform/clock.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace decoder {
 
 namespace {
@@ -61,40 +65,61 @@ char At(std::string_view line, size_t position) { return position <= line.size()
 std::vector<std::string_view> SplitLines(std::string_view text) {
   Lines lines;
   lines.reserve(text.size() / 40 + 4);
-  size_t start = 0;
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* start = begin;
+  while (start < end) {
+    // The line ends at the first CR or LF; a CR right before an LF ends it with the LF.
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
+    const char* stop = nl ? nl : end;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', size_t(stop - start)));
+    if (cr) {
+      lines.emplace_back(start, size_t(cr - start));
+      start = cr + 1;
+      if (cr + 1 == nl) start = nl + 1;
+      continue;
+    }
+    lines.emplace_back(start, size_t(stop - start));
+    if (!nl) break;
+    start = nl + 1;
   }
-  if (start < n) lines.push_back(text.substr(start));
   return lines;
 }
 
 // ---------------------------------------------------------------------------
 // Normalisation.
 
-QByteArray NormaliseText(std::string_view raw) {
-  QByteArray out;
-  if (raw.empty()) return out;
-  out.reserve(qsizetype(raw.size() + raw.size() / 32 + 16));
-  int breaks = 0;        // line breaks written since the last character of text
-  bool ended = false;    // a "$$" has been written
-  char previous = '\n';
-  bool sohOnLine = false, afterSohLine = false, atLineStart = true;
-  const size_t n = raw.size();
-  size_t i = 0;
-  while (i < n) {
-    if (atLineStart && afterSohLine) {
+namespace {
+
+// Normalises the text; crlf (when given) receives the offset of every line
+// break written, so that the lines need no second pass.
+QByteArray Normalise(std::string_view raw, std::vector<uint32_t>* crlf) {
+  if (raw.empty()) return QByteArray();
+  // Every LF may become CR LF, and "$$" may be added: room for twice the text.
+  QByteArray out(qsizetype(2 * raw.size() + 8), Qt::Uninitialized);
+  char* const first = out.data();
+  char* w = first;
+  static const auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    t[uint8_t('\r')] = t[uint8_t('\n')] = t[uint8_t(kSoh)] = t[uint8_t(kEtx)] = true;
+    return t;
+  }();
+  int breaks = 0;  // line breaks written since the last character of text
+  bool sohOnLine = false, afterSohLine = false;
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i soh = _mm_set1_epi8(kSoh), etx = _mm_set1_epi8(kEtx);
+#endif
+  while (p < end) {
+    if (afterSohLine) {
       // The sequence-number line that follows an SOH is framing.
       afterSohLine = false;
-      size_t j = i;
+      const char* q = p;
       bool digit = false, framing = true;
-      while (j < n && raw[j] != '\n') {
-        const char c = raw[j++];
+      while (q < end && *q != '\n') {
+        const char c = *q++;
         if (IsDigit(c)) digit = true;
         else if (c != ' ' && c != '\r') {
           framing = false;
@@ -102,38 +127,75 @@ QByteArray NormaliseText(std::string_view raw) {
         }
       }
       if (framing && digit) {
-        i = j < n ? j + 1 : n;
+        p = q < end ? q + 1 : end;
         continue;
       }
     }
-    const char c = raw[i++];
-    atLineStart = false;
-    switch (c) {
-      case '\r':  // every CR goes; a lone one joins its two lines
-        continue;
-      case '\n':
+    // A run of plain characters goes over whole.
+    const char* q = p;
+#if defined(__SSE2__)
+    while (q + 16 <= end) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(b, soh), _mm_cmpeq_epi8(b, etx)));
+      const unsigned special = unsigned(_mm_movemask_epi8(hit));
+      if (special) {
+        q += __builtin_ctz(special);
+        break;
+      }
+      q += 16;
+    }
+#endif
+    while (q < end && !kSpecial[uint8_t(*q)]) ++q;
+    if (q > p) {
+      std::memcpy(w, p, size_t(q - p));
+      w += q - p;
+      breaks = 0;
+      p = q;
+      if (p == end) break;
+    }
+    // The special characters that follow (CR CR LF, say), one by one.
+    while (p < end && kSpecial[uint8_t(*p)]) {
+      const char c = *p++;
+      if (c == '\n') {
         afterSohLine = sohOnLine;
         sohOnLine = false;
-        atLineStart = true;
-        if (++breaks <= 2) out.append("\r\n", 2);  // at most one empty line in a row
-        previous = '\n';
-        continue;
-      case kSoh:
+        if (++breaks <= 2) {  // at most one empty line in a row
+          if (crlf) crlf->push_back(uint32_t(w - first));
+          *w++ = '\r';
+          *w++ = '\n';
+        }
+        if (afterSohLine) break;
+      } else if (c == kSoh) {
         sohOnLine = true;
-        continue;
-      case kEtx:
-        continue;
-      default:
-        break;
+      }
+      // Every CR goes (a lone one joins its two lines), and so does every ETX.
     }
-    breaks = 0;
-    out.append(c);
-    if (c == '$' && previous == '$') ended = true;
-    previous = c;
   }
-  if (!ended) out.append("\r\n\r\n$$\r\n", 8);
+  const size_t size = size_t(w - first);
+  out.truncate(qsizetype(size));
+  if (std::string_view(first, size).find("$$") == std::string_view::npos) {
+    out.append("\r\n\r\n$$\r\n", 8);
+    if (crlf) crlf->insert(crlf->end(), {uint32_t(size), uint32_t(size + 2), uint32_t(size + 6)});
+  }
   return out;
 }
+
+// The lines of a normalised text from the offsets of its line breaks.
+void LinesOf(std::string_view text, const std::vector<uint32_t>& crlf, Lines& lines) {
+  lines.clear();
+  lines.reserve(crlf.size() + 1);
+  size_t start = 0;
+  for (uint32_t at : crlf) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + 2;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+}
+
+}  // namespace
+
+QByteArray NormaliseText(std::string_view raw) { return Normalise(raw, nullptr); }
 
 std::vector<QByteArray> SplitCapture(std::string_view raw) {
   std::vector<QByteArray> products;
@@ -163,15 +225,42 @@ std::vector<QByteArray> SplitCapture(std::string_view raw) {
 // ---------------------------------------------------------------------------
 // UGC codes.
 
-void UgcCodes::Add(const QString& code) {
-  if (tooMany) return;
-  const QString key = code.toUpper();
-  if (seen_.contains(key)) return;
+// A code of up to eight characters as one number, letters in upper case.
+bool UgcCodes::Seen(std::string_view code) {
+  quint64 key = code.size();
+  for (size_t i = 0; i < code.size() && i < 8; ++i) {
+    const char c = code[i];
+    key = key << 8 | uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  constexpr size_t kFew = 64;
+  if (many_.isEmpty()) {
+    if (std::find(few_.begin(), few_.end(), key) != few_.end()) return true;
+  } else if (many_.contains(key)) {
+    return true;
+  }
   if (codes.size() >= kMaxUgcCodes) {
     tooMany = true;
-    return;
+    return true;
   }
-  seen_.insert(key);
+  if (many_.isEmpty() && few_.size() < kFew) {
+    if (few_.empty()) few_.reserve(16);
+    few_.push_back(key);
+  } else {
+    if (many_.isEmpty())
+      for (quint64 k : few_) many_.insert(k);
+    many_.insert(key);
+  }
+  return false;
+}
+
+void UgcCodes::Add(std::string_view code) {
+  if (tooMany || Seen(code)) return;
+  codes << QString::fromLatin1(code.data(), qsizetype(code.size()));
+}
+
+void UgcCodes::Add(const QString& code) {
+  const QByteArray bytes = code.toLatin1();
+  if (tooMany || Seen(std::string_view(bytes.constData(), size_t(bytes.size())))) return;
   codes << code;
 }
 
@@ -197,11 +286,19 @@ QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizet
 }  // namespace
 
 void ExpandUgc(std::string_view text, UgcCodes& into) {
-  QString prefix;
+  if (into.codes.isEmpty()) into.codes.reserve(32);
+  char code[6];  // the prefix and a number
+  bool havePrefix = false;
   int last = -1;
   bool range = false;
   size_t i = 0;
   const size_t n = text.size();
+  auto addNumber = [&](int number) {
+    code[3] = char('0' + number / 100);
+    code[4] = char('0' + number / 10 % 10);
+    code[5] = char('0' + number % 10);
+    into.Add(std::string_view(code, 6));
+  };
   while (i < n && !into.tooMany) {
     const char c = text[i];
     if (c == '-') {
@@ -216,26 +313,27 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
     const size_t start = i;
     const std::string_view group = text.substr(i, 3);
     i += group.size();
-    if (group.size() == 3 && AllDigits(group) && !prefix.isEmpty()) {
+    if (group.size() == 3 && AllDigits(group) && havePrefix) {
       const int number = int(ToNumber(group));
       if (range && last >= 0) {
         // Every number of the range, in ascending order; the range's start
         // stays the last single number.
-        for (int k = last + 1; k < number && !into.tooMany; ++k)
-          into.Add(prefix + QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')));
-        into.Add(prefix + Latin1(group));
+        for (int k = last + 1; k < number && !into.tooMany; ++k) addNumber(k);
+        addNumber(number);
       } else {
-        into.Add(prefix + Latin1(group));
+        addNumber(number);
         last = number;
       }
       range = false;
-    } else if (group == "ALL" && !prefix.isEmpty()) {
-      into.Add(prefix + QStringLiteral("ALL"));
+    } else if (group == "ALL" && havePrefix) {
+      code[3] = 'A', code[4] = 'L', code[5] = 'L';
+      into.Add(std::string_view(code, 6));
     } else if (IsPrefix(group)) {
-      prefix = Latin1(group);
+      std::memcpy(code, group.data(), 3);
+      havePrefix = true;
       last = -1;
       range = false;
-      const QString state = prefix.left(2);
+      const QString state = Latin1(group.substr(0, 2));
       if (into.states.isEmpty())
         into.states = state;
       else if (!into.states.contains(state))
@@ -252,7 +350,8 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
 
 UgcCodes DecodeUgc(const Lines& lines) {
   UgcCodes result;
-  std::string ugcText;
+  thread_local std::string ugcText;  // scratch kept from product to product
+  ugcText.clear();
   // Takes one UGC line: the part before its last "-", less the expiry when it ends in one.
   auto take = [&](std::string_view line) {
     const size_t dash = line.rfind('-');
@@ -346,13 +445,10 @@ int YearOf(std::string_view line) {
 
 // The product's date line, such as "1030 AM CDT THU MAY 12 2011": a time word and a year.
 bool IsIssuanceLine(std::string_view line) {
-  bool timeWord = false;
+  if (YearOf(line) == 0) return false;
   for (const char* w : {"AM", "PM", "NOON", "MIDNIGHT", "Z", "UTC"})
-    if (ContainsNoCase(line, w)) {
-      timeWord = true;
-      break;
-    }
-  return timeWord && YearOf(line) != 0;
+    if (ContainsNoCase(line, w)) return true;
+  return false;
 }
 
 // The first month of the calendar whose abbreviation stands in the line as
@@ -628,37 +724,126 @@ class Keywords {
     return -1;
   }
 
-  // Which texts occur in the prepared text, and the VTEC codes it holds.
-  void Scan(std::string_view text, std::bitset<kMax>& found, std::vector<uint32_t>& vtec) const {
+  // Which texts beginning with a letter occur in the text, in one pass (the
+  // texts beginning with "." or "/" are ScanMarks' business).  The text is
+  // read as the classification prepares it: a CR LF is a blank, and a run of
+  // blanks reads as half as many (each pair becomes one).  The table's words
+  // are looked for where a word begins: an upper-case letter after a
+  // character that is neither letter nor digit.
+  void Scan(std::string_view text, std::bitset<kMax>& found) const {
     const size_t n = text.size();
-    for (size_t p = 0; p + 1 < n; ++p) {
-      const uint8_t c = uint8_t(text[p]);
-      if (c == '/' && p + 17 <= n) ReadVtec(text.substr(p, 17), vtec);
-      if (!starter_[c]) continue;
-      const auto& candidates = byTwo_[size_t(c) | size_t(uint8_t(text[p + 1])) << 8];
-      for (uint16_t k : candidates) {
-        const std::string_view t = texts_[k];
-        if (t.size() <= n - p && std::memcmp(text.data() + p, t.data(), t.size()) == 0) found.set(k);
+    const char* s = text.data();
+    auto candidate = [&](size_t p) {
+      if (p + 2 >= n) return;
+      const size_t pair = size_t(uint8_t(s[p])) | size_t(uint8_t(s[p + 1])) << 8;
+      if (!(pairBits_[pair >> 6] & (uint64_t(1) << (pair & 63)))) return;
+      const size_t three = Hash3(s[p], s[p + 1], s[p + 2]);
+      if (!(threeBits_[three >> 6] & (uint64_t(1) << (three & 63)))) return;
+      for (uint32_t j = pairStart_[pair]; j < pairStart_[pair + 1]; ++j) {
+        const uint16_t k = pairTexts_[j];
+        if (!found.test(k) && MatchAt(s, n, p, texts_[k])) found.set(k);
+      }
+    };
+    auto wordChar = [](char c) { return IsLetter(c) || IsDigit(c); };
+    size_t p = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time: the word starts of the block as bits.
+    bool previousWord = false;
+    const __m128i atBefore = _mm_set1_epi8('A' - 1), zAfter = _mm_set1_epi8('Z' + 1);
+    const __m128i lowerAtBefore = _mm_set1_epi8('a' - 1), lowerZAfter = _mm_set1_epi8('z' + 1);
+    const __m128i zeroBefore = _mm_set1_epi8('0' - 1), nineAfter = _mm_set1_epi8('9' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; p + 16 <= n; p += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(b, atBefore), _mm_cmplt_epi8(b, zAfter));
+      const __m128i folded = _mm_or_si128(b, caseBit);
+      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, lowerAtBefore), _mm_cmplt_epi8(folded, lowerZAfter));
+      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, zeroBefore), _mm_cmplt_epi8(b, nineAfter));
+      const unsigned word = unsigned(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
+      unsigned starts = unsigned(_mm_movemask_epi8(upper)) & ~((word << 1) | (previousWord ? 1u : 0u)) & 0xFFFFu;
+      previousWord = (word & 0x8000u) != 0;
+      while (starts) {
+        candidate(p + size_t(__builtin_ctz(starts)));
+        starts &= starts - 1;
       }
     }
+#endif
+    for (; p < n; ++p)
+      if (IsUpper(s[p]) && (p == 0 || !wordChar(s[p - 1]))) candidate(p);
+  }
+
+  // The texts that name a VTEC code ("TO.W."): found when the text's VTEC
+  // strings hold the code.
+  void MarkVtecTexts(const std::vector<uint32_t>& vtec, std::bitset<kMax>& found) const {
+    for (size_t k = 0; k < texts_.size(); ++k)
+      if (const auto key = VtecKey(texts_[k]))
+        if (std::find(vtec.begin(), vtec.end(), *key) != vtec.end()) found.set(k);
+  }
+
+  // The texts that begin with "." or "/", and the VTEC codes: only the
+  // positions of those two characters are looked at.
+  void ScanMarks(std::string_view text, std::bitset<kMax>& found, std::vector<uint32_t>& vtec) const {
+    const char* s = text.data();
+    const size_t n = text.size();
+    auto at = [&](size_t p) {
+      const bool slash = s[p] == '/';
+      if (slash && p + 17 <= n) ReadVtec(text.substr(p, 17), vtec);
+      // "TEST..." ends at the dots it begins with.
+      if (!slash && p >= 4 && s[p - 1] == 'T' && MatchAt(s, n, p - 4, "TEST..."))
+        found.set(size_t(extra_[kTestAfter]));
+      if (p + 1 >= n) return;
+      const std::vector<uint16_t>& next = (slash ? slashNext_ : dotNext_)[uint8_t(s[p + 1])];
+      for (uint16_t k : next)
+        if (!found.test(k) && MatchAt(s, n, p, texts_[k])) found.set(k);
+    };
+    size_t p = 0;
+#if defined(__SSE2__)
+    const __m128i dot = _mm_set1_epi8('.'), slash = _mm_set1_epi8('/');
+    for (; p + 16 <= n; p += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+      unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, dot), _mm_cmpeq_epi8(b, slash))));
+      while (hits) {
+        at(p + size_t(__builtin_ctz(hits)));
+        hits &= hits - 1;
+      }
+    }
+#endif
+    for (; p < n; ++p)
+      if (s[p] == '.' || s[p] == '/') at(p);
+  }
+
+  // Whether a text occurs, read as the classification prepares it.
+  static bool Occurs(std::string_view text, std::string_view t) {
+    const std::string_view firstWord = t.substr(0, t.find(' '));
+    for (size_t p = text.find(firstWord); p != std::string_view::npos; p = text.find(firstWord, p + 1))
+      if (MatchAt(text.data(), text.size(), p, t)) return true;
+    return false;
   }
 
   const std::vector<int>& RowTexts(size_t row) const { return rowTexts_[row]; }
+  // The first row (in the table's order) that names a VTEC code; kRowCount when none does.
+  size_t FirstRowOf(uint32_t key) const {
+    const auto it = std::lower_bound(vtecRows_.begin(), vtecRows_.end(), std::make_pair(key, size_t(0)));
+    return it != vtecRows_.end() && it->first == key ? it->second : kRowCount;
+  }
+  const QString& Name(size_t row) const { return names_[row]; }
+  const QString& Label(size_t row) const { return labels_[row]; }
+  const QString& Label2(size_t row) const { return labels2_[row]; }
   const std::vector<uint32_t>& RowVtec(size_t row) const { return rowVtec_[row]; }
   int Extra(int e) const { return extra_[size_t(e)]; }
 
  private:
-  Keywords() : byTwo_(65536) {
+  Keywords() {
     auto add = [this](std::string_view t) {
       const int existing = Index(t);
       if (existing >= 0) return existing;
       texts_.push_back(t);
-      const size_t k = texts_.size() - 1;
-      starter_[uint8_t(t[0])] = true;
-      byTwo_[size_t(uint8_t(t[0])) | size_t(uint8_t(t[1])) << 8].push_back(uint16_t(k));
-      return int(k);
+      return int(texts_.size() - 1);
     };
     for (size_t r = 0; r < kRowCount; ++r) {
+      names_.push_back(QString::fromLatin1(kRows[r].name));
+      labels_.push_back(QString::fromLatin1(kRows[r].label));
+      labels2_.push_back(kRows[r].label2 ? QString::fromLatin1(kRows[r].label2) : QString());
       rowTexts_.emplace_back();
       rowVtec_.emplace_back();
       for (const char* t : kRows[r].texts) {
@@ -667,6 +852,76 @@ class Keywords {
       }
     }
     for (int e = 0; e < kExtraCount; ++e) extra_[size_t(e)] = add(kExtraTexts[e]);
+    // Each VTEC code with the first row that names it, sorted by code.
+    for (size_t r = kRowCount; r-- > 0;)
+      for (uint32_t key : rowVtec_[r]) {
+        auto it = std::find_if(vtecRows_.begin(), vtecRows_.end(), [key](const auto& e) { return e.first == key; });
+        if (it != vtecRows_.end()) it->second = r;
+        else vtecRows_.emplace_back(key, r);
+      }
+    std::sort(vtecRows_.begin(), vtecRows_.end());
+    // The texts by their first two characters, as one flat table; a bit per
+    // pair tells at once whether any text begins with it.
+    pairStart_.assign(65537, 0);
+    auto pairOf = [](std::string_view t) { return size_t(uint8_t(t[0])) | size_t(uint8_t(t[1])) << 8; };
+    for (std::string_view t : texts_) ++pairStart_[pairOf(t) + 1];
+    for (size_t i = 1; i < pairStart_.size(); ++i) pairStart_[i] += pairStart_[i - 1];
+    pairTexts_.resize(texts_.size());
+    std::vector<uint32_t> next(pairStart_.begin(), pairStart_.end() - 1);
+    for (size_t k = 0; k < texts_.size(); ++k) pairTexts_[next[pairOf(texts_[k])]++] = uint16_t(k);
+    // The texts that begin with "." or "/", by their second character.
+    for (size_t k = 0; k < texts_.size(); ++k) {
+      if (texts_[k][0] == '.') dotNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
+      if (texts_[k][0] == '/') slashNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
+    }
+    // The first three characters a text can begin with; a blank may stand
+    // in the text as a CR (of a CR LF).
+    auto mark = [this](char a, char b, char c) {
+      const size_t h = Hash3(a, b, c);
+      threeBits_[h >> 6] |= uint64_t(1) << (h & 63);
+      first_[uint8_t(a)] = true;
+      const size_t pair = size_t(uint8_t(a)) | size_t(uint8_t(b)) << 8;
+      pairBits_[pair >> 6] |= uint64_t(1) << (pair & 63);
+    };
+    for (std::string_view t : texts_) {
+      const char third = t.size() > 2 ? t[2] : '\0';
+      mark(t[0], t[1], third);
+      if (third == ' ') mark(t[0], t[1], '\r');
+    }
+    // Every start of a VTEC string ("/O.", "/T.", "/E.", "/X.").
+    for (char k : {'O', 'T', 'E', 'X'}) mark('/', k, '.');
+  }
+
+  static size_t Hash3(char a, char b, char c) {
+    return (size_t(uint8_t(a)) * 2654435761u ^ size_t(uint8_t(b)) * 40503u ^ size_t(uint8_t(c)) * 97u) & 0xFFFF;
+  }
+
+  // Whether t stands at p of the prepared reading of s.
+  static bool MatchAt(const char* s, size_t n, size_t p, std::string_view t) {
+    size_t q = p;
+    for (size_t k = 0; k < t.size(); ++k) {
+      if (t[k] != ' ') {
+        if (q >= n || s[q] != t[k]) return false;
+        ++q;
+        continue;
+      }
+      size_t want = 1;
+      while (k + 1 < t.size() && t[k + 1] == ' ') ++want, ++k;
+      size_t run = 0;
+      while (q < n) {
+        if (s[q] == ' ') {
+          ++run;
+          ++q;
+        } else if (s[q] == '\r' && q + 1 < n && s[q + 1] == '\n') {
+          ++run;
+          q += 2;
+        } else {
+          break;
+        }
+      }
+      if ((run + 1) / 2 != want) return false;
+    }
+    return true;
   }
 
   // "/O.NEW.KLWX.MA.W.0091." and the like: the phenomenon and significance.
@@ -678,46 +933,18 @@ class Keywords {
   }
 
   std::vector<std::string_view> texts_;
-  std::array<bool, 256> starter_{};
-  std::vector<std::vector<uint16_t>> byTwo_;
+  std::array<std::vector<uint16_t>, 256> dotNext_, slashNext_;
+  std::array<bool, 256> first_{};
+  std::array<uint64_t, 65536 / 64> pairBits_{};
+  std::array<uint64_t, 65536 / 64> threeBits_{};
+  std::vector<uint32_t> pairStart_;
+  std::vector<uint16_t> pairTexts_;
   std::vector<std::vector<int>> rowTexts_;
+  std::vector<QString> names_, labels_, labels2_;
   std::vector<std::vector<uint32_t>> rowVtec_;
+  std::vector<std::pair<uint32_t, size_t>> vtecRows_;
   std::array<int, kExtraCount> extra_{};
 };
-
-// CR LF becomes a blank, then every pair of blanks one blank (one pass).
-std::string Prepare(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool pendingBlank = false;
-  auto put = [&](char c) {
-    if (c == ' ') {
-      if (pendingBlank) {
-        out.push_back(' ');
-        pendingBlank = false;
-      } else {
-        pendingBlank = true;
-      }
-      return;
-    }
-    if (pendingBlank) {
-      out.push_back(' ');
-      pendingBlank = false;
-    }
-    out.push_back(c);
-  };
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
-      put(' ');
-      ++i;
-    } else {
-      put(text[i]);
-    }
-  }
-  if (pendingBlank) out.push_back(' ');
-  return out;
-}
 
 // The product's title lines in upper case: the lines before the issuing
 // office's "National Weather Service" line (at most the first eight lines).
@@ -736,22 +963,29 @@ std::string TitleLines(std::string_view text) {
 
 Kind Classify(std::string_view text, std::string_view category) {
   const Keywords& kw = Keywords::Instance();
-  const std::string prepared = Prepare(text);
   std::bitset<Keywords::kMax> found;
-  std::vector<uint32_t> vtec;
-  kw.Scan(prepared, found, vtec);
-  auto has = [&](int e) { return found.test(size_t(kw.Extra(e))); };
+  thread_local std::vector<uint32_t> vtec;  // scratch kept from product to product
+  vtec.clear();
+  // First the marks that begin with "." or "/" (VTEC strings, actions, test
+  // marks): a quick pass over those characters alone.
+  kw.ScanMarks(text, found, vtec);
+  bool fullScan = false;
+  auto has = [&](int e) {
+    const size_t k = size_t(kw.Extra(e));
+    if (found.test(k) || fullScan || kExtraTexts[e][0] == '.' || kExtraTexts[e][0] == '/') return found.test(k);
+    return kw.Occurs(text, kExtraTexts[e]);
+  };
   auto categoryHolds = [&](const Row& row) { return row.category && category == row.category; };
 
   // A product with VTEC: its own codes decide, in the table's order; the
   // headline words are for products without (or with codes no row names).
   const Row* match = nullptr;
   if (!vtec.empty()) {
-    for (size_t r = 0; r < kRowCount && !match; ++r) {
+    size_t best = kRowCount;
+    for (uint32_t key : vtec) best = std::min(best, kw.FirstRowOf(key));
+    for (size_t r = 0; r < best && !match; ++r)
       if (categoryHolds(kRows[r])) match = &kRows[r];
-      for (uint32_t key : kw.RowVtec(r))
-        if (std::find(vtec.begin(), vtec.end(), key) != vtec.end()) match = &kRows[r];
-    }
+    if (!match && best < kRowCount) match = &kRows[best];
   }
   auto walk = [&](const std::bitset<Keywords::kMax>& words) {
     for (size_t r = 0; r < kRowCount && !match; ++r) {
@@ -760,14 +994,19 @@ Kind Classify(std::string_view text, std::string_view category) {
         if (words.test(size_t(k))) match = &kRows[r];
     }
   };
-  walk(found);
+  if (!match) {
+    // Every text of the table, in one pass.
+    kw.MarkVtecTexts(vtec, found);
+    kw.Scan(text, found);
+    fullScan = true;
+    walk(found);
+  }
   if (!match) {
     // Today's products write their title in mixed case ("Civil Emergency
     // Message"): the title lines, above the issuing office's line, are
     // matched without regard to case; the prose below them never is.
     std::bitset<Keywords::kMax> title;
-    std::vector<uint32_t> unused;
-    kw.Scan(Prepare(TitleLines(text)), title, unused);
+    kw.Scan(TitleLines(text), title);
     walk(title);
   }
 
@@ -778,8 +1017,9 @@ Kind Classify(std::string_view text, std::string_view category) {
     kind.back = kPlainBack;
     kind.fore = kPlainFore;
   } else {
-    QString name = QString::fromLatin1(match->name);
-    QString label = QString::fromLatin1(match->label);
+    const size_t row = size_t(match - kRows);
+    QString name = kw.Name(row);
+    QString label = kw.Label(row);
     kind.back = match->back;
     kind.fore = match->fore;
     kind.newKinds |= match->newKind;
@@ -789,7 +1029,7 @@ Kind Classify(std::string_view text, std::string_view category) {
       case Special::Statement:
         // A follow-up statement of a warning.
         if (has(kCan) || has(kCon) || has(kExp)) {
-          label = QString::fromLatin1(match->label2);
+          label = kw.Label2(row);
           if (label == QLatin1String("SVS")) {
             kind.back = Rgb(160, 80, 0);
             kind.fore = Rgb(255, 255, 255);
@@ -801,7 +1041,7 @@ Kind Classify(std::string_view text, std::string_view category) {
         }
         break;
       case Special::FloodLabel:
-        if (!(has(kExt) || has(kNew) || has(kExa) || has(kExb))) label = QString::fromLatin1(match->label2);
+        if (!(has(kExt) || has(kNew) || has(kExa) || has(kExb))) label = kw.Label2(row);
         break;
       case Special::Lakeshore:
         name = (has(kLakeshore) ? QStringLiteral("Lakeshore ") : QStringLiteral("Coastal ")) + name;
@@ -919,14 +1159,18 @@ void DecodeSegments(Segments& segments, std::string_view category, const platfor
 DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
                              bool withSegments) {
   DecodedProduct product;
-  product.text = NormaliseText(raw);
+  // Scratch space kept from product to product.
+  thread_local std::vector<uint32_t> crlf;
+  crlf.clear();
+  product.text = Normalise(raw, &crlf);
   if (product.text.isEmpty()) {
     product.bad = true;
     product.expiry.bad = true;
     return product;
   }
   const std::string_view text(product.text.constData(), size_t(product.text.size()));
-  const Lines lines = SplitLines(text);
+  thread_local Lines lines;
+  LinesOf(text, crlf, lines);
   product.ugc = DecodeUgc(lines);
   product.expiry = DecodeExpiry(lines, product.ugc, clock);
   if (product.expiry.bad) {

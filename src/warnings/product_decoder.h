@@ -57,9 +57,14 @@ struct UgcCodes {
 
   // Adds one code unless present (compared without regard to case).
   void Add(const QString& code);
+  void Add(std::string_view code);
 
  private:
-  QSet<QString> seen_;
+  bool Seen(std::string_view code);
+  // The codes so far as numbers: a short list searched in turn, a hash set
+  // once the product names many.
+  std::vector<quint64> few_;
+  QSet<quint64> many_;
 };
 
 // Finds the UGC lines of a product and expands them.
