@@ -1,6 +1,7 @@
 // Galecrest: severe-weather alerts for the counties and zones the user chose.
 #include <QApplication>
 
+#include "config/windows/config_windows.h"
 #include "library/library_services.h"
 #include "shell/windows/app.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   ProductLibraryServices library;
   InstallServices({nullptr, nullptr, &library, nullptr, nullptr});
+  InstallConfigurationWindows();
   return RunGalecrest(app);
 }

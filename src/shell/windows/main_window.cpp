@@ -28,6 +28,7 @@
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
 #include "shell/config_file.h"
+#include "shell/configuration.h"
 #include "shell/hot_spots.h"
 #include "shell/jumpmarks.h"
 #include "shell/log.h"
@@ -565,13 +566,7 @@ void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }
 QString MainWindow::Status() const { return statusPanel1_->text(); }
 void MainWindow::SetLastUpdated(const QString& text) { statusPanel2_->setText(text); }
 
-void MainWindow::WriteSettings(config_file::FailureReport report) {
-  const LocationDisplayLines display = config_file::ReadDisplayLines(config_file::ConfigPath());
-  const int marine = setting::Get(settings_, setting::Marine).toInt();
-  if (config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), gLocationSet, display,
-                                 gEmailRecipients, marine, settings_, report))
-    SetStatus(QStringLiteral("Status: OK"));
-}
+void MainWindow::WriteSettings(config_file::FailureReport report) { SaveConfiguration(settings_, report); }
 
 void MainWindow::RequestExit() { road_.RequestExit(); }
 

@@ -1,0 +1,142 @@
+// The location window under the offscreen platform, used by clicks: a state
+// listed, all of it chosen, a county removed by a double click, a marine zone
+// added, "Save and Exit"; the choice is in galecrest.cfg and comes back at
+// the next start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "config/location_setup.h"
+#include "config/windows/location_window.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/config_file.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "support/find_control.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+
+using testing_support::Find;
+
+namespace {
+
+void Click(QListWidget* list, int row, bool twice = false) {
+  list->scrollToItem(list->item(row));
+  const QPoint at = list->visualItemRect(list->item(row)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+  }
+  if (twice) {
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+  }
+}
+
+// The user picks an entry of a combo box.
+void Pick(QComboBox* box, const QString& text) {
+  const int i = box->findText(text);
+  ASSERT_GE(i, 0) << text.toStdString();
+  box->setCurrentIndex(i);
+  emit box->activated(i);
+}
+
+QStringList Texts(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+class LocationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+    gLocationSet = LocationSet();
+  }
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+};
+
+TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
+  LocationWindow& w = LocationWindow::Instance(settings);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "Galecrest Location Setup");
+  EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+  auto* states = Find<QComboBox>(w, "cmbState");
+  EXPECT_EQ(states->count(), 52);
+  EXPECT_EQ(states->currentText(), "Choose a State");
+  EXPECT_EQ(Find<QComboBox>(w, "cmbMarine")->currentText(), "Maine");
+  EXPECT_EQ(Texts(Find<QListWidget>(w, "listMarineZones")).first(), "All of Maine");
+
+  // Oklahoma, all of it.
+  Pick(states, "Oklahoma");
+  auto* counties = Find<QListWidget>(w, "listCounties");
+  EXPECT_EQ(counties->item(0)->text(), "All of Oklahoma");
+  EXPECT_EQ(counties->count(), 78);
+  Click(counties, 0);
+  EXPECT_FALSE(counties->item(0)->isSelected());
+  EXPECT_TRUE(counties->item(77)->isSelected());
+  EXPECT_TRUE(Find<QPushButton>(w, "cmdCountiesAdd")->isEnabled());
+  Find<QPushButton>(w, "cmdCountiesAdd")->click();
+  EXPECT_EQ(w.windowTitle(), "Galecrest County/Zone Locatization");
+  auto* chosen = Find<QListWidget>(w, "listCountiesSelected");
+  EXPECT_EQ(chosen->count(), 77);
+  EXPECT_TRUE(gLocationSet.offices.contains("KOUN") && gLocationSet.offices.contains("KTSA"));
+
+  // A double click removes a county.
+  const QString first = chosen->item(0)->text();
+  Click(chosen, 0, true);
+  EXPECT_EQ(chosen->count(), 76);
+  EXPECT_FALSE(Texts(chosen).contains(first));
+
+  // By office: Honolulu's first county, and a marine zone of New York.
+  Find<QRadioButton>(w, "optNWSState1")->click();
+  EXPECT_EQ(states->currentText(), "Choose a NWS Office");
+  EXPECT_EQ(counties->count(), 0);
+  Pick(states, "HFO Hawaii, Honolulu");
+  Click(counties, 1, true);
+  EXPECT_TRUE(gLocationSet.offices.contains("PHFO"));
+  Pick(Find<QComboBox>(w, "cmbMarine"), "New York");
+  auto* zones = Find<QListWidget>(w, "listMarineZones");
+  const QString zone = zones->item(1)->text();
+  Click(zones, 1, true);
+  EXPECT_EQ(Texts(Find<QListWidget>(w, "listMarineSelected")), QStringList({zone}));
+  EXPECT_TRUE(gLocationSet.offices.contains("KOKX"));
+
+  const LocationSet chosenSet = gLocationSet;
+  const LocationDisplayLines shown = w.Display();
+  Find<QPushButton>(w, "cmdExit")->click();
+  EXPECT_TRUE(testing_support::WaitUntil([] { return LocationWindow::Loaded() == nullptr; }));
+  EXPECT_EQ(setting::Get(settings, setting::Marine), "5") << "New York's place in the marine areas";
+
+  // The next start reads the same choice.
+  config_file::StartupConfig next;
+  ASSERT_EQ(config_file::ReadAtStartup(config_file::ConfigPath(), &next), config_file::ReadOutcome::Read);
+  EXPECT_EQ(next.locations, chosenSet);
+  EXPECT_EQ(config_file::ReadDisplayLines(config_file::ConfigPath()), shown);
+  LocationWindow& again = LocationWindow::Instance(settings);
+  EXPECT_EQ(Texts(Find<QListWidget>(again, "listCountiesSelected")), shown.counties);
+  EXPECT_EQ(Find<QComboBox>(again, "cmbMarine")->currentText(), "New York");
+
+  // The window with a state listed, as the user sees it.
+  const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    again.show();
+    Pick(Find<QComboBox>(again, "cmbState"), "Oklahoma");
+    again.resize(again.sizeHint());
+    again.grab().save(QString::fromLocal8Bit(shots) + "/locations.png");
+  }
+  again.close();
+}
+
+}  // namespace
