@@ -6,7 +6,11 @@ class SilentFrame : public MainFrame {
  public:
   void SetStatus(const QString&) override {}
   void SetLastUpdated(const QString&) override {}
-  void SetTrayImage(MainImage, const QString&) override {}
+  void SetTrayImage(MainImage, const std::optional<QString>&) override {}
+  void SetCaption(const QString&) override {}
+  void RestoreCaption() override {}
+  bool IsMinimized() const override { return false; }
+  void ShowBulletins() override {}
   void SetCommandEnabled(Command, bool) override {}
   void StartFlashing() override {}
 };

@@ -5,6 +5,7 @@
 // frame; until then (and in headless runs) a silent stand-in answers.
 
 #include <QString>
+#include <optional>
 
 #include "shell/commands.h"
 
@@ -27,7 +28,14 @@ class MainFrame {
   virtual ~MainFrame() = default;
   virtual void SetStatus(const QString& text) = 0;
   virtual void SetLastUpdated(const QString& text) = 0;
-  virtual void SetTrayImage(MainImage image, const QString& tip) = 0;
+  // The tray picture; the tip changes only when one is given.
+  virtual void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) = 0;
+  // The main window's caption (progress of a check), and its own caption back.
+  virtual void SetCaption(const QString& caption) = 0;
+  virtual void RestoreCaption() = 0;
+  virtual bool IsMinimized() const = 0;
+  // Shows the "Bulletins" tab.
+  virtual void ShowBulletins() = 0;
   // Enables or disables a command's menu items and buttons for the time
   // being (a command without a handler stays greyed whatever this says).
   virtual void SetCommandEnabled(Command command, bool enabled) = 0;

@@ -439,7 +439,7 @@ QStringList MainWindow::InitForm() {
     }
   };
   step(1, "caption", [this] {
-    setWindowTitle(QStringLiteral(" Galecrest V%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+    RestoreCaption();
     return true;
   });
   step(2, "bring to front", [this] {
@@ -553,13 +553,19 @@ void MainWindow::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
   }
 }
 
-void MainWindow::SetTrayImage(MainImage image, const QString& tip) {
-  trayTip_ = tip;
+void MainWindow::SetTrayImage(MainImage image, const std::optional<QString>& tip) {
+  if (tip) trayTip_ = *tip;
   if (tray_) {
     tray_->setIcon(MainImageIcon(image));
-    tray_->setToolTip(tip);
+    if (tip) tray_->setToolTip(*tip);
   }
 }
+
+void MainWindow::SetCaption(const QString& caption) { setWindowTitle(caption); }
+void MainWindow::RestoreCaption() {
+  setWindowTitle(QStringLiteral(" Galecrest V%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+}
+void MainWindow::ShowBulletins() { SSTab1->setCurrentIndex(0); }
 
 void MainWindow::SetStatus(const QString& text) { statusPanel1_->setText(text); }
 void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }

@@ -49,7 +49,11 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   // MainFrame.
   void SetStatus(const QString& text) override;
   void SetLastUpdated(const QString& text) override;
-  void SetTrayImage(MainImage image, const QString& tip) override;
+  void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) override;
+  void SetCaption(const QString& caption) override;
+  void RestoreCaption() override;
+  bool IsMinimized() const override { return isMinimized(); }
+  void ShowBulletins() override;
   void SetCommandEnabled(Command command, bool enabled) override;
   void StartFlashing() override;
 

@@ -1,0 +1,52 @@
+#pragma once
+// The active warnings: ActiveWarningList, one row per listed product part in
+// the order of the warnings grid, and its staging twin IncomingWarningList,
+// which one check (or the start-up reload) fills before the end-of-run
+// rebuild makes it the active list.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "warnings/time_stamps.h"
+
+struct WarningRow {
+  QString Filename;       // full path of the stored part file in warnings/
+  QString WarningType;    // display name with its action suffix
+  QString EnglishExpire;  // local expiry text
+  QString Expire;         // UTC expiry stamp, 12 digits
+  QString State;          // the states of the part's codes and "."
+  QString Area;           // the matched counties or zones
+  QString FG;             // text colour, decimal
+  QString BG;             // background colour, decimal
+
+  bool operator==(const WarningRow&) const = default;
+};
+using WarningList = std::vector<WarningRow>;
+
+extern WarningList ActiveWarningList;
+extern WarningList IncomingWarningList;
+
+// What the end-of-run rebuild shows: the warnings grid and the storm-report
+// panel.  The windows install their view; until then nothing is shown.
+class WarningsView {
+ public:
+  virtual ~WarningsView() = default;
+  // The new active list, in grid order.
+  virtual void ShowWarnings(const WarningList& active) = 0;
+  // The storm reports of warnings/ (file paths, in listing order).
+  virtual void ShowStormReports(const QStringList& files) = 0;
+};
+WarningsView& View();
+void SetWarningsView(WarningsView* view);
+
+// The end-of-run rebuild: the still-valid rows of the active list are
+// carried over behind the incoming rows (expired ones lose their file, rows
+// whose file is gone are dropped, storm reports are not listed), the grid is
+// shown, the tray picture tells whether warnings are active, the incoming
+// list becomes the active one, and the storm reports still valid are shown
+// (expired ones deleted).
+void RebuildActiveList(Stamp utcNow);
+
+// "*LSR*.TXT" files of warnings/ that are still valid, deleting the expired.
+QStringList CurrentStormReports(Stamp utcNow);
