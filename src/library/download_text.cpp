@@ -41,6 +41,7 @@ QCoro::Task<DownloadResult> DownloadText(LibraryTransferControl& inet, QString u
       co_return result;
     case TransferStatus::HttpError:
     case TransferStatus::TooLarge:
+    case TransferStatus::ShortBody:
       result.status = DownloadStatus::Error;
       co_return result;
   }

@@ -19,6 +19,7 @@ QString TransferStatusWord(TransferStatus status) {
     case TransferStatus::Cancelled: return QStringLiteral("cancelled");
     case TransferStatus::Busy: return QStringLiteral("busy");
     case TransferStatus::TooLarge: return QStringLiteral("too large");
+    case TransferStatus::ShortBody: return QStringLiteral("short body");
   }
   return QString();
 }
@@ -65,7 +66,20 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   // The reply is read as it arrives, so that the cap holds whatever the
   // server sends; the deadline ends a server that trickles.
   QByteArray body;
-  bool tooLarge = false, pastDeadline = false;
+  bool tooLarge = false, pastDeadline = false, headersOnly = false;
+  if (limits.onHeaders) {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&headersOnly, reply, &limits] {
+      if (headersOnly) return;
+      TransferResult head;
+      head.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (head.httpStatus < 200 || head.httpStatus > 299) return;
+      head.headers = reply->rawHeaderPairs();
+      if (!limits.onHeaders(head)) {
+        headersOnly = true;
+        reply->abort();
+      }
+    });
+  }
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body, &tooLarge, reply, limits] {
     body += reply->readAll();
     if (limits.maxBytes > 0 && body.size() > limits.maxBytes) {
@@ -90,8 +104,8 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     result.status = TransferStatus::Cancelled;
     co_return result;
   }
-  QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
-  if (!tooLarge && reply->isOpen()) body += reply->readAll();
+  QObject::disconnect(reply, nullptr, reply, nullptr);
+  if (!tooLarge && !headersOnly && reply->isOpen()) body += reply->readAll();
   const bool cancelled = reply->property("gcCancelled").toBool();
   result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   result.headers = reply->rawHeaderPairs();
@@ -99,12 +113,23 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   reply->deleteLater();
   if (*alive) reply_ = nullptr;
 
+  // The length the server announced for the body, when it announced one.
+  bool lengthGiven = false;
+  const qint64 announced = result.Header("Content-Length").trimmed().toLongLong(&lengthGiven);
+  const bool success = result.httpStatus >= 200 && result.httpStatus <= 299;
+
   if (cancelled || !*alive) {
     result.status = TransferStatus::Cancelled;
+  } else if (headersOnly) {
+    result.status = TransferStatus::Ok;
+    result.stoppedAfterHeaders = true;
+    body.clear();
   } else if (tooLarge) {
     result.status = TransferStatus::TooLarge;
   } else if (pastDeadline || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
     result.status = TransferStatus::Timeout;
+  } else if (success && lengthGiven && body.size() < announced) {
+    result.status = TransferStatus::ShortBody;
   } else if (error == QNetworkReply::NoError) {
     result.status = TransferStatus::Ok;
   } else if (result.httpStatus > 0) {

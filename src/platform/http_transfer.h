@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include <QCoroTask>
@@ -30,6 +31,7 @@ enum class TransferStatus {
   Cancelled,      // Cancel() or the transfer's end
   Busy,           // the transfer was still running another request
   TooLarge,       // the reply passed the size cap
+  ShortBody,      // the connection ended before the body its Content-Length announced
 };
 
 // The status as a short word for the log.
@@ -40,6 +42,8 @@ struct TransferResult {
   int httpStatus = 0;
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers;
+  // The caller's header check ended the request before its body (Ok, empty body).
+  bool stoppedAfterHeaders = false;
 
   bool ok() const { return status == TransferStatus::Ok; }
   // A reply header by name, any case ("Last-Modified", "Content-Length"); empty when absent.
@@ -50,6 +54,10 @@ struct TransferLimits {
   int inactivitySeconds = 60;         // the request fails when no data arrives for this long
   int deadlineSeconds = 0;            // the whole request must end within this (0: no deadline)
   qint64 maxBytes = 64 * 1024 * 1024; // a longer reply is cut off as TooLarge
+  // Called once the status line and headers of a 2xx reply are in (the
+  // result holds httpStatus and headers); returning false ends the request
+  // there, without its body.
+  std::function<bool(const TransferResult& head)> onHeaders;
 };
 
 class HttpTransfer : public QObject {

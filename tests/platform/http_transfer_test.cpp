@@ -15,6 +15,7 @@ using platform::TransferResult;
 using platform::TransferStatus;
 using testing_support::Await;
 using testing_support::HttpTestServer;
+using Reply = testing_support::HttpTestServer::Reply;
 
 namespace {
 
@@ -90,6 +91,42 @@ TEST(HttpTransfer, FloodingAndTricklingServersEndInBoundedSizeAndTime) {
   EXPECT_EQ(trickle.status, TransferStatus::Timeout);
   EXPECT_LT(clock.elapsed(), 15000) << "the deadline ends it, not the inactivity time";
   EXPECT_FALSE(transfer.StillExecuting());
+}
+
+// A body cut short of its Content-Length is no success, and a caller that
+// sees from the headers that it needs no body ends the request there.
+TEST(HttpTransfer, ShortBodiesFailAndHeaderChecksCanSkipTheBody) {
+  HttpTestServer server;
+  Reply cut{200, QByteArray(4000, 'z')};
+  cut.shortBody = true;
+  server.Serve("/cut.zip", cut);
+  Reply big{200, QByteArray(8 * 1024 * 1024, 'b')};
+  big.extraHeaders = {"Last-Modified: Mon, 14 Dec 2026 10:00:00 GMT"};
+  server.Serve("/big.zip", big);
+  HttpTransfer transfer;
+
+  const TransferResult shortened = Await(transfer.Get(QUrl(server.Url() + "/cut.zip")));
+  EXPECT_EQ(shortened.status, TransferStatus::ShortBody);
+
+  TransferLimits skip;
+  QString seen;
+  skip.onHeaders = [&seen](const TransferResult& head) {
+    seen = head.Header("Last-Modified");
+    return false;
+  };
+  const TransferResult headOnly = Await(transfer.Get(QUrl(server.Url() + "/big.zip"), skip));
+  EXPECT_EQ(headOnly.status, TransferStatus::Ok);
+  EXPECT_TRUE(headOnly.stoppedAfterHeaders);
+  EXPECT_TRUE(headOnly.body.isEmpty());
+  EXPECT_EQ(seen, "Mon, 14 Dec 2026 10:00:00 GMT");
+  EXPECT_EQ(headOnly.Header("Last-Modified"), seen);
+
+  TransferLimits keep;
+  keep.onHeaders = [](const TransferResult&) { return true; };
+  const TransferResult whole = Await(transfer.Get(QUrl(server.Url() + "/big.zip"), keep));
+  EXPECT_EQ(whole.status, TransferStatus::Ok);
+  EXPECT_FALSE(whole.stoppedAfterHeaders);
+  EXPECT_EQ(whole.body.size(), 8 * 1024 * 1024);
 }
 
 }  // namespace

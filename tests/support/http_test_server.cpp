@@ -57,8 +57,9 @@ void HttpTestServer::Send(QTcpSocket* socket, const Reply& reply) {
   }
   QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") +
                         "\r\nContent-Type: " + reply.contentType +
-                        "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                        "\r\nConnection: close\r\n\r\n" + reply.body;
+                        "\r\nContent-Length: " + QByteArray::number(reply.body.size());
+  for (const QByteArray& line : reply.extraHeaders) response += "\r\n" + line;
+  response += "\r\nConnection: close\r\n\r\n" + (reply.shortBody ? reply.body.left(reply.body.size() / 2) : reply.body);
   socket->write(response);
   socket->disconnectFromHost();
 }

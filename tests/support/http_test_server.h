@@ -21,6 +21,10 @@ class HttpTestServer : public QObject {
     // or one byte of it every trickleMs milliseconds.
     bool flood = false;
     int trickleMs = 0;
+    // Announces the whole body but sends only its first half, then hangs up.
+    bool shortBody = false;
+    // Further header lines ("Last-Modified: ...").
+    QByteArrayList extraHeaders = {};
   };
 
   HttpTestServer();

@@ -1,0 +1,160 @@
+#pragma once
+// A product server on 127.0.0.1 for the tests and for running the program
+// against: the clock file and the office bundles in the primary folder
+// (/weather/), single products in the backup folder (/ingest_files/), and
+// faults to order per path.  HTTP/1.1, one request per connection, GET
+// and HEAD.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <functional>
+#include <variant>
+
+class QTcpSocket;
+
+namespace testing_support {
+
+class ProductServer : public QObject {
+ public:
+  // Faults, set per exact path ("/weather/KOUN.zip").
+  struct Slow {  // the normal answer after ms milliseconds
+    int ms = 0;
+  };
+  struct Hold {};       // no answer until Release(path); then the normal one
+  struct Drop {};       // the connection closed without any response
+  struct NotFound {};   // 404 with an HTML page
+  struct ErrorPage {};  // 200, text/html, "<html><body>Service Unavailable</body></html>"
+  struct ShortBody {};  // the true Content-Length, half the body, then the connection closed
+  struct Corrupt {};    // the true headers; the body's bytes after its first quarter overwritten
+  using Fault = std::variant<Slow, Hold, Drop, NotFound, ErrorPage, ShortBody, Corrupt>;
+
+  // The clock file; SetFault(kClockPath, NotFound{}) makes it missing,
+  // ErrorPage{} an HTML page.
+  static constexpr const char* kClockPath = "/weather/DATETIME.TXT";
+
+  // Listens on 127.0.0.1 at port (0: any free port).
+  explicit ProductServer(quint16 port = 0, QObject* parent = nullptr);
+  ~ProductServer() override;
+  ProductServer(const ProductServer&) = delete;
+  ProductServer& operator=(const ProductServer&) = delete;
+
+  bool IsListening() const { return server_.isListening(); }
+  QString ErrorString() const { return server_.errorString(); }
+  quint16 Port() const { return server_.serverPort(); }
+  QString Url() const;         // http://127.0.0.1:<port>
+  QString PrimaryUrl() const;  // Url() + "/weather/"
+  QString BackupUrl() const;   // Url() + "/ingest_files/"
+
+  // --- products -------------------------------------------------------------
+
+  // Reads the office sections of the catalogue (galecrest.ini): which
+  // office each 8-character product identifier belongs to.  False when
+  // the file cannot be read.
+  bool LoadCatalogue(const QString& path);
+  // Loads the catalogue and every *.txt / *.TXT file below folder: each
+  // product whose AWIPS identifier belongs to an office goes to that
+  // office's bundle.  The number of products taken; -1 when the catalogue
+  // or the folder cannot be read.
+  int LoadProducts(const QString& folder, const QString& cataloguePath);
+  // Adds a product as it is under its identifier ("TOROUNOK").  The office
+  // comes from the catalogue; for identifiers it does not know, "K" and
+  // the identifier's characters 4-6 ("PHFO" for HFO).  Gives the office.
+  QString AddProduct(const QString& id8, const QByteArray& text);
+  void AddProduct(const QString& office, const QString& id8, const QByteArray& text);
+  void RemoveProduct(const QString& id8);
+  void ClearProducts();
+  QStringList Offices() const;                         // offices with products, sorted
+  QStringList Identifiers(const QString& office) const;  // their identifiers, sorted
+
+  // The bundle and the member as they are served now (empty when unknown).
+  QByteArray BundleBytes(const QString& office);
+  QByteArray MemberBytes(const QString& id8);
+
+  // A bundle's Last-Modified, kept until its content changes; a change
+  // stamps the time of the next build, always later than the one before.
+  void SetLastModified(const QString& office, const QDateTime& when);
+  QDateTime LastModified(const QString& office);
+
+  // --- time -----------------------------------------------------------------
+
+  // The clock file shows the UTC time moved by this many minutes.
+  void SetClockOffsetMinutes(int minutes) { clockOffsetMinutes_ = minutes; }
+  // Products rewritten to the time their bundle is built (see ShiftProduct).
+  void SetShiftToNow(bool on);
+  // Rebuilds every bundle at its next request (new times when shifting).
+  void Refresh();
+  // One product moved to nowUtc: the WMO heading's DDHHMM becomes now, each
+  // UGC expiry now + 1 hour, the first issuance line after the heading
+  // "1030 AM UTC Mon Dec 14 2026".  Everything else unchanged.
+  static QByteArray ShiftProduct(const QByteArray& product, const QDateTime& nowUtc);
+
+  // --- faults and requests --------------------------------------------------
+
+  void SetFault(const QString& path, Fault fault) { faults_.insert(path, fault); }
+  void ClearFault(const QString& path) { faults_.remove(path); }
+  // Answers the held requests of a path normally; the fault stays.
+  void Release(const QString& path);
+  int Held() const;
+
+  QStringList Requests() const { return requests_; }  // paths in the order asked
+  int RequestCount(const QString& path) const { return int(requests_.count(path)); }
+  void ClearRequests() { requests_.clear(); }
+
+  // Called with one line per request ("GET /weather/KOUN.zip 200 1234").
+  void SetLog(std::function<void(const QString&)> log) { log_ = std::move(log); }
+
+ private:
+  struct Response {
+    int status = 200;
+    QByteArray contentType = "text/plain";
+    QByteArray body;
+    QByteArray lastModified;
+  };
+  enum class Answer { Normal, NotFound, ErrorPage, ShortBody, Corrupt };
+  struct Bundle {
+    bool stale = true;
+    bool lastModifiedSet = false;  // by SetLastModified since the last change
+    QDateTime lastModified;
+    QMap<QString, QByteArray> members;  // file name -> bytes
+    QByteArray zip;
+  };
+  struct HeldRequest {
+    QString path;
+    QByteArray method;
+    QPointer<QTcpSocket> socket;
+  };
+
+  void Read(QTcpSocket* socket);
+  void Reply(QTcpSocket* socket, const QByteArray& method, const QString& path, Answer answer);
+  void Write(QTcpSocket* socket, const QByteArray& method, const QString& path, const Response& response,
+             bool shortBody = false);
+  Response Resolve(const QString& path);
+  void Changed(const QString& office);
+  Bundle& Built(const QString& office);
+  QString OfficeOfPil(const QString& pil) const;
+  void Log(const QString& line) const;
+
+  QTcpServer server_;
+  int clockOffsetMinutes_ = 0;
+  bool shiftToNow_ = false;
+  QSet<QString> catalogueOffices_;
+  QList<QPair<QString, QString>> catalogue_;  // (identifier, office) in file order
+  QMap<QString, QList<QByteArray>> products_;  // identifier -> products in order
+  QHash<QString, QString> officeOf_;           // identifier -> office
+  QMap<QString, Bundle> bundles_;
+  QHash<QString, Fault> faults_;
+  QList<HeldRequest> held_;
+  QStringList requests_;
+  std::function<void(const QString&)> log_;
+};
+
+}  // namespace testing_support
