@@ -4,11 +4,13 @@
 #include "config/windows/config_windows.h"
 #include "library/library_services.h"
 #include "shell/windows/app.h"
+#include "warnings/warning_check.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   ProductLibraryServices library;
-  InstallServices({nullptr, nullptr, &library, nullptr, nullptr});
+  WarningEngine warnings;
+  InstallServices({&warnings, nullptr, &library, nullptr, nullptr});
   InstallConfigurationWindows();
   return RunGalecrest(app);
 }

@@ -174,3 +174,25 @@ bool AlarmTable::SaveAlarm(const QString& configPath, const QString& tempPath) c
   if (!platform::replaceFileAtomically(configPath, tempPath, platform::joinLines(out))) return fail();
   return true;
 }
+
+namespace {
+struct LiveTable {
+  AlarmTable table;
+  bool loaded = false;
+};
+LiveTable& Live() {
+  static LiveTable live;
+  return live;
+}
+}  // namespace
+
+AlarmTable& LiveAlarmTable() {
+  LiveTable& live = Live();
+  if (!live.loaded) {
+    live.table.Load(config_file::ConfigPath());
+    live.loaded = true;
+  }
+  return live.table;
+}
+
+void ForgetLiveAlarmTable() { Live().loaded = false; }

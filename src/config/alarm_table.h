@@ -71,3 +71,9 @@ class AlarmTable {
   void HandleLine(int grid, int row, const QStringList& fields);
   std::array<std::vector<std::array<QString, kAlarmColumns>>, 2> cells_;
 };
+
+// The alarm settings as the program uses them while it runs (the alarm
+// window's grid): read from galecrest.cfg at first use, and again after
+// ForgetLiveAlarmTable (the alarm window's load).
+AlarmTable& LiveAlarmTable();
+void ForgetLiveAlarmTable();

@@ -11,6 +11,7 @@ class SilentFrame : public MainFrame {
   void RestoreCaption() override {}
   bool IsMinimized() const override { return false; }
   void ShowBulletins() override {}
+  void SetMainTimerEnabled(bool) override {}
   void SetCommandEnabled(Command, bool) override {}
   void StartFlashing() override {}
 };

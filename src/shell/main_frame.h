@@ -36,6 +36,8 @@ class MainFrame {
   virtual bool IsMinimized() const = 0;
   // Shows the "Bulletins" tab.
   virtual void ShowBulletins() = 0;
+  // Starts or stops the main timer (a warning check stops it while it runs).
+  virtual void SetMainTimerEnabled(bool enabled) = 0;
   // Enables or disables a command's menu items and buttons for the time
   // being (a command without a handler stays greyed whatever this says).
   virtual void SetCommandEnabled(Command command, bool enabled) = 0;

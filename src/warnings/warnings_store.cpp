@@ -52,21 +52,15 @@ QString PartFileName(const QString& storedName, int part) {
   return storedName.left(storedName.size() - 4) + QString::number(part) + QStringLiteral(".TXT");
 }
 
-StoreResult FileExists(const QString& fileName) {
+StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName) {
   gStoreSuffix.clear();
-  QByteArray product;
-  if (!ReadBytes(TempWarnPath(), &product)) {
-    LogEvent(kTag, 1, QStringLiteral("Cannot read ") + TempWarnPath());
-    return StoreResult::Failed;
-  }
   const QByteArray excerpt = product.mid(19, 200);
   for (int n = 1;; ++n) {
     if (n > 1) gStoreSuffix = QStringLiteral("_%1_").arg(n);
     const QString candidate = n == 1 ? fileName : WithSuffix(fileName, gStoreSuffix);
     if (!QFileInfo::exists(candidate)) {
-      if (WriteWhole(candidate, product)) return StoreResult::Stored;
-      LogEvent(kTag, 1, QStringLiteral("Cannot store ") + candidate);
-      return StoreResult::Failed;
+      if (freeName) *freeName = candidate;
+      return StoreResult::Stored;
     }
     QByteArray stored;
     if (!ReadBytes(candidate, &stored)) {
@@ -75,6 +69,23 @@ StoreResult FileExists(const QString& fileName) {
     }
     if (stored.contains(excerpt)) return StoreResult::Duplicate;
   }
+}
+
+bool WriteStoreFile(const QString& path, const QByteArray& bytes) { return WriteWhole(path, bytes); }
+
+StoreResult FileExists(const QString& fileName) {
+  gStoreSuffix.clear();
+  QByteArray product;
+  if (!ReadBytes(TempWarnPath(), &product)) {
+    LogEvent(kTag, 1, QStringLiteral("Cannot read ") + TempWarnPath());
+    return StoreResult::Failed;
+  }
+  QString candidate;
+  const StoreResult found = FindStoreName(fileName, product, &candidate);
+  if (found != StoreResult::Stored) return found;
+  if (WriteWhole(candidate, product)) return StoreResult::Stored;
+  LogEvent(kTag, 1, QStringLiteral("Cannot store ") + candidate);
+  return StoreResult::Failed;
 }
 
 bool SplitProductFile(const QString& fileName) {

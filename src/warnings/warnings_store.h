@@ -34,6 +34,15 @@ QString WarningsFolder();
 // all; a failure is logged.
 StoreResult FileExists(const QString& fileName);
 
+// The same test for a product in memory, without writing: Duplicate when
+// the store holds it, Stored when freeName (and gStoreSuffix) now names
+// where it would go, Failed when a stored file could not be read.
+StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName);
+
+// Writes a file of the store whole or not at all (the folder is made when
+// missing).
+bool WriteStoreFile(const QString& path, const QByteArray& bytes);
+
 // Cuts a stored file into part files, one per segment ending in a "$$"
 // line.  False when a part file could not be written.
 bool SplitProductFile(const QString& fileName);

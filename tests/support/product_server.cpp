@@ -87,18 +87,6 @@ QList<QByteArray> SplitCapture(const QByteArray& file) {
   return products;
 }
 
-// Several products of one identifier as a capture.
-QByteArray Frame(const QList<QByteArray>& products) {
-  if (products.size() == 1) return products.first();
-  QByteArray out;
-  for (qsizetype i = 0; i < products.size(); ++i) {
-    QByteArray product = products[i];
-    product.replace('\x01', QByteArray()).replace('\x03', QByteArray());
-    out += "\x01\r\r\n" + QByteArray::number((i + 1) % 1000).rightJustified(3, '0') + " \r\r\n" + product + "\r\r\n\x03";
-  }
-  return out;
-}
-
 // "OKC027-..." or "OKZ025-...": the first line of a UGC block.
 bool IsUgcStart(const QByteArray& text) {
   if (text.size() < 6) return false;
@@ -280,7 +268,8 @@ QString ProductServer::AddProduct(const QString& id8, const QByteArray& text) {
 void ProductServer::AddProduct(const QString& office, const QString& id8, const QByteArray& text) {
   const QString before = officeOf_.value(id8);
   if (!before.isEmpty() && before != office) Changed(before);
-  products_[id8].append(text);
+  // A bundle holds the latest product of each identifier.
+  products_[id8] = text;
   officeOf_.insert(id8, office);
   Changed(office);
 }
@@ -345,10 +334,8 @@ ProductServer::Bundle& ProductServer::Built(const QString& office) {
   bundle.members.clear();
   for (auto it = officeOf_.cbegin(); it != officeOf_.cend(); ++it) {
     if (it.value() != office) continue;
-    QList<QByteArray> products = products_.value(it.key());
-    if (shiftToNow_)
-      for (QByteArray& product : products) product = ShiftProduct(product, now);
-    bundle.members.insert(it.key() + QStringLiteral(".txt"), Frame(products));
+    const QByteArray product = products_.value(it.key());
+    bundle.members.insert(it.key() + QStringLiteral(".txt"), shiftToNow_ ? ShiftProduct(product, now) : product);
   }
   if (!bundle.lastModifiedSet) {
     // Later than the previous stamp, so that a client sees every change.
@@ -377,9 +364,9 @@ QByteArray ProductServer::ShiftProduct(const QByteArray& product, const QDateTim
   const qsizetype heading = HeadingIndex(lines);
   if (heading < 0) return product;
   const QDateTime now = nowUtc.toUTC();
-  const QByteArray issued = now.toString(QStringLiteral("ddHHmm")).toLatin1();
+  const QByteArray headingTime = now.toString(QStringLiteral("ddHHmm")).toLatin1();
   const QByteArray expires = now.addSecs(3600).toString(QStringLiteral("ddHHmm")).toLatin1();
-  lines[heading].text.replace(12, 6, issued);
+  lines[heading].text.replace(12, 6, headingTime);
   bool inUgc = false, issuanceDone = false;
   for (qsizetype i = heading + 1; i < lines.size(); ++i) {
     QByteArray& text = lines[i].text;

@@ -148,7 +148,7 @@ class ProductServer : public QObject {
   bool shiftToNow_ = false;
   QSet<QString> catalogueOffices_;
   QList<QPair<QString, QString>> catalogue_;  // (identifier, office) in file order
-  QMap<QString, QList<QByteArray>> products_;  // identifier -> products in order
+  QMap<QString, QByteArray> products_;  // identifier -> its latest product
   QHash<QString, QString> officeOf_;           // identifier -> office
   QMap<QString, Bundle> bundles_;
   QHash<QString, Fault> faults_;

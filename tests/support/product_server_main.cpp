@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  testing_support::ProductServer server(quint16(portNumber));
+  testing_support::ProductServer server{quint16(portNumber)};
   if (!server.IsListening()) {
     Err(QStringLiteral("gc_product_server: cannot listen on 127.0.0.1:%1: %2").arg(portNumber).arg(server.ErrorString()));
     return 1;

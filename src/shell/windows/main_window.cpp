@@ -566,6 +566,12 @@ void MainWindow::RestoreCaption() {
   setWindowTitle(QStringLiteral(" Galecrest V%1.%2").arg(kVersionMajor).arg(kVersionMinor));
 }
 void MainWindow::ShowBulletins() { SSTab1->setCurrentIndex(0); }
+void MainWindow::SetMainTimerEnabled(bool enabled) {
+  if (enabled)
+    scheduler_.MainTimer().start();
+  else
+    scheduler_.MainTimer().stop();
+}
 
 void MainWindow::SetStatus(const QString& text) { statusPanel1_->setText(text); }
 void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }

@@ -54,6 +54,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void RestoreCaption() override;
   bool IsMinimized() const override { return isMinimized(); }
   void ShowBulletins() override;
+  void SetMainTimerEnabled(bool enabled) override;
   void SetCommandEnabled(Command command, bool enabled) override;
   void StartFlashing() override;
 

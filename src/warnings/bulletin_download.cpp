@@ -1,0 +1,332 @@
+#include "bulletin_download.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/servers.h"
+#include "platform/system_info.h"
+#include "platform/text_file.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+
+using platform::DownloadResult;
+using platform::DownloadStatus;
+using platform::TransferResult;
+using platform::TransferStatus;
+
+namespace {
+
+const QString kInetTag = QStringLiteral("MainInet1");
+
+// The last 8 characters of the folder, as the log names the server.
+QString ServerTail(const QString& folder) { return folder.right(8); }
+
+// What the transfer's end means for the check, with the status line and
+// log entries of a failed request.
+DownloadStatus Outcome(const TransferResult& reply, const QString& folder) {
+  switch (reply.status) {
+    case TransferStatus::Ok:
+      return DownloadStatus::Ok;
+    case TransferStatus::Cancelled:
+      return DownloadStatus::Cancelled;
+    case TransferStatus::Timeout:
+      Frame().SetStatus(QStringLiteral("Connection to server timed out."));
+      return DownloadStatus::Timeout;
+    case TransferStatus::ConnectFailed:
+      if (!platform::internetConnected()) {
+        Frame().SetStatus(QStringLiteral("No Internet Connection Detected"));
+        return DownloadStatus::ConnectFailed;
+      }
+      LogEvent(kInetTag, 12029,
+               QStringLiteral("Cannot Connect To Server: :") + platform::TransferStatusWord(reply.status) +
+                   QStringLiteral(" Server:") + ServerTail(folder));
+      return DownloadStatus::ConnectFailed;
+    case TransferStatus::Busy:
+    case TransferStatus::HttpError:
+    case TransferStatus::TooLarge:
+    case TransferStatus::ShortBody:
+      break;
+  }
+  const QString what = reply.httpStatus > 0 && reply.status == TransferStatus::HttpError
+                           ? QStringLiteral("HTTP %1").arg(reply.httpStatus)
+                           : platform::TransferStatusWord(reply.status);
+  LogEvent(kInetTag, reply.httpStatus > 0 ? reply.httpStatus : 1,
+           QStringLiteral("Unknown Error: ") + what + QStringLiteral(" Server:") + ServerTail(folder));
+  return DownloadStatus::Error;
+}
+
+void LogState(int state, const QString& folder) {
+  if (!gVerboseLog) return;
+  LogEvent(kInetTag, 0, QStringLiteral("Verbose Logging State: %1 Server: ").arg(state) + ServerTail(folder));
+}
+
+// The day, month name and year of an HTTP date ("15 Nov 1994").
+bool IsHttpDay(const QString& text) {
+  const QLocale c = QLocale::c();
+  return c.toDate(text, QStringLiteral("dd MMM yyyy")).isValid() || c.toDate(text.trimmed(), QStringLiteral("d MMM yyyy")).isValid();
+}
+
+QString FirstLine(const QString& path) {
+  const auto bytes = platform::readWholeFile(path);
+  if (!bytes) return QString();
+  QByteArray line = bytes->left(bytes->indexOf('\n') < 0 ? bytes->size() : bytes->indexOf('\n'));
+  if (line.endsWith('\r')) line.chop(1);
+  return QString::fromLatin1(line);
+}
+
+// Writes a member as it came; the folder exists.
+bool WriteMember(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written = file.write(bytes) == bytes.size();
+  file.close();
+  return written && file.error() == QFileDevice::NoError;
+}
+
+}  // namespace
+
+QCoro::Task<TransferResult> WarningTransferControl::Fetch(QUrl url, int requestTimeout, int wait, qint64 maxBytes,
+                                                          std::function<bool(const TransferResult&)> onHeaders) {
+  http_.SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  platform::TransferLimits limits;
+  limits.inactivitySeconds = qMin(requestTimeout, limits_.request);
+  limits.deadlineSeconds = qMin(wait, limits_.wait);
+  limits.maxBytes = maxBytes;
+  limits.onHeaders = std::move(onHeaders);
+  co_return co_await http_.Get(std::move(url), std::move(limits));
+}
+
+QString PrimaryFolder() { return PrimaryProductFolder(); }
+QString BackupFolder() { return platform::serverAddress(platform::kBackupServer) + QStringLiteral("/ingest_files/"); }
+QString IncomingFolder() { return platform::programPath(QStringLiteral("Incoming")); }
+
+std::optional<QDateTime> ServerClock(const QByteArray& reply) {
+  const int crlf = reply.indexOf("\r\n");
+  QString text = QString::fromLatin1(crlf < 0 ? reply : reply.mid(crlf + 1)).trimmed();
+  if (text.endsWith(QLatin1String(" GMT")) || text.endsWith(QLatin1String(" UTC"))) text.chop(4);
+  if (text.endsWith(QLatin1Char('Z'))) text.chop(1);
+  static const QStringList forms = {
+      QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
+      QStringLiteral("M/d/yyyy h:mm:ss AP"), QStringLiteral("M/d/yyyy h:mm AP"),   QStringLiteral("M/d/yyyy H:mm:ss"),
+      QStringLiteral("M/d/yyyy H:mm"),       QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"), QStringLiteral("dd MMM yyyy HH:mm:ss"),
+  };
+  const QLocale c = QLocale::c();
+  for (const QString& form : forms) {
+    QDateTime when = c.toDateTime(text, form);
+    if (when.isValid()) {
+      when.setTimeSpec(Qt::UTC);
+      return when;
+    }
+  }
+  return std::nullopt;
+}
+
+QString ChooseServer(const QByteArray& reply, const QDateTime& utcNow) {
+  if (reply.isEmpty()) return BackupFolder();
+  const std::optional<QDateTime> server = ServerClock(reply);
+  if (!server) return BackupFolder();
+  if (reply.startsWith('<') || reply.contains(" proxy ")) return BackupFolder();
+  // Minute boundaries between the two times.
+  auto minutes = [](const QDateTime& t) {
+    const qint64 s = t.toSecsSinceEpoch();
+    return s >= 0 ? s / 60 : (s - 59) / 60;
+  };
+  const qint64 boundaries = qAbs(minutes(*server) - minutes(utcNow));
+  return boundaries > 20 ? BackupFolder() : PrimaryFolder();
+}
+
+QCoro::Task<QString> GetServer(WarningTransferControl& inet) {
+  if (!platform::internetConnected()) co_return BackupFolder();
+  const QDateTime utcNow = platform::clock().nowUtc();
+  if (inet.StillExecuting()) inet.Cancel();
+  const TransferResult reply =
+      co_await inet.Fetch(QUrl(PrimaryFolder() + QStringLiteral("DATETIME.TXT")), inet.Limits().clock, 40, 64 * 1024);
+  if (!reply.ok()) co_return BackupFolder();
+  co_return ChooseServer(reply.body, utcNow);
+}
+
+// --- bundles ----------------------------------------------------------------
+
+bool IsProductMemberName(const QString& name) {
+  static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_]{1,12}\\.[Tt][Xx][Tt]$"));
+  return form.match(name).hasMatch();
+}
+
+std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimits& limits) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    return std::nullopt;
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_error_fini(&error);
+  if (!archive) {
+    zip_source_free(source);
+    return std::nullopt;
+  }
+  BundleMembers members;
+  bool damaged = false;
+  qint64 total = 0;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count && int(members.size()) < limits.maxMembers; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0) {
+      damaged = true;
+      break;
+    }
+    const QString name = QString::fromUtf8(stat.name ? stat.name : "");
+    if (!IsProductMemberName(name)) continue;
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) continue;
+    if (!(stat.valid & ZIP_STAT_SIZE) || qint64(stat.size) > limits.maxMemberBytes) continue;
+    if (total + qint64(stat.size) > limits.maxTotalBytes) break;
+    zip_file_t* member = zip_fopen_index(archive, zip_uint64_t(i), 0);
+    if (!member) {
+      damaged = true;
+      break;
+    }
+    // Read one byte past the stated size, so that a member larger than it
+    // claims is caught.
+    QByteArray bytes(qsizetype(stat.size) + 1, Qt::Uninitialized);
+    zip_int64_t got = 0;
+    while (got < zip_int64_t(bytes.size())) {
+      const zip_int64_t n = zip_fread(member, bytes.data() + got, zip_uint64_t(bytes.size() - got));
+      if (n < 0) {
+        damaged = true;
+        break;
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    zip_fclose(member);
+    if (damaged || got != zip_int64_t(stat.size)) {
+      damaged = true;
+      break;
+    }
+    bytes.truncate(qsizetype(got));
+    total += got;
+    members.emplace_back(name, std::move(bytes));
+  }
+  zip_discard(archive);
+  if (damaged) return std::nullopt;
+  return members;
+}
+
+QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
+                                           UnpackedProducts* unpacked, BundleLimits limits) {
+  if (inet.StillExecuting()) inet.Cancel();
+  LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging Get Zip: ") + stem);
+  if (!platform::internetConnected()) co_return DownloadStatus::NoNet;
+
+  const QString incoming = IncomingFolder();
+  const QString timePath = incoming + QLatin1Char('/') + stem + QStringLiteral(".time");
+  const QString zipPath = incoming + QLatin1Char('/') + stem + QStringLiteral(".zip");
+  enum class Head { Unseen, Bad, Unchanged, New };
+  Head head = Head::Unseen;
+  QString lastModified;
+  auto checkHeaders = [&head, &lastModified, timePath](const TransferResult& reply) {
+    lastModified = reply.Header("Last-Modified");
+    if (lastModified.isEmpty() || (lastModified.size() > 20 && !IsHttpDay(lastModified.mid(5, 11)))) {
+      head = Head::Bad;
+      return false;
+    }
+    if (QFile::exists(timePath) && FirstLine(timePath) == lastModified) {
+      head = Head::Unchanged;
+      return false;
+    }
+    head = Head::New;
+    return true;
+  };
+  const TransferResult reply = co_await inet.Fetch(QUrl(folder + stem + QStringLiteral(".zip")), 30, 40,
+                                                   limits.maxBundleBytes, checkHeaders);
+  if (reply.status == TransferStatus::Cancelled) co_return DownloadStatus::Cancelled;
+  LogState(reply.ok() ? 12 : 11, folder);
+  const DownloadStatus outcome = Outcome(reply, folder);
+  if (outcome != DownloadStatus::Ok) co_return outcome;
+  if (head == Head::Bad || head == Head::Unseen) co_return DownloadStatus::Error;
+  if (head == Head::Unchanged) co_return DownloadStatus::Ok;
+
+  std::optional<BundleMembers> members = ReadBundle(reply.body, limits);
+  if (!members) co_return DownloadStatus::Corrupted;
+
+  // Members first, then the bundle and, last, its time: a check that stops
+  // half-way leaves the old time, so the next check downloads again.
+  if (!QDir().mkpath(incoming)) {
+    LogEvent(kInetTag, 1, QStringLiteral("Cannot create ") + incoming);
+    co_return DownloadStatus::Error;
+  }
+  for (auto& [name, bytes] : *members) {
+    if (!WriteMember(incoming + QLatin1Char('/') + name, bytes)) {
+      LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + incoming + QLatin1Char('/') + name);
+      co_return DownloadStatus::Error;
+    }
+    if (unpacked) unpacked->insert(name.left(name.size() - 4).toUpper(), std::move(bytes));
+  }
+  QString why;
+  if (!platform::replaceFileAtomically(zipPath, zipPath + QStringLiteral(".part"), reply.body, &why)) {
+    QFile::remove(zipPath + QStringLiteral(".part"));
+    LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + zipPath + QStringLiteral(": ") + why);
+  }
+  if (lastModified.size() > 20 &&
+      !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
+                                       lastModified.toLatin1() + "\r\n", &why)) {
+    QFile::remove(timePath + QStringLiteral(".part"));
+    LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + timePath + QStringLiteral(": ") + why);
+  }
+  co_return DownloadStatus::Ok;
+}
+
+// --- backup products ----------------------------------------------------------
+
+std::optional<QByteArray> CleanBackupReply(const QByteArray& reply) {
+  if (reply.startsWith('<') || reply.contains("<HTML>") || reply.contains(" proxy ") || reply.size() < 10)
+    return std::nullopt;
+  QByteArray text;
+  text.reserve(reply.size() + reply.size() / 16);
+  for (char c : reply) {
+    if (c == '\r') continue;
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  const int etx = text.indexOf('\x03', 1);
+  if (etx > 0) text.truncate(etx);
+  return text;
+}
+
+QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id) {
+  DownloadResult result;
+  result.status = DownloadStatus::Error;
+  if (!platform::internetConnected()) {
+    result.status = DownloadStatus::NoNet;
+    co_return result;
+  }
+  LogEvent(QStringLiteral("GetWarn"), 0, QStringLiteral("Verbose Logging Using backup server."));
+  if (inet.StillExecuting()) inet.Cancel();
+  const TransferResult reply =
+      co_await inet.Fetch(QUrl(folder + id + QStringLiteral(".TXT")), 30, 40, 4 * 1024 * 1024);
+  if (reply.status == TransferStatus::Cancelled) {
+    result.status = DownloadStatus::Cancelled;
+    co_return result;
+  }
+  LogState(reply.ok() ? 12 : 11, folder);
+  result.status = Outcome(reply, folder);
+  if (result.status != DownloadStatus::Ok) co_return result;
+  std::optional<QByteArray> text = CleanBackupReply(reply.body);
+  if (!text) {
+    result.status = DownloadStatus::Error;
+    co_return result;
+  }
+  result.data = std::move(*text);
+  co_return result;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Talking to the product servers for the warning check: the choice between
+// the primary server (its clock must agree with ours) and the backup, the
+// office bundles of the primary server, kept in Incoming/ and skipped while
+// their Last-Modified stays the same, and the single products of the backup
+// server.  Everything goes through the warning check's own transfer.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QCoroTask>
+
+#include "platform/download_result.h"
+#include "platform/http_transfer.h"
+#include "shell/neighbours.h"
+
+// The warning check's transfer (Inet1).  Each request takes the proxy of
+// the program settings as they stand.
+class WarningTransferControl : public Transfer {
+ public:
+  // Seconds: the clock file's request time-out, a bundle's or product's
+  // request time-out, and the longest wait for one reply.
+  struct TimeLimits {
+    int clock = 20;
+    int request = 30;
+    int wait = 40;
+  };
+
+  bool StillExecuting() const override { return http_.StillExecuting(); }
+  void Cancel() override { http_.Cancel(); }
+
+  // GET url: requestTimeout is the inactivity time-out, wait the longest
+  // the whole request may take, maxBytes the cap on the reply.  Neither
+  // time is longer than the control's limits allow.
+  QCoro::Task<platform::TransferResult> Fetch(QUrl url, int requestTimeout, int wait, qint64 maxBytes,
+                                              std::function<bool(const platform::TransferResult&)> onHeaders = {});
+
+  const TimeLimits& Limits() const { return limits_; }
+  // Shorter limits (the tests' servers that never answer).
+  void SetLimits(const TimeLimits& limits) { limits_ = limits; }
+
+ private:
+  platform::HttpTransfer http_;
+  TimeLimits limits_;
+};
+
+// The two product folders: the primary server's "/weather/" and the backup
+// server's "/ingest_files/", each ending in "/".
+QString PrimaryFolder();
+QString BackupFolder();
+
+// The server time of a "DATETIME.TXT" reply: everything from the line feed
+// of its first CR LF on (the whole text without one), in one of the usual
+// date forms, taken as UTC; nullopt when it is no date.
+std::optional<QDateTime> ServerClock(const QByteArray& reply);
+
+// The folder to use after the clock file's reply: the primary one only when
+// the reply is a date, no error page, and within 20 minute boundaries of
+// utcNow either way.
+QString ChooseServer(const QByteArray& reply, const QDateTime& utcNow);
+
+// Fetches the primary server's clock file (20-second time-out) and chooses;
+// every failure, and a computer that is offline, choose the backup.
+QCoro::Task<QString> GetServer(WarningTransferControl& inet);
+
+// --- office bundles -------------------------------------------------------
+
+// Caps on what one bundle may hold.
+struct BundleLimits {
+  int maxMembers = 500;                        // members past this are not read
+  qint64 maxMemberBytes = 2 * 1024 * 1024;     // a larger member is left out
+  qint64 maxTotalBytes = 48 * 1024 * 1024;     // reading stops here
+  qint64 maxBundleBytes = 32 * 1024 * 1024;    // the download is refused past this
+};
+
+// A product member's name: letters, digits and "_", 1 to 12 of them, then
+// ".txt" in any letter case; no folder.
+bool IsProductMemberName(const QString& name);
+
+using BundleMembers = std::vector<std::pair<QString, QByteArray>>;
+
+// The product members of a zip archive in memory, in archive order; other
+// members (folders, other names, encrypted ones, ones past the caps) are
+// left out.  nullopt when the archive cannot be read.
+std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimits& limits = {});
+
+// The products unpacked in this check, by identifier in upper case, so that
+// the intake takes them from memory.
+using UnpackedProducts = QHash<QString, QByteArray>;
+
+// program folder/Incoming
+QString IncomingFolder();
+
+// Downloads the bundle of one office (stem: the office id) from folder.
+// Ok when it was unpacked into Incoming/ or has not changed since the last
+// download (its Last-Modified equals Incoming/stem.time); Error for a
+// missing or bad Last-Modified, an error reply, a cut-off reply; Timeout;
+// ConnectFailed; Corrupted when the archive does not unpack; NoNet when the
+// computer is offline; Cancelled.  Nothing of the last good bundle (its
+// members, stem.zip, stem.time) changes unless the new one unpacked.
+QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
+                                                     UnpackedProducts* unpacked, BundleLimits limits = {});
+
+// --- single products of the backup server ----------------------------------
+
+// Fetches identifier ".TXT" from folder: Ok with the text (CR removed, LF
+// made CR LF, cut before an end-of-text character after the first
+// position); Error for an error page or a reply shorter than 10
+// characters, or another failure; Timeout; ConnectFailed; NoNet; Cancelled.
+QCoro::Task<platform::DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id);
+
+// The cleaning of a backup reply; nullopt when it is an error page.
+std::optional<QByteArray> CleanBackupReply(const QByteArray& reply);

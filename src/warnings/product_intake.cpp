@@ -1,0 +1,362 @@
+#include "product_intake.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "config/alarm_table.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/neighbours.h"
+#include "shell/program_settings.h"
+#include "warnings/county_zone.h"
+#include "warnings/product_decoder.h"
+#include "warnings/product_expiry.h"
+#include "warnings/ugc_codes.h"
+#include "warnings/warn_type.h"
+#include "warnings/warning_lists.h"
+#include "warnings/warnings_store.h"
+
+using platform::DownloadStatus;
+
+namespace {
+
+const QString kTag = QStringLiteral("GetWarn");
+
+QString Upper2(const QString& code) { return code.left(2).toUpper(); }
+
+// The work file of the product being taken in: the previous one becomes
+// tempwarn.bak.
+void SetWorkFileAside() {
+  const QString work = TempWarnPath();
+  if (!QFileInfo::exists(work)) return;
+  const QString bak = work.left(work.size() - 4) + QStringLiteral(".bak");
+  QFile::remove(bak);
+  if (!QFile::rename(work, bak)) QFile::remove(work);
+}
+
+void WriteWorkFile(const QByteArray& text) {
+  const QString work = TempWarnPath();
+  QFile file(work);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QDir().mkpath(QFileInfo(work).absolutePath());
+    file.setFileName(work);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  }
+  file.write(text);
+}
+
+// Writes a kept file of the store; a failure ends the check's walk.
+void WriteKept(const QString& path, const QByteArray& bytes) {
+  if (!WriteStoreFile(path, bytes))
+    throw CheckFault{75, QStringLiteral("Path/File access error: ") + path};
+}
+
+
+}  // namespace
+
+// --- catalogue ----------------------------------------------------------------
+
+bool ProductCatalogue::Load(const QString& path) {
+  const auto lines = platform::readLines(path);
+  lines_.clear();
+  sections_.clear();
+  if (!lines) return false;
+  lines_ = *lines;
+  for (int i = 0; i < lines_.size(); ++i) {
+    const QString key = lines_[i].mid(1, 4);
+    if (key.size() == 4 && !sections_.contains(key)) sections_.insert(key, i);
+  }
+  return true;
+}
+
+int ProductCatalogue::Section(const QString& office) const {
+  if (office.size() != 4) return -1;
+  return sections_.value(office, -1);
+}
+
+std::optional<QString> ProductCatalogue::Line(int i) const {
+  if (i < 0 || i >= lines_.size()) return std::nullopt;
+  return lines_[i];
+}
+
+CatalogueLine ParseCatalogueLine(const QString& line) {
+  CatalogueLine parsed;
+  parsed.field = line.mid(7, 4);
+  parsed.id = line.mid(12, 8).trimmed();
+  return parsed;
+}
+
+// --- matching -----------------------------------------------------------------
+
+LocationMatcher::LocationMatcher(const LocationSet& locations) {
+  for (const QString& code : locations.countyCodes) {
+    counties_.insert(code.toUpper());
+    states_.insert(Upper2(code));
+  }
+  for (const QString& code : locations.marineCodes) {
+    marine_.insert(code.toUpper());
+    states_.insert(Upper2(code));
+  }
+}
+
+bool LocationMatcher::Match(QStringList& codes) const {
+  if (codes.isEmpty()) return true;
+  bool matched = false;
+  for (int i = int(codes.size()) - 1; i >= 0; --i) {
+    const QString& code = codes[i];
+    const QString upper = code.toUpper();
+    const bool wholeState = code.endsWith(QLatin1String("ALL")) && states_.contains(Upper2(code));
+    const bool hit = wholeState || counties_.contains(upper) || marine_.contains(upper);
+    if (hit)
+      matched = true;
+    else
+      codes.removeAt(i);
+  }
+  return matched;
+}
+
+QString PartNameWithExpiry(const QString& partName, Stamp expiry) {
+  const QFileInfo info(partName);
+  const QString folder = info.absolutePath() + QLatin1Char('/');
+  const QString base = StampText(expiry) + info.fileName().mid(12);
+  QString name = folder + base;
+  for (int n = 2; QFileInfo::exists(name); ++n)
+    name = folder + base.left(base.size() - 4) + QStringLiteral("_%1").arg(n) + base.right(4);
+  return name;
+}
+
+// --- intake -------------------------------------------------------------------
+
+ProductIntake::ProductIntake(ProductSource source, CheckRun& run, const AlarmTable& alarms,
+                             const LocationSet& locations)
+    : source_(source), run_(run), alarms_(alarms), matcher_(locations) {}
+
+std::optional<QByteArray> ProductIntake::StoreFile(const QString& folder, QHash<QString, QString>* index,
+                                                   bool* indexed, const QString& id) {
+  QString path = folder + id + QStringLiteral(".txt");
+  if (!QFileInfo::exists(path)) {
+    // Names are matched without regard to case.
+    if (!*indexed) {
+      *indexed = true;
+      const QDir dir(folder);
+      for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::NoSort))
+        index->insert(name.toUpper(), dir.filePath(name));
+    }
+    path = index->value((id + QStringLiteral(".txt")).toUpper());
+    if (path.isEmpty()) return std::nullopt;
+  }
+  return platform::readWholeFile(path);
+}
+
+QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& id, RowOutcome* end) {
+  *end = RowOutcome::Next;
+  switch (source_) {
+    case ProductSource::Bundles: {
+      if (unpacked_) {
+        const auto found = unpacked_->constFind(id.toUpper());
+        if (found != unpacked_->constEnd()) co_return *found;
+      }
+      co_return StoreFile(IncomingFolder() + QLatin1Char('/'), &incomingIndex_, &incomingIndexed_, id);
+    }
+    case ProductSource::Emwin: {
+      if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
+        gEMWINTextDir += QLatin1Char('/');
+      co_return StoreFile(gEMWINTextDir, &emwinIndex_, &emwinIndexed_, id);
+    }
+    case ProductSource::Backup: {
+      run_.downloadResult = DownloadStatus::Error;
+      if (!inet_) co_return std::nullopt;
+      platform::DownloadResult fetched = co_await FetchBackupProduct(*inet_, backupFolder_, id);
+      run_.downloadResult = fetched.status;
+      switch (fetched.status) {
+        case DownloadStatus::Ok:
+          co_return std::move(fetched.data);
+        case DownloadStatus::Cancelled:
+          *end = RowOutcome::Cancelled;
+          co_return std::nullopt;
+        case DownloadStatus::NoNet:
+          Frame().SetStatus(QStringLiteral("No Internet Connection Detected!"));
+          *end = RowOutcome::EndCheck;
+          co_return std::nullopt;
+        case DownloadStatus::Timeout:
+          *end = RowOutcome::EndWalk;
+          co_return std::nullopt;
+        default:
+          co_return std::nullopt;
+      }
+    }
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowShift, CatalogueLine line) {
+  // Preparation.
+  SetWorkFileAside();
+  gUgcStates.clear();
+  gPILHeader.clear();
+  gSplitCount = 0;
+  gSplitParts = QStringList{QString()};
+
+  // The text.
+  RowOutcome end = RowOutcome::Next;
+  const std::optional<QByteArray> raw = co_await SourceText(line.id, &end);
+  if (end != RowOutcome::Next) co_return end;
+  LogEvent(kTag, 0, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(run_.downloadResult));
+  if (!raw) co_return RowOutcome::Next;
+  const QByteArray id = line.id.toLatin1();
+  decoder::DecodedProduct product =
+      decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
+                             std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
+  if (product.text.isEmpty()) {
+    LogEvent(kTag, 0, QStringLiteral("Verbose Logging Corrupted/Zero length file: ") + line.id);
+    co_return RowOutcome::Next;
+  }
+  WriteWorkFile(product.text);
+
+  // Expiry, kind, store.
+  gProductBad = product.bad;
+  gProductIssueStamp = product.bad ? 0 : product.expiry.issue;
+  if (product.bad) co_return RowOutcome::Next;
+  PublishUgcCodes(product.ugc);
+  const Stamp productExpiry = product.expiry.expiry;
+  const QString label = product.kind.label;
+  gPILHeader = label;
+  gWarnBackColor = product.kind.back;
+  gWarnForeColor = product.kind.fore;
+  NoteNewProductKinds(product.kind.newKinds);
+  if (gProductIssueStamp == 0) gProductIssueStamp = CurrentUtcStamp();
+
+  const QString office3 = line.field.right(3);
+  const QString folder = WarningsFolder() + QLatin1Char('/');
+  const QString proposed = folder + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
+  QString stored;
+  const StoreResult found = FindStoreName(proposed, product.text, &stored);
+  if (found == StoreResult::Duplicate) co_return RowOutcome::Next;
+  if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
+  const QString suffix = gStoreSuffix;
+  const QString issue = StampText(gProductIssueStamp);
+
+  // The shared watch line: a watch of the other kind is alerted by its own row.
+  if (label == QLatin1String("SVA") && *j == 3) {
+    *j = 4;
+    *rowShift = -1;
+  } else if (label == QLatin1String("TOA") && *j == 4) {
+    *j = 3;
+    *rowShift = 1;
+  }
+  const int alarmRow = *j + 1;
+
+  MatchedPart base;
+  base.label = label;
+  base.office = office;
+  base.productId = line.id;
+  base.alarmRow = alarmRow;
+
+  const std::vector<decoder::Segment>& segments = product.segments.parts;
+  if (segments.empty()) {
+    // Handled whole: the stored file is the one listed, and it stays only
+    // when it concerns the user and is still valid.
+    if (productExpiry < run_.utcNow) co_return RowOutcome::Next;
+    QStringList codes = ProductUgcCodes;
+    const bool matched = matcher_.Match(codes);
+    ProductUgcCodes = codes;
+    if (!matched || productExpiry <= run_.utcNow) co_return RowOutcome::Next;
+    WriteKept(stored, product.text);
+    MatchedPart part = base;
+    part.file = stored;
+    part.currentExpiry = productExpiry;
+    part.archiveName = issue + office3 + label + suffix + QStringLiteral(".TXT");
+    part.displayName = product.kind.displayName;
+    part.text = QString::fromLatin1(product.text);
+    co_await ListAndAlert(std::move(part), product.kind.fore, product.kind.back);
+    co_return RowOutcome::Next;
+  }
+
+  // Cut into parts: the whole product stays in the store, for later copies
+  // to be compared with.
+  WriteKept(stored, product.text);
+  gSplitCount = int(segments.size());
+  gSplitHeader = QString::fromLatin1(product.segments.header);
+  gSplitTrailer = QString::fromLatin1(product.segments.trailer);
+  for (const decoder::Segment& segment : segments) gSplitParts << QString::fromLatin1(segment.partText);
+  gSplitParts << QString();
+
+  for (int k = 1; k <= gSplitCount; ++k) {
+    const decoder::Segment& segment = segments[size_t(k - 1)];
+    QString current = PartFileName(stored, k);
+    gUgcStates.clear();
+    gProductBad = segment.expiry.bad;
+    const Stamp partExpiry = segment.expiry.bad ? 0 : segment.expiry.expiry;
+    if (!segment.expiry.bad) {
+      PublishUgcCodes(segment.ugc);
+      gProductIssueStamp = segment.expiry.issue;
+    } else {
+      ProductUgcCodes.clear();
+    }
+    if (partExpiry < run_.utcNow) continue;  // expired: never kept
+    // A part whose expiry differs from the product's carries its own.
+    Stamp currentExpiry = productExpiry;
+    if (partExpiry != productExpiry) {
+      current = PartNameWithExpiry(current, partExpiry);
+      currentExpiry = partExpiry;
+    } else if (QFileInfo::exists(current)) {
+      current = PartNameWithExpiry(current, partExpiry);
+    }
+
+    // Its own kind and colours, the product's label.
+    NoteNewProductKinds(segment.kind.newKinds);
+    gWarnBackColor = segment.kind.back;
+    gWarnForeColor = segment.kind.fore;
+    gPILHeader = label;
+
+    QStringList codes = ProductUgcCodes;
+    const bool matched = matcher_.Match(codes);
+    ProductUgcCodes = codes;
+    if (!matched || currentExpiry <= run_.utcNow) continue;
+    WriteKept(current, segment.fileText);
+    MatchedPart part = base;
+    part.file = current;
+    part.currentExpiry = currentExpiry;
+    part.partExpiry = partExpiry;
+    part.part = k;
+    part.archiveName = issue + office3 + label + suffix + QString::number(k) + QStringLiteral(".TXT");
+    part.displayName = segment.kind.displayName;
+    part.text = QString::fromLatin1(segment.fileText);
+    part.partText = QString::fromLatin1(segment.partText);
+    co_await ListAndAlert(std::move(part), segment.kind.fore, segment.kind.back);
+    gProductBad = false;
+  }
+  co_return RowOutcome::Next;
+}
+
+QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, int fore, int back) {
+  part.codes = ProductUgcCodes;
+  part.englishExpire = FormatStampLocal(StampText(part.currentExpiry), true);
+  // A local storm report is not listed (it shows in the storm-report panel)
+  // but raises its alerts.
+  if (!part.text.contains(QLatin1String("LSR"))) {
+    QString table = platform::programPath(gUgcIsZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+    LocationNames.clear();
+    WarningRow row;
+    row.Filename = part.file;
+    row.WarningType = part.displayName;
+    row.State = gUgcStates + QLatin1Char('.');
+    row.Area = GetCountyZone(table);
+    row.Expire = StampText(part.partExpiry == 0 ? part.currentExpiry : part.partExpiry);
+    row.EnglishExpire = part.englishExpire;
+    row.FG = QString::number(fore);
+    row.BG = QString::number(back);
+    IncomingWarningList.push_back(std::move(row));
+    part.listed = true;
+    run_.newRow = true;
+    Services().warnings->WarningsChanged = true;
+  }
+  // The run's sound: the lowest alarm row that asks for one.
+  if (alarms_.IsOn(kLocalGrid, part.alarmRow, kColAudio) && (run_.soundRow == 0 || run_.soundRow > part.alarmRow))
+    run_.soundRow = part.alarmRow;
+  co_await Alerts().RaiseAlerts(std::move(part));
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Taking in the products of the warning check, one catalogue row at a time:
+// the product's text from the data source, decoded once in memory, stored
+// in warnings/ unless the store holds it already, cut into its parts, each
+// part matched against the user's locations, and the parts that concern
+// the user and are still valid listed in IncomingWarningList and handed to
+// the alerts.
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <QCoroTask>
+
+#include "platform/download_result.h"
+#include "shell/location_set.h"
+#include "warnings/bulletin_download.h"
+#include "warnings/time_stamps.h"
+#include "warnings/warning_alerts.h"
+
+class AlarmTable;
+
+// A failure that ends the check's walk over the offices (the number and
+// description go to the log).
+struct CheckFault {
+  int number = 0;
+  QString description;
+};
+
+// --- the product catalogue ----------------------------------------------------
+
+// galecrest.ini, read as the check reads it: an office's section is the
+// first line whose characters 2 to 5 are the office id; the 20 lines after
+// it name the office's products in the order of the local alarm rows (the
+// two watch rows share the fourth line).
+class ProductCatalogue {
+ public:
+  // False when the file cannot be read.
+  bool Load(const QString& path);
+  // The index of the office's section line; -1 when it has none.
+  int Section(const QString& office) const;
+  // Line i; nullopt past the end of the file.
+  std::optional<QString> Line(int i) const;
+
+ private:
+  QStringList lines_;
+  QHash<QString, int> sections_;
+};
+
+// A product line: characters 8 to 11 are the office field (its last three
+// characters go into stored names), characters 13 to 20 the product's
+// 8-character identifier.
+struct CatalogueLine {
+  QString field;
+  QString id;
+};
+CatalogueLine ParseCatalogueLine(const QString& line);
+
+// --- location matching ---------------------------------------------------------
+
+// The user's counties, zones and marine zones as the matching compares them.
+class LocationMatcher {
+ public:
+  explicit LocationMatcher(const LocationSet& locations);
+  // Removes the codes that concern none of the user's locations (from the
+  // last to the first) and says whether any code was kept.  A code is kept
+  // when it equals one of the user's codes without regard to case, or names
+  // a whole state ("...ALL") in which the user has a county, zone or marine
+  // code.  A product without codes concerns everyone.
+  bool Match(QStringList& codes) const;
+
+ private:
+  QSet<QString> counties_;
+  QSet<QString> marine_;
+  QSet<QString> states_;
+};
+
+// --- intake ---------------------------------------------------------------------
+
+// Where the check takes its products from.
+enum class ProductSource {
+  Bundles,  // the primary server's bundles, unpacked into Incoming/
+  Backup,   // the backup server, one request per product
+  Emwin,    // the EMWIN receiver's text store
+};
+
+// What one row's intake means for the check's walk.
+enum class RowOutcome {
+  Next,       // go on with the next row
+  EndWalk,    // the backup server timed out: the walk ends, the closing steps run
+  EndCheck,   // no connection: the check ends at once
+  Cancelled,  // the program is closing
+};
+
+// The values of one check that the intake reads and sets.
+struct CheckRun {
+  Stamp utcNow = 0;   // fixed at the start of the office walk
+  int soundRow = 0;   // the lowest alarm row with an audio alarm among the matched parts
+  bool newRow = false;  // a part was listed
+  platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
+};
+
+class ProductIntake {
+ public:
+  ProductIntake(ProductSource source, CheckRun& run, const AlarmTable& alarms, const LocationSet& locations);
+
+  // Bundles: the products unpacked in this check (the rest come from
+  // Incoming/).  Backup: the transfer and folder to fetch from.
+  void SetUnpacked(const UnpackedProducts* unpacked) { unpacked_ = unpacked; }
+  void SetBackup(WarningTransferControl* inet, QString folder) {
+    inet_ = inet;
+    backupFolder_ = std::move(folder);
+  }
+
+  // Takes in the product of catalogue row *j of an office.  A watch found
+  // on the other watch row moves *j to its own row and sets *rowShift so
+  // that the walk goes on where it was.  Throws CheckFault.
+  QCoro::Task<RowOutcome> TakeIn(QString office, int* j, int* rowShift, CatalogueLine line);
+
+ private:
+  QCoro::Task<std::optional<QByteArray>> SourceText(const QString& id, RowOutcome* end);
+  std::optional<QByteArray> StoreFile(const QString& folder, QHash<QString, QString>* index, bool* indexed,
+                                      const QString& id);
+  QCoro::Task<> ListAndAlert(MatchedPart part, int fore, int back);
+
+  ProductSource source_;
+  CheckRun& run_;
+  const AlarmTable& alarms_;
+  LocationMatcher matcher_;
+  const UnpackedProducts* unpacked_ = nullptr;
+  WarningTransferControl* inet_ = nullptr;
+  QString backupFolder_;
+  // File names of Incoming/ and of the EMWIN store by upper-case name, made
+  // once per check when a name is not found as written.
+  QHash<QString, QString> incomingIndex_, emwinIndex_;
+  bool incomingIndexed_ = false, emwinIndexed_ = false;
+};
+
+// The file name of a part moved to carry its own expiry: the part name with
+// its first twelve characters replaced; when another product's file holds
+// that name, "_2", "_3" ... before ".TXT" keeps both.
+QString PartNameWithExpiry(const QString& partName, Stamp expiry);

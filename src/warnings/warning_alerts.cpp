@@ -1,0 +1,25 @@
+#include "warning_alerts.h"
+
+namespace {
+
+class SilentAlerts : public WarningAlerts {
+ public:
+  QCoro::Task<> RaiseAlerts(MatchedPart) override { co_return; }
+  void PlayAlertSound(const QString&) override {}
+  QCoro::Task<> CheckBookmarks() override { co_return; }
+};
+
+WarningAlerts*& Current() {
+  static SilentAlerts silent;
+  static WarningAlerts* current = &silent;
+  return current;
+}
+
+}  // namespace
+
+WarningAlerts& Alerts() { return *Current(); }
+
+void SetWarningAlerts(WarningAlerts* alerts) {
+  static SilentAlerts silent;
+  Current() = alerts ? alerts : &silent;
+}

@@ -1,0 +1,304 @@
+#include "warning_check.h"
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include <QCoroTimer>
+
+#include "config/alarm_table.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "shell/commands.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/tasks.h"
+#include "warnings/product_intake.h"
+#include "warnings/warn_type.h"
+#include "warnings/warning_lists.h"
+
+using platform::DownloadStatus;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kTaskName = QStringLiteral("GetWarnings");
+const QString kChecking = QStringLiteral("Status: Checking for new bulletins...");
+
+// Gives the event loop its turn now and then: often enough that the window
+// and the timers stay lively, seldom enough that a walk over many offices
+// is not spent in the loop.
+class Slicer {
+ public:
+  Slicer() { clock_.start(); }
+  bool Due() {
+    if (clock_.elapsed() < 15) return false;
+    clock_.restart();
+    return true;
+  }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+QCoro::Task<> Yield() { co_await QCoro::sleepFor(0ms); }
+
+// The commands a run disables while it goes (the Update button and menu
+// items, Remove).
+void SetCheckCommands(bool enabled) {
+  Frame().SetCommandEnabled(Command::ManualUpdate, enabled);
+  Frame().SetCommandEnabled(Command::RemoveWarning, enabled);
+}
+
+QString Caption(const QString& what, int percent) {
+  return QStringLiteral(" Galecrest  [") + what + QString::number(percent) + QStringLiteral("% Done]");
+}
+
+// Why the walk stopped before its end.
+enum class Interrupt { None, Stop, Download, Fault };
+
+}  // namespace
+
+int WalkProgress(int i, int j, int n) {
+  if (n <= 0) return 100;
+  return int(std::nearbyint(double(21 * i + j + 1) * 100.0 / double(21 * n)));
+}
+
+int DownloadProgress(int i, int n) {
+  if (n <= 0) return 100;
+  return int(std::nearbyint(double(i + 1) * 100.0 / double(n)));
+}
+
+QString NewProductsStatus(bool listed, const std::array<bool, 5>& flags) {
+  if (!listed) return QStringLiteral("There are no new watches, warnings, advisories, or statements");
+  // The words in the order the sentence names them, after the first set flag.
+  struct Word {
+    int flag;
+    const char* text;
+  };
+  static const Word order[] = {{kFlagWarnings, "warnings"},
+                               {kFlagWatches, "watches"},
+                               {kFlagAdvisories, "advisories"},
+                               {kFlagStatements, "statements"},
+                               {kFlagStormReports, "storm reports"}};
+  QString text;
+  for (const Word& word : order) {
+    if (!flags[size_t(word.flag)]) continue;
+    text += (text.isEmpty() ? QStringLiteral("There are new ") : QStringLiteral(", ")) + QLatin1String(word.text);
+  }
+  const int last = int(text.lastIndexOf(QLatin1String(", ")));
+  if (last >= 0) text.replace(last, 2, QStringLiteral(" and "));
+  return text;
+}
+
+QString LastUpdatedText(const QDateTime& local, int utcOffsetHours) {
+  const QTime t = local.time();
+  if (utcOffsetHours == 0)
+    return QStringLiteral("Last Updated: ") + t.toString(QStringLiteral("HHmm")) + QStringLiteral(" Z");
+  return QStringLiteral("Last Updated: ") + QLocale::c().toString(t, QStringLiteral("h:mm AP"));
+}
+
+QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
+  std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(kTaskName);
+  if (!ticket) co_return CheckEnd::AlreadyRunning;
+  MainFrame& frame = Frame();
+  auto closing = [&ticket] { return ticket->StopRequested() || (gStopRequested && gExiting); };
+
+  // The frame of the run.
+  frame.SetMainTimerEnabled(false);
+  gStopRequested = false;
+  SetCheckCommands(false);
+  frame.SetTrayImage(MainImage::CheckRunning);
+  frame.SetStatus(QString());
+  gNewProductFlags = {};
+
+  CheckRun run;
+  Interrupt interrupt = Interrupt::None;
+  CheckFault fault;
+  Slicer slicer;
+
+  // With no connection the run ends at once; the controls and the tray
+  // picture come back as they were.
+  auto noConnection = [&frame] {
+    frame.SetMainTimerEnabled(true);
+    SetCheckCommands(true);
+    frame.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
+    frame.RestoreCaption();
+  };
+
+  try {
+    // The server.
+    if (gServerIndex == 0) {
+      LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging GetServ Begin"));
+      gServerURLs[0] = co_await GetServer(inet);
+      if (closing()) co_return CheckEnd::Cancelled;
+      LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging GetServ End"));
+    }
+
+    // The bundles.
+    UnpackedProducts unpacked;
+    const bool primary = gServerIndex == 0 && gServerURLs[0] == PrimaryFolder();
+    if (primary) {
+      const QStringList offices = gLocationSet.offices;
+      const int n = int(offices.size());
+      for (int i = 0; i < n && interrupt == Interrupt::None; ++i) {
+        if (gStopRequested) {
+          interrupt = Interrupt::Stop;
+          break;
+        }
+        run.downloadResult = DownloadStatus::Error;
+        frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
+        const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked);
+        if (result == DownloadStatus::Cancelled || closing()) co_return CheckEnd::Cancelled;
+        run.downloadResult = result;
+        if (result == DownloadStatus::NoNet) {
+          frame.SetStatus(QStringLiteral("No Internet Connection Detected!"));
+          LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("No Net Connection"));
+          noConnection();
+          co_return CheckEnd::NoConnection;
+        }
+        if (result == DownloadStatus::ConnectFailed || result == DownloadStatus::Timeout) {
+          interrupt = Interrupt::Download;
+          break;
+        }
+        LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging Get Zip DONE: ") + offices[i]);
+      }
+    }
+
+    // The walk over the offices and their catalogue rows.
+    if (interrupt == Interrupt::None) {
+      run.utcNow = CurrentUtcStamp();
+      run.soundRow = 0;
+      ProductCatalogue catalogue;
+      if (!catalogue.Load(platform::programPath(QStringLiteral("galecrest.ini"))))
+        throw CheckFault{53, QStringLiteral("File Not Found")};
+      AlarmTable& alarms = LiveAlarmTable();
+      const ProductSource source = gServerIndex != 0 ? ProductSource::Emwin
+                                   : primary         ? ProductSource::Bundles
+                                                     : ProductSource::Backup;
+      ProductIntake intake(source, run, alarms, gLocationSet);
+      intake.SetUnpacked(&unpacked);
+      intake.SetBackup(&inet, gServerURLs[0]);
+
+      int n = int(gLocationSet.offices.size());
+      for (int i = 0; i <= n - 1 && interrupt == Interrupt::None; ++i) {
+        const QString office = gLocationSet.offices.value(i);
+        const int section = catalogue.Section(office);
+        if (section < 0) throw CheckFault{62, QStringLiteral("Input past end of file")};
+        if (slicer.Due()) co_await Yield();
+        if (closing()) co_return CheckEnd::Cancelled;
+        int next = section + 1;
+        CatalogueLine line;
+        for (int j = 0; j <= 20; ++j) {
+          int rowShift = 0;
+          frame.SetStatus(kChecking);
+          if (j != 4) {
+            const std::optional<QString> text = catalogue.Line(next++);
+            if (!text) throw CheckFault{62, QStringLiteral("Input past end of file")};
+            line = ParseCatalogueLine(*text);
+          }
+          if (gStopRequested) {
+            interrupt = Interrupt::Stop;
+            break;
+          }
+          if (alarms.IsOn(kLocalGrid, j + 1, kColCheck)) {
+            const RowOutcome outcome = co_await intake.TakeIn(office, &j, &rowShift, line);
+            if (outcome == RowOutcome::Cancelled || closing()) co_return CheckEnd::Cancelled;
+            if (outcome == RowOutcome::EndCheck) {
+              noConnection();
+              co_return CheckEnd::NoConnection;
+            }
+            if (outcome == RowOutcome::EndWalk) {
+              run.downloadResult = DownloadStatus::Timeout;
+              interrupt = Interrupt::Download;
+              break;
+            }
+          }
+          frame.SetCaption(Caption(QStringLiteral("Checking for new bulletins..."), WalkProgress(i, j, n)));
+          if (slicer.Due()) {
+            co_await Yield();
+            if (closing()) co_return CheckEnd::Cancelled;
+          }
+          j += rowShift;
+        }
+        n = int(gLocationSet.offices.size());
+      }
+    }
+  } catch (const CheckFault& f) {
+    interrupt = Interrupt::Fault;
+    fault = f;
+  } catch (const std::exception& e) {
+    interrupt = Interrupt::Fault;
+    fault = CheckFault{1, QString::fromLocal8Bit(e.what())};
+  }
+
+  // The error path.
+  if (interrupt != Interrupt::None) {
+    frame.RestoreCaption();
+    SetCheckCommands(true);
+    frame.SetMainTimerEnabled(true);
+    if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::Timeout) {
+      frame.SetStatus(QStringLiteral("Server timed out...changing servers."));
+    } else if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::ConnectFailed) {
+      frame.SetStatus(QStringLiteral("Unable to connect to server."));
+    } else if (interrupt == Interrupt::Fault && fault.number == 482) {
+      LogEvent(QStringLiteral("GetWARN"), 482, fault.description);
+      platform::showMessageModeless(QStringLiteral("An error has occured with the printer. Make sure your printer is "
+                                                   "online and that there is paper in the tray. Click OK to try again."),
+                                    QStringLiteral("Galecrest"));
+    } else if (interrupt == Interrupt::Fault && fault.number == 53) {
+      LogEvent(QStringLiteral("GetWarn"), 53, QStringLiteral("File Not Found"));
+    } else if (interrupt == Interrupt::Fault && fault.number == 62) {
+      const QString text = QStringLiteral(
+          "Your galecrest.cfg file is not compatible with this version. Please go into your location settings, "
+          "remove all counties and marine zones, and then re-add them");
+      LogEvent(QStringLiteral("GetWARN"), 62, text);
+      platform::showMessageModeless(text, QStringLiteral("Galecrest Error"));
+    } else if (!gStopRequested) {
+      LogEvent(QStringLiteral("GetWARN"), fault.number, fault.description);
+      inet.Cancel();
+    } else {
+      frame.RestoreCaption();
+      frame.SetStatus(QStringLiteral("Download Halted."));
+    }
+    if (closing()) co_return CheckEnd::Cancelled;
+    gStopRequested = false;
+  }
+
+  // The closing steps, once whatever happens in them.
+  try {
+    RebuildActiveList(CurrentUtcStamp());
+    frame.RestoreCaption();
+    if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);
+    const QString status = NewProductsStatus(run.newRow, gNewProductFlags);
+    if (!status.isEmpty()) {
+      if (run.newRow) {
+        if (frame.IsMinimized()) frame.StartFlashing();
+        frame.ShowBulletins();
+      }
+      frame.SetStatus(status);
+    }
+    SetCheckCommands(true);
+    frame.SetMainTimerEnabled(true);
+    frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
+    if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
+      frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
+    co_await Alerts().CheckBookmarks();
+  } catch (const std::exception& e) {
+    LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
+    SetCheckCommands(true);
+    frame.SetMainTimerEnabled(true);
+  }
+  co_return CheckEnd::Finished;
+}
+
+namespace {
+// Runs a check to its end; the shell does not wait for it.
+QCoro::Task<> StartCheck(WarningTransferControl* inet) { co_await RunWarningCheck(*inet); }
+}  // namespace
+
+void WarningEngine::GetWarnings() { StartCheck(&inet_); }

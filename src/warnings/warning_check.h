@@ -1,0 +1,55 @@
+#pragma once
+// The warning check: one run chooses the server, downloads the bundles of
+// the user's offices, walks the product catalogue for every office and
+// takes in each product kind the alarm settings ask for, then rebuilds the
+// active list and reports on the status bar.  A run is one coroutine task:
+// timers and commands go on while it waits, a second start while it runs is
+// refused, and the exit road ends it.
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+#include <QCoroTask>
+
+#include "shell/neighbours.h"
+#include "warnings/bulletin_download.h"
+
+// How a run ended.
+enum class CheckEnd {
+  Finished,        // the closing steps ran (also after a handled failure)
+  NoConnection,    // the computer is offline: the run ended at once
+  Cancelled,       // the program is closing
+  AlreadyRunning,  // another run holds the check
+};
+
+// One warning check through the given transfer.
+QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet);
+
+// The first status panel at the end of a run: whether a part was listed and
+// the five new-product flags (watches, advisories, warnings, statements,
+// storm reports).  Empty when the panel keeps its text.
+QString NewProductsStatus(bool listed, const std::array<bool, 5>& flags);
+
+// "Last Updated: 9:05 PM", or "Last Updated: 2105 Z" on a computer at UTC.
+QString LastUpdatedText(const QDateTime& local, int utcOffsetHours);
+
+// The progress of the walk: row j of office i of n, in whole per cent
+// (halves to the even number).
+int WalkProgress(int i, int j, int n);
+// The progress of the downloads: office i of n.
+int DownloadProgress(int i, int n);
+
+// The warning engine as the shell sees it.
+class WarningEngine : public WarningEngineService {
+ public:
+  // Starts a check (refused while one runs).
+  void GetWarnings() override;
+  void LoadWarnings() override {}
+  void RemoveSelectedWarning() override {}
+  Transfer& WarningTransfer() override { return inet_; }
+  WarningTransferControl& Inet() { return inet_; }
+
+ private:
+  WarningTransferControl inet_;
+};

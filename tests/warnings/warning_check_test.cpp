@@ -1,0 +1,577 @@
+// Whole warning checks against a real product server on 127.0.0.1, with
+// bundles of real products: server choice, bundles kept and skipped, the
+// backup server, faults that must lose nothing, matching, expiry and the
+// frame of a run.
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <map>
+
+#include "config/alarm_table.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/tasks.h"
+#include "support/product_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "warnings/bulletin_download.h"
+#include "warnings/product_intake.h"
+#include "warnings/warn_type.h"
+#include "warnings/warning_alerts.h"
+#include "warnings/warning_check.h"
+#include "warnings/warning_lists.h"
+#include "warnings/warnings_store.h"
+
+using platform::DownloadStatus;
+using testing_support::Await;
+using testing_support::ProductServer;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name); }
+
+// A real product with its UGC line replaced: the same warning for other places.
+QByteArray WithUgc(const QByteArray& product, const QByteArray& from, const QByteArray& to) {
+  QByteArray copy = product;
+  EXPECT_TRUE(copy.contains(from));
+  return copy.replace(from, to);
+}
+
+QDateTime Utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
+
+class RecordingFrame : public MainFrame {
+ public:
+  void SetStatus(const QString& text) override {
+    if (statuses.isEmpty() || statuses.last() != text) statuses << text;
+  }
+  void SetLastUpdated(const QString& text) override { lastUpdated = text; }
+  void SetTrayImage(MainImage image, const std::optional<QString>&) override { tray << image; }
+  void SetCaption(const QString& caption) override { captions << caption; }
+  void RestoreCaption() override { captions << QStringLiteral(" Galecrest V4.2"); }
+  bool IsMinimized() const override { return false; }
+  void ShowBulletins() override { bulletins += 1; }
+  void SetMainTimerEnabled(bool enabled) override { timer = enabled; }
+  void SetCommandEnabled(Command command, bool enabled) override { commands[command] = enabled; }
+  void StartFlashing() override {}
+  QString Status() const { return statuses.value(statuses.size() - 1); }
+
+  QStringList statuses, captions;
+  QString lastUpdated;
+  QList<MainImage> tray;
+  std::map<Command, bool> commands;
+  bool timer = true;
+  int bulletins = 0;
+};
+
+class RecordingAlerts : public WarningAlerts {
+ public:
+  QCoro::Task<> RaiseAlerts(MatchedPart part) override {
+    parts.push_back(part);
+    if (onPart) onPart(part);
+    co_return;
+  }
+  void PlayAlertSound(const QString& file) override { sounds << file; }
+  QCoro::Task<> CheckBookmarks() override {
+    bookmarkChecks += 1;
+    co_return;
+  }
+  std::vector<MatchedPart> parts;
+  std::function<void(const MatchedPart&)> onPart;
+  QStringList sounds;
+  int bookmarkChecks = 0;
+};
+
+class CheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+    ASSERT_TRUE(server.LoadCatalogue(env.home() + "/galecrest.ini"));
+    qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+    qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
+    SetClock(Utc(2018, 7, 19, 21, 6));
+    platform::setClock(&clock);
+    platform::setModelessMessageHandler([this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+
+    gLocationSet = LocationSet{};
+    gLocationSet.offices = {"KDMX", "KOAX"};
+    gLocationSet.officeCounts = {"1", "1"};
+    gLocationSet.states = {"IA"};
+    gLocationSet.stateCounts = {"2"};
+    // Story County in lower case: codes match without regard to case.
+    gLocationSet.countyCodes = {"IAC127", "iac169"};
+    gServerIndex = 0;
+    gServerURLs = {};
+    gStopRequested = gExiting = false;
+    ActiveWarningList.clear();
+    IncomingWarningList.clear();
+    gNewProductFlags = {};
+    ForgetLiveAlarmTable();
+    RunningTasks::Instance().Reset();
+    SetFrame(&frame);
+    SetWarningAlerts(&alerts);
+    inet.SetLimits({2, 2, 4});
+
+    tor = Fixture("TORDMX_201807192054.txt");
+    server.AddProduct("TORDMXIA", tor);
+    server.AddProduct("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
+    server.AddProduct("WCNDMXIA", Fixture("WCNDMX_201406040254.txt"));  // long expired
+    // Omaha's bundle: the same warning for a county two states away, for
+    // the whole of Iowa, and for the whole of Nebraska.
+    server.AddProduct("TOROAXNE", WithUgc(tor, "IAC127-169-192145-", "KSC045-192145-"));
+    server.AddProduct("SVROAXNE", WithUgc(tor, "IAC127-169-192145-", "IAZALL-192145-"));
+    server.AddProduct("FFWOAXNE", WithUgc(tor, "IAC127-169-192145-", "NEZALL-192145-"));
+  }
+  void TearDown() override {
+    platform::setClock(nullptr);
+    platform::setModelessMessageHandler({});
+    SetFrame(nullptr);
+    SetWarningAlerts(nullptr);
+    qunsetenv("GALECREST_PRIMARY_SERVER");
+    qunsetenv("GALECREST_BACKUP_SERVER");
+    ActiveWarningList.clear();
+    IncomingWarningList.clear();
+    RunningTasks::Instance().Reset();
+  }
+  // The program's clock, and the server's clock file agreeing with it.
+  void SetClock(const QDateTime& utc, int serverAheadMinutes = 0) {
+    clock.set(utc);
+    const qint64 minutes = QDateTime::currentDateTimeUtc().secsTo(utc) / 60;
+    server.SetClockOffsetMinutes(int(minutes) + serverAheadMinutes);
+  }
+  CheckEnd Check() { return Await(RunWarningCheck(inet), 60000); }
+  QStringList Types() const {
+    QStringList types;
+    for (const WarningRow& row : ActiveWarningList) types << row.WarningType + " | " + row.State + " | " + row.Area;
+    return types;
+  }
+  QStringList Stored() const { return QDir(WarningsFolder()).entryList(QDir::Files, QDir::Name); }
+  QString Incoming(const QString& name) const { return IncomingFolder() + "/" + name; }
+
+  testing_support::ScopedProgramEnv env;
+  platform::ManualClock clock{Utc(2018, 7, 19, 21, 6), QTimeZone(QByteArray("America/Chicago"))};
+  ProductServer server;
+  WarningTransferControl inet;
+  RecordingFrame frame;
+  RecordingAlerts alerts;
+  QStringList messages;
+  QByteArray tor;
+};
+
+TEST_F(CheckTest, AFirstCheckListsTheMatchingPartsAndDropsTheOthers) {
+  EXPECT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(gServerURLs[0], server.PrimaryUrl());
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/DATETIME.TXT", "/weather/KDMX.zip", "/weather/KOAX.zip"}));
+
+  // The tornado warning, both parts of the statement, and the Omaha copy for
+  // the whole of Iowa; not the watch (expired), Kansas or Nebraska.
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_TRUE(ActiveWarningList[0].WarningType.startsWith("Tornado Warning"));
+  EXPECT_EQ(ActiveWarningList[0].State, "IA.");
+  EXPECT_EQ(ActiveWarningList[0].Expire, "201807192145");
+  EXPECT_EQ(ActiveWarningList[1].Expire, "201807192114");
+  EXPECT_EQ(ActiveWarningList[2].Expire, "201807192145");
+  EXPECT_EQ(ActiveWarningList[3].Area, "Entire State.");
+  for (const WarningRow& row : ActiveWarningList) {
+    EXPECT_TRUE(QFileInfo::exists(row.Filename)) << row.Filename.toStdString();
+    EXPECT_FALSE(row.Area.isEmpty());
+    EXPECT_FALSE(row.EnglishExpire.isEmpty());
+  }
+  EXPECT_TRUE(ActiveWarningList[0].Area.contains("Marshall")) << ActiveWarningList[0].Area.toStdString();
+  EXPECT_TRUE(ActiveWarningList[1].Filename.startsWith(WarningsFolder() + "/201807192114DMXSVS"))
+      << "a part with its own expiry carries it in its name: " << ActiveWarningList[1].Filename.toStdString();
+
+  // The store: every product once (the three Omaha copies side by side),
+  // and the parts that were listed.
+  const QStringList stored = Stored();
+  EXPECT_TRUE(stored.contains("201807192145OAXTOR.TXT") && stored.contains("201807192145OAXTOR_2_.TXT") &&
+              stored.contains("201807192145OAXTOR_3_.TXT"))
+      << stored.join(" ").toStdString();
+  EXPECT_EQ(stored.filter("OAXTOR").size(), 4) << "three products and one listed part";
+
+  // Alerts: one per listed part, by the row of its kind; one sound, that of the lowest row.
+  ASSERT_EQ(alerts.parts.size(), 4u);
+  EXPECT_EQ(alerts.parts[0].alarmRow, 1);
+  EXPECT_EQ(alerts.parts[1].alarmRow, 3);
+  EXPECT_EQ(alerts.parts[3].codes, QStringList({"IAZALL"}));
+  EXPECT_EQ(alerts.sounds, QStringList({gAlarmSoundFiles[kLocalGrid][1]}));
+  EXPECT_EQ(alerts.bookmarkChecks, 1);
+
+  // The frame: controls back, the tray telling of active warnings, the bundles kept.
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.Status().toStdString();
+  EXPECT_TRUE(frame.lastUpdated.startsWith("Last Updated: ")) << frame.lastUpdated.toStdString();
+  EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+  EXPECT_TRUE(frame.timer);
+  EXPECT_EQ(frame.tray.first(), MainImage::CheckRunning);
+  EXPECT_EQ(frame.tray.last(), MainImage::WarningsActive);
+  EXPECT_TRUE(frame.captions.contains(" Galecrest  [Downloading Warning Data...50% Done]"));
+  EXPECT_TRUE(frame.captions.contains(" Galecrest  [Checking for new bulletins...52% Done]"));
+  EXPECT_EQ(readFile(Incoming("KDMX.zip")), server.BundleBytes("KDMX"));
+  EXPECT_EQ(readFile(Incoming("KDMX.time")).trimmed(),
+            QLocale::c().toString(server.LastModified("KDMX"), "ddd, dd MMM yyyy HH:mm:ss 'GMT'").toLatin1());
+  EXPECT_EQ(readFile(Incoming("TORDMXIA.txt")), tor);
+  EXPECT_TRUE(IncomingWarningList.empty());
+}
+
+// A bundle whose Last-Modified has not changed is asked for but not read;
+// the products from its last download are examined again.
+TEST_F(CheckTest, AnUnchangedBundleIsNotFetchedAgainButItsProductsAreExamined) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QDateTime stamp = server.LastModified("KDMX");
+  const QByteArray zip = readFile(Incoming("KDMX.zip"));
+  // The server's bundle changes but claims the same time: its new content must not come in.
+  server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));
+  server.SetLastModified("KDMX", stamp);
+  // The tornado warning's files are gone (removed by hand): the next check takes it in again.
+  for (const QString& name : Stored().filter("DMXTOR")) QFile::remove(WarningsFolder() + "/" + name);
+  ActiveWarningList.clear();
+  server.ClearRequests();
+  alerts.parts.clear();
+
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(server.RequestCount("/weather/KDMX.zip"), 1);
+  EXPECT_EQ(readFile(Incoming("KDMX.zip")), zip);
+  EXPECT_FALSE(QFileInfo::exists(Incoming("NOWDMXIA.txt")));
+  ASSERT_EQ(alerts.parts.size(), 1u) << "only the warning whose files were removed is new";
+  EXPECT_EQ(alerts.parts[0].productId, "TORDMXIA");
+  ASSERT_EQ(ActiveWarningList.size(), 1u);
+}
+
+TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u);
+  const QString shortPart = ActiveWarningList[1].Filename;
+  SetClock(Utc(2018, 7, 19, 21, 20));
+  alerts.parts.clear();
+
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(alerts.parts.empty()) << "nothing is alerted twice";
+  ASSERT_EQ(ActiveWarningList.size(), 3u) << Types().join("\n").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(shortPart));
+  for (const WarningRow& row : ActiveWarningList) EXPECT_EQ(row.Expire, "201807192145");
+  EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+
+  // Past every expiry the list empties and the tray says so.
+  SetClock(Utc(2018, 7, 19, 21, 50));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(ActiveWarningList.empty());
+  EXPECT_EQ(frame.tray.last(), MainImage::NoWarnings);
+}
+
+TEST_F(CheckTest, AStalePrimaryClockSwitchesToTheBackupServersSingleProducts) {
+  SetClock(Utc(2018, 7, 19, 21, 6), 21);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(gServerURLs[0], server.BackupUrl());
+  EXPECT_EQ(server.Requests().filter("/weather/").size(), 1) << "only the clock file";
+  EXPECT_TRUE(server.Requests().contains("/ingest_files/TORDMXIA.TXT"));
+  EXPECT_TRUE(server.Requests().contains("/ingest_files/SVROAXNE.TXT"));
+  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+
+  // Twenty minutes either way still counts as current.
+  SetClock(Utc(2018, 7, 19, 21, 6), -19);
+  server.ClearRequests();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(gServerURLs[0], server.PrimaryUrl());
+  EXPECT_EQ(server.RequestCount("/weather/KDMX.zip"), 1);
+}
+
+// Each way a bundle download can fail gives its result word and leaves the
+// last good bundle, its time and its members as they were.
+TEST_F(CheckTest, FailedBundleDownloadsLoseNothing) {
+  UnpackedProducts unpacked;
+  ASSERT_EQ(Await(DownloadBundle(inet, server.PrimaryUrl(), "KDMX", &unpacked)), DownloadStatus::Ok);
+  EXPECT_EQ(unpacked.value("TORDMXIA"), tor);
+  const QByteArray zip = readFile(Incoming("KDMX.zip"));
+  const QByteArray time = readFile(Incoming("KDMX.time"));
+  ASSERT_FALSE(time.isEmpty());
+  // A new bundle on the server, which every fault below keeps from arriving.
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC127-192145-"));
+
+  struct Case {
+    const char* name;
+    ProductServer::Fault fault;
+    DownloadStatus expected;
+  };
+  const Case cases[] = {
+      {"no answer", ProductServer::Hold{}, DownloadStatus::Timeout},
+      {"connection dropped", ProductServer::Drop{}, DownloadStatus::ConnectFailed},
+      {"404", ProductServer::NotFound{}, DownloadStatus::Error},
+      {"error page", ProductServer::ErrorPage{}, DownloadStatus::Error},
+      {"short body", ProductServer::ShortBody{}, DownloadStatus::Error},
+      {"corrupt zip", ProductServer::Corrupt{}, DownloadStatus::Corrupted},
+  };
+  for (const Case& c : cases) {
+    server.SetFault("/weather/KDMX.zip", c.fault);
+    unpacked.clear();
+    EXPECT_EQ(Await(DownloadBundle(inet, server.PrimaryUrl(), "KDMX", &unpacked)), c.expected) << c.name;
+    EXPECT_TRUE(unpacked.isEmpty()) << c.name;
+    EXPECT_EQ(readFile(Incoming("KDMX.zip")), zip) << c.name;
+    EXPECT_EQ(readFile(Incoming("KDMX.time")), time) << c.name;
+    EXPECT_EQ(readFile(Incoming("TORDMXIA.txt")), tor) << c.name;
+    server.ClearFault("/weather/KDMX.zip");
+  }
+
+  // A server nobody listens on.
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString refused = QStringLiteral("http://127.0.0.1:%1/weather/").arg(closed.serverPort());
+  closed.close();
+  EXPECT_EQ(Await(DownloadBundle(inet, refused, "KDMX", &unpacked)), DownloadStatus::ConnectFailed);
+  EXPECT_EQ(readFile(Incoming("KDMX.time")), time);
+
+  // Once the server is sound again the new bundle arrives.
+  ASSERT_EQ(Await(DownloadBundle(inet, server.PrimaryUrl(), "KDMX", &unpacked)), DownloadStatus::Ok);
+  EXPECT_NE(readFile(Incoming("KDMX.time")), time);
+  EXPECT_EQ(readFile(Incoming("TORDMXIA.txt")), server.MemberBytes("TORDMXIA"));
+}
+
+// A time-out or a lost connection ends the check's downloads and walk; the
+// closing steps still run and what was listed before stays listed.
+TEST_F(CheckTest, ATimeOutOrALostConnectionEndsTheWalkAndKeepsTheList) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u);
+  server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a changed bundle
+
+  struct Case {
+    ProductServer::Fault fault;
+    const char* shown;
+  };
+  for (const Case& c : {Case{ProductServer::Hold{}, "Server timed out...changing servers."},
+                        Case{ProductServer::Drop{}, "Unable to connect to server."}}) {
+    server.SetFault("/weather/KDMX.zip", c.fault);
+    frame.statuses.clear();
+    server.ClearRequests();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_TRUE(frame.statuses.contains(c.shown)) << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+    EXPECT_EQ(server.RequestCount("/weather/KOAX.zip"), 0) << "the remaining offices are not downloaded";
+    EXPECT_EQ(ActiveWarningList.size(), 4u);
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+    EXPECT_TRUE(frame.timer);
+    server.ClearFault("/weather/KDMX.zip");
+  }
+}
+
+TEST_F(CheckTest, AStopRequestHaltsTheWalkAndExitEndsItWithoutClosing) {
+  alerts.onPart = [](const MatchedPart&) { gStopRequested = true; };
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(frame.statuses.contains("Download Halted."));
+  EXPECT_EQ(alerts.parts.size(), 1u) << "the walk stops at the next row";
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings"));
+  EXPECT_FALSE(gStopRequested);
+  EXPECT_EQ(ActiveWarningList.size(), 1u);
+
+  // The exit road: the run ends where it is, without its closing steps.
+  for (const QString& name : Stored()) QFile::remove(WarningsFolder() + "/" + name);
+  ActiveWarningList.clear();
+  alerts.parts.clear();
+  frame.lastUpdated.clear();
+  alerts.onPart = [](const MatchedPart&) { RunningTasks::Instance().StopAll(); };
+  ASSERT_EQ(Check(), CheckEnd::Cancelled);
+  EXPECT_EQ(alerts.parts.size(), 1u);
+  EXPECT_TRUE(frame.lastUpdated.isEmpty());
+  EXPECT_FALSE(RunningTasks::Instance().Running("GetWarnings"));
+  IncomingWarningList.clear();
+}
+
+TEST_F(CheckTest, ASecondCheckIsRefusedWhileOneRuns) {
+  server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
+  QCoro::Task<CheckEnd> first = RunWarningCheck(inet);
+  EXPECT_EQ(Await(RunWarningCheck(inet)), CheckEnd::AlreadyRunning);
+  EXPECT_FALSE(frame.commands[Command::ManualUpdate]) << "the Update button is off while a check runs";
+  server.Release(ProductServer::kClockPath);
+  EXPECT_EQ(Await(std::move(first), 60000), CheckEnd::Finished);
+}
+
+TEST_F(CheckTest, AnOfficeWithoutACatalogueSectionAndNoLocations) {
+  gLocationSet.offices = {"KXYZ", "KDMX"};
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("Your galecrest.cfg file is not compatible with this version."));
+  EXPECT_TRUE(alerts.parts.empty()) << "the offices after it are not walked";
+  EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "the closing steps ran";
+
+  gLocationSet = LocationSet{};
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(frame.Status(), "Select location(s) from the Setup/Location Setup menu");
+}
+
+// The tornado and severe thunderstorm watch rows share one catalogue line:
+// a tornado watch found there is alerted by the tornado-watch row even when
+// only the other row is examined.
+TEST_F(CheckTest, AWatchOnTheSharedLineIsAlertedByItsOwnRow) {
+  AlarmTable table;
+  ASSERT_TRUE(table.Load(env.home() + "/galecrest.cfg"));
+  table.SetTextMatrix(kLocalGrid, 4, kColCheck, "NO");
+  ASSERT_TRUE(table.SaveAlarm(env.home() + "/galecrest.cfg", env.home() + "/temp.cfg"));
+  ForgetLiveAlarmTable();
+  gLocationSet.offices = {"KDMX"};
+  gLocationSet.countyCodes = {"IAC003"};  // Adair County: in the watch that goes on
+  SetClock(Utc(2014, 6, 4, 3, 0));
+
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  EXPECT_EQ(alerts.parts[0].label, "TOA");
+  EXPECT_EQ(alerts.parts[0].alarmRow, 4);
+  EXPECT_EQ(alerts.parts[0].part, 2) << "the cancelled counties' part is not the user's";
+}
+
+// --- the pieces -------------------------------------------------------------
+
+TEST(WarningCheckText, StatusLastUpdatedAndProgress) {
+  auto flags = [](bool watches, bool advisories, bool warnings, bool statements, bool reports) {
+    return std::array<bool, 5>{watches, advisories, warnings, statements, reports};
+  };
+  struct Case {
+    bool listed;
+    std::array<bool, 5> flags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {false, flags(1, 1, 1, 1, 1), "There are no new watches, warnings, advisories, or statements"},
+      {true, flags(1, 0, 1, 0, 1), "There are new warnings, watches and storm reports"},
+      {true, flags(0, 0, 0, 1, 1), "There are new statements and storm reports"},
+      {true, flags(1, 1, 0, 1, 0), "There are new watches, advisories and statements"},
+      {true, flags(0, 1, 0, 0, 0), "There are new advisories"},
+      {true, flags(0, 0, 0, 0, 1), "There are new storm reports"},
+      {true, flags(0, 0, 0, 0, 0), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NewProductsStatus(c.listed, c.flags), c.text);
+
+  const QDateTime evening(QDate(2026, 12, 14), QTime(21, 5));
+  EXPECT_EQ(LastUpdatedText(evening, -6), "Last Updated: 9:05 PM");
+  EXPECT_EQ(LastUpdatedText(evening, 0), "Last Updated: 2105 Z");
+  EXPECT_EQ(WalkProgress(1, 0, 2), 52);
+  EXPECT_EQ(WalkProgress(0, 20, 1), 100);
+  EXPECT_EQ(DownloadProgress(0, 2), 50);
+}
+
+TEST(ServerChoice, TheClockFileDecides) {
+  const QDateTime now = Utc(2026, 12, 14, 12, 0);
+  auto reply = [](const QDateTime& t) { return "DATETIME\r\n" + t.toString("yyyy-MM-dd HH:mm:ss").toLatin1(); };
+  const QString primary = PrimaryFolder(), backup = BackupFolder();
+  EXPECT_EQ(ChooseServer(reply(now.addSecs(-19 * 60)), now), primary);
+  EXPECT_EQ(ChooseServer(reply(now.addSecs(20 * 60)), now), primary);
+  EXPECT_EQ(ChooseServer(reply(now.addSecs(21 * 60)), now), backup);
+  EXPECT_EQ(ChooseServer(reply(now.addSecs(-21 * 60)), now), backup);
+  EXPECT_EQ(ChooseServer("DATETIME\r\n12/14/2026 11:55:00 AM", now), primary);
+  EXPECT_EQ(ChooseServer("DATETIME\r\nMon, 14 Dec 2026 12:05:00 GMT", now), primary);
+  EXPECT_EQ(ChooseServer("<html><body>Service Unavailable</body></html>", now), backup);
+  EXPECT_EQ(ChooseServer("", now), backup);
+  EXPECT_EQ(ChooseServer("DATETIME\r\nnot a date", now), backup);
+}
+
+TEST(BackupReply, ErrorPagesAreRejectedAndTextIsCleaned) {
+  EXPECT_FALSE(CleanBackupReply("<html><head><title>404</title></head></html>"));
+  EXPECT_FALSE(CleanBackupReply("Error: see <HTML> page"));
+  EXPECT_FALSE(CleanBackupReply("the proxy said no; through a proxy refused"));
+  EXPECT_FALSE(CleanBackupReply("123456789"));
+  EXPECT_EQ(CleanBackupReply("1234567890"), QByteArray("1234567890"));
+  EXPECT_EQ(CleanBackupReply("\x03WFUS53 KDMX\r\r\nTORDMX\n$$\n\x03trailing"),
+            QByteArray("\x03WFUS53 KDMX\r\nTORDMX\r\n$$\r\n"));
+}
+
+// A zip built in memory with the given members.
+QByteArray MakeZip(const std::vector<std::pair<std::string, QByteArray>>& members) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_keep(buffer);
+  for (const auto& [name, bytes] : members) {
+    zip_source_t* data = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    if (name.back() == '/')
+      zip_dir_add(archive, name.c_str(), 0);
+    else
+      zip_file_add(archive, name.c_str(), data, 0);
+  }
+  zip_close(archive);
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  QByteArray out(qsizetype(zip_source_tell(buffer)), '\0');
+  zip_source_seek(buffer, 0, SEEK_SET);
+  zip_source_read(buffer, out.data(), zip_uint64_t(out.size()));
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  zip_error_fini(&error);
+  return out;
+}
+
+TEST(Bundles, OnlyPlainProductMembersWithinTheCapsAreRead) {
+  const QByteArray text = "WFUS53 KDMX 192054\r\nTORDMX\r\n";
+  const QByteArray zip = MakeZip({{"TORDMXIA.txt", text},
+                                  {"svsdmxia.TXT", text},
+                                  {"../evil.txt", text},
+                                  {"sub/", {}},
+                                  {"sub/SVRDMXIA.txt", text},
+                                  {"LONGERTHAN12C.txt", text},
+                                  {"TOR DMX.txt", text},
+                                  {"NOWDMXIA.exe", text},
+                                  {"BIGDMXIA.txt", QByteArray(5000, 'x')}});
+  BundleLimits limits;
+  limits.maxMemberBytes = 4096;
+  const auto members = ReadBundle(zip, limits);
+  ASSERT_TRUE(members.has_value());
+  QStringList names;
+  for (const auto& [name, bytes] : *members) names << name;
+  EXPECT_EQ(names, QStringList({"TORDMXIA.txt", "svsdmxia.TXT"}));
+  EXPECT_EQ(members->front().second, text);
+
+  limits.maxMembers = 1;
+  EXPECT_EQ(ReadBundle(zip, limits)->size(), 1u);
+  EXPECT_FALSE(ReadBundle("PK\x03\x04 not really a zip"));
+  QByteArray damaged = zip;
+  damaged[40] = char(damaged[40] ^ 0x55);  // inside the first member's data
+  EXPECT_FALSE(ReadBundle(damaged)) << "a member that fails its check makes the bundle corrupt";
+}
+
+TEST(Matching, CodesAgainstTheUsersLocations) {
+  LocationSet user;
+  user.countyCodes = {"iac127", "IAZ048"};
+  user.marineCodes = {"LMZ740"};
+  const LocationMatcher matcher(user);
+  struct Case {
+    QStringList codes;
+    bool matched;
+    QStringList kept;
+  };
+  const Case cases[] = {
+      {{"IAC127", "IAC169"}, true, {"IAC127"}},
+      {{"KSC045"}, false, {}},
+      {{"IAZALL"}, true, {"IAZALL"}},
+      {{"NEZALL"}, false, {}},
+      {{"LMZ740", "LMZ741"}, true, {"LMZ740"}},
+      {{"LMZALL"}, true, {"LMZALL"}},
+      {{}, true, {}},
+  };
+  for (const Case& c : cases) {
+    QStringList codes = c.codes;
+    EXPECT_EQ(matcher.Match(codes), c.matched) << c.codes.join(",").toStdString();
+    EXPECT_EQ(codes, c.kept);
+  }
+  LocationSet marineOnly;
+  marineOnly.marineCodes = {"ANZ530"};
+  QStringList whole = {"MDZALL"};
+  EXPECT_FALSE(LocationMatcher(marineOnly).Match(whole));
+}
+
+TEST(PartNames, AMovedPartNeverReplacesAnotherProductsFile) {
+  testing_support::ScopedProgramEnv env;
+  ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+  const QString part = WarningsFolder() + "/201807192145DMXSVS1.TXT";
+  EXPECT_EQ(PartNameWithExpiry(part, 201807192114), WarningsFolder() + "/201807192114DMXSVS1.TXT");
+  ASSERT_TRUE(writeFile(WarningsFolder() + "/201807192114DMXSVS1.TXT", "another product's part"));
+  EXPECT_EQ(PartNameWithExpiry(part, 201807192114), WarningsFolder() + "/201807192114DMXSVS1_2.TXT");
+}
+
+}  // namespace
