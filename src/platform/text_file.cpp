@@ -98,7 +98,7 @@ bool writeAllAndSync(int fd, const QByteArray& bytes) {
     }
     done += n;
   }
-  if (::fsync(fd) != 0) return false;
+  if (::fdatasync(fd) != 0) return false;
   struct stat written {};
   if (::fstat(fd, &written) != 0) return false;
   if (written.st_size != bytes.size()) {
@@ -115,7 +115,16 @@ bool failed(QString* why, const QString& what) {
 
 }  // namespace
 
-bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why) {
+void syncFolder(const QString& folder) {
+  int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,
+                           bool syncFolderNow) {
   const QByteArray temp = QFile::encodeName(tempPath);
   int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return failed(why, QStringLiteral("cannot create ") + tempPath);
@@ -131,11 +140,7 @@ bool replaceFileAtomically(const QString& path, const QString& tempPath, const Q
   if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
     return failed(why, QStringLiteral("cannot replace ") + path);
   // Make the rename itself durable.
-  int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (syncFolderNow) syncFolder(QFileInfo(path).absolutePath());
   return true;
 }
 

@@ -33,7 +33,12 @@ QByteArray encodeLine(const QString& line);
 // holds either its old or its new contents whole, whatever happens (a full
 // disk included).  On failure path is untouched, tempPath may stay behind,
 // and why (when given) says what failed.
+// With syncFolder false the rename is made durable later, by one
+// syncFolder() call for many files written into the same folder.
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes,
-                           QString* why = nullptr);
+                           QString* why = nullptr, bool syncFolder = true);
+
+// Makes the renames into a folder durable.
+void syncFolder(const QString& folder);
 
 }  // namespace platform

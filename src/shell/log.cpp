@@ -76,3 +76,7 @@ void LogEvent(const QString& tag, int number, const QString& text) {
                  qPrintable(tag + QStringLiteral(": ") + text));
   }
 }
+
+void LogVerbose(const QString& tag, const QString& text) {
+  if (gVerboseLog) LogEvent(tag, 0, text);
+}

@@ -12,6 +12,10 @@ extern bool gVerboseLog;
 
 void LogEvent(const QString& tag, int number, const QString& text);
 
+// A verbose trace: LogEvent with number 0 while verbose logging is on;
+// with it off the log is left alone.
+void LogVerbose(const QString& tag, const QString& text);
+
 // "hh:mm:ss AM/PM m/d/yy", as the log writes its times.
 QString LogTimeStamp(const QDateTime& local);
 

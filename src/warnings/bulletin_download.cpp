@@ -1,5 +1,6 @@
 #include "bulletin_download.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
@@ -65,8 +66,7 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder) {
 }
 
 void LogState(int state, const QString& folder) {
-  if (!gVerboseLog) return;
-  LogEvent(kInetTag, 0, QStringLiteral("Verbose Logging State: %1 Server: ").arg(state) + ServerTail(folder));
+  LogVerbose(kInetTag, QStringLiteral("Verbose Logging State: %1 Server: ").arg(state) + ServerTail(folder));
 }
 
 // The day, month name and year of an HTTP date ("15 Nov 1994").
@@ -83,11 +83,14 @@ QString FirstLine(const QString& path) {
   return QString::fromLatin1(line);
 }
 
-// Writes a member as it came; the folder exists.
-bool WriteMember(const QString& path, const QByteArray& bytes) {
+// Writes a file as it came (the folder exists), flushed to the disk when
+// asked: a bundle's members must be on the disk before its time says that
+// they are the bundle's.
+bool WritePlain(const QString& path, const QByteArray& bytes, bool flush) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool written = file.write(bytes) == bytes.size();
+  bool written = file.write(bytes) == bytes.size() && file.flush();
+  if (written && flush) written = ::fdatasync(file.handle()) == 0;
   file.close();
   return written && file.error() == QFileDevice::NoError;
 }
@@ -226,7 +229,7 @@ std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimit
 QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
                                            UnpackedProducts* unpacked, BundleLimits limits) {
   if (inet.StillExecuting()) inet.Cancel();
-  LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging Get Zip: ") + stem);
+  LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip: ") + stem);
   if (!platform::internetConnected()) co_return DownloadStatus::NoNet;
 
   const QString incoming = IncomingFolder();
@@ -267,23 +270,22 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     co_return DownloadStatus::Error;
   }
   for (auto& [name, bytes] : *members) {
-    if (!WriteMember(incoming + QLatin1Char('/') + name, bytes)) {
+    if (!WritePlain(incoming + QLatin1Char('/') + name, bytes, true)) {
       LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + incoming + QLatin1Char('/') + name);
       co_return DownloadStatus::Error;
     }
     if (unpacked) unpacked->insert(name.left(name.size() - 4).toUpper(), std::move(bytes));
   }
+  // The bundle as received, for the record (nothing reads it back).
+  if (!WritePlain(zipPath, reply.body, false)) LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + zipPath);
   QString why;
-  if (!platform::replaceFileAtomically(zipPath, zipPath + QStringLiteral(".part"), reply.body, &why)) {
-    QFile::remove(zipPath + QStringLiteral(".part"));
-    LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + zipPath + QStringLiteral(": ") + why);
-  }
   if (lastModified.size() > 20 &&
       !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
                                        lastModified.toLatin1() + "\r\n", &why)) {
     QFile::remove(timePath + QStringLiteral(".part"));
     LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + timePath + QStringLiteral(": ") + why);
   }
+  platform::syncFolder(incoming);
   co_return DownloadStatus::Ok;
 }
 
@@ -311,7 +313,7 @@ QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QSt
     result.status = DownloadStatus::NoNet;
     co_return result;
   }
-  LogEvent(QStringLiteral("GetWarn"), 0, QStringLiteral("Verbose Logging Using backup server."));
+  LogVerbose(QStringLiteral("GetWarn"), QStringLiteral("Verbose Logging Using backup server."));
   if (inet.StillExecuting()) inet.Cancel();
   const TransferResult reply =
       co_await inet.Fetch(QUrl(folder + id + QStringLiteral(".TXT")), 30, 40, 4 * 1024 * 1024);

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <map>
 
@@ -37,15 +36,28 @@ const NameTable* TableOf(const QString& path) {
     return &it->second;
   auto lines = ReadProductLines(path);
   if (!lines) return nullptr;
-  static const QRegularExpression code(QStringLiteral("[A-Z]{2}[CZ](?:\\d{3}|ALL)"));
   NameTable table;
   table.modified = info.lastModified();
   table.size = info.size();
+  auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+  auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
   for (const QString& line : *lines) {
-    const QString name = line.section(QLatin1Char(','), 0, 0);
-    for (auto m = code.globalMatch(line); m.hasNext();) {
-      const QString c = m.next().captured(0);
-      if (!table.names.contains(c)) table.names.insert(c, name);
+    const QString name = line.left(line.indexOf(QLatin1Char(',')) < 0 ? line.size() : line.indexOf(QLatin1Char(',')));
+    // Every code in the line, left to right: two capitals, "C" or "Z",
+    // then three digits or "ALL".
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i + 6 <= n;) {
+      const QChar* c = line.constData() + i;
+      const bool prefix = upper(c[0]) && upper(c[1]) && (c[2] == QLatin1Char('C') || c[2] == QLatin1Char('Z'));
+      const bool number = prefix && ((digit(c[3]) && digit(c[4]) && digit(c[5])) ||
+                                     (c[3] == QLatin1Char('A') && c[4] == QLatin1Char('L') && c[5] == QLatin1Char('L')));
+      if (!number) {
+        ++i;
+        continue;
+      }
+      const QString code = line.mid(i, 6);
+      if (!table.names.contains(code)) table.names.insert(code, name);
+      i += 6;
     }
   }
   return &(tables[path] = std::move(table));
@@ -81,8 +93,7 @@ QString GetCountyZone(QString& fileName) {
       const NameTable* otherTable = other.isEmpty() ? nullptr : TableOf(other);
       if (otherTable) found = otherTable->names.constFind(code);
       if (!otherTable || found == otherTable->names.constEnd()) {
-        LogEvent(QStringLiteral("GetCZ"), 0,
-                 QStringLiteral("Could not access zone/county ") + code + QStringLiteral(" in filename: ") +
+        LogVerbose(QStringLiteral("GetCZ"), QStringLiteral("Could not access zone/county ") + code + QStringLiteral(" in filename: ") +
                      (other.isEmpty() ? fileName : other));
         return QString();
       }

@@ -30,16 +30,14 @@ QString Upper2(const QString& code) { return code.left(2).toUpper(); }
 
 // The work file of the product being taken in: the previous one becomes
 // tempwarn.bak.
-void SetWorkFileAside() {
-  const QString work = TempWarnPath();
+void SetWorkFileAside(const QString& work) {
   if (!QFileInfo::exists(work)) return;
   const QString bak = work.left(work.size() - 4) + QStringLiteral(".bak");
   QFile::remove(bak);
   if (!QFile::rename(work, bak)) QFile::remove(work);
 }
 
-void WriteWorkFile(const QByteArray& text) {
-  const QString work = TempWarnPath();
+void WriteWorkFile(const QString& work, const QByteArray& text) {
   QFile file(work);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     QDir().mkpath(QFileInfo(work).absolutePath());
@@ -49,11 +47,22 @@ void WriteWorkFile(const QByteArray& text) {
   file.write(text);
 }
 
-// Writes a kept file of the store; a failure ends the check's walk.
-void WriteKept(const QString& path, const QByteArray& bytes) {
+// Writes a kept file of the store; a failure ends the check's walk.  The
+// folder is synced once the row's files are written.
+void WriteKept(const QString& path, const QByteArray& bytes, bool* wrote) {
   if (!WriteStoreFile(path, bytes))
     throw CheckFault{75, QStringLiteral("Path/File access error: ") + path};
+  *wrote = true;
 }
+
+// Syncs the store's folder when a row wrote into it, whichever way the row ends.
+struct FolderSync {
+  QString folder;
+  bool wrote = false;
+  ~FolderSync() {
+    if (wrote) platform::syncFolder(folder);
+  }
+};
 
 
 }  // namespace
@@ -133,22 +142,37 @@ QString PartNameWithExpiry(const QString& partName, Stamp expiry) {
 
 ProductIntake::ProductIntake(ProductSource source, CheckRun& run, const AlarmTable& alarms,
                              const LocationSet& locations)
-    : source_(source), run_(run), alarms_(alarms), matcher_(locations) {}
+    : source_(source),
+      run_(run),
+      alarms_(alarms),
+      matcher_(locations),
+      warningsFolder_(WarningsFolder() + QLatin1Char('/')),
+      incomingFolder_(IncomingFolder()),
+      workFile_(TempWarnPath()) {}
 
-std::optional<QByteArray> ProductIntake::StoreFile(const QString& folder, QHash<QString, QString>* index,
-                                                   bool* indexed, const QString& id) {
-  QString path = folder + id + QStringLiteral(".txt");
-  if (!QFileInfo::exists(path)) {
-    // Names are matched without regard to case.
-    if (!*indexed) {
-      *indexed = true;
-      const QDir dir(folder);
-      for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::NoSort))
-        index->insert(name.toUpper(), dir.filePath(name));
+std::optional<QByteArray> ProductIntake::IncomingMember(const QString& id) {
+  if (!incomingIndexed_) {
+    incomingIndexed_ = true;
+    const QDir dir(incomingFolder_);
+    const QStringList names = dir.entryList({QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+      const QString key = name.toUpper();
+      // The name as the catalogue writes it wins over other spellings.
+      if (!incomingIndex_.contains(key) || name.endsWith(QLatin1String(".txt"))) incomingIndex_.insert(key, dir.filePath(name));
     }
-    path = index->value((id + QStringLiteral(".txt")).toUpper());
-    if (path.isEmpty()) return std::nullopt;
   }
+  const QString path = incomingIndex_.value(id.toUpper() + QStringLiteral(".TXT"));
+  if (path.isEmpty()) return std::nullopt;
+  return platform::readWholeFile(path);
+}
+
+std::optional<QByteArray> ProductIntake::EmwinFile(const QString& id) {
+  if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
+    gEMWINTextDir += QLatin1Char('/');
+  // The receiver writes the store while the check runs: each name is looked for anew.
+  QString path = gEMWINTextDir + id + QStringLiteral(".txt");
+  if (!QFileInfo::exists(path)) path = platform::findFileNoCase(gEMWINTextDir, id + QStringLiteral(".txt"));
+  if (path.isEmpty()) return std::nullopt;
   return platform::readWholeFile(path);
 }
 
@@ -160,13 +184,10 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
         const auto found = unpacked_->constFind(id.toUpper());
         if (found != unpacked_->constEnd()) co_return *found;
       }
-      co_return StoreFile(IncomingFolder() + QLatin1Char('/'), &incomingIndex_, &incomingIndexed_, id);
+      co_return IncomingMember(id);
     }
-    case ProductSource::Emwin: {
-      if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
-        gEMWINTextDir += QLatin1Char('/');
-      co_return StoreFile(gEMWINTextDir, &emwinIndex_, &emwinIndexed_, id);
-    }
+    case ProductSource::Emwin:
+      co_return EmwinFile(id);
     case ProductSource::Backup: {
       run_.downloadResult = DownloadStatus::Error;
       if (!inet_) co_return std::nullopt;
@@ -195,7 +216,6 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
 
 QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowShift, CatalogueLine line) {
   // Preparation.
-  SetWorkFileAside();
   gUgcStates.clear();
   gPILHeader.clear();
   gSplitCount = 0;
@@ -205,17 +225,24 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   RowOutcome end = RowOutcome::Next;
   const std::optional<QByteArray> raw = co_await SourceText(line.id, &end);
   if (end != RowOutcome::Next) co_return end;
-  LogEvent(kTag, 0, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(run_.downloadResult));
+  LogVerbose(kTag, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(run_.downloadResult));
   if (!raw) co_return RowOutcome::Next;
   const QByteArray id = line.id.toLatin1();
   decoder::DecodedProduct product =
       decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
                              std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
   if (product.text.isEmpty()) {
-    LogEvent(kTag, 0, QStringLiteral("Verbose Logging Corrupted/Zero length file: ") + line.id);
+    LogVerbose(kTag, QStringLiteral("Verbose Logging Corrupted/Zero length file: ") + line.id);
     co_return RowOutcome::Next;
   }
-  WriteWorkFile(product.text);
+  // The work file, and the previous product's as tempwarn.bak (rewritten
+  // in place: the check writes them for every product).
+  if (lastWork_)
+    WriteWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_);
+  else
+    SetWorkFileAside(workFile_);
+  WriteWorkFile(workFile_, product.text);
+  lastWork_ = product.text;
 
   // Expiry, kind, store.
   gProductBad = product.bad;
@@ -231,14 +258,14 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   if (gProductIssueStamp == 0) gProductIssueStamp = CurrentUtcStamp();
 
   const QString office3 = line.field.right(3);
-  const QString folder = WarningsFolder() + QLatin1Char('/');
-  const QString proposed = folder + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
+  const QString proposed = warningsFolder_ + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
   QString stored;
   const StoreResult found = FindStoreName(proposed, product.text, &stored);
   if (found == StoreResult::Duplicate) co_return RowOutcome::Next;
   if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
   const QString suffix = gStoreSuffix;
   const QString issue = StampText(gProductIssueStamp);
+  FolderSync sync{warningsFolder_};
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
   if (label == QLatin1String("SVA") && *j == 3) {
@@ -265,7 +292,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     const bool matched = matcher_.Match(codes);
     ProductUgcCodes = codes;
     if (!matched || productExpiry <= run_.utcNow) co_return RowOutcome::Next;
-    WriteKept(stored, product.text);
+    WriteKept(stored, product.text, &sync.wrote);
     MatchedPart part = base;
     part.file = stored;
     part.currentExpiry = productExpiry;
@@ -278,7 +305,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
 
   // Cut into parts: the whole product stays in the store, for later copies
   // to be compared with.
-  WriteKept(stored, product.text);
+  WriteKept(stored, product.text, &sync.wrote);
   gSplitCount = int(segments.size());
   gSplitHeader = QString::fromLatin1(product.segments.header);
   gSplitTrailer = QString::fromLatin1(product.segments.trailer);
@@ -317,7 +344,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     const bool matched = matcher_.Match(codes);
     ProductUgcCodes = codes;
     if (!matched || currentExpiry <= run_.utcNow) continue;
-    WriteKept(current, segment.fileText);
+    WriteKept(current, segment.fileText, &sync.wrote);
     MatchedPart part = base;
     part.file = current;
     part.currentExpiry = currentExpiry;

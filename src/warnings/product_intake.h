@@ -121,8 +121,8 @@ class ProductIntake {
 
  private:
   QCoro::Task<std::optional<QByteArray>> SourceText(const QString& id, RowOutcome* end);
-  std::optional<QByteArray> StoreFile(const QString& folder, QHash<QString, QString>* index, bool* indexed,
-                                      const QString& id);
+  std::optional<QByteArray> IncomingMember(const QString& id);
+  std::optional<QByteArray> EmwinFile(const QString& id);
   QCoro::Task<> ListAndAlert(MatchedPart part, int fore, int back);
 
   ProductSource source_;
@@ -132,10 +132,13 @@ class ProductIntake {
   const UnpackedProducts* unpacked_ = nullptr;
   WarningTransferControl* inet_ = nullptr;
   QString backupFolder_;
-  // File names of Incoming/ and of the EMWIN store by upper-case name, made
-  // once per check when a name is not found as written.
-  QHash<QString, QString> incomingIndex_, emwinIndex_;
-  bool incomingIndexed_ = false, emwinIndexed_ = false;
+  // The folders, named once.
+  QString warningsFolder_, incomingFolder_, workFile_;
+  std::optional<QByteArray> lastWork_;  // the text last written to the work file
+  // The files of Incoming/ by upper-case name (exact names first), listed
+  // once: nothing but this check's downloads writes there.
+  QHash<QString, QString> incomingIndex_;
+  bool incomingIndexed_ = false;
 };
 
 // The file name of a part moved to carry its own expiry: the part name with

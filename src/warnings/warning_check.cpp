@@ -133,10 +133,10 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   try {
     // The server.
     if (gServerIndex == 0) {
-      LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging GetServ Begin"));
+      LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging GetServ Begin"));
       gServerURLs[0] = co_await GetServer(inet);
       if (closing()) co_return CheckEnd::Cancelled;
-      LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging GetServ End"));
+      LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging GetServ End"));
     }
 
     // The bundles.
@@ -157,7 +157,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         run.downloadResult = result;
         if (result == DownloadStatus::NoNet) {
           frame.SetStatus(QStringLiteral("No Internet Connection Detected!"));
-          LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("No Net Connection"));
+          LogVerbose(QStringLiteral("GetW"), QStringLiteral("No Net Connection"));
           noConnection();
           co_return CheckEnd::NoConnection;
         }
@@ -165,7 +165,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
           interrupt = Interrupt::Download;
           break;
         }
-        LogEvent(QStringLiteral("GetW"), 0, QStringLiteral("Verbose Logging Get Zip DONE: ") + offices[i]);
+        LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip DONE: ") + offices[i]);
       }
     }
 

@@ -28,13 +28,13 @@ bool ReadBytes(const QString& path, QByteArray* out) {
 
 // Writes a file whole: aside first, then renamed into place.  A missing
 // folder is created and the write repeated.
-bool WriteWhole(const QString& path, const QByteArray& bytes) {
+bool WriteWhole(const QString& path, const QByteArray& bytes, bool syncFolder = true) {
   const QString folder = QFileInfo(path).absolutePath();
   const QString aside = folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".part");
-  if (platform::replaceFileAtomically(path, aside, bytes)) return true;
+  if (platform::replaceFileAtomically(path, aside, bytes, nullptr, syncFolder)) return true;
   QFile::remove(aside);
   if (QFileInfo(folder).isDir() || !QDir().mkpath(folder)) return false;
-  if (platform::replaceFileAtomically(path, aside, bytes)) return true;
+  if (platform::replaceFileAtomically(path, aside, bytes, nullptr, syncFolder)) return true;
   QFile::remove(aside);
   return false;
 }
@@ -71,7 +71,7 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
   }
 }
 
-bool WriteStoreFile(const QString& path, const QByteArray& bytes) { return WriteWhole(path, bytes); }
+bool WriteStoreFile(const QString& path, const QByteArray& bytes) { return WriteWhole(path, bytes, false); }
 
 StoreResult FileExists(const QString& fileName) {
   gStoreSuffix.clear();

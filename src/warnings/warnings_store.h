@@ -40,7 +40,8 @@ StoreResult FileExists(const QString& fileName);
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName);
 
 // Writes a file of the store whole or not at all (the folder is made when
-// missing).
+// missing).  The caller makes the names durable with platform::syncFolder
+// once it has written a product's files.
 bool WriteStoreFile(const QString& path, const QByteArray& bytes);
 
 // Cuts a stored file into part files, one per segment ending in a "$$"

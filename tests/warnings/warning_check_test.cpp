@@ -389,8 +389,10 @@ TEST_F(CheckTest, ASecondCheckIsRefusedWhileOneRuns) {
   QCoro::Task<CheckEnd> first = RunWarningCheck(inet);
   EXPECT_EQ(Await(RunWarningCheck(inet)), CheckEnd::AlreadyRunning);
   EXPECT_FALSE(frame.commands[Command::ManualUpdate]) << "the Update button is off while a check runs";
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
   server.Release(ProductServer::kClockPath);
   EXPECT_EQ(Await(std::move(first), 60000), CheckEnd::Finished);
+  EXPECT_EQ(gServerURLs[0], server.PrimaryUrl());
 }
 
 TEST_F(CheckTest, AnOfficeWithoutACatalogueSectionAndNoLocations) {

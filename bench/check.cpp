@@ -1,0 +1,212 @@
+// One full warning check over the bundles of every office that has products
+// in the folder, served by the standalone product server; then the intake
+// alone over the same products.
+//   bench_check [products folder] [rounds]
+// Prints the check's CPU time, wall time and the process's peak memory, and
+// the intake's products per second.  The user watches every code the
+// products name, so that every product is stored, cut into parts and listed.
+// Goals: a check under 200 ms of CPU time and 80 MB.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/alarm_table.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/tasks.h"
+#include "warnings/product_decoder.h"
+#include "warnings/product_intake.h"
+#include "warnings/warning_check.h"
+#include "warnings/warning_lists.h"
+#include "warnings/warnings_store.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// User and system CPU time of the process so far.
+struct Cpu {
+  double user = 0, system = 0;
+  double total() const { return user + system; }
+};
+Cpu CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return {double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6,
+          double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6};
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Runs a task to its end on the event loop.
+template <typename T>
+T Run(QCoro::Task<T> task) {
+  std::optional<T> value;
+  auto collect = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { *out = co_await std::move(t); };
+  QCoro::Task<> waiter = collect(std::move(task), &value);
+  while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  return *value;
+}
+
+// Every UGC code the products name: the user's locations.
+void WatchEverything(const QString& folder) {
+  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files, QDirIterator::Subdirectories);
+  QSet<QString> seen;
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray raw = file.readAll();
+    for (const QByteArray& product : decoder::SplitCapture(std::string_view(raw.constData(), size_t(raw.size())))) {
+      const QByteArray text = decoder::NormaliseText(std::string_view(product.constData(), size_t(product.size())));
+      const auto lines = decoder::SplitLines(std::string_view(text.constData(), size_t(text.size())));
+      for (const QString& code : decoder::DecodeUgc(lines).codes) {
+        if (seen.contains(code)) continue;
+        seen.insert(code);
+        static const QStringList marine = {"AN", "AM", "GM", "PZ", "PK", "PH", "PM", "PS", "LE", "LH",
+                                           "LM", "LO", "LS", "LC", "SL"};
+        (marine.contains(code.left(2)) ? gLocationSet.marineCodes : gLocationSet.countyCodes) << code;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  const QString products = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  QTemporaryDir home;
+  qputenv("GALECREST_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
+  qputenv("GALECREST_REGISTRY", (home.path() + QStringLiteral("/registry.sqlite")).toUtf8());
+  if (!platform::installShippedData()) {
+    std::fprintf(stderr, "cannot fill the program folder\n");
+    return 1;
+  }
+
+  // The server, as its own process.
+  QProcess server;
+  server.setProgram(QStringLiteral(GALECREST_PRODUCT_SERVER));
+  server.setArguments({QStringLiteral("--products"), products, QStringLiteral("--catalogue"),
+                       platform::programPath(QStringLiteral("galecrest.ini")), QStringLiteral("--shift-to-now")});
+  server.start();
+  if (!server.waitForStarted() || !server.waitForReadyRead(30000)) {
+    std::fprintf(stderr, "the product server did not start\n");
+    return 1;
+  }
+  const QString first = QString::fromLatin1(server.readLine()).trimmed();
+  const QString url = first.section(QLatin1Char(' '), 3, 3);
+  // Its offices, from the list it writes on standard error.
+  QStringList offices;
+  const QRegularExpression officeLine(QStringLiteral("^  ([KP][A-Z]{3}): "));
+  const QRegularExpression countLine(QStringLiteral("products for (\\d+) offices"));
+  server.setReadChannel(QProcess::StandardError);
+  int expected = -1;
+  while (expected < 0 || offices.size() < expected) {
+    if (!server.canReadLine() && !server.waitForReadyRead(10000)) break;
+    while (server.canReadLine()) {
+      const QString line = QString::fromLatin1(server.readLine());
+      const auto count = countLine.match(line);
+      if (count.hasMatch()) expected = count.captured(1).toInt();
+      const auto match = officeLine.match(line);
+      if (match.hasMatch()) offices << match.captured(1);
+    }
+  }
+  qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
+
+  gLocationSet.offices = offices;
+  WatchEverything(products);
+  gServerIndex = 0;
+  std::printf("%lld offices, %lld county and zone codes, %lld marine codes\n", qint64(offices.size()),
+              qint64(gLocationSet.countyCodes.size()), qint64(gLocationSet.marineCodes.size()));
+
+  // Full checks into an empty program folder: clock file, every bundle,
+  // every product.  The first round also pays for what the program does
+  // once (reading the county and zone tables); the machine's noise is
+  // best seen past in the fastest round.
+  WarningTransferControl inet;
+  ProductCatalogue catalogue;
+  catalogue.Load(platform::programPath(QStringLiteral("galecrest.ini")));
+  const long peakBefore = PeakKilobytes();
+  double bestCpu = 1e9, bestWall = 1e9, bestIntake = 1e9, firstCpu = 0, firstWall = 0;
+  Cpu bestSplit;
+  qint64 listed = 0, storedFiles = 0, members = 0;
+  int rows = 0;
+  for (int round = 0; round < rounds; ++round) {
+    QDir(WarningsFolder()).removeRecursively();
+    QDir(IncomingFolder()).removeRecursively();
+    ActiveWarningList.clear();
+    const Cpu cpu0 = CpuSeconds();
+    const auto wall0 = Steady::now();
+    if (Run(RunWarningCheck(inet)) != CheckEnd::Finished) {
+      std::fprintf(stderr, "the check ended early\n");
+      return 1;
+    }
+    const Cpu cpu1 = CpuSeconds();
+    const double cpu = cpu1.total() - cpu0.total();
+    const double wall = std::chrono::duration<double>(Steady::now() - wall0).count();
+    if (round == 0) {
+      firstCpu = cpu;
+      firstWall = wall;
+    }
+    if (cpu < bestCpu) {
+      bestCpu = cpu;
+      bestSplit = {cpu1.user - cpu0.user, cpu1.system - cpu0.system};
+    }
+    bestWall = std::min(bestWall, wall);
+    listed = qint64(ActiveWarningList.size());
+    storedFiles = QDir(WarningsFolder()).entryList(QDir::Files).size();
+
+    // The intake alone: every catalogue row of every office again, from
+    // the members in Incoming/, into an empty store.
+    QDir(WarningsFolder()).removeRecursively();
+    CheckRun run;
+    run.utcNow = CurrentUtcStamp();
+    ProductIntake intake(ProductSource::Bundles, run, LiveAlarmTable(), gLocationSet);
+    rows = 0;
+    const auto intake0 = Steady::now();
+    for (const QString& office : offices) {
+      int next = catalogue.Section(office) + 1;
+      CatalogueLine line;
+      for (int j = 0; j <= 20; ++j) {
+        int shift = 0;
+        if (j != 4) line = ParseCatalogueLine(catalogue.Line(next++).value_or(QString()));
+        Run(intake.TakeIn(office, &j, &shift, line));
+        ++rows;
+        j += shift;
+      }
+    }
+    bestIntake = std::min(bestIntake, std::chrono::duration<double>(Steady::now() - intake0).count());
+    members = QDir(IncomingFolder()).entryList({QStringLiteral("*.txt")}, QDir::Files).size();
+    IncomingWarningList.clear();
+  }
+  std::printf("check: %lld rows listed, %lld files stored, %d rounds\n", listed, storedFiles, rounds);
+  std::printf("check: first round %.0f ms CPU, %.0f ms wall\n", firstCpu * 1000, firstWall * 1000);
+  std::printf("check: fastest %.0f ms CPU (%.0f user, %.0f system), %.0f ms wall   goal: under 200 ms CPU\n",
+              bestCpu * 1000, bestSplit.user * 1000, bestSplit.system * 1000, bestWall * 1000);
+  std::printf("memory: peak %.1f MB (%.1f MB before the first check)   goal: under 80 MB\n", PeakKilobytes() / 1024.0,
+              peakBefore / 1024.0);
+  std::printf("intake: %lld products of %d catalogue rows, fastest %.0f ms, %.0f products per second\n", members, rows,
+              bestIntake * 1000, members / bestIntake);
+
+  server.terminate();
+  server.waitForFinished(10000);
+  return 0;
+}
