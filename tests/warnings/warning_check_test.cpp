@@ -120,7 +120,6 @@ class CheckTest : public ::testing::Test {
     RunningTasks::Instance().Reset();
     SetFrame(&frame);
     SetWarningAlerts(&alerts);
-    inet.SetLimits({2, 2, 4});
 
     tor = Fixture("TORDMX_201807192054.txt");
     server.AddProduct("TORDMXIA", tor);
@@ -310,6 +309,8 @@ TEST_F(CheckTest, FailedBundleDownloadsLoseNothing) {
       {"short body", ProductServer::ShortBody{}, DownloadStatus::Error},
       {"corrupt zip", ProductServer::Corrupt{}, DownloadStatus::Corrupted},
   };
+  // Short waits for the server that never answers.
+  inet.SetLimits({20, 3, 5});
   for (const Case& c : cases) {
     server.SetFault("/weather/KDMX.zip", c.fault);
     unpacked.clear();
@@ -341,6 +342,7 @@ TEST_F(CheckTest, ATimeOutOrALostConnectionEndsTheWalkAndKeepsTheList) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u);
   server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a changed bundle
+  inet.SetLimits({20, 3, 5});  // short waits for the server that never answers
 
   struct Case {
     ProductServer::Fault fault;
