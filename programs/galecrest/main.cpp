@@ -3,8 +3,10 @@
 
 #include "config/windows/config_windows.h"
 #include "library/library_services.h"
+#include "library/windows/text_window.h"
 #include "shell/windows/app.h"
 #include "warnings/warning_check.h"
+#include "warnings/windows/warnings_grid.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -12,5 +14,7 @@ int main(int argc, char* argv[]) {
   WarningEngine warnings;
   InstallServices({&warnings, nullptr, &library, nullptr, nullptr});
   InstallConfigurationWindows();
+  InstallLibraryWindows();
+  InstallWarningsWindows();
   return RunGalecrest(app);
 }

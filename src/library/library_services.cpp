@@ -10,3 +10,18 @@ QStringList ProductLibraryServices::BookmarkMenuCaptions() {
 QCoro::Task<platform::DownloadResult> ProductLibraryServices::DownloadText(QString url) {
   return ::DownloadText(inet5_, std::move(url));
 }
+
+namespace {
+std::function<void(const QString&, const QString&)>& Opener() {
+  static std::function<void(const QString&, const QString&)> opener;
+  return opener;
+}
+}  // namespace
+
+void SetTextWindowOpener(std::function<void(const QString& caption, const QString& text)> opener) {
+  Opener() = std::move(opener);
+}
+
+void ProductLibraryServices::ShowTextWindow(const QString& caption, const QString& text) {
+  if (Opener()) Opener()(caption, text);
+}

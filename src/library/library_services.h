@@ -1,6 +1,8 @@
 #pragma once
 // What the product library offers the shell.
 
+#include <functional>
+
 #include "library/download_text.h"
 #include "shell/neighbours.h"
 
@@ -9,7 +11,11 @@ class ProductLibraryServices : public LibraryService {
   Transfer& LibraryTransfer() override { return inet5_; }
   QStringList BookmarkMenuCaptions() override;
   QCoro::Task<platform::DownloadResult> DownloadText(QString url) override;
+  void ShowTextWindow(const QString& caption, const QString& text) override;
 
  private:
   LibraryTransferControl inet5_;
 };
+
+// The library's windows install what opens a text viewer window.
+void SetTextWindowOpener(std::function<void(const QString& caption, const QString& text)> opener);

@@ -32,6 +32,7 @@ enum class Command {
   About,                 // "About Galecrest..."
   CheckUpdate,           // "Check For Program Update..."
   RemoveWarning,         // Remove and the Delete key of the warnings grid
+  PrintSummary,          // "&Print Bulletin Summary...": the active warnings on the printer
   OpenMap,               // the Map button
   RefreshConditions,     // a current-conditions panel's Refresh (index: the panel)
   RefreshProduct,        // the Text Data tab's Refresh

@@ -96,6 +96,7 @@ void InstallCommands(const Neighbours& installed) {
   };
   install(installed.warnings, Command::ManualUpdate, [](int) { Services().warnings->GetWarnings(); });
   install(installed.warnings, Command::RemoveWarning, [](int) { Services().warnings->RemoveSelectedWarning(); });
+  install(installed.warnings, Command::PrintSummary, [](int) { Services().warnings->PrintSummary(); });
   install(installed.national, Command::RetrieveNational, [](int) { Services().national->SPCDL(); });
   install(installed.national, Command::RetrieveTropical, [](int) { Services().national->TPCDL(); });
   install(installed.conditions, Command::RefreshConditions, [](int panel) { Services().conditions->RefreshPanel(panel); });

@@ -29,6 +29,8 @@ class WarningEngineService {
   virtual void LoadWarnings() = 0;
   // Removes the selected warning of the warnings grid.
   virtual void RemoveSelectedWarning() = 0;
+  // Prints a summary of the active warnings, when the user agrees.
+  virtual void PrintSummary() {}
   // The warning check's download (Inet1).
   virtual Transfer& WarningTransfer() = 0;
   // A new product was listed since the last summary.
@@ -56,6 +58,12 @@ class LibraryService {
   // Fetches a document as text (also into the library's work file
   // temp/tempEMWIN.txt); the task ends with the outcome and the text.
   virtual QCoro::Task<platform::DownloadResult> DownloadText(QString url) = 0;
+  // Opens a new text viewer window (frmTEXT) showing text as plain text
+  // under the caption; each call opens a further window.
+  virtual void ShowTextWindow(const QString& caption, const QString& text) {
+    (void)caption;
+    (void)text;
+  }
 };
 
 class ConditionsService {

@@ -19,7 +19,9 @@
 #include "shell/tasks.h"
 #include "warnings/product_intake.h"
 #include "warnings/warn_type.h"
+#include "warnings/print_text.h"
 #include "warnings/warning_lists.h"
+#include "warnings/warning_reload.h"
 
 using platform::DownloadStatus;
 using namespace std::chrono_literals;
@@ -47,12 +49,6 @@ class Slicer {
 
 QCoro::Task<> Yield() { co_await QCoro::sleepFor(0ms); }
 
-// The commands a run disables while it goes (the Update button and menu
-// items, Remove).
-void SetCheckCommands(bool enabled) {
-  Frame().SetCommandEnabled(Command::ManualUpdate, enabled);
-  Frame().SetCommandEnabled(Command::RemoveWarning, enabled);
-}
 
 QString Caption(const QString& what, int percent) {
   return QStringLiteral(" Galecrest  [") + what + QString::number(percent) + QStringLiteral("% Done]");
@@ -62,6 +58,12 @@ QString Caption(const QString& what, int percent) {
 enum class Interrupt { None, Stop, Download, Fault };
 
 }  // namespace
+
+void SetWarningCommandsEnabled(bool enabled) {
+  Frame().SetCommandEnabled(Command::ManualUpdate, enabled);
+  Frame().SetCommandEnabled(Command::RemoveWarning, enabled);
+  Frame().SetCommandEnabled(Command::PrintSummary, enabled);
+}
 
 int WalkProgress(int i, int j, int n) {
   if (n <= 0) return 100;
@@ -111,7 +113,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // The frame of the run.
   frame.SetMainTimerEnabled(false);
   gStopRequested = false;
-  SetCheckCommands(false);
+  SetWarningCommandsEnabled(false);
   frame.SetTrayImage(MainImage::CheckRunning);
   frame.SetStatus(QString());
   gNewProductFlags = {};
@@ -125,7 +127,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // picture come back as they were.
   auto noConnection = [&frame] {
     frame.SetMainTimerEnabled(true);
-    SetCheckCommands(true);
+    SetWarningCommandsEnabled(true);
     frame.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
     frame.RestoreCaption();
   };
@@ -239,7 +241,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // The error path.
   if (interrupt != Interrupt::None) {
     frame.RestoreCaption();
-    SetCheckCommands(true);
+    SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::Timeout) {
       frame.SetStatus(QStringLiteral("Server timed out...changing servers."));
@@ -282,7 +284,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       }
       frame.SetStatus(status);
     }
-    SetCheckCommands(true);
+    SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
     if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
@@ -290,15 +292,38 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     co_await Alerts().CheckBookmarks();
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
-    SetCheckCommands(true);
+    SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
   }
   co_return CheckEnd::Finished;
 }
 
+QString SummaryText(const WarningList& rows) {
+  QString text;
+  for (const WarningRow& row : rows) {
+    text += row.WarningType + QStringLiteral("    Local Expiration Time: ") + row.EnglishExpire + QStringLiteral("\r\n");
+    text += QStringLiteral("State(s) Affected: ") + row.State + QStringLiteral("\r\n");
+    text += QStringLiteral("Areas/Counties Affected: ") + row.Area + QStringLiteral("\r\n\r\n\r\n");
+  }
+  return text;
+}
+
+QCoro::Task<bool> PrintWarningsSummary() {
+  const bool yes = co_await platform::askYesNoAsync(
+      QStringLiteral("Would you like to print a summary of all active watches, warnings, advisories, and statements?"),
+      QStringLiteral("Galecrest Print Manager"));
+  if (!yes || ActiveWarningList.empty()) co_return false;
+  PrintRichText(SummaryText(ActiveWarningList), 1440, 720, 1440, 720);
+  co_return true;
+}
+
 namespace {
 // Runs a check to its end; the shell does not wait for it.
 QCoro::Task<> StartCheck(WarningTransferControl* inet) { co_await RunWarningCheck(*inet); }
+QCoro::Task<> StartSummaryPrint() { co_await PrintWarningsSummary(); }
 }  // namespace
 
 void WarningEngine::GetWarnings() { StartCheck(&inet_); }
+void WarningEngine::LoadWarnings() { ReloadStoredWarnings(); }
+void WarningEngine::RemoveSelectedWarning() { View().RemoveSelected(); }
+void WarningEngine::PrintSummary() { StartSummaryPrint(); }

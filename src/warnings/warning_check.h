@@ -14,6 +14,7 @@
 
 #include "shell/neighbours.h"
 #include "warnings/bulletin_download.h"
+#include "warnings/warning_lists.h"
 
 // How a run ended.
 enum class CheckEnd {
@@ -40,13 +41,25 @@ int WalkProgress(int i, int j, int n);
 // The progress of the downloads: office i of n.
 int DownloadProgress(int i, int n);
 
+// The commands a check or the reload disables while it runs: Update (button
+// and menu items), Remove, the summary print.
+void SetWarningCommandsEnabled(bool enabled);
+
+// The printed summary of the active warnings: for each row its type and
+// local expiry, its states, its areas, then two empty lines.
+QString SummaryText(const WarningList& rows);
+// Asks whether to print the summary and prints it on Yes when warnings are
+// listed; true when it was printed.
+QCoro::Task<bool> PrintWarningsSummary();
+
 // The warning engine as the shell sees it.
 class WarningEngine : public WarningEngineService {
  public:
   // Starts a check (refused while one runs).
   void GetWarnings() override;
-  void LoadWarnings() override {}
-  void RemoveSelectedWarning() override {}
+  void LoadWarnings() override;
+  void RemoveSelectedWarning() override;
+  void PrintSummary() override;
   Transfer& WarningTransfer() override { return inet_; }
   WarningTransferControl& Inet() { return inet_; }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/text_file.h"
+#include "warnings/active_warnings_model.h"
 #include "shell/main_frame.h"
 #include "warnings/product_expiry.h"
 #include "warnings/warnings_store.h"
@@ -15,8 +16,8 @@ namespace {
 
 class NoView : public WarningsView {
  public:
-  void ShowWarnings(const WarningList&) override {}
-  void ShowStormReports(const QStringList&) override {}
+  void ShowStormReports(const QString&) override {}
+  void RemoveSelected() override {}
 };
 
 WarningsView*& CurrentView() {
@@ -48,6 +49,17 @@ QStringList CurrentStormReports(Stamp utcNow) {
   return files;
 }
 
+QString StormReportPanelText(const QStringList& files) {
+  const QString stars = QString(70, QLatin1Char('*')) + QStringLiteral("\r\n");
+  QString panel;
+  for (const QString& file : files) {
+    const auto text = platform::readWholeFile(file);
+    if (!text) continue;
+    panel = QString::fromLatin1(*text) + stars + panel;
+  }
+  return panel;
+}
+
 void RebuildActiveList(Stamp utcNow) {
   // Surviving rows of the active list follow the rows of this run.
   for (const WarningRow& row : ActiveWarningList) {
@@ -61,9 +73,9 @@ void RebuildActiveList(Stamp utcNow) {
     if (!text) continue;  // the file is gone
     if (!text->contains("LSR")) IncomingWarningList.push_back(row);
   }
-  View().ShowWarnings(IncomingWarningList);
-  Frame().SetTrayImage(IncomingWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
-  ActiveWarningList = std::move(IncomingWarningList);
+  const bool any = !IncomingWarningList.empty();
+  ActiveWarningsModel::Instance().Replace(std::move(IncomingWarningList));
   IncomingWarningList.clear();
-  View().ShowStormReports(CurrentStormReports(utcNow));
+  Frame().SetTrayImage(any ? MainImage::WarningsActive : MainImage::NoWarnings);
+  View().ShowStormReports(StormReportPanelText(CurrentStormReports(utcNow)));
 }

@@ -27,26 +27,31 @@ using WarningList = std::vector<WarningRow>;
 extern WarningList ActiveWarningList;
 extern WarningList IncomingWarningList;
 
-// What the end-of-run rebuild shows: the warnings grid and the storm-report
-// panel.  The windows install their view; until then nothing is shown.
+// What the warnings windows do for the engine: the storm-report panel and
+// the Remove command on the grid's chosen row.  Until the windows install
+// theirs nothing is shown.
 class WarningsView {
  public:
   virtual ~WarningsView() = default;
-  // The new active list, in grid order.
-  virtual void ShowWarnings(const WarningList& active) = 0;
-  // The storm reports of warnings/ (file paths, in listing order).
-  virtual void ShowStormReports(const QStringList& files) = 0;
+  // The local storm-report box's new text (plain text).
+  virtual void ShowStormReports(const QString& text) = 0;
+  // Remove (button or Delete key) on the grid's chosen row.
+  virtual void RemoveSelected() = 0;
 };
 WarningsView& View();
 void SetWarningsView(WarningsView* view);
 
 // The end-of-run rebuild: the still-valid rows of the active list are
 // carried over behind the incoming rows (expired ones lose their file, rows
-// whose file is gone are dropped, storm reports are not listed), the grid is
-// shown, the tray picture tells whether warnings are active, the incoming
-// list becomes the active one, and the storm reports still valid are shown
-// (expired ones deleted).
+// whose file is gone are dropped, storm reports are not listed), the
+// incoming list becomes the active one and the grid shows it, the tray
+// picture tells whether warnings are active, and the storm-report panel
+// shows the reports still valid (expired ones deleted).
 void RebuildActiveList(Stamp utcNow);
 
 // "*LSR*.TXT" files of warnings/ that are still valid, deleting the expired.
 QStringList CurrentStormReports(Stamp utcNow);
+
+// The storm-report panel: each report's text followed by a line of 70
+// stars, each in front of those before it (the last file stands at the top).
+QString StormReportPanelText(const QStringList& files);

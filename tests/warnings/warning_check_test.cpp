@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <map>
 
@@ -29,6 +30,9 @@
 #include "warnings/warning_alerts.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
+#include "warnings/warning_reload.h"
+#include "warnings/active_warnings_model.h"
+#include "shell/neighbours.h"
 #include "warnings/warnings_store.h"
 
 using platform::DownloadStatus;
@@ -428,6 +432,90 @@ TEST_F(CheckTest, AWatchOnTheSharedLineIsAlertedByItsOwnRow) {
   EXPECT_EQ(alerts.parts[0].label, "TOA");
   EXPECT_EQ(alerts.parts[0].alarmRow, 4);
   EXPECT_EQ(alerts.parts[0].part, 2) << "the cancelled counties' part is not the user's";
+}
+
+// --- the reload at start-up ---------------------------------------------------
+
+// The program's next start lists again what is still valid, from the store
+// alone, without alerts; expired files go.
+TEST_F(CheckTest, ARestartReloadsExactlyTheUnexpiredRows) {
+  // A warning without UGC line: listed whole by the check.
+  QByteArray whole = tor;
+  whole.replace("IAC127-169-192145-\r\r\n", "");
+  server.AddProduct("SPSDMXIA", whole);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const WarningList before = ActiveWarningList;
+  ASSERT_EQ(before.size(), 5u) << Types().join("\n").toStdString();
+
+  // The next start, after the first part of the statement expired.
+  ActiveWarningsModel::Instance().Replace({});
+  SetClock(Utc(2018, 7, 19, 21, 20));
+  alerts.parts.clear();
+  alerts.sounds.clear();
+  Services().warnings->WarningsChanged = false;
+  frame.statuses.clear();
+  ReloadStoredWarnings();
+
+  WarningList expected;
+  for (const WarningRow& row : before)
+    if (row.Expire != "201807192114") expected.push_back(row);
+  ASSERT_EQ(ActiveWarningList.size(), expected.size()) << Types().join("\n").toStdString();
+  // The same rows in the order of the store's names.
+  for (const WarningRow& row : expected)
+    EXPECT_NE(std::find(ActiveWarningList.begin(), ActiveWarningList.end(), row), ActiveWarningList.end())
+        << row.Filename.toStdString() << " " << row.WarningType.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(before[1].Filename)) << "the expired part is deleted";
+  EXPECT_TRUE(alerts.parts.empty());
+  EXPECT_TRUE(alerts.sounds.isEmpty());
+  EXPECT_FALSE(Services().warnings->WarningsChanged);
+  EXPECT_TRUE(frame.statuses.contains("Status: Loading old warnings..."));
+  EXPECT_EQ(frame.Status(), "Status: OK");
+  EXPECT_EQ(frame.tray.last(), MainImage::WarningsActive);
+  EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+  EXPECT_TRUE(frame.timer);
+}
+
+TEST_F(CheckTest, TheReloadMatchesAsTheCheckAndSkipsWhatItCannotRead) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ActiveWarningsModel::Instance().Replace({});
+  // A part for the whole of Nebraska, left by an older release.
+  const QString nebraska = WarningsFolder() + "/201807192145OAXTOR_9_1.TXT";
+  ASSERT_TRUE(writeFile(nebraska, WithUgc(tor, "IAC127-169-192145-", "NEZALL-192145-")));
+  QStringList names = QDir(WarningsFolder()).entryList(QDir::Files, QDir::Name);
+  names.insert(1, "201807192145DMXTOR9.TXT");  // gone between the listing and its reading
+
+  ReloadStoredWarningFiles(names);
+  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(nebraska)) << "a part for another state is not the user's";
+  EXPECT_TRUE(readFile(env.home() + "/galecrest.log")
+                  .contains("File Not Found On Startup:LoadWarnings -- 201807192145DMXTOR9.TXT"));
+
+  // Without any location every part with codes goes, and the user is asked to choose.
+  gLocationSet = LocationSet{};
+  ActiveWarningsModel::Instance().Replace({});
+  ReloadStoredWarnings();
+  EXPECT_TRUE(ActiveWarningList.empty());
+  EXPECT_EQ(frame.Status(), "Select location(s) from the Setup/Location Setup menu");
+  EXPECT_TRUE(Stored().filter(QRegularExpression("\\d\\.TXT$")).isEmpty()) << Stored().join(" ").toStdString();
+}
+
+TEST(WarningLists, StormReportPanelAndSummaryText) {
+  testing_support::ScopedProgramEnv env;
+  ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+  const QString a = WarningsFolder() + "/a.TXT", b = WarningsFolder() + "/b.TXT";
+  ASSERT_TRUE(writeFile(a, "report A\r\n"));
+  ASSERT_TRUE(writeFile(b, "report B <b>not bold</b>\r\n"));
+  const QString stars = QString(70, '*') + "\r\n";
+  EXPECT_EQ(StormReportPanelText({a, b}), "report B <b>not bold</b>\r\n" + stars + "report A\r\n" + stars);
+
+  WarningRow row;
+  row.WarningType = "Tornado Warning";
+  row.EnglishExpire = "  9:45 PM CDT  ";
+  row.State = "IA.";
+  row.Area = "Marshall, Story.";
+  EXPECT_EQ(SummaryText({row, row}).count("Tornado Warning    Local Expiration Time:   9:45 PM CDT  \r\n"
+                                          "State(s) Affected: IA.\r\nAreas/Counties Affected: Marshall, Story.\r\n\r\n\r\n"),
+            2);
 }
 
 // --- the pieces -------------------------------------------------------------

@@ -19,7 +19,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -63,6 +63,15 @@ const QStringList& ConditionsRegions() {
   return regions;
 }
 
+namespace {
+std::function<void(BulletinsTab&)>& BulletinsHook() {
+  static std::function<void(BulletinsTab&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetBulletinsTabHook(std::function<void(BulletinsTab&)> hook) { BulletinsHook() = std::move(hook); }
+
 MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
@@ -96,6 +105,10 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   commands_.Install(Command::NationalStormReports, [this](int) { ShowNationalStormReports(); });
   SetCommandEnabled(Command::NationalStormReports, false);
   SetCommandEnabled(Command::RemoveWarning, false);  // until a row is chosen
+  if (BulletinsHook()) {
+    BulletinsTab tab{this, WarningGrid, bulletinsTitles_, cmdRemove_, cmdMap_, rtfLSR};
+    BulletinsHook()(tab);
+  }
   connect(&commands_, &CommandTable::changed, this, &MainWindow::UpdateEnabled);
   for (int c = 0; c < kCommandCount; ++c) UpdateEnabled(Command(c));
   SetFrame(this);
@@ -126,23 +139,24 @@ void MainWindow::BuildTabs() {
   // Bulletins: the warnings grid and its buttons.
   auto* bulletins = new QWidget;
   auto* bl = new QVBoxLayout(bulletins);
-  WarningGrid = named(new QTableWidget(0, 4, bulletins), QStringLiteral("WarningGrid"));
-  WarningGrid->setHorizontalHeaderLabels({"Warning", "Expires", "State", "Area"});
-  WarningGrid->horizontalHeader()->setStretchLastSection(true);
+  bulletinsTitles_ = named(new QLabel(bulletins), QStringLiteral("lblWarningTitles"));
+  bl->addWidget(bulletinsTitles_);
+  WarningGrid = named(new QTableView(bulletins), QStringLiteral("WarningGrid"));
   WarningGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  WarningGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   WarningGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   WarningGrid->installEventFilter(this);
   bl->addWidget(WarningGrid);
   auto* buttons = new QHBoxLayout;
   auto* cmdUpdate = named(new QPushButton(QStringLiteral("Update")), QStringLiteral("cmdUpdate"));
-  auto* cmdRemove = named(new QPushButton(QStringLiteral("Remove")), QStringLiteral("cmdRemove"));
-  auto* cmdMap = named(new QPushButton(QStringLiteral("Map")), QStringLiteral("cmdMap"));
-  for (QPushButton* b : {cmdUpdate, cmdRemove, cmdMap}) buttons->addWidget(b);
+  cmdRemove_ = named(new QPushButton(QStringLiteral("Delete")), QStringLiteral("cmdRemove"));
+  cmdMap_ = named(new QPushButton(QStringLiteral("Real-Time Watch/Warning Map Display")), QStringLiteral("cmdMap"));
+  for (QPushButton* b : {cmdUpdate, cmdRemove_, cmdMap_}) buttons->addWidget(b);
   buttons->addStretch();
   bl->addLayout(buttons);
   Bind(cmdUpdate, Command::ManualUpdate);
-  Bind(cmdRemove, Command::RemoveWarning);
-  Bind(cmdMap, Command::OpenMap);
+  Bind(cmdRemove_, Command::RemoveWarning);
+  Bind(cmdMap_, Command::OpenMap);
   SSTab1->addTab(bulletins, QStringLiteral("Bulletins"));
 
   // Storm Reports: local and national reports, one shown at a time.
@@ -291,6 +305,8 @@ void MainWindow::BuildMenus() {
           this, [] { gStopRequested = true; });
   Bind(AddAction(file, "mnuRequest", QStringLiteral("Open Text &Browser..."), Key(Qt::CTRL | Qt::Key_B)),
        Command::OpenBrowser);
+  Bind(AddAction(file, "mnuPrintSummary", QStringLiteral("&Print Bulletin Summary...")), Command::PrintSummary);
+  Bind(AddAction(file, "mnuMap", QStringLiteral("View Real-Time Watch/Warning& Display")), Command::OpenMap);
   connect(AddAction(file, "mnuExit", QStringLiteral("E&xit"), Key(Qt::Key_F4)), &QAction::triggered, this,
           [this] { RequestExit(); });
 

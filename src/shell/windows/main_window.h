@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -28,9 +29,22 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 class QTabWidget;
 class QTextEdit;
+
+// The controls of the "Bulletins" tab and the local storm-report box that
+// the warnings grid drives; the warnings windows install a hook that takes
+// them over when the main window is built.
+struct BulletinsTab {
+  QMainWindow* window = nullptr;
+  QTableView* grid = nullptr;       // WarningGrid
+  QLabel* titles = nullptr;         // the column titles above it
+  QPushButton* remove = nullptr;    // cmdRemove
+  QPushButton* map = nullptr;       // cmdMap
+  QTextEdit* stormReports = nullptr;  // rtfLSR
+};
+void SetBulletinsTabHook(std::function<void(BulletinsTab&)> hook);
 
 // The 59 regions of the current-conditions panels, in list order.
 const QStringList& ConditionsRegions();
@@ -137,11 +151,14 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   std::array<bool, kCommandCount> stateEnabled_{};
 
   QTabWidget* SSTab1 = nullptr;
+  QLabel* bulletinsTitles_ = nullptr;
+  QPushButton* cmdRemove_ = nullptr;
+  QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
   QLabel* statusPanel2_ = nullptr;
   QFrame* line1_ = nullptr;
   QFrame* line2_ = nullptr;
-  QTableWidget* WarningGrid = nullptr;
+  QTableView* WarningGrid = nullptr;
   QRadioButton* optStormReports[2] = {nullptr, nullptr};
   QTextEdit* rtfLSR = nullptr;
   QTextEdit* rtfSTADTS = nullptr;

@@ -15,7 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 
 #include "fake_services.h"
@@ -212,9 +212,9 @@ TEST_F(MainWindowTest, WithoutATrayTheCloseBoxMinimises) {
 TEST_F(MainWindowTest, DeleteInTheGridRemovesTheSelectedWarning) {
   MainWindow w(settings, commands);
   QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-  QApplication::sendEvent(Find<QTableWidget>(w, "WarningGrid"), &del);
+  QApplication::sendEvent(Find<QTableView>(w, "WarningGrid"), &del);
   QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-  QApplication::sendEvent(Find<QTableWidget>(w, "WarningGrid"), &other);
+  QApplication::sendEvent(Find<QTableView>(w, "WarningGrid"), &other);
   EXPECT_EQ(services.log, QStringList({"RemoveSelectedWarning"}));
 }
 

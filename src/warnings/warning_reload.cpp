@@ -1,0 +1,126 @@
+#include "warning_reload.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_state.h"
+#include "warnings/county_zone.h"
+#include "warnings/product_decoder.h"
+#include "warnings/product_expiry.h"
+#include "warnings/product_intake.h"
+#include "warnings/ugc_codes.h"
+#include "warnings/warn_type.h"
+#include "warnings/warning_check.h"
+#include "warnings/warning_lists.h"
+#include "warnings/warnings_store.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("Load");
+
+// A stored product rather than one of its parts: the name ends in "_" or a
+// capital letter before ".TXT".
+bool IsStoredProductName(const QString& name) {
+  if (!name.endsWith(QLatin1String(".TXT")) || name.size() < 5) return false;
+  const QChar last = name[name.size() - 5];
+  return last == QLatin1Char('_') || (last >= QLatin1Char('A') && last <= QLatin1Char('Z'));
+}
+
+// One file of the walk.
+void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher) {
+  const QString path = dir.filePath(name);
+  gProductBad = false;
+  gUgcStates.clear();
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+  if (!bytes) {
+    LogEvent(kTag, 53, QStringLiteral("File Not Found On Startup:LoadWarnings -- ") + name);
+    return;
+  }
+  const std::string_view text(bytes->constData(), size_t(bytes->size()));
+  const auto lines = decoder::SplitLines(text);
+  const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
+  const decoder::Expiry expiry = decoder::DecodeExpiry(lines, ugc, platform::clock());
+  if (expiry.bad) {
+    gProductBad = true;
+    return;  // stays, unlisted
+  }
+  PublishUgcCodes(ugc);
+  gProductIssueStamp = expiry.issue;
+  if (expiry.expiry < utcNow) {
+    QFile::remove(path);
+    Frame().SetStatus(QStringLiteral("Status: Removed expired product: ") + name);
+    return;
+  }
+  // A stored product stays; it is listed itself only when it has no UGC
+  // codes (it then has no parts, and the check listed it whole).
+  if (IsStoredProductName(name) && !ugc.codes.isEmpty()) return;
+
+  const QByteArray label = name.mid(15, 3).toLatin1();
+  const decoder::Kind kind = decoder::Classify(text, std::string_view(label.constData(), size_t(label.size())));
+  gWarnForeColor = kind.fore;
+  gWarnBackColor = kind.back;
+  QStringList codes = ProductUgcCodes;
+  const bool matched = matcher.Match(codes);
+  ProductUgcCodes = codes;
+  if (!matched) {
+    QFile::remove(path);
+    return;
+  }
+  if (expiry.expiry <= utcNow || bytes->contains("LSR")) return;
+  LocationNames.clear();
+  QString table = platform::programPath(gUgcIsZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+  WarningRow row;
+  row.Filename = path;
+  row.WarningType = kind.displayName;
+  row.State = gUgcStates + QLatin1Char('.');
+  row.Area = GetCountyZone(table);
+  row.Expire = StampText(expiry.expiry);
+  row.EnglishExpire = FormatStampLocal(row.Expire, true);
+  row.FG = QString::number(kind.fore);
+  row.BG = QString::number(kind.back);
+  IncomingWarningList.push_back(std::move(row));
+}
+
+}  // namespace
+
+void ReloadStoredWarningFiles(const QStringList& names) {
+  MainFrame& frame = Frame();
+  frame.SetMainTimerEnabled(false);
+  SetWarningCommandsEnabled(false);
+  frame.SetTrayImage(MainImage::CheckRunning);
+  const Stamp utcNow = CurrentUtcStamp();
+  frame.SetStatus(QStringLiteral("Status: Loading old warnings..."));
+  const LocationMatcher matcher(gLocationSet);
+  const QDir dir(WarningsFolder());
+  for (const QString& name : names) {
+    // A file that fails is logged and the walk goes on with the next.
+    try {
+      ReloadFile(dir, name, utcNow, matcher);
+    } catch (const std::exception& e) {
+      LogEvent(kTag, 1, name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
+    }
+  }
+  try {
+    RebuildActiveList(utcNow);
+  } catch (const std::exception& e) {
+    LogEvent(kTag, 1, QString::fromLocal8Bit(e.what()));
+  }
+  frame.RestoreCaption();
+  frame.SetStatus(QStringLiteral("Status: OK"));
+  SetWarningCommandsEnabled(true);
+  frame.SetMainTimerEnabled(true);
+  frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
+  if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
+    frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
+}
+
+void ReloadStoredWarnings() {
+  ReloadStoredWarningFiles(QDir(WarningsFolder()).entryList(QDir::Files, QDir::Name));
+}

@@ -1,0 +1,111 @@
+#include "warnings_grid.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+
+#include "platform/message_box.h"
+#include "platform/text_file.h"
+#include "shell/commands.h"
+#include "shell/main_frame.h"
+#include "shell/neighbours.h"
+#include "warnings/active_warnings_model.h"
+#include "warnings/windows/text_printer.h"
+
+WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window), tab_(tab) {
+  ActiveWarningsModel& model = ActiveWarningsModel::Instance();
+  QTableView* grid = tab_.grid;
+  grid->setModel(&model);
+  grid->horizontalHeader()->hide();
+  grid->verticalHeader()->hide();
+  grid->setWordWrap(true);
+  grid->setStyleSheet(QStringLiteral("QTableView { background-color: white; }"));
+  for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, ColumnPixels(c));
+
+  // The column titles, spaced over the columns.
+  auto* titles = new QHBoxLayout(tab_.titles);
+  titles->setContentsMargins(grid->frameWidth(), 0, 0, 0);
+  titles->setSpacing(0);
+  for (int c = 0; c < 4; ++c) {
+    auto* title = new QLabel(ActiveWarningsModel::Titles()[c], tab_.titles);
+    title->setFixedWidth(ColumnPixels(c));
+    title->setAlignment(c <= ActiveWarningsModel::kState ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    titles->addWidget(title);
+  }
+  titles->addStretch();
+
+  // Remove: red under the mouse while it can be pressed; shown once the grid has rows.
+  tab_.remove->setStyleSheet(QStringLiteral("QPushButton:enabled:hover { background-color: rgb(255, 0, 0); }"));
+  tab_.remove->setVisible(model.rowCount() > 0);
+  tab_.stormReports->setAcceptRichText(false);
+
+  connect(&model, &QAbstractItemModel::modelReset, this, [this] { Rebuilt(); });
+  connect(grid, &QTableView::clicked, this, [this] { Click(); });
+  connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { DoubleClick(index); });
+  // The map button takes Remove away until the grid is clicked again.
+  connect(tab_.map, &QPushButton::clicked, this, [] { Frame().SetCommandEnabled(Command::RemoveWarning, false); });
+  SetWarningsView(this);
+}
+
+WarningsGridView::~WarningsGridView() {
+  if (&View() == this) SetWarningsView(nullptr);
+}
+
+int WarningsGridView::ColumnPixels(int column) const {
+  const int dpi = tab_.grid->logicalDpiX() > 0 ? tab_.grid->logicalDpiX() : 96;
+  // Never narrower than the column's title.
+  const int title = tab_.titles->fontMetrics().horizontalAdvance(ActiveWarningsModel::Titles()[column]) + 8;
+  return qMax(ActiveWarningsModel::kWidthsTwips[column] * dpi / 1440, title);
+}
+
+void WarningsGridView::Rebuilt() {
+  // Rows as high as their wrapped text.
+  tab_.grid->resizeRowsToContents();
+  if (ActiveWarningsModel::Instance().rowCount() > 0) tab_.remove->setVisible(true);
+}
+
+void WarningsGridView::ShowStormReports(const QString& text) { tab_.stormReports->setPlainText(text); }
+
+void WarningsGridView::Click() {
+  tab_.grid->viewport()->update();
+  Frame().SetCommandEnabled(Command::RemoveWarning, true);
+}
+
+void WarningsGridView::DoubleClick(const QModelIndex& index) {
+  const int r = index.isValid() ? index.row() : tab_.grid->currentIndex().row();
+  if (r < 0 || r >= int(ActiveWarningList.size())) return;
+  const WarningRow& row = ActiveWarningList[size_t(r)];
+  const auto text = platform::readWholeFile(row.Filename);
+  if (!text) {
+    platform::showMessage(QStringLiteral("The product you are trying to view has been deleted."),
+                          QStringLiteral("Galecrest Error"));
+    return;
+  }
+  Services().library->ShowTextWindow(row.WarningType, QString::fromLatin1(*text));
+}
+
+void WarningsGridView::RemoveSelected() {
+  ActiveWarningsModel& model = ActiveWarningsModel::Instance();
+  const int rows = model.rowCount();
+  int r = tab_.grid->currentIndex().row();
+  if (r < 0 && rows > 0) r = 0;  // the grid's row when none was chosen
+  model.RemoveRow(r);  // the stored file stays
+  tab_.grid->viewport()->update();
+  Frame().SetCommandEnabled(Command::RemoveWarning, false);
+  if (model.rowCount() == 0) {
+    tab_.remove->hide();
+    return;
+  }
+  const int next = r > 0 ? r - 1 : 0;
+  tab_.grid->setCurrentIndex(model.index(next, 0));
+  Click();
+}
+
+void InstallWarningsWindows() {
+  static QtTextPrinter printer;
+  SetTextPrinter(&printer);
+  SetBulletinsTabHook([](BulletinsTab& tab) { new WarningsGridView(tab); });
+}

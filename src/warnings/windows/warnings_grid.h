@@ -1,0 +1,36 @@
+#pragma once
+// The warnings grid on the "Bulletins" tab: the view of ActiveWarningsModel
+// (no header row, wrapped text, rows as high as their text), the column
+// titles above it, open on double click, the Remove button, and the local
+// storm-report box.
+
+#include <QObject>
+
+#include "shell/windows/main_window.h"
+#include "warnings/warning_lists.h"
+
+class QModelIndex;
+
+class WarningsGridView : public QObject, public WarningsView {
+ public:
+  explicit WarningsGridView(const BulletinsTab& tab);
+  ~WarningsGridView() override;
+
+  // WarningsView.
+  void ShowStormReports(const QString& text) override;
+  void RemoveSelected() override;
+
+  // A click in the grid: Remove is ready for the chosen row.
+  void Click();
+  // A double click: the row's product in a text window of its own.
+  void DoubleClick(const QModelIndex& index);
+
+ private:
+  void Rebuilt();
+  int ColumnPixels(int column) const;
+  BulletinsTab tab_;
+};
+
+// The main window's Bulletins tab is taken over by the grid when it is
+// built, and printing goes to the program's printer.
+void InstallWarningsWindows();
