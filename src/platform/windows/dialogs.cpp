@@ -23,17 +23,20 @@ QMessageBox::Icon QtIcon(MsgIcon icon) {
 void installDesktopDialogs() {
   setMessageHandler([](const QString& text, const QString& title, MsgIcon icon) {
     QMessageBox box(QtIcon(icon), title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);  // messages may quote files and server replies
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
   });
   setQuestionHandler([](const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
   });
   setModelessMessageHandler([](const QString& text, const QString& title, MsgIcon icon) {
     auto* box = new QMessageBox(QtIcon(icon), title, text, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("modelessMessage"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setModal(false);
@@ -42,6 +45,7 @@ void installDesktopDialogs() {
   setAsyncQuestionHandler([](const QString& text, const QString& title, std::function<void(bool)> answer) {
     auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
     box->setObjectName(QStringLiteral("awaitedQuestion"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setModal(false);

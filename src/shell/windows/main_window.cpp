@@ -95,8 +95,10 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   BuildMenus();
   statusPanel1_ = new QLabel(this);
   statusPanel1_->setObjectName(QStringLiteral("StatusBar1Panel1"));
+  statusPanel1_->setTextFormat(Qt::PlainText);  // status texts can name files
   statusPanel2_ = new QLabel(QStringLiteral("Last Updated: "), this);
   statusPanel2_->setObjectName(QStringLiteral("StatusBar1Panel2"));
+  statusPanel2_->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(statusPanel1_, 1);
   statusBar()->addPermanentWidget(statusPanel2_);
   resize(kTabWidth, kTabHeight + kTabTop + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
@@ -175,6 +177,7 @@ void MainWindow::BuildTabs() {
   rtfSTADTS = named(new QTextEdit, QStringLiteral("rtfSTADTS"));
   for (QTextEdit* t : {rtfLSR, rtfSTADTS}) {
     t->setReadOnly(true);
+    t->setAcceptRichText(false);  // reports are plain text
     t->setFontFamily(QStringLiteral("Monospace"));
     rl->addWidget(t);
   }
