@@ -2,6 +2,7 @@
 
 #include "platform/servers.h"
 
+CRegSettings* gSettings = nullptr;
 LocationSet gLocationSet;
 QStringList gEmailRecipients;
 std::array<QString, 3> gServerURLs;

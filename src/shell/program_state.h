@@ -9,6 +9,11 @@
 
 #include "shell/location_set.h"
 
+class CRegSettings;
+
+// The one settings store of the main program (null until it starts; tests set their own).
+extern CRegSettings* gSettings;
+
 // The user's chosen locations; filled at start-up, changed by the location set-up.
 extern LocationSet gLocationSet;
 // The e-mail and pager recipient lines, in the order they are sent to.

@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include <QUrl>
+
 #include "platform/program_folder.h"
+#include "platform/servers.h"
 #include "shell/reg_settings.h"
 
 namespace setting {
@@ -13,6 +16,10 @@ QString DefaultEMWINTextDir() { return platform::programPath(QStringLiteral("EMW
 QString DefaultEMWINGraphicsDir() { return platform::programPath(QStringLiteral("EMWINIngest/Graphics/")); }
 QString DefaultArchivePath() { return platform::programFolder() + QStringLiteral("/archive/"); }
 QString ProgramFolderDefault() { return platform::programFolder(); }
+QString DefaultEmailTrailer() {
+  return QStringLiteral("This weather bulletin was brought to you by Galecrest at ") +
+         QUrl(platform::serverAddress(platform::kWebSite)).host();
+}
 
 namespace {
 constexpr std::array<Key, 20> kJumpmarkPasswords = {{
@@ -39,7 +46,9 @@ const std::vector<const Key*>& AllKeys() {
         &WinStartup,  &Startup,      &CurrCondInet, &Min,         &Max,              &Sys,           &EMWINTextDir,
         &EMWINGraphicsDir, &TPCTIME, &SPCTIME,      &CrawlSpeed,  &CrawlTime,        &ProxyCheck,    &ProxyServer,
         &ProxyPort,   &EMWINVersions, &SWRState,    &SWRLoc,      &SWRState2,        &SWRLoc2,       &CityStZip,
-        &Marine,      &SaveDrive,    &SaveDir,      &SavePath,    &SMTPPass,         &WWAFTPPassword, &RapidcastPwd};
+        &Marine,      &SaveDrive,    &SaveDir,      &SavePath,    &EmailFrom,        &EmailServer,   &SMTPPort,
+        &EmailEncryptFlag, &SMTPAuth, &SMTPUser,    &SMTPAllowPlainLogin, &EmailLead,   &EmailTrailer,
+        &SMTPPass,    &WWAFTPPassword, &RapidcastPwd};
     for (const Key& k : kJumpmarkPasswords) all.push_back(&k);
     return all;
   }();

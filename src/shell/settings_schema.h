@@ -41,6 +41,7 @@ QString DefaultEMWINTextDir();      // program folder/EMWINIngest/Text/
 QString DefaultEMWINGraphicsDir();  // program folder/EMWINIngest/Graphics/
 QString DefaultArchivePath();       // program folder/archive/
 QString ProgramFolderDefault();     // the program folder itself
+QString DefaultEmailTrailer();      // the sentence naming the program and its web site
 
 // --- start-up and the first-run wizard
 // The version that last ran, major x 1000 + minor x 100 + revision; its write tests that the store works.
@@ -129,6 +130,26 @@ inline constexpr Key SaveDrive{kSettings, "SaveDrive", Form::Text, "/"};
 inline constexpr Key SaveDir{kSettings, "SaveDir", Form::Text, "", &ProgramFolderDefault};
 // The folder each new product is copied into by the "Save" alert.
 inline constexpr Key SavePath{kSettings, "SavePath", Form::Text, "", &DefaultArchivePath};
+
+// --- e-mail and pager settings
+// Sender address of the alert mail.
+inline constexpr Key EmailFrom{kSettings, "EmailFrom", Form::Text, ""};
+// Outgoing mail server; a stored "host:port" loads as the server and the port.
+inline constexpr Key EmailServer{kSettings, "EmailServer", Form::Text, ""};
+// Port of the outgoing mail server.
+inline constexpr Key SMTPPort{kSettings, "SMTPPort", Form::Text, "25"};
+// Encryption of the mail connection: 0 none, 1 SSL, 2 TLS.
+inline constexpr Key EmailEncryptFlag{kSettings, "EmailEncryptFlag", Form::Number, "0"};
+// "1": the mail server wants a login.
+inline constexpr Key SMTPAuth{kSettings, "SMTPAuth", Form::CheckBox, "0"};
+// User name of the mail server login.
+inline constexpr Key SMTPUser{kSettings, "SMTPUser", Form::Text, ""};
+// "1": the user lets the login go over a connection without SSL or TLS.
+inline constexpr Key SMTPAllowPlainLogin{kSettings, "SMTPAllowPlainLogin", Form::CheckBox, "0"};
+// Text before the bulletin in every full e-mail.
+inline constexpr Key EmailLead{kSettings, "EmailLead", Form::Text, ""};
+// Text after the bulletin in every full e-mail.
+inline constexpr Key EmailTrailer{kSettings, "EmailTrailer", Form::Text, "", &DefaultEmailTrailer};
 
 // --- passwords
 // Password of the mail server login.

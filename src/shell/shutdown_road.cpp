@@ -1,5 +1,7 @@
 #include "shutdown_road.h"
 
+#include <vector>
+
 #include <QDir>
 #include <QStringList>
 
@@ -91,9 +93,25 @@ void ShutdownRoad::Purge() {
   }
 }
 
+namespace {
+std::vector<std::function<void()>>& UnloadSaves() {
+  static std::vector<std::function<void()>> saves;
+  return saves;
+}
+}  // namespace
+
+void ShutdownRoad::AddUnloadSave(std::function<void()> save) { UnloadSaves().push_back(std::move(save)); }
+
+void ShutdownRoad::ForgetUnloadSaves() { UnloadSaves().clear(); }
+
+void ShutdownRoad::RunUnloadSaves() {
+  for (const auto& save : UnloadSaves()) save();
+}
+
 void ShutdownRoad::Unload() {
   // When the session ends nobody may be there to click a message away.
   actions_.WriteSettings(sessionEnding_ ? config_file::FailureReport::LogOnly : config_file::FailureReport::MessageBox);
+  RunUnloadSaves();
   actions_.UnloadOtherWindows();
   actions_.ReleaseSettings();
   actions_.EndProgram();

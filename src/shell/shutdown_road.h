@@ -7,6 +7,7 @@
 // query-unload.
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <optional>
 
@@ -46,6 +47,14 @@ class ShutdownRoad {
   };
 
   ShutdownRoad(Actions& actions, CRegSettings& settings) : actions_(actions), settings_(settings) {}
+
+  // Saves of the stores that live on while their windows are hidden (the
+  // alarm settings, the e-mail settings), in the order added: the final
+  // unload runs them after the configuration file is written and before
+  // the other windows close.
+  static void AddUnloadSave(std::function<void()> save);
+  static void RunUnloadSaves();
+  static void ForgetUnloadSaves();  // for tests
 
   // The Exit commands: both flags and the shutdown timer.
   void RequestExit();

@@ -65,6 +65,8 @@ TEST_F(ShutdownRoadTest, TheCloseBoxOnlyHides) {
 }
 
 TEST_F(ShutdownRoadTest, ExitWithNothingBusy) {
+  // A store that outlives its hidden window saves after the configuration file.
+  ShutdownRoad::AddUnloadSave([this] { services.log << "save e-mail settings"; });
   road.RequestExit();
   EXPECT_TRUE(gExiting);
   EXPECT_TRUE(gStopRequested);
@@ -73,7 +75,8 @@ TEST_F(ShutdownRoadTest, ExitWithNothingBusy) {
                              QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
                                        "release hot spots", "stop timers", "status Writing configuration files...",
                                        "save URLS.ini", "status Done", "remove tray icon", "WriteSettings",
-                                       "unload other windows", "release settings", "end"}));
+                                       "save e-mail settings", "unload other windows", "release settings", "end"}));
+  ShutdownRoad::ForgetUnloadSaves();
   EXPECT_EQ(settings.GetSetting("Settings", "SWRState", ""), "Oklahoma");
   EXPECT_EQ(settings.GetSetting("Settings", "SWRLoc", ""), "Tulsa");
   EXPECT_EQ(settings.GetSetting("Settings", "SWRState2", ""), "Kansas");

@@ -32,7 +32,6 @@
 #include "shell/windows/splash.h"
 #include "version.h"
 
-CRegSettings* gSettings = nullptr;
 
 namespace {
 

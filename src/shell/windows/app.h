@@ -1,11 +1,9 @@
 #pragma once
 // The program's start and the objects it shares program-wide.
 
-class CRegSettings;
-class QApplication;
+#include "shell/program_state.h"
 
-// The one settings store of the main program.
-extern CRegSettings* gSettings;
+class QApplication;
 
 // Starts the program and runs it until it ends; returns the exit code.
 // The other parts' services are installed before (InstallServices).

@@ -1,0 +1,215 @@
+#include "email_settings.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "platform/clock.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "shell/shutdown_road.h"
+
+int gEmailEncryptFlag = 0;
+
+namespace {
+
+class NoAlertSender : public EmailAlertSender {
+ public:
+  QCoro::Task<> SendEmailAlert(QString, QString, bool) override { co_return; }
+};
+
+EmailAlertSender*& CurrentSender() {
+  static NoAlertSender none;
+  static EmailAlertSender* sender = &none;
+  return sender;
+}
+
+int Number(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok ? v : 0;
+}
+
+}  // namespace
+
+EmailAlertSender& MailAlerts() { return *CurrentSender(); }
+
+void SetEmailAlertSender(EmailAlertSender* sender) {
+  static NoAlertSender none;
+  CurrentSender() = sender ? sender : &none;
+}
+
+QStringList& EmailSettingsForm::listEmail() { return gEmailRecipients; }
+
+void EmailSettingsForm::Load(const CRegSettings& settings) {
+  txtEmailFrom = setting::Get(settings, setting::EmailFrom);
+  txtLead = setting::Get(settings, setting::EmailLead);
+  txtEnd = setting::Get(settings, setting::EmailTrailer);
+  SetAuthenticate(Number(setting::Get(settings, setting::SMTPAuth)) == 1 ? 1 : 0);
+  txtSMTPUser = setting::Get(settings, setting::SMTPUser);
+  txtSMTPPass = setting::Get(settings, setting::SMTPPass);
+  chkAllowPlainLogin = Number(setting::Get(settings, setting::SMTPAllowPlainLogin)) == 1 ? 1 : 0;
+  const int flag = Number(setting::Get(settings, setting::EmailEncryptFlag));
+  ChooseEncryption(flag >= 0 && flag <= 2 ? flag : 0);
+  txtSMTPPort = setting::Get(settings, setting::SMTPPort);
+  txtEmailServer = setting::Get(settings, setting::EmailServer);
+  const qsizetype colon = txtEmailServer.indexOf(QLatin1Char(':'));
+  if (colon >= 0) {
+    txtSMTPPort = txtEmailServer.mid(colon + 1);
+    txtEmailServer = txtEmailServer.left(colon);
+  }
+  ResetEditor();
+  saveEditsVisible = true;
+  saveEditsEnabled = false;
+  txtAdmin.clear();
+  loaded_ = true;
+}
+
+void EmailSettingsForm::SetPager(int value) {
+  chkPager = value ? 1 : 0;
+  pagerControlsEnabled = chkPager == 1;
+  chkCompress = chkPager;
+  txtSplitChars.clear();
+  txtTotalChar.clear();
+  txtDelay.clear();
+}
+
+void EmailSettingsForm::SetAuthenticate(int value) {
+  chkAuthenticate = value ? 1 : 0;
+  authControlsEnabled = chkAuthenticate == 1;
+}
+
+void EmailSettingsForm::ChooseEncryption(int index) {
+  static const char* const ports[] = {"25", "465", "587"};
+  if (index < 0 || index > 2) return;
+  optEncrypt = index;
+  txtSMTPPort = QLatin1String(ports[index]);
+  gEmailEncryptFlag = index;
+}
+
+QString EmailSettingsForm::EditedLine() const {
+  return txtToEmail + QLatin1Char(',') + QString::number(chkPager) + QLatin1Char(',') + QString::number(chkCompress) +
+         QLatin1Char(',') + txtSplitChars + QLatin1Char(',') + txtTotalChar + QLatin1Char(',') + txtDelay;
+}
+
+void EmailSettingsForm::ResetEditor() {
+  txtToEmail.clear();
+  chkCompress = 0;
+  pagerControlsEnabled = false;
+  txtSplitChars.clear();
+  txtTotalChar.clear();
+  txtDelay.clear();
+  chkPager = 0;
+}
+
+void EmailSettingsForm::Add() {
+  if (txtToEmail.isEmpty()) return;
+  listEmail().append(EditedLine());
+  ResetEditor();
+}
+
+void EmailSettingsForm::Click(int row) {
+  saveEditsVisible = true;
+  saveEditsEnabled = true;
+  QStringList& list = listEmail();
+  if (list.isEmpty() || row < 0 || row >= list.size()) return;
+  selected = row;
+  if (!list[row].contains(QLatin1Char(','))) list[row] += QStringLiteral(",0,0,,,");
+  const QStringList fields = list[row].split(QLatin1Char(','));
+  // The pager box first: its reaction empties the number boxes, which are filled after it.
+  const int pager = Number(fields.value(1)) == 1 ? 1 : 0;
+  if (pager != chkPager) SetPager(pager);
+  txtToEmail = fields.value(0);
+  chkCompress = Number(fields.value(2)) == 1 ? 1 : 0;
+  txtSplitChars = fields.value(3);
+  txtTotalChar = fields.value(4);
+  txtDelay = fields.size() > 5 ? fields.mid(5).join(QLatin1Char(',')) : QString();
+  if (chkPager == 1) pagerControlsEnabled = true;
+}
+
+void EmailSettingsForm::SaveEdits() {
+  saveEditsVisible = false;
+  if (txtToEmail.isEmpty()) return;
+  QStringList& list = listEmail();
+  if (selected >= 0 && selected < list.size()) list[selected] = EditedLine();
+  ResetEditor();
+}
+
+void EmailSettingsForm::DoubleClick(int row) {
+  Click(row);
+  QStringList& list = listEmail();
+  if (!list.isEmpty() && row >= 0 && row < list.size()) {
+    list.removeAt(row);
+    selected = -1;
+    txtToEmail.clear();
+    txtSplitChars.clear();
+    txtTotalChar.clear();
+    txtDelay.clear();
+    chkPager = 0;
+    chkCompress = 0;
+    pagerControlsEnabled = false;
+  }
+  saveEditsVisible = false;
+}
+
+bool EmailSettingsForm::SaveAndExit(CRegSettings& settings) {
+  if (!txtToEmail.isEmpty()) return false;
+  setting::Save(settings, setting::SMTPUser, txtSMTPUser);
+  setting::Save(settings, setting::SMTPPass, txtSMTPPass);
+  setting::Save(settings, setting::SMTPAuth, QString::number(chkAuthenticate));
+  setting::Save(settings, setting::EmailServer, txtEmailServer);
+  setting::Save(settings, setting::EmailFrom, txtEmailFrom);
+  setting::Save(settings, setting::EmailLead, txtLead);
+  setting::Save(settings, setting::EmailTrailer, txtEnd);
+  setting::Save(settings, setting::SMTPPort, txtSMTPPort);
+  setting::Save(settings, setting::EmailEncryptFlag, QString::number(gEmailEncryptFlag));
+  setting::Save(settings, setting::SMTPAllowPlainLogin, QString::number(chkAllowPlainLogin));
+  return true;
+}
+
+void EmailSettingsForm::SaveAtExit(CRegSettings& settings) {
+  setting::Save(settings, setting::EmailServer, txtEmailServer);
+  setting::Save(settings, setting::EmailFrom, txtEmailFrom);
+  setting::Save(settings, setting::EmailLead, txtLead);
+  setting::Save(settings, setting::EmailTrailer, txtEnd);
+  setting::Save(settings, setting::SMTPAuth, QString::number(chkAuthenticate));
+  setting::Save(settings, setting::SMTPUser, txtSMTPUser);
+  setting::Save(settings, setting::SMTPPass, txtSMTPPass);
+  setting::Save(settings, setting::SMTPPort, txtSMTPPort);
+  setting::Save(settings, setting::EmailEncryptFlag, QString::number(gEmailEncryptFlag));
+  setting::Save(settings, setting::SMTPAllowPlainLogin, QString::number(chkAllowPlainLogin));
+}
+
+bool EmailSettingsForm::Complete() const {
+  return !txtEmailFrom.isEmpty() && !txtEmailServer.isEmpty() && !gEmailRecipients.isEmpty();
+}
+
+QString EmailSettingsForm::TestSubject(const QDateTime& local) {
+  return QStringLiteral("Galecrest Admin Message - ") +
+         QLocale::c().toString(local, QStringLiteral("M/dd/yy hh:mm AP"));
+}
+
+QCoro::Task<EmailSettingsForm::TestOutcome> EmailSettingsForm::SendTestMessage() {
+  if (txtAdmin.isEmpty()) co_return TestOutcome::NothingToSend;
+  if (!Complete()) co_return TestOutcome::IncompleteSettings;
+  co_await MailAlerts().SendEmailAlert(TestSubject(platform::clock().nowLocal()), txtAdmin, true);
+  co_return TestOutcome::Sent;
+}
+
+EmailSettingsForm& LiveEmailSettings() {
+  static EmailSettingsForm form;
+  if (!form.Loaded() && gSettings) {
+    form.Load(*gSettings);
+    static const bool saveAtExit = [] {
+      ShutdownRoad::AddUnloadSave([] { SaveEmailSettingsAtExit(); });
+      return true;
+    }();
+    (void)saveAtExit;
+  }
+  return form;
+}
+
+void SaveEmailSettingsAtExit() {
+  EmailSettingsForm& form = LiveEmailSettings();
+  if (form.Loaded() && gSettings) form.SaveAtExit(*gSettings);
+}

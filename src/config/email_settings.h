@@ -1,0 +1,101 @@
+#pragma once
+// The e-mail and pager settings (FrmEmail) as the program keeps them while
+// it runs: the window shows and edits this one form, and the senders read
+// its fields at the moment they send; there is no separate apply step.
+// The server settings come from and go to the settings store; the
+// recipient lines are gEmailRecipients, which the configuration file
+// reader fills and its writer saves.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <QCoroTask>
+
+class CRegSettings;
+
+// Encryption of the mail connection: 0 none, 1 SSL, 2 TLS.
+extern int gEmailEncryptFlag;
+
+// The alert mailer the test message goes through; the alerts install it.
+class EmailAlertSender {
+ public:
+  virtual ~EmailAlertSender() = default;
+  virtual QCoro::Task<> SendEmailAlert(QString subject, QString body, bool useGivenText) = 0;
+};
+EmailAlertSender& MailAlerts();
+void SetEmailAlertSender(EmailAlertSender* sender);
+
+class EmailSettingsForm {
+ public:
+  // --- the settings, as their fields hold them
+  QString txtEmailFrom;
+  QString txtEmailServer;
+  QString txtSMTPPort;
+  int optEncrypt = 0;  // the chosen encryption button
+  int chkAuthenticate = 0;
+  QString txtSMTPUser;
+  QString txtSMTPPass;
+  // "1": the login may go over a connection without SSL or TLS.
+  int chkAllowPlainLogin = 0;
+  QString txtLead;
+  QString txtEnd;
+  QString txtAdmin;  // the administrator or test message; not kept
+  // The user name, password and plain-login boxes can be used.
+  bool authControlsEnabled = false;
+
+  // --- the recipient editor
+  QString txtToEmail;
+  int chkPager = 0;
+  int chkCompress = 0;
+  QString txtSplitChars;
+  QString txtTotalChar;
+  QString txtDelay;
+  bool pagerControlsEnabled = false;  // compress box, "Edit Abbreviations", the number boxes and labels
+  bool saveEditsVisible = true;
+  bool saveEditsEnabled = false;
+  int selected = -1;  // the entry last clicked
+
+  // The recipient lines (gEmailRecipients).
+  QStringList& listEmail();
+
+  // Fills the settings from the store, in the window's order.
+  void Load(const CRegSettings& settings);
+  bool Loaded() const { return loaded_; }
+
+  // The controls' reactions.
+  void SetPager(int value);
+  void SetAuthenticate(int value);
+  void ChooseEncryption(int index);
+  void Add();
+  void Click(int row);
+  void SaveEdits();
+  void DoubleClick(int row);
+
+  // "Save And Exit": false (and nothing saved) while an address is being
+  // edited; the window then says why.
+  bool SaveAndExit(CRegSettings& settings);
+  // The save at program exit, whatever the editor holds.
+  void SaveAtExit(CRegSettings& settings);
+
+  // Sender, server and at least one recipient are set.
+  bool Complete() const;
+
+  // The test message's subject for a local time.
+  static QString TestSubject(const QDateTime& local);
+  enum class TestOutcome { NothingToSend, IncompleteSettings, Sent };
+  // Sends the test text to every recipient through the alert mailer.
+  QCoro::Task<TestOutcome> SendTestMessage();
+
+  // The editor's line: address and the five fields.
+  QString EditedLine() const;
+
+ private:
+  void ResetEditor();
+  bool loaded_ = false;
+};
+
+// The program's form, loaded from gSettings at its first use.
+EmailSettingsForm& LiveEmailSettings();
+// Saves the form's settings when it was loaded (the program's end).
+void SaveEmailSettingsAtExit();

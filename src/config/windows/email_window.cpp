@@ -1,0 +1,317 @@
+#include "email_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "config/email_settings.h"
+#include "platform/message_box.h"
+#include "platform/open_external.h"
+#include "platform/program_folder.h"
+#include "shell/program_state.h"
+
+namespace {
+
+EmailWindow* gEmailWindow = nullptr;
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
+// Runs the test message to its end; the window does not wait for it.
+QCoro::Task<> RunTest(EmailSettingsForm* form) {
+  const EmailSettingsForm::TestOutcome outcome = co_await form->SendTestMessage();
+  if (outcome == EmailSettingsForm::TestOutcome::IncompleteSettings)
+    platform::showMessageModeless(QStringLiteral("Please setup your email settings"), QStringLiteral("Galecrest Error"),
+                                  platform::MsgIcon::Critical);
+}
+
+}  // namespace
+
+EmailWindow& EmailWindow::Instance() {
+  if (!gEmailWindow) gEmailWindow = new EmailWindow;
+  return *gEmailWindow;
+}
+
+void EmailWindow::ShowOver(QWidget* opener) {
+  EmailWindow& window = Instance();
+  if (opener) {
+    window.setParent(opener, window.windowFlags());
+  }
+  window.Show();
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+EmailWindow::EmailWindow() : QDialog(nullptr), form_(LiveEmailSettings()) {
+  setObjectName(QStringLiteral("FrmEmail"));
+  setWindowTitle(QStringLiteral("E-mail/Pager Settings"));
+  // No close box, no minimise or maximise; not in the task bar.
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(false);
+  Build();
+  Show();
+  adjustSize();
+  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+}
+
+void EmailWindow::Build() {
+  auto* top = new QVBoxLayout(this);
+
+  auto* server = new QGridLayout;
+  int row = 0;
+  auto addRow = [&](const QString& label, QWidget* field, const QString& tip = QString()) {
+    auto* l = new QLabel(label);
+    if (!tip.isEmpty()) l->setToolTip(tip);
+    server->addWidget(l, row, 0);
+    server->addWidget(field, row, 1);
+    ++row;
+    return l;
+  };
+  txtEmailFrom = Named(new QLineEdit, "txtEmailFrom");
+  addRow(QStringLiteral("From (Your) E-mail Address:"), txtEmailFrom, QStringLiteral("The From and To E-mails can be the same"));
+  txtEmailServer = Named(new QLineEdit, "txtEmailServer");
+  addRow(QStringLiteral("Outgoing Mail (SMTP) Server:"), txtEmailServer,
+         QStringLiteral("You should be able to find this setting in your email program (smtp.example.com)"));
+  txtSMTPPort = Named(new QLineEdit, "txtSMTPPort");
+  addRow(QStringLiteral("SMTP Port (Default  25)"), txtSMTPPort);
+  top->addLayout(server);
+
+  auto* encryption = Named(new QGroupBox(QStringLiteral("Encryption Options")), "fraEncrypt");
+  auto* el = new QHBoxLayout(encryption);
+  const char* names[] = {"None", "SSL", "TLS"};
+  for (int i = 0; i < 3; ++i) {
+    optEncrypt[i] = new QRadioButton(QLatin1String(names[i]));
+    optEncrypt[i]->setObjectName(QStringLiteral("optEncrypt%1").arg(i));
+    el->addWidget(optEncrypt[i]);
+    connect(optEncrypt[i], &QRadioButton::clicked, this, [this, i] {
+      form_.ChooseEncryption(i);
+      Show();
+    });
+  }
+  top->addWidget(encryption);
+
+  chkAuthenticate = Named(new QCheckBox(QStringLiteral("SMTP Server Requires Authentication")), "chkAuthenticate");
+  top->addWidget(chkAuthenticate);
+  auto* login = new QGridLayout;
+  lblUser = new QLabel(QStringLiteral("Username:"));
+  lblPass = new QLabel(QStringLiteral("Password:"));
+  txtSMTPUser = Named(new QLineEdit, "txtSMTPUser");
+  txtSMTPPass = Named(new QLineEdit, "txtSMTPPass");
+  txtSMTPPass->setEchoMode(QLineEdit::Password);
+  login->addWidget(lblUser, 0, 0);
+  login->addWidget(txtSMTPUser, 0, 1);
+  login->addWidget(lblPass, 1, 0);
+  login->addWidget(txtSMTPPass, 1, 1);
+  top->addLayout(login);
+  chkAllowPlainLogin = Named(
+      new QCheckBox(QStringLiteral("Allow the login without SSL or TLS (the password then goes unencrypted)")),
+      "chkAllowPlainLogin");
+  top->addWidget(chkAllowPlainLogin);
+
+  auto* texts = new QGridLayout;
+  txtLead = Named(new QLineEdit, "txtLead");
+  txtEnd = Named(new QLineEdit, "txtEnd");
+  texts->addWidget(new QLabel(QStringLiteral("Header:")), 0, 0);
+  texts->addWidget(txtLead, 0, 1);
+  texts->addWidget(new QLabel(QStringLiteral("Trailer:")), 1, 0);
+  texts->addWidget(txtEnd, 1, 1);
+  top->addLayout(texts);
+
+  auto* editor = Named(new QGroupBox(QStringLiteral("E-mail/Pager Recipient Setup")), "fraRecipient");
+  auto* ed = new QGridLayout(editor);
+  txtToEmail = Named(new QLineEdit, "txtToEmail");
+  ed->addWidget(new QLabel(QStringLiteral("To (E-Mail Address):")), 0, 0);
+  ed->addWidget(txtToEmail, 0, 1, 1, 3);
+  chkPager = Named(new QCheckBox(QStringLiteral("This email address is for a pager or cell phone")), "chkPager");
+  ed->addWidget(chkPager, 1, 0, 1, 4);
+  chkCompress = Named(new QCheckBox(QStringLiteral("Compress pages")), "chkCompress");
+  chkCompress->setToolTip(QStringLiteral("All pages will be sent using abbreviations"));
+  cmdAbbreviations = Named(new QPushButton(QStringLiteral("Edit Abbreviations")), "cmdAbbreviations");
+  cmdAbbreviations->setToolTip(QStringLiteral("Click to edit the abbreviations file"));
+  ed->addWidget(chkCompress, 2, 0, 1, 2);
+  ed->addWidget(cmdAbbreviations, 2, 2, 1, 2);
+  const QString numberTip = QStringLiteral("How many characters can each page hold?");
+  struct NumberRow {
+    QLineEdit** box;
+    const char* name;
+    const char* before;
+    const char* after;
+  } numbers[] = {
+      {&txtSplitChars, "txtSplitChars", "Split into multiple pages of ", "characters each. (Leave Blank if no)"},
+      {&txtTotalChar, "txtTotalChar", "Maximum character limit for bulletin", "(Leave Blank for entire bulletin)"},
+      {&txtDelay, "txtDelay", "Delay between pages", "Secs (Used by some ISPs to keep pages in order)"},
+  };
+  int r = 3;
+  for (const NumberRow& n : numbers) {
+    *n.box = Named(new QLineEdit, n.name);
+    (*n.box)->setToolTip(numberTip);
+    (*n.box)->setMaximumWidth(70);
+    auto* before = new QLabel(QLatin1String(n.before));
+    auto* after = new QLabel(QLatin1String(n.after));
+    pagerLabels << before << after;
+    ed->addWidget(before, r, 0);
+    ed->addWidget(*n.box, r, 1);
+    ed->addWidget(after, r, 2, 1, 2);
+    ++r;
+  }
+  cmdAdd = Named(new QPushButton(QStringLiteral("Add To List")), "cmdAdd");
+  cmdAdd->setToolTip(QStringLiteral("Add this email address to the mail list"));
+  cmdSave = Named(new QPushButton(QStringLiteral("Save Edits")), "cmdSave");
+  ed->addWidget(cmdAdd, r, 0);
+  ed->addWidget(cmdSave, r, 1);
+  top->addWidget(editor);
+
+  top->addWidget(new QLabel(QStringLiteral("Single Click to Edit, Double Click To Remove ")));
+  listEmail = Named(new QListWidget, "listEmail");
+  top->addWidget(listEmail);
+  cmdTest = Named(new QPushButton(QStringLiteral("Send Admin/Test Message")), "cmdTest");
+  top->addWidget(cmdTest);
+  txtAdmin = Named(new QPlainTextEdit, "txtAdmin");
+  txtAdmin->setMaximumHeight(80);
+  top->addWidget(txtAdmin);
+  cmdExit = Named(new QPushButton(QStringLiteral("Save And Exit")), "cmdExit");
+  top->addWidget(cmdExit);
+
+  // Edits go into the form at once.
+  auto text = [this](QLineEdit* box, QString EmailSettingsForm::*field) {
+    connect(box, &QLineEdit::textChanged, this, [this, field](const QString& t) {
+      if (!showing_) form_.*field = t;
+    });
+  };
+  text(txtEmailFrom, &EmailSettingsForm::txtEmailFrom);
+  text(txtEmailServer, &EmailSettingsForm::txtEmailServer);
+  text(txtSMTPPort, &EmailSettingsForm::txtSMTPPort);
+  text(txtSMTPUser, &EmailSettingsForm::txtSMTPUser);
+  text(txtSMTPPass, &EmailSettingsForm::txtSMTPPass);
+  text(txtLead, &EmailSettingsForm::txtLead);
+  text(txtEnd, &EmailSettingsForm::txtEnd);
+  text(txtToEmail, &EmailSettingsForm::txtToEmail);
+  text(txtSplitChars, &EmailSettingsForm::txtSplitChars);
+  text(txtTotalChar, &EmailSettingsForm::txtTotalChar);
+  text(txtDelay, &EmailSettingsForm::txtDelay);
+  connect(txtAdmin, &QPlainTextEdit::textChanged, this, [this] {
+    if (!showing_) form_.txtAdmin = txtAdmin->toPlainText();
+  });
+  connect(chkAuthenticate, &QCheckBox::toggled, this, [this](bool on) {
+    if (showing_) return;
+    form_.SetAuthenticate(on ? 1 : 0);
+    Show();
+  });
+  connect(chkAllowPlainLogin, &QCheckBox::toggled, this, [this](bool on) {
+    if (!showing_) form_.chkAllowPlainLogin = on ? 1 : 0;
+  });
+  connect(chkPager, &QCheckBox::toggled, this, [this](bool on) {
+    if (showing_) return;
+    form_.SetPager(on ? 1 : 0);
+    Show();
+  });
+  connect(chkCompress, &QCheckBox::toggled, this, [this](bool on) {
+    if (!showing_) form_.chkCompress = on ? 1 : 0;
+  });
+  connect(cmdAdd, &QPushButton::clicked, this, [this] { Add(); });
+  connect(cmdSave, &QPushButton::clicked, this, [this] { SaveEdits(); });
+  connect(listEmail, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ClickEntry(listEmail->row(item)); });
+  connect(listEmail, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { DoubleClickEntry(listEmail->row(item)); });
+  connect(cmdTest, &QPushButton::clicked, this, [this] { SendTest(); });
+  connect(cmdAbbreviations, &QPushButton::clicked, this, [this] { EditAbbreviations(); });
+  connect(cmdExit, &QPushButton::clicked, this, [this] { SaveAndExit(); });
+}
+
+void EmailWindow::Show() {
+  showing_ = true;
+  auto set = [](QLineEdit* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+  };
+  set(txtEmailFrom, form_.txtEmailFrom);
+  set(txtEmailServer, form_.txtEmailServer);
+  set(txtSMTPPort, form_.txtSMTPPort);
+  for (int i = 0; i < 3; ++i) optEncrypt[i]->setChecked(form_.optEncrypt == i);
+  chkAuthenticate->setChecked(form_.chkAuthenticate == 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{lblUser, lblPass, txtSMTPUser, txtSMTPPass, chkAllowPlainLogin})
+    w->setEnabled(form_.authControlsEnabled);
+  set(txtSMTPUser, form_.txtSMTPUser);
+  set(txtSMTPPass, form_.txtSMTPPass);
+  chkAllowPlainLogin->setChecked(form_.chkAllowPlainLogin == 1);
+  set(txtLead, form_.txtLead);
+  set(txtEnd, form_.txtEnd);
+  set(txtToEmail, form_.txtToEmail);
+  chkPager->setChecked(form_.chkPager == 1);
+  chkCompress->setChecked(form_.chkCompress == 1);
+  set(txtSplitChars, form_.txtSplitChars);
+  set(txtTotalChar, form_.txtTotalChar);
+  set(txtDelay, form_.txtDelay);
+  for (QWidget* w : std::initializer_list<QWidget*>{chkCompress, cmdAbbreviations, txtSplitChars, txtTotalChar, txtDelay})
+    w->setEnabled(form_.pagerControlsEnabled);
+  for (QLabel* l : pagerLabels) l->setEnabled(form_.pagerControlsEnabled);
+  cmdSave->setVisible(form_.saveEditsVisible);
+  cmdSave->setEnabled(form_.saveEditsEnabled);
+  const QStringList& lines = form_.listEmail();
+  bool same = listEmail->count() == lines.size();
+  for (int i = 0; same && i < lines.size(); ++i) same = listEmail->item(i)->text() == lines[i];
+  if (!same) {
+    const int row = listEmail->currentRow();
+    listEmail->clear();
+    listEmail->addItems(lines);
+    if (row >= 0 && row < listEmail->count()) listEmail->setCurrentRow(row);
+  }
+  if (txtAdmin->toPlainText() != form_.txtAdmin) txtAdmin->setPlainText(form_.txtAdmin);
+  showing_ = false;
+}
+
+void EmailWindow::Add() {
+  form_.Add();
+  Show();
+}
+
+void EmailWindow::SaveEdits() {
+  form_.SaveEdits();
+  Show();
+}
+
+void EmailWindow::ClickEntry(int row) {
+  form_.Click(row);
+  Show();
+}
+
+void EmailWindow::DoubleClickEntry(int row) {
+  form_.DoubleClick(row);
+  Show();
+}
+
+void EmailWindow::SendTest() { RunTest(&form_); }
+
+void EmailWindow::EditAbbreviations() {
+  if (!platform::openExternal(QUrl::fromLocalFile(platform::programPath(QStringLiteral("Abbreviations.txt")))))
+    platform::showMessage(QStringLiteral("Galecrest could not find a default viewer to load the help file."),
+                          QStringLiteral("Galecrest"));
+}
+
+void EmailWindow::SaveAndExit() {
+  if (!gSettings) return;
+  if (!form_.SaveAndExit(*gSettings)) {
+    platform::showMessage(QStringLiteral("You still have not added or finished editing the current email address."),
+                          QStringLiteral("Galecrest Setup"));
+    return;
+  }
+  hide();
+}
+
+void EmailWindow::closeEvent(QCloseEvent* event) {
+  // Only "Save And Exit" leaves the window.
+  event->ignore();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// FrmEmail: "E-mail/Pager Settings".  The view of the program's
+// EmailSettingsForm: every edit goes into the form at once (the senders
+// read it there); "Save And Exit" saves the server settings and only hides
+// the window.  One window, modeless, without a close box.
+
+#include <QDialog>
+
+class EmailSettingsForm;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class EmailWindow : public QDialog {
+ public:
+  // The window, made at its first use.
+  static EmailWindow& Instance();
+  // Shows it over the window that opens it.
+  static void ShowOver(QWidget* opener);
+
+  // The handlers, for the controls and for tests.
+  void Add();            // cmdAdd_Click
+  void SaveEdits();      // cmdSave_Click
+  void ClickEntry(int row);        // listEmail_Click
+  void DoubleClickEntry(int row);  // listEmail_DblClick
+  void SendTest();       // cmdTest_Click
+  void EditAbbreviations();  // cmdAbbreviations_Click
+  void SaveAndExit();    // cmdExit_Click
+
+ private:
+  EmailWindow();
+  void Build();
+  // Shows the form's state in the controls.
+  void Show();
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override {}
+
+  EmailSettingsForm& form_;
+  bool showing_ = false;
+
+  QLineEdit* txtEmailFrom = nullptr;
+  QLineEdit* txtEmailServer = nullptr;
+  QLineEdit* txtSMTPPort = nullptr;
+  QRadioButton* optEncrypt[3] = {nullptr, nullptr, nullptr};
+  QCheckBox* chkAuthenticate = nullptr;
+  QLabel* lblUser = nullptr;
+  QLabel* lblPass = nullptr;
+  QLineEdit* txtSMTPUser = nullptr;
+  QLineEdit* txtSMTPPass = nullptr;
+  QCheckBox* chkAllowPlainLogin = nullptr;
+  QLineEdit* txtLead = nullptr;
+  QLineEdit* txtEnd = nullptr;
+  QLineEdit* txtToEmail = nullptr;
+  QCheckBox* chkPager = nullptr;
+  QCheckBox* chkCompress = nullptr;
+  QPushButton* cmdAbbreviations = nullptr;
+  QLineEdit* txtSplitChars = nullptr;
+  QLineEdit* txtTotalChar = nullptr;
+  QLineEdit* txtDelay = nullptr;
+  QList<QLabel*> pagerLabels;
+  QPushButton* cmdAdd = nullptr;
+  QPushButton* cmdSave = nullptr;
+  QListWidget* listEmail = nullptr;
+  QPlainTextEdit* txtAdmin = nullptr;
+  QPushButton* cmdTest = nullptr;
+  QPushButton* cmdExit = nullptr;
+};

@@ -1,0 +1,120 @@
+// The e-mail and pager settings window, driven offscreen by its controls.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "config/email_settings.h"
+#include "config/windows/email_window.h"
+#include "platform/message_box.h"
+#include "platform/open_external.h"
+#include "platform/registry.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "support/find_control.h"
+#include "support/test_env.h"
+
+using testing_support::Find;
+
+namespace {
+
+TEST(EmailWindow, TheWindowsRulesByItsControls) {
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry(env.registryPath());
+  CRegSettings settings("Galecrest", &registry);
+  settings.SaveSetting("Settings", "EmailServer", "mail.example.net:2525");
+  gSettings = &settings;
+  gEmailRecipients = {"first@example.org,0,0,,,"};
+  QStringList messages;
+  platform::setMessageHandler([&](const QString& text, const QString& title, platform::MsgIcon) {
+    messages << title + ": " + text;
+  });
+  QList<QUrl> opened;
+  platform::setExternalOpener([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+
+  EmailWindow::ShowOver(nullptr);
+  EmailWindow& w = EmailWindow::Instance();
+  EXPECT_EQ(w.windowTitle(), "E-mail/Pager Settings");
+  EXPECT_EQ(Find<QLineEdit>(w, "txtEmailServer")->text(), "mail.example.net");
+  EXPECT_EQ(Find<QLineEdit>(w, "txtSMTPPort")->text(), "2525");
+  EXPECT_FALSE(Find<QLineEdit>(w, "txtSMTPUser")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(w, "txtSplitChars")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(w, "cmdSave")->isEnabled());
+  EXPECT_EQ(Find<QListWidget>(w, "listEmail")->count(), 1);
+
+  // The login boxes follow the authentication box; the ports follow the encryption.
+  Find<QCheckBox>(w, "chkAuthenticate")->click();
+  EXPECT_TRUE(Find<QLineEdit>(w, "txtSMTPPass")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(w, "txtSMTPPass")->echoMode(), QLineEdit::Password);
+  Find<QRadioButton>(w, "optEncrypt2")->click();
+  EXPECT_EQ(Find<QLineEdit>(w, "txtSMTPPort")->text(), "587");
+  EXPECT_EQ(gEmailEncryptFlag, 2);
+
+  // A pager recipient typed in and added.
+  QTest::keyClicks(Find<QLineEdit>(w, "txtToEmail"), "5551234@pager.example.net");
+  Find<QCheckBox>(w, "chkPager")->click();
+  EXPECT_TRUE(Find<QCheckBox>(w, "chkCompress")->isChecked());
+  EXPECT_TRUE(Find<QLineEdit>(w, "txtSplitChars")->isEnabled());
+  QTest::keyClicks(Find<QLineEdit>(w, "txtSplitChars"), "120");
+  QTest::keyClicks(Find<QLineEdit>(w, "txtDelay"), "5");
+  Find<QPushButton>(w, "cmdAbbreviations")->click();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(opened[0].toLocalFile().endsWith("/Abbreviations.txt"));
+  Find<QPushButton>(w, "cmdAdd")->click();
+  EXPECT_EQ(gEmailRecipients.last(), "5551234@pager.example.net,1,1,120,,5");
+  EXPECT_TRUE(Find<QLineEdit>(w, "txtToEmail")->text().isEmpty());
+  EXPECT_FALSE(Find<QLineEdit>(w, "txtSplitChars")->isEnabled());
+
+  const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) w.grab().save(QString::fromLocal8Bit(shots) + "/email.png");
+
+  // Edited in place, then the first removed by a double click.
+  auto* list = Find<QListWidget>(w, "listEmail");
+  ASSERT_EQ(list->count(), 2);
+  w.ClickEntry(1);
+  EXPECT_EQ(Find<QLineEdit>(w, "txtSplitChars")->text(), "120");
+  EXPECT_TRUE(Find<QPushButton>(w, "cmdSave")->isEnabled());
+  Find<QLineEdit>(w, "txtSplitChars")->setText("160");
+  Find<QPushButton>(w, "cmdSave")->click();
+  EXPECT_EQ(list->item(1)->text(), "5551234@pager.example.net,1,1,160,,5");
+  EXPECT_TRUE(Find<QPushButton>(w, "cmdSave")->isHidden());
+  w.DoubleClickEntry(0);
+  EXPECT_EQ(gEmailRecipients, QStringList({"5551234@pager.example.net,1,1,160,,5"}));
+
+  // "Save And Exit" waits for the address being typed.
+  QTest::keyClicks(Find<QLineEdit>(w, "txtToEmail"), "unfinished@");
+  Find<QPushButton>(w, "cmdExit")->click();
+  EXPECT_EQ(messages, QStringList({"Galecrest Setup: You still have not added or finished editing the current email "
+                                   "address."}));
+  EXPECT_TRUE(w.isVisible());
+  Find<QLineEdit>(w, "txtToEmail")->clear();
+  Find<QLineEdit>(w, "txtEmailFrom")->setText("alerts@example.net");
+  Find<QPushButton>(w, "cmdExit")->click();
+  EXPECT_FALSE(w.isVisible()) << "saved and hidden";
+  EXPECT_EQ(settings.GetSetting("Settings", "EmailFrom", ""), "alerts@example.net");
+  EXPECT_EQ(settings.GetSetting("Settings", "SMTPPort", ""), "587");
+  EXPECT_EQ(settings.GetSetting("Settings", "SMTPAuth", ""), "1");
+  // The window stays the store: the senders read what it holds.
+  EXPECT_EQ(LiveEmailSettings().txtEmailFrom, "alerts@example.net");
+  // Its close box does nothing.
+  EmailWindow::ShowOver(nullptr);
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  w.hide();
+
+  platform::setMessageHandler({});
+  platform::setExternalOpener({});
+  gSettings = nullptr;
+  gEmailRecipients.clear();
+}
+
+}  // namespace
