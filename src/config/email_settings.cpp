@@ -40,6 +40,7 @@ void SetEmailAlertSender(EmailAlertSender* sender) {
 }
 
 QStringList& EmailSettingsForm::listEmail() { return gEmailRecipients; }
+const QStringList& EmailSettingsForm::listEmail() const { return gEmailRecipients; }
 
 void EmailSettingsForm::Load(const CRegSettings& settings) {
   txtEmailFrom = setting::Get(settings, setting::EmailFrom);

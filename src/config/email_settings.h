@@ -58,6 +58,7 @@ class EmailSettingsForm {
 
   // The recipient lines (gEmailRecipients).
   QStringList& listEmail();
+  const QStringList& listEmail() const;
 
   // Fills the settings from the store, in the window's order.
   void Load(const CRegSettings& settings);

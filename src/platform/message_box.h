@@ -10,7 +10,7 @@
 
 namespace platform {
 
-enum class MsgIcon { Information, Exclamation, Critical, Question };
+enum class MsgIcon { Information, Exclamation, Critical, Question, NoIcon };
 
 using MessageHandler = std::function<void(const QString& text, const QString& title, MsgIcon icon)>;
 

@@ -38,4 +38,16 @@ T Await(QCoro::Task<T> task, int deadlineMs = 20000) {
   return **value;
 }
 
+// Runs the event loop until the task has ended.
+inline void Await(QCoro::Task<> task, int deadlineMs = 20000) {
+  auto done = std::make_shared<bool>(false);
+  auto run = [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+    co_await std::move(t);
+    *flag = true;
+  };
+  QCoro::Task<> waiter = run(std::move(task), done);
+  WaitUntil([&] { return *done; }, deadlineMs);
+  if (!*done) throw std::runtime_error("the task did not end before the deadline");
+}
+
 }  // namespace testing_support

@@ -14,6 +14,7 @@ QMessageBox::Icon QtIcon(MsgIcon icon) {
     case MsgIcon::Exclamation: return QMessageBox::Warning;
     case MsgIcon::Critical: return QMessageBox::Critical;
     case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::NoIcon: return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
 }

@@ -1,0 +1,92 @@
+#include "alert_dispatch.h"
+
+#include "config/alarm_table.h"
+#include "config/email_settings.h"
+#include "platform/message_box.h"
+#include "warnings/alert_outputs.h"
+#include "warnings/mail_alerts.h"
+#include "warnings/print_text.h"
+#include "warnings/warn_type.h"
+
+int gCrawlerCount = 0;
+int gCrawlerLeft = 0;
+int gCrawlerTop = 0;
+
+namespace {
+
+CrawlerWindows*& CurrentCrawlers() {
+  static CrawlerWindows* windows = nullptr;
+  return windows;
+}
+
+}  // namespace
+
+void SetCrawlerWindows(CrawlerWindows* windows) { CurrentCrawlers() = windows; }
+
+std::optional<CrawlerColours> CrawlerColoursFor(const QString& displayName) {
+  constexpr int kWhite = 0xFFFFFF;
+  if (displayName.contains(QLatin1String("Severe Weather Statement"))) return CrawlerColours{kWhite, Rgb(160, 80, 0), 0};
+  if (displayName.contains(QLatin1String("Warning"))) return CrawlerColours{kWhite, 255, 0};
+  if (displayName.contains(QLatin1String("Severe Thunderstorm Watch")))
+    return CrawlerColours{kWhite, Rgb(224, 224, 32), 0};
+  if (displayName.contains(QLatin1String("Tornado Watch"))) return CrawlerColours{kWhite, Rgb(210, 0, 0), 0};
+  return std::nullopt;
+}
+
+QPoint PlaceCrawler(const QSize& screen, const QSize& window, int openCrawlers) {
+  if (openCrawlers < 2) {
+    gCrawlerLeft = (screen.width() - window.width()) / 2;
+    gCrawlerTop = (screen.height() - window.height()) / 2;
+    return {gCrawlerLeft, gCrawlerTop};
+  }
+  gCrawlerLeft += 200;
+  gCrawlerTop += 400;
+  if (gCrawlerTop + window.height() > screen.height()) {
+    gCrawlerLeft = 100;
+    gCrawlerTop = 100;
+  }
+  return {gCrawlerLeft, gCrawlerTop};
+}
+
+QString CrawlerCaption(const QString& displayName, const QString& englishExpire) {
+  QString expires = englishExpire;
+  expires.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+  return displayName + QStringLiteral("    Expires: ") + expires;
+}
+
+void AlertDispatch::PlayAlertSound(const QString& soundFile) { ::PlayAlertSound(soundFile); }
+
+QCoro::Task<> AlertDispatch::RaiseAlerts(MatchedPart part) {
+  const AlarmTable& alarms = LiveAlarmTable();
+  const int row = part.alarmRow;
+  if (alarms.IsOn(kLocalGrid, row, kColSave)) MediaSave(part.archiveName, part.file);
+  if (alarms.IsOn(kLocalGrid, row, kColPrint)) PrintRichText(part.text, 1440, 720, 1440, 720);
+
+  const bool mail = alarms.IsOn(kLocalGrid, row, kColEmail);
+  const bool crawler = alarms.IsOn(kLocalGrid, row, kColCrawler);
+  // The headline whenever a mail or a crawler needs it (a storm report too).
+  QString headline;
+  if (mail || crawler) {
+    headline = part.part == 0 ? ParseHeader(part.file, part.label)
+                              : ParseHeaderText(part.partText.toLatin1(), part.label);
+  }
+
+  if (mail) {
+    if (!LiveEmailSettings().Complete()) {
+      platform::showMessageModeless(QStringLiteral("Please setup your email settings"), QStringLiteral("Galecrest Error"),
+                                    platform::MsgIcon::Critical);
+    } else {
+      const QString name = part.displayName, text = part.text;
+      co_await SendEmailAlert(name, text, false, headline);
+    }
+  }
+
+  if (crawler && CurrentCrawlers()) {
+    CrawlerRequest request;
+    request.caption = CrawlerCaption(part.displayName, part.englishExpire);
+    request.file = part.file;
+    request.text = headline;
+    request.colours = CrawlerColoursFor(part.displayName);
+    CurrentCrawlers()->OpenCrawler(request);
+  }
+}

@@ -1,0 +1,229 @@
+// The outputs of the alerts: the headline text of real products, the
+// archive copy, the sound's checks, the abbreviations, the pager text and
+// its pages, and the e-mail alert sent to a real SMTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "config/email_settings.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/main_frame.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "support/smtp_test_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "warnings/alert_dispatch.h"
+#include "warnings/alert_outputs.h"
+#include "warnings/mail_alerts.h"
+#include "warnings/product_decoder.h"
+
+using testing_support::Await;
+using testing_support::readFile;
+using testing_support::SmtpTestServer;
+using testing_support::writeFile;
+
+namespace {
+
+QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name); }
+
+TEST(Headline, RealProductsAndTheFallbacks) {
+  const QString tor = ParseHeaderText(Fixture("TORDMX_201807192054.txt"), "TOR");
+  // Lines joined with a blank; each pair of blanks halved once, so an
+  // indented line keeps one more.
+  EXPECT_TRUE(tor.startsWith("* Tornado Warning for...  Northeastern Story County in central Iowa...  Southeastern"))
+      << tor.toStdString();
+  EXPECT_TRUE(tor.endsWith("and protect yourself from flying debris. &&")) << "a short line adds no blank";
+  EXPECT_FALSE(tor.contains("LAT...LON"));
+  EXPECT_FALSE(tor.contains('\n'));
+
+  const QString svs = ParseHeaderText(Fixture("SVSDMX_201807192105.txt"), "SVS");
+  EXPECT_TRUE(svs.startsWith("Severe Weather Statement National Weather Service Des Moines IA")) << svs.toStdString();
+
+  // No "LAT...": to the line before the last; no empty line after the heading: the whole text.
+  const QByteArray short_ = "\r\n123 \r\nWWUS53 KDMX 192105\r\nSPSDMX\r\n\r\nStrong storm moving east\r\nnear Ames\r\n$$\r\nlast\r\n";
+  EXPECT_EQ(ParseHeaderText(short_, "SPS"), "Strong storm moving east near Ames $$");
+  const QByteArray noBreak = "WWUS53 KDMX 192105\r\nSPSDMX\r\nStrong storm\r\n";
+  EXPECT_EQ(ParseHeaderText(noBreak, "SPS"), QString::fromLatin1(noBreak));
+  EXPECT_EQ(ParseHeaderText("WFUS53 KDMX 192054\r\nTORDMX\r\nno bullets here\r\n", "TOR"),
+            "WFUS53 KDMX 192054\r\nTORDMX\r\nno bullets here\r\n");
+}
+
+class RecordingSound : public SoundOutput {
+ public:
+  bool Play(const QString& path) override {
+    played << path;
+    return works;
+  }
+  QStringList played;
+  bool works = true;
+};
+
+TEST(AlertSound, OnlyPlayableFilesPlayAndFailuresSaySo) {
+  testing_support::ScopedProgramEnv env;
+  QDir().mkpath(env.home());
+  const QString wav = env.home() + "/siren.wav";
+  ASSERT_TRUE(writeFile(wav, "RIFF"));
+  ASSERT_TRUE(writeFile(env.home() + "/siren.WAV", "RIFF"));
+  RecordingSound sound;
+  SetSoundOutput(&sound);
+  EXPECT_TRUE(PlayAlertSound(wav));
+  EXPECT_FALSE(PlayAlertSound(env.home() + "/siren.WAV")) << "the ending is compared exactly";
+  EXPECT_FALSE(PlayAlertSound(env.home() + "/missing.mp3"));
+  sound.works = false;
+  EXPECT_FALSE(PlayAlertSound(wav));
+  EXPECT_EQ(sound.played, QStringList({wav, wav}));
+  EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("Sound file not found: "));
+  SetSoundOutput(nullptr);
+}
+
+TEST(ArchiveCopy, IntoTheArchiveFolderOnly) {
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry(env.registryPath());
+  CRegSettings settings("Galecrest", &registry);
+  gSettings = &settings;
+  QStringList messages;
+  platform::setModelessMessageHandler([&](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+  const QString source = env.root() + "/201807192145DMXTOR1.TXT";
+  ASSERT_TRUE(writeFile(source, "the warning"));
+  const QString archive = env.root() + "/my archive";
+  settings.SaveSetting("Settings", "SavePath", archive);  // without its trailing separator
+
+  EXPECT_FALSE(MediaSave("201807192054DMXTOR1.TXT", source)) << "no folder: nothing copied";
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(archive));
+  EXPECT_TRUE(MediaSave("201807192054DMXTOR1.TXT", source));
+  EXPECT_EQ(readFile(archive + "/201807192054DMXTOR1.TXT"), "the warning");
+  // A name is a name in the folder, never a path elsewhere.
+  EXPECT_TRUE(MediaSave("../escaped.TXT", source));
+  EXPECT_TRUE(QFile::exists(archive + "/escaped.TXT"));
+  EXPECT_FALSE(QFile::exists(env.root() + "/escaped.TXT"));
+  // A copy that fails says so.
+  EXPECT_FALSE(MediaSave("gone.TXT", env.root() + "/gone.TXT"));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("You have chosen to auto-save this product"));
+  platform::setModelessMessageHandler({});
+  gSettings = nullptr;
+}
+
+TEST(PagerText, BulletsHeadlinesAndAbbreviations) {
+  const QByteArray raw = Fixture("TORDMX_201807192054.txt");
+  const QString tor = QString::fromLatin1(decoder::NormaliseText(std::string_view(raw.constData(), size_t(raw.size()))));
+  const QString paged = PagerText("Tornado Warning", tor, false, "headline");
+  EXPECT_TRUE(paged.startsWith("* Tornado Warning for...")) << paged.toStdString();
+  EXPECT_TRUE(paged.endsWith("Marshalltown and Conrad around 440 PM CDT.\r")) << paged.toStdString();
+  // A named warning without bullets falls back to the headline.
+  EXPECT_EQ(PagerText("Tornado Warning", "no bullets at all", false, "the  headline"), "the headline");
+  EXPECT_EQ(PagerText("Special Weather Statement", "text", false, "Strong  storm near Ames $$ tail $$ end"),
+            "Strong storm near Ames $$ tail");
+  EXPECT_EQ(PagerText("Galecrest Admin Message", "Test  message", true, "ignored"), "Test message");
+
+  const QStringList table = {"# comment", "", "WARNING,WRN", "NATIONAL WEATHER SERVICE,NWS"};
+  EXPECT_EQ(AbbreviateText("Tornado Warning from the National Weather Service", table), "Tornado WRN from the NWS");
+  EXPECT_EQ(AbbreviateText("a cat", {"A,b,c"}), "b,c cb,ct") << "everything after the first comma replaces";
+  EXPECT_EQ(AbbreviateText("Warning", {"no comma here", "WARNING,WRN"}), "Warning") << "a line without a comma ends the pass";
+}
+
+TEST(PagerText, Pages) {
+  QString text;
+  while (text.size() < 250) text += "word ";
+  text.truncate(250);
+  const QStringList three = PagerPages(text, 100, 0);
+  ASSERT_EQ(three.size(), 3);
+  for (const QString& page : three) EXPECT_LE(page.size(), 99);
+  const QStringList limited = PagerPages(text, 100, 150);
+  ASSERT_EQ(limited.size(), 2);
+  EXPECT_EQ(limited[0].size() + limited[1].size(), 150);
+  EXPECT_TRUE(PagerPages("", 100, 0).isEmpty());
+  EXPECT_EQ(PagerPages(QString(10000, 'x'), 100, 0).size(), 40) << "at most 40 pages";
+  // A last word with no blank beyond the page is cut within.
+  EXPECT_EQ(PagerPages("abc defghijkl", 8, 0), QStringList({"abc def", "ghijkl"}));
+}
+
+class MailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gSettings = &settings;
+    gEmailRecipients.clear();
+    ASSERT_TRUE(server.Started());
+    EmailSettingsForm& form = LiveEmailSettings();
+    form.txtEmailFrom = "alerts@example.net";
+    form.txtEmailServer = "127.0.0.1";
+    form.txtSMTPPort = QString::number(server.Port());
+    form.txtLead = "Lead text";
+    form.txtEnd = "Trailer text";
+    form.SetAuthenticate(0);
+    gEmailEncryptFlag = 0;
+    SetMailPacing({20, 10});
+    platform::setModelessMessageHandler([this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+    SetFrame(&frame);
+  }
+  void TearDown() override {
+    SetFrame(nullptr);
+    platform::setModelessMessageHandler({});
+    SetMailPacing({});
+    gEmailRecipients.clear();
+    gSettings = nullptr;
+  }
+  class StatusFrame : public MainFrame {
+   public:
+    void SetStatus(const QString& text) override { statuses << text; }
+    void SetLastUpdated(const QString&) override {}
+    void SetTrayImage(MainImage, const std::optional<QString>&) override {}
+    void SetCaption(const QString&) override {}
+    void RestoreCaption() override {}
+    bool IsMinimized() const override { return false; }
+    void ShowBulletins() override {}
+    void SetMainTimerEnabled(bool) override {}
+    void SetCommandEnabled(Command, bool) override {}
+    void StartFlashing() override {}
+    QStringList statuses;
+  };
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  SmtpTestServer server{{"plain", "", {"refused@example.org"}}};
+  StatusFrame frame;
+  QStringList messages;
+};
+
+TEST_F(MailTest, EachRecipientInItsOwnFormInListOrder) {
+  ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+  gEmailRecipients = {"full@example.org", "refused@example.org,0,0,,,", "pager@example.org,1,1,100,,10"};
+  const QString tor = QString::fromLatin1(Fixture("TORDMX_201807192054.txt"));
+  Await(SendEmailAlert("Tornado Warning", tor, false, "headline"), 60000);
+
+  ASSERT_TRUE(server.WaitForMessages(1));
+  const QList<QByteArray> mail = server.Messages();
+  ASSERT_GE(mail.size(), 3) << "one full message and the pages; the refused recipient in between";
+  EXPECT_TRUE(mail[0].contains("X-Envelope-To: full@example.org"));
+  EXPECT_TRUE(mail[0].contains("Subject: Tornado Warning\r\n"));
+  EXPECT_TRUE(mail[0].contains("\r\n\r\nLead text\r\n")) << "the header before the product";
+  EXPECT_TRUE(mail[0].contains("Trailer text\r\n"));
+  const int pages = int(mail.size()) - 1;
+  for (int i = 1; i <= pages; ++i) {
+    EXPECT_TRUE(mail[i].contains("X-Envelope-To: pager@example.org"));
+    // Compressed pages carry the abbreviated subject.
+    const QString subject = AbbreviateText("Tornado Warning") + QStringLiteral(" (%1 of %2)").arg(i).arg(pages);
+    EXPECT_TRUE(mail[i].contains("Subject: " + subject.toLatin1() + "\r\n")) << mail[i].left(300).toStdString();
+    EXPECT_FALSE(mail[i].contains("Lead text"));
+  }
+  EXPECT_TRUE(frame.statuses.contains("E-Mail Sent."));
+  EXPECT_TRUE(frame.statuses.contains("Mail Sent"));
+  EXPECT_TRUE(frame.statuses.contains("Waiting 10 seconds..."));
+  EXPECT_TRUE(frame.statuses.contains("Waiting 2 seconds..."));
+  EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("EMAIL SEND ERROR")) << "the refusal is logged";
+}
+
+TEST_F(MailTest, SettingsThatCannotBeUsedEndTheRun) {
+  gEmailRecipients = {"first@example.org", "second@example.org"};
+  LiveEmailSettings().txtSMTPPort = "twenty-five";
+  Await(SendEmailAlert("Flood Warning", "text", false, "headline"), 60000);
+  EXPECT_EQ(frame.statuses.last(), "There was an error sending mail. Check your email config settings.");
+  EXPECT_TRUE(server.Messages().isEmpty());
+}
+
+}  // namespace
