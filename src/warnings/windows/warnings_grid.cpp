@@ -13,6 +13,10 @@
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
 #include "warnings/active_warnings_model.h"
+#include "warnings/alert_dispatch.h"
+#include "warnings/mail_alerts.h"
+#include "warnings/windows/crawler_window.h"
+#include "warnings/windows/sound_player.h"
 #include "warnings/windows/text_printer.h"
 
 WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window), tab_(tab) {
@@ -107,5 +111,15 @@ void WarningsGridView::RemoveSelected() {
 void InstallWarningsWindows() {
   static QtTextPrinter printer;
   SetTextPrinter(&printer);
+  // The alerts: dispatch, mail, sound and crawlers.
+  static AlertDispatch alerts;
+  SetWarningAlerts(&alerts);
+  static ProgramMailSender mail;
+  SetEmailAlertSender(&mail);
+  // The player lives as long as the program (never destroyed after the application).
+  static QtSoundOutput* sound = new QtSoundOutput;
+  SetSoundOutput(sound);
+  static QtCrawlerWindows crawlers;
+  SetCrawlerWindows(&crawlers);
   SetBulletinsTabHook([](BulletinsTab& tab) { new WarningsGridView(tab); });
 }

@@ -32,5 +32,6 @@ class WarningsGridView : public QObject, public WarningsView {
 };
 
 // The main window's Bulletins tab is taken over by the grid when it is
-// built, and printing goes to the program's printer.
+// built; printing goes to the program's printer; the alerts (mail, sound,
+// crawlers) are installed.
 void InstallWarningsWindows();

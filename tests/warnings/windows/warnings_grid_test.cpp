@@ -33,6 +33,7 @@
 #include "support/wait.h"
 #include "warnings/active_warnings_model.h"
 #include "warnings/warning_check.h"
+#include "warnings/warning_alerts.h"
 #include "warnings/warning_lists.h"
 #include "warnings/windows/text_printer.h"
 #include "warnings/windows/warnings_grid.h"
@@ -77,6 +78,8 @@ class GridTest : public ::testing::Test {
     InstallServices({&engine, nullptr, &library, nullptr, nullptr});
     InstallLibraryWindows();
     InstallWarningsWindows();
+    // The grid alone: no alerts.
+    SetWarningAlerts(nullptr);
     window = std::make_unique<MainWindow>(settings, CommandTable::Instance());
     window->show();
     grid = Find<QTableView>(*window, "WarningGrid");
