@@ -143,6 +143,37 @@ TEST(PagerText, Pages) {
   EXPECT_EQ(PagerPages("abc defghijkl", 8, 0), QStringList({"abc def", "ghijkl"}));
 }
 
+TEST(Crawlers, ColoursAndTheCascade) {
+  struct Case {
+    const char* name;
+    int back;  // -1: the crawler keeps its own colours
+  } cases[] = {{"Flash Flood Warning", 255},
+               {"Severe Weather Statement", 160 + 256 * 80},
+               {"Severe Thunderstorm Watch", 224 + 256 * 224 + 65536 * 32},
+               {"Tornado Watch", 210},
+               {"Winter Storm Watch", -1}};
+  for (const Case& c : cases) {
+    const auto colours = CrawlerColoursFor(c.name);
+    EXPECT_EQ(colours ? colours->backColor : -1, c.back) << c.name;
+    if (colours) {
+      EXPECT_EQ(colours->fontColor, 0xFFFFFF);
+    }
+  }
+  EXPECT_EQ(CrawlerCaption("Tornado Warning", "  4:45 PM CDT  \r\n  Thu, Jul 19"),
+            "Tornado Warning    Expires:   4:45 PM CDT    Thu, Jul 19");
+
+  // The first crawler centred, the next stepping right and down, back to
+  // (100, 100) when the bottom would pass the screen's.
+  const QSize screen(19200, 10800), window(9000, 2000);
+  EXPECT_EQ(PlaceCrawler(screen, window, 1), QPoint(5100, 4400));
+  EXPECT_EQ(PlaceCrawler(screen, window, 2), QPoint(5300, 4800));
+  QPoint last;
+  for (int n = 3; n <= 14; ++n) last = PlaceCrawler(screen, window, n);
+  EXPECT_EQ(last.y() + window.height() <= screen.height(), true);
+  gCrawlerTop = 8500;
+  EXPECT_EQ(PlaceCrawler(screen, window, 2), QPoint(100, 100));
+}
+
 class MailTest : public ::testing::Test {
  protected:
   void SetUp() override {
