@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "config/alarm_table.h"
 #include "config/email_settings.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
@@ -247,6 +248,33 @@ TEST_F(MailTest, EachRecipientInItsOwnFormInListOrder) {
   EXPECT_TRUE(frame.statuses.contains("Waiting 10 seconds..."));
   EXPECT_TRUE(frame.statuses.contains("Waiting 2 seconds..."));
   EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("EMAIL SEND ERROR")) << "the refusal is logged";
+}
+
+// A storm report mailed but not crawled still gets its headline: the pager
+// text is never empty.
+TEST_F(MailTest, AStormReportMailedWithoutACrawlerPagesItsHeadline) {
+  ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+  AlarmTable table;
+  ASSERT_TRUE(table.Load(env.home() + "/galecrest.cfg"));
+  table.SetTextMatrix(kLocalGrid, 20, kColEmail, "YES");
+  table.SetTextMatrix(kLocalGrid, 20, kColCrawler, "NO");
+  ASSERT_TRUE(table.SaveAlarm(env.home() + "/galecrest.cfg", env.home() + "/temp.cfg"));
+  ForgetLiveAlarmTable();
+  const QString file = env.root() + "/202405012113OUNLSR.TXT";
+  ASSERT_TRUE(writeFile(file, Fixture("LSROUN_202405012113.txt")));
+  gEmailRecipients = {"pager@example.org,1,0,,,"};
+  MatchedPart part;
+  part.file = file;
+  part.label = "LSR";
+  part.displayName = "Local Storm Report";
+  part.text = QString::fromLatin1(readFile(file));
+  part.alarmRow = 20;
+  AlertDispatch dispatch;
+  Await(dispatch.RaiseAlerts(part), 60000);
+  ASSERT_TRUE(server.WaitForMessages(1));
+  const QByteArray mail = server.Messages().first();
+  const QByteArray body = mail.mid(mail.indexOf("\r\n\r\n", mail.indexOf("Subject:")) + 4);
+  EXPECT_GT(body.trimmed().size(), 20) << mail.toStdString();
 }
 
 TEST_F(MailTest, SettingsThatCannotBeUsedEndTheRun) {
