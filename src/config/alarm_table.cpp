@@ -196,3 +196,14 @@ AlarmTable& LiveAlarmTable() {
 }
 
 void ForgetLiveAlarmTable() { Live().loaded = false; }
+
+namespace {
+std::function<bool(const QString&)>& SoundTester() {
+  static std::function<bool(const QString&)> tester;
+  return tester;
+}
+}  // namespace
+
+void SetSoundTester(std::function<bool(const QString& path)> tester) { SoundTester() = std::move(tester); }
+
+bool TestSound(const QString& path) { return SoundTester() ? SoundTester()(path) : false; }

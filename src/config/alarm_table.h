@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 enum AlarmGridIndex { kLocalGrid = 0, kNationalGrid = 1 };
@@ -77,3 +78,8 @@ class AlarmTable {
 // ForgetLiveAlarmTable (the alarm window's load).
 AlarmTable& LiveAlarmTable();
 void ForgetLiveAlarmTable();
+
+// The alarm window's sound test: the alerts install what plays a sound
+// (false when it cannot be played); without one nothing plays.
+void SetSoundTester(std::function<bool(const QString& path)> tester);
+bool TestSound(const QString& path);

@@ -62,6 +62,21 @@ AsyncQuestionHandler& asyncQuestionHandler() {
 
 void setModelessMessageHandler(MessageHandler h) { modelessHandler() = std::move(h); }
 
+namespace {
+ChoiceHandler& choiceHandler() {
+  static ChoiceHandler h;
+  return h;
+}
+}  // namespace
+
+void setChoiceHandler(ChoiceHandler h) { choiceHandler() = std::move(h); }
+
+Answer askChoice(const QString& text, const QString& title, Buttons buttons, MsgIcon icon) {
+  if (choiceHandler()) return choiceHandler()(text, title, buttons, icon);
+  qWarning("%s: %s (answered Cancel)", qPrintable(title), qPrintable(text));
+  return Answer::Cancel;
+}
+
 void showMessageModeless(const QString& text, const QString& title, MsgIcon icon) {
   if (modelessHandler()) {
     modelessHandler()(text, title, icon);

@@ -22,6 +22,14 @@ using QuestionHandler = std::function<bool(const QString& text, const QString& t
 void setQuestionHandler(QuestionHandler handler);
 bool askYesNo(const QString& text, const QString& title);
 
+// A choice among buttons: Yes/No/Cancel, or OK/Cancel.  Without a handler
+// the answer is Cancel.
+enum class Answer { Yes, No, Ok, Cancel };
+enum class Buttons { YesNoCancel, OkCancel };
+using ChoiceHandler = std::function<Answer(const QString& text, const QString& title, Buttons buttons, MsgIcon icon)>;
+void setChoiceHandler(ChoiceHandler handler);
+Answer askChoice(const QString& text, const QString& title, Buttons buttons, MsgIcon icon = MsgIcon::Question);
+
 // For tasks, which must not wait inside a box: a message shown without
 // waiting for its close, and a question whose answer the task awaits.  The
 // program installs handlers that open boxes without a nested event loop;

@@ -97,6 +97,8 @@ class EmwinService {
   virtual void OpenAndStart() = 0;
   // Opens the ingest window with its tray icon.
   virtual void Open() = 0;
+  // Opens the ingest set-up window.
+  virtual void OpenSetup() {}
 };
 
 struct Neighbours {

@@ -175,3 +175,68 @@ void ProgramSettingsForm::Load(CRegSettings& settings) {
   gProxyPort = txtProxyPort;
   gProgramSettingsLoaded = true;
 }
+
+namespace {
+std::function<void(const QString&, const QString&)>& TestCrawlerOpener() {
+  static std::function<void(const QString&, const QString&)> opener;
+  return opener;
+}
+}  // namespace
+
+void SetTestCrawlerOpener(std::function<void(const QString& caption, const QString& text)> opener) {
+  TestCrawlerOpener() = std::move(opener);
+}
+
+void OpenTestCrawler() {
+  if (TestCrawlerOpener())
+    TestCrawlerOpener()(QStringLiteral("Galecrest Warning Crawler Test"),
+                        QStringLiteral("This is a test of the Galecrest Warning Crawler. If this were an actual "
+                                       "warning...you would see the actual text of the warning scroll here"));
+}
+
+std::optional<QString> ProgramSettingsForm::Save(CRegSettings& settings) {
+  auto atLeastOne = [](const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && v >= 1;
+  };
+  if (!atLeastOne(txtTimer.Text())) return QStringLiteral("Warning Update Time must be 1 minute or greater");
+  if (!atLeastOne(txtSPCTime.Text())) return QStringLiteral("National Update Time must be 1 minute or greater");
+  if (!atLeastOne(txtTPCTime.Text())) return QStringLiteral("Tropical Update Time must be 1 minute or greater");
+
+  auto save = [&](const setting::Key& key, const QString& value) { setting::Save(settings, key, value); };
+  auto option = [](bool chosen) { return chosen ? QStringLiteral("True") : QStringLiteral("False"); };
+  save(setting::Server, QString::number(gServerIndex));
+  save(setting::SPCLocal, QString::number(chkSPCLocal));
+  save(setting::Time, txtTimer.Text());
+  gCheckInterval = txtTimer.Spinner();
+  save(setting::Startup, QString::number(chkStartup));
+  save(setting::WinStartup, QString::number(chkWinStartup));
+  save(setting::CurrCondInet, QString::number(chkCurrCondInet));
+  save(setting::Min, option(windowMode == WindowMode::Minimized));
+  save(setting::Max, option(windowMode == WindowMode::Maximized));
+  save(setting::Sys, option(windowMode == WindowMode::Tray));
+  save(setting::EMWINTextDir, txtEMWINText);
+  gEMWINTextDir = txtEMWINText;
+  save(setting::EMWINGraphicsDir, txtEMWINGraphics);
+  gEMWINGraphicsDir = txtEMWINGraphics;
+  save(setting::SPCTIME, txtSPCTime.Text());
+  save(setting::TPCTIME, txtTPCTime.Text());
+  save(setting::CrawlSpeed, txtCrawlerSpeed.Text());
+  // The lifetime box has no check of its own: a text the load could not use
+  // gives way to the spinner's value.
+  long long lifetime = 0;
+  if (!RoundedNumber(txtCrawlerTime, &lifetime) || lifetime < 0 || lifetime > 120) {
+    lifetime = vsbScrollTime;
+    txtCrawlerTime = QString::number(lifetime);
+  }
+  save(setting::CrawlTime, txtCrawlerTime);
+  gCrawlTime = int(lifetime);
+  save(setting::ProxyCheck, QString::number(chkProxy));
+  gUseProxy = chkProxy == 1;
+  save(setting::ProxyServer, txtProxy);
+  gProxyServer = txtProxy;
+  save(setting::ProxyPort, txtProxyPort);
+  gProxyPort = txtProxyPort;
+  return std::nullopt;
+}

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class CRegSettings;
 
@@ -103,4 +104,14 @@ class ProgramSettingsForm {
   void SetScrollTimeSpinner(int value);
 
   static const QStringList& DataSourceItems();
+
+  // "Save and Exit": the three intervals must be numbers of at least 1
+  // (else the message, and nothing is written); then every setting in its
+  // order and the globals the save sets.  nullopt when saved.
+  std::optional<QString> Save(CRegSettings& settings);
 };
+
+// The settings dialog's crawler test: the warnings windows install what
+// opens a test crawler (caption, text).
+void SetTestCrawlerOpener(std::function<void(const QString& caption, const QString& text)> opener);
+void OpenTestCrawler();

@@ -119,6 +119,10 @@ inline constexpr Key SWRLoc2{kSettings, "SWRLoc2", Form::Text, ""};
 // The city, state or ZIP of the local forecast look-up.
 inline constexpr Key CityStZip{kSettings, "CityStZip", Form::Text, "New York, NY"};
 
+// --- alarm settings window
+// The sound the alarm window's test button plays.
+inline constexpr Key SoundFile{kSettings, "SoundFile", Form::Text, "warning.wav"};
+
 // --- location set-up
 // The marine area the location window shows (its list position).
 inline constexpr Key Marine{kSettings, "Marine", Form::Number, "0"};

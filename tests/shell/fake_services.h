@@ -20,7 +20,8 @@ struct RecordingTransfer : Transfer {
   QString name_;
 };
 
-struct FakeServices : WarningEngineService, NationalService, LibraryService, ConditionsService, PublishingService {
+struct FakeServices : WarningEngineService, NationalService, LibraryService, ConditionsService, PublishingService,
+                      EmwinService {
   QStringList log;
   RecordingTransfer inet1{log, "Inet1"}, alarmInet2{log, "frmAlarm.Inet2"}, alarmInet3{log, "frmAlarm.Inet3"},
       mainInet2{log, "Inet2"}, inet4{log, "Inet4"}, inet5{log, "Inet5"};
@@ -30,7 +31,7 @@ struct FakeServices : WarningEngineService, NationalService, LibraryService, Con
   bool localCopy = false;
   QStringList captions;
 
-  FakeServices() { InstallServices({this, this, this, this, this}); }
+  FakeServices() { InstallServices({this, this, this, this, this, this}); }
   ~FakeServices() override { ResetServices(); }
 
   void GetWarnings() override {
@@ -65,4 +66,7 @@ struct FakeServices : WarningEngineService, NationalService, LibraryService, Con
   void GenSum() override { log << "GenSum"; }
   void OpenRapidcast() override { log << "OpenRapidcast"; }
   void OpenMap() override { log << "OpenMap"; }
+  void OpenAndStart() override { log << "EMWIN OpenAndStart"; }
+  void Open() override { log << "EMWIN Open"; }
+  void OpenSetup() override { log << "EMWIN OpenSetup"; }
 };

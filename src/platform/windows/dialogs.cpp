@@ -34,6 +34,19 @@ void installDesktopDialogs() {
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
   });
+  setChoiceHandler([](const QString& text, const QString& title, Buttons buttons, MsgIcon icon) {
+    QMessageBox box(QtIcon(icon), title, text,
+                    buttons == Buttons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                                    : QMessageBox::Ok | QMessageBox::Cancel);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    switch (box.exec()) {
+      case QMessageBox::Yes: return Answer::Yes;
+      case QMessageBox::No: return Answer::No;
+      case QMessageBox::Ok: return Answer::Ok;
+      default: return Answer::Cancel;
+    }
+  });
   setModelessMessageHandler([](const QString& text, const QString& title, MsgIcon icon) {
     auto* box = new QMessageBox(QtIcon(icon), title, text, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("modelessMessage"));

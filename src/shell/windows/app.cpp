@@ -27,6 +27,7 @@
 #include "shell/startup.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
+#include "shell/windows/settings_dialog.h"
 #include "shell/windows/open_message.h"
 #include "shell/windows/setup_wizard.h"
 #include "shell/windows/splash.h"
@@ -74,6 +75,13 @@ void InstallShellCommands() {
   commands.Install(Command::WhatsNew, [](int) { ViewWhatsNew(); });
   commands.Install(Command::HelpFile, [](int) { OpenHelpPage(); });
   commands.Install(Command::CheckUpdate, [](int) { CheckForProgramUpdate(); });
+  commands.Install(Command::ProgramSettings, [](int) {
+    if (!gSettings) return;
+    ProgramSettingsDialog& dialog = ProgramSettingsDialog::Open(*gSettings, MainWindow::Instance());
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+  });
 }
 
 // The start-up's windows and calls.

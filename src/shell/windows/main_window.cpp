@@ -425,6 +425,21 @@ void MainWindow::FillLocations(int panel) {
 
 bool MainWindow::PanelHasLocation(int panel) const { return !cmbSWRLoc[panel]->currentText().isEmpty(); }
 
+MainWindow* MainWindow::Instance() { return dynamic_cast<MainWindow*>(&Frame()); }
+
+void MainWindow::ApplyDataSource(int source) {
+  unsetCursor();
+  SetCommandEnabled(Command::RefreshConditions, true);
+  for (int i = 0; i < 2; ++i) {
+    if (auto* refresh = findChild<QPushButton*>(QStringLiteral("cmdHWR%1").arg(i)))
+      refresh->setStyleSheet(QStringLiteral("background-color: #00ffff"));
+    cmbSWRState[i]->setEnabled(true);
+    cmbSWRLoc[i]->setEnabled(true);
+  }
+  for (const char* name : {"cmdPrevious", "cmdNext", "cmdLatest"})
+    if (auto* b = findChild<QPushButton*>(QLatin1String(name))) b->setVisible(source == 1);
+}
+
 void MainWindow::SetBookmarkCaptions(const QStringList& captions) {
   for (QAction* a : mnuBookmark) {
     for (auto it = bound_.begin(); it != bound_.end();) it = it->second == a ? bound_.erase(it) : std::next(it);

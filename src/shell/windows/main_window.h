@@ -91,6 +91,12 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void SetBookmarkCaptions(const QStringList& captions);
   // A current-conditions panel has a location chosen.
   bool PanelHasLocation(int panel) const;
+  // The data source changed: the pointer back to the arrow, the conditions
+  // panels usable again, the version buttons of the Text Data tab shown for
+  // the EMWIN standalone source only.
+  void ApplyDataSource(int source);
+  // The program's main window, when there is one.
+  static MainWindow* Instance();
 
   // Hot-spot tables of the radar and satellite pictures, read by InitForm.
   const std::vector<QStringList>& SatelliteRegions() const { return satelliteRegions_; }

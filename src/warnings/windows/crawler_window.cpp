@@ -131,3 +131,21 @@ void QtCrawlerWindows::OpenCrawler(const CrawlerRequest& request) {
   crawler->show();
   if (crawler->MsgScroller1) QMetaObject::invokeMethod(crawler->MsgScroller1, "StartScroll");
 }
+
+CrawlerWindow* OpenTestCrawlerWindow(const QString& caption, const QString& text) {
+  auto* crawler = new CrawlerWindow(false);
+  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                        : QRect(0, 0, 1024, 768);
+  crawler->move(screen.x() + (screen.width() - crawler->frameGeometry().width()) / 2,
+                screen.y() + (screen.height() - crawler->frameGeometry().height()) / 2);
+  SetMarquee(crawler->MsgScroller1, "FontColor", quint32(0xFFFFFF));
+  SetMarquee(crawler->MsgScroller1, "BackColor", quint32(255));
+  SetMarquee(crawler->MsgScroller1, "ShadowColor", quint32(0));
+  crawler->setWindowTitle(caption);
+  crawler->Label1->clear();
+  crawler->cmdView->setEnabled(false);
+  SetMarquee(crawler->MsgScroller1, "Text", text);
+  crawler->show();
+  if (crawler->MsgScroller1) QMetaObject::invokeMethod(crawler->MsgScroller1, "StartScroll");
+  return crawler;
+}

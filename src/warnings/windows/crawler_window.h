@@ -49,5 +49,9 @@ class QtCrawlerWindows : public CrawlerWindows {
   void OpenCrawler(const CrawlerRequest& request) override;
 };
 
+// The settings dialog's test crawler: white on red, centred, "View Text"
+// off, not one of the alert crawlers.
+CrawlerWindow* OpenTestCrawlerWindow(const QString& caption, const QString& text);
+
 // Sets a property of the marquee by its name.
 void SetMarquee(QWidget* marquee, const char* name, const QVariant& value);

@@ -13,7 +13,10 @@
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
 #include "warnings/active_warnings_model.h"
+#include "config/alarm_table.h"
+#include "shell/program_settings.h"
 #include "warnings/alert_dispatch.h"
+#include "warnings/alert_outputs.h"
 #include "warnings/mail_alerts.h"
 #include "warnings/windows/crawler_window.h"
 #include "warnings/windows/sound_player.h"
@@ -121,5 +124,8 @@ void InstallWarningsWindows() {
   SetSoundOutput(sound);
   static QtCrawlerWindows crawlers;
   SetCrawlerWindows(&crawlers);
+  // The settings windows' tests: a crawler and a sound.
+  SetTestCrawlerOpener([](const QString& caption, const QString& text) { OpenTestCrawlerWindow(caption, text); });
+  SetSoundTester([](const QString& path) { return PlayAlertSound(path); });
   SetBulletinsTabHook([](BulletinsTab& tab) { new WarningsGridView(tab); });
 }
