@@ -47,6 +47,11 @@ class NationalService {
   virtual Transfer& NationalTransfer() = 0;        // the alarm window's Inet2
   virtual Transfer& TropicalTransfer() = 0;        // the alarm window's Inet3
   virtual Transfer& NationalPictureTransfer() = 0; // the main window's Inet2 (cancelled at exit, never waited for)
+  // The viewers of the stored national and tropical products, by the name
+  // of the text window's product item that runs them ("mnuATLBul" ...
+  // "mnuSPCSevereG"): texts go into the shared text window, pictures into
+  // picture windows.
+  virtual void ShowStoredProduct(const QString& item) { (void)item; }
 };
 
 class LibraryService {

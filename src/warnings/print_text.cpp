@@ -7,8 +7,8 @@ TextPrinter*& Current() {
 }
 }  // namespace
 
-void PrintRichText(const QString& text, int leftMargin, int topMargin, int rightMargin, int bottomMargin) {
-  if (Current()) Current()->Print(text, leftMargin, topMargin, rightMargin, bottomMargin);
+bool PrintRichText(const QString& text, int leftMargin, int topMargin, int rightMargin, int bottomMargin) {
+  return Current() && Current()->Print(text, leftMargin, topMargin, rightMargin, bottomMargin);
 }
 
 void SetTextPrinter(TextPrinter* printer) { Current() = printer; }

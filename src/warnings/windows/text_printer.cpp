@@ -7,19 +7,20 @@
 
 #include "shell/program_state.h"
 
-void QtTextPrinter::Print(const QString& text, int left, int top, int right, int bottom) {
+bool QtTextPrinter::Print(const QString& text, int left, int top, int right, int bottom) {
   QPrinter printer(QPrinter::HighResolution);
   if (prepare_) {
-    if (!prepare_(printer)) return;
+    if (!prepare_(printer)) return false;
   } else {
-    if (QPrinterInfo::availablePrinters().isEmpty()) return;  // no printer: nothing happens
+    if (QPrinterInfo::availablePrinters().isEmpty()) return false;  // no printer: nothing happens
     if (!gPrinterName.isEmpty()) printer.setPrinterName(gPrinterName);
   }
-  if (!printer.isValid()) return;
+  if (!printer.isValid()) return false;
   // Twips to points: 20 to the point.
   printer.setPageMargins(QMarginsF(left / 20.0, top / 20.0, right / 20.0, bottom / 20.0), QPageLayout::Point);
   QTextDocument document;
   document.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   document.setPlainText(text);
   document.print(&printer);
+  return printer.printerState() != QPrinter::Error;
 }

@@ -11,7 +11,7 @@
 
 class QtTextPrinter : public TextPrinter {
  public:
-  void Print(const QString& text, int left, int top, int right, int bottom) override;
+  bool Print(const QString& text, int left, int top, int right, int bottom) override;
   // Called on the printer before it prints (the tests print to a PDF file).
   void SetPrepare(std::function<bool(QPrinter&)> prepare) { prepare_ = std::move(prepare); }
 

@@ -70,9 +70,9 @@ class RecordingPrinter : public TextPrinter {
       return true;
     });
   }
-  void Print(const QString& text, int l, int t, int r, int b) override {
+  bool Print(const QString& text, int l, int t, int r, int b) override {
     order_.log << "print after " + before_();
-    printer_.Print(text, l, t, r, b);
+    return printer_.Print(text, l, t, r, b);
   }
 
  private:
