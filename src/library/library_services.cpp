@@ -1,6 +1,7 @@
 #include "library_services.h"
 
 #include "library/bookmark_menu.h"
+#include "library/product_retrieval.h"
 #include "platform/program_folder.h"
 
 QStringList ProductLibraryServices::BookmarkMenuCaptions() {
@@ -8,7 +9,7 @@ QStringList ProductLibraryServices::BookmarkMenuCaptions() {
 }
 
 QCoro::Task<platform::DownloadResult> ProductLibraryServices::DownloadText(QString url) {
-  return ::DownloadText(inet5_, std::move(url));
+  return ::DownloadText(ProgramLibraryTransfer(), std::move(url));
 }
 
 namespace {
@@ -25,3 +26,5 @@ void SetTextWindowOpener(std::function<void(const QString& caption, const QStrin
 void ProductLibraryServices::ShowTextWindow(const QString& caption, const QString& text) {
   if (Opener()) Opener()(caption, text);
 }
+
+Transfer& ProductLibraryServices::LibraryTransfer() { return ProgramLibraryTransfer(); }

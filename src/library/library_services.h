@@ -8,13 +8,11 @@
 
 class ProductLibraryServices : public LibraryService {
  public:
-  Transfer& LibraryTransfer() override { return inet5_; }
+  Transfer& LibraryTransfer() override;
   QStringList BookmarkMenuCaptions() override;
   QCoro::Task<platform::DownloadResult> DownloadText(QString url) override;
   void ShowTextWindow(const QString& caption, const QString& text) override;
 
- private:
-  LibraryTransferControl inet5_;
 };
 
 // The library's windows install what opens a text viewer window.

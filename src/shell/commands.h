@@ -33,6 +33,8 @@ enum class Command {
   CheckUpdate,           // "Check For Program Update..."
   RemoveWarning,         // Remove and the Delete key of the warnings grid
   PrintSummary,          // "&Print Bulletin Summary...": the active warnings on the printer
+  StatusMessage,         // "Galecrest Status Message": the status product in the viewer
+  PrintStormReports,     // the Storm Reports tab's "&Print": the pane in view on the printer
   OpenMap,               // the Map button
   RefreshConditions,     // a current-conditions panel's Refresh (index: the panel)
   RefreshProduct,        // the Text Data tab's Refresh

@@ -45,6 +45,21 @@ class MainFrame {
   virtual void StartFlashing() = 0;
 };
 
+// A frame that shows nothing: the stand-in of headless runs.
+class SilentFrame : public MainFrame {
+ public:
+  void SetStatus(const QString&) override {}
+  void SetLastUpdated(const QString&) override {}
+  void SetTrayImage(MainImage, const std::optional<QString>&) override {}
+  void SetCaption(const QString&) override {}
+  void RestoreCaption() override {}
+  bool IsMinimized() const override { return false; }
+  void ShowBulletins() override {}
+  void SetMainTimerEnabled(bool) override {}
+  void SetCommandEnabled(Command, bool) override {}
+  void StartFlashing() override {}
+};
+
 // The frame in force.
 MainFrame& Frame();
 // The main window installs itself; nullptr restores the silent stand-in.

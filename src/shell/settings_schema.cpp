@@ -46,7 +46,7 @@ const std::vector<const Key*>& AllKeys() {
         &WinStartup,  &Startup,      &CurrCondInet, &Min,         &Max,              &Sys,           &EMWINTextDir,
         &EMWINGraphicsDir, &TPCTIME, &SPCTIME,      &CrawlSpeed,  &CrawlTime,        &ProxyCheck,    &ProxyServer,
         &ProxyPort,   &EMWINVersions, &SWRState,    &SWRLoc,      &SWRState2,        &SWRLoc2,       &CityStZip,
-        &SoundFile,   &Marine,      &SaveDrive,    &SaveDir,      &SavePath,    &EmailFrom,        &EmailServer,   &SMTPPort,
+        &EMWINInternet, &SoundFile, &Marine,      &SaveDrive,    &SaveDir,      &SavePath,    &EmailFrom,        &EmailServer,   &SMTPPort,
         &EmailEncryptFlag, &SMTPAuth, &SMTPUser,    &SMTPAllowPlainLogin, &EmailLead,   &EmailTrailer,
         &SMTPPass,    &WWAFTPPassword, &RapidcastPwd};
     for (const Key& k : kJumpmarkPasswords) all.push_back(&k);

@@ -119,6 +119,10 @@ inline constexpr Key SWRLoc2{kSettings, "SWRLoc2", Form::Text, ""};
 // The city, state or ZIP of the local forecast look-up.
 inline constexpr Key CityStZip{kSettings, "CityStZip", Form::Text, "New York, NY"};
 
+// --- product browser
+// "True": a product the EMWIN store lacks is fetched from the Internet.
+inline constexpr Key EMWINInternet{kSettings, "EMWINInternet", Form::OptionButton, "True"};
+
 // --- alarm settings window
 // The sound the alarm window's test button plays.
 inline constexpr Key SoundFile{kSettings, "SoundFile", Form::Text, "warning.wav"};

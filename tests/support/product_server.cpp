@@ -462,7 +462,19 @@ int ProductServer::Held() const {
   return int(std::count_if(held_.cbegin(), held_.cend(), [](const HeldRequest& h) { return !h.socket.isNull(); }));
 }
 
+QByteArray ProductServer::ZipOf(const QString& memberName, const QByteArray& bytes) {
+  QMap<QString, QByteArray> members;
+  members.insert(memberName, bytes);
+  return Zip(members, QDateTime::currentDateTimeUtc());
+}
+
 void ProductServer::Reply(QTcpSocket* socket, const QByteArray& method, const QString& path, Answer answer) {
+  auto script = scripts_.find(path);
+  if (answer == Answer::Normal && script != scripts_.end() && !script->isEmpty()) {
+    const Scripted next = script->takeFirst();
+    Write(socket, method, path, {next.status, next.contentType, next.body, {}});
+    return;
+  }
   Response response;
   switch (answer) {
     case Answer::NotFound:
@@ -498,10 +510,12 @@ ProductServer::Response ProductServer::Resolve(const QString& path) {
     return {200, "application/zip", bundle.zip, Rfc1123(bundle.lastModified)};
   }
   static const QString ingest = QStringLiteral("/ingest_files/");
-  if (path.startsWith(ingest) && path.endsWith(QStringLiteral(".TXT"))) {
-    const QString id8 = path.mid(ingest.size(), path.size() - ingest.size() - 4);
-    if (!officeOf_.contains(id8)) return notFound;
-    return {200, "text/plain", MemberBytes(id8), {}};
+  for (const QString& folder : {ingest, weather}) {
+    if (!path.startsWith(folder) || !path.endsWith(QStringLiteral(".TXT"))) continue;
+    const QString name = path.mid(folder.size(), path.size() - folder.size() - 4);
+    if (documents_.contains(name)) return {200, "text/plain", documents_.value(name), {}};
+    if (!officeOf_.contains(name)) return notFound;
+    return {200, "text/plain", MemberBytes(name), {}};
   }
   return notFound;
 }

@@ -75,6 +75,20 @@ class ProductServer : public QObject {
   QStringList Offices() const;                         // offices with products, sorted
   QStringList Identifiers(const QString& office) const;  // their identifiers, sorted
 
+  // A document served as "<name>.TXT" in both product folders, besides the
+  // products: older versions ("1_WSWOUNOK") and the status message ("GCSTATUS").
+  void AddDocument(const QString& name, const QByteArray& bytes) { documents_.insert(name, bytes); }
+
+  // Replies given in turn to the next requests of a path, before its normal answers.
+  struct Scripted {
+    int status = 200;
+    QByteArray contentType = "text/plain";
+    QByteArray body;
+  };
+  void Script(const QString& path, QList<Scripted> replies) { scripts_.insert(path, std::move(replies)); }
+  // A zip archive of one member.
+  static QByteArray ZipOf(const QString& memberName, const QByteArray& bytes);
+
   // The bundle and the member as they are served now (empty when unknown).
   QByteArray BundleBytes(const QString& office);
   QByteArray MemberBytes(const QString& id8);
@@ -152,6 +166,8 @@ class ProductServer : public QObject {
   QHash<QString, QString> officeOf_;           // identifier -> office
   QMap<QString, Bundle> bundles_;
   QHash<QString, Fault> faults_;
+  QHash<QString, QByteArray> documents_;
+  QHash<QString, QList<Scripted>> scripts_;
   QList<HeldRequest> held_;
   QStringList requests_;
   std::function<void(const QString&)> log_;

@@ -200,18 +200,9 @@ class MailTest : public ::testing::Test {
     gEmailRecipients.clear();
     gSettings = nullptr;
   }
-  class StatusFrame : public MainFrame {
+  class StatusFrame : public SilentFrame {
    public:
     void SetStatus(const QString& text) override { statuses << text; }
-    void SetLastUpdated(const QString&) override {}
-    void SetTrayImage(MainImage, const std::optional<QString>&) override {}
-    void SetCaption(const QString&) override {}
-    void RestoreCaption() override {}
-    bool IsMinimized() const override { return false; }
-    void ShowBulletins() override {}
-    void SetMainTimerEnabled(bool) override {}
-    void SetCommandEnabled(Command, bool) override {}
-    void StartFlashing() override {}
     QStringList statuses;
   };
   testing_support::ScopedProgramEnv env;

@@ -104,7 +104,9 @@ TEST(Decoder, CapturesKeepEveryProductsOwnCodesAndExpiry) {
       // In the capture normalised as one file the product's lines stand whole.
       for (const QByteArray& line : decoder::NormaliseText(View(product)).split('\n')) {
         const QByteArray l = line.trimmed();
-        if (!l.isEmpty()) EXPECT_TRUE(whole.contains(l)) << what << ": " << l.toStdString();
+        if (!l.isEmpty()) {
+          EXPECT_TRUE(whole.contains(l)) << what << ": " << l.toStdString();
+        }
       }
       EXPECT_TRUE(whole.contains("\r\n" + own.heading.toLatin1())) << what;
       EXPECT_TRUE(whole.contains("\r\n" + own.id.toLatin1() + "\r\n")) << what;

@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -72,6 +74,15 @@ std::function<void(BulletinsTab&)>& BulletinsHook() {
 
 void SetBulletinsTabHook(std::function<void(BulletinsTab&)> hook) { BulletinsHook() = std::move(hook); }
 
+namespace {
+std::function<void(TextDataTab&)>& TextDataHook() {
+  static std::function<void(TextDataTab&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetTextDataTabHook(std::function<void(TextDataTab&)> hook) { TextDataHook() = std::move(hook); }
+
 MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
@@ -108,9 +119,10 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   SetCommandEnabled(Command::NationalStormReports, false);
   SetCommandEnabled(Command::RemoveWarning, false);  // until a row is chosen
   if (BulletinsHook()) {
-    BulletinsTab tab{this, WarningGrid, bulletinsTitles_, cmdRemove_, cmdMap_, rtfLSR};
+    BulletinsTab tab{this, WarningGrid, bulletinsTitles_, cmdRemove_, cmdMap_, rtfLSR, rtfSTADTS};
     BulletinsHook()(tab);
   }
+  if (TextDataHook()) TextDataHook()(textTab_);
   connect(&commands_, &CommandTable::changed, this, &MainWindow::UpdateEnabled);
   for (int c = 0; c < kCommandCount; ++c) UpdateEnabled(Command(c));
   SetFrame(this);
@@ -182,6 +194,9 @@ void MainWindow::BuildTabs() {
     rl->addWidget(t);
   }
   rtfSTADTS->hide();
+  auto* cmdPrintLSR = named(new QPushButton(QStringLiteral("&Print")), QStringLiteral("cmdPrintLSR"));
+  choice->addWidget(cmdPrintLSR);
+  Bind(cmdPrintLSR, Command::PrintStormReports);
   // Each box's pop-up menu holds "&Copy": its selected text onto the clipboard.
   const struct {
     QTextEdit* box;
@@ -234,28 +249,103 @@ void MainWindow::BuildTabs() {
   // Text Data: the product viewer.
   auto* text = new QWidget;
   auto* tl = new QVBoxLayout(text);
-  auto* tools = new QHBoxLayout;
-  cmdBookmark = named(new QPushButton(QStringLiteral("Bookmark")), QStringLiteral("cmdBookmark"));
-  cmdBookmark->setToolTip(QStringLiteral("Click to Add Product to Bookmarks"));
-  auto* cmdRefresh = named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("cmdRefresh"));
-  tools->addWidget(cmdBookmark);
-  tools->addWidget(cmdRefresh);
-  Bind(cmdBookmark, Command::BookmarkAdd);
-  Bind(cmdRefresh, Command::RefreshProduct);
-  for (const char* name : {"cmdPrevious", "cmdNext", "cmdLatest"}) {
-    auto* b = named(new QPushButton(QString::fromLatin1(name + 3)), QLatin1String(name));
+  auto* request = new QHBoxLayout;
+  request->addWidget(named(new QLabel(QStringLiteral("Request:")), QStringLiteral("Label13")));
+  auto* txtRequest = named(new QLineEdit, QStringLiteral("txtRequest"));
+  txtRequest->setMaxLength(8);
+  txtRequest->setFont(QFont(QStringLiteral("Arial")));
+  txtRequest->setFixedWidth(QFontMetrics(txtRequest->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")) + 12);
+  txtRequest->setToolTip(
+      QStringLiteral("If you know a product's EMWIN header, type it here. Otherwise click the browser"));
+  request->addWidget(txtRequest);
+  // The request and its versions on the first row, what to do with the
+  // viewer on the second.
+  auto* actions = new QHBoxLayout;
+  QHBoxLayout* row = request;
+  auto button = [&](const char* name, const QString& caption, const QString& tip) {
+    auto* b = named(new QPushButton(caption), QLatin1String(name));
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+  };
+  auto* cmdBrowser = button("cmdBrowser", QStringLiteral("&Browser..."), QStringLiteral("Click Here to view the browser"));
+  auto* cmdRefresh =
+      button("cmdRefresh", QStringLiteral("Refresh"), QStringLiteral("Check for an updated version of this product"));
+  auto* cmdPrevious = button("cmdPrevious", QStringLiteral("<"), QStringLiteral("View Pervious Version"));
+  auto* cmdNext = button("cmdNext", QStringLiteral(">"), QStringLiteral("View Next Version"));
+  auto* cmdLatest = button("cmdLatest", QStringLiteral(">>|"), QStringLiteral("View Latest Version"));
+  for (QPushButton* b : {cmdPrevious, cmdNext, cmdLatest})
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral(">>|")) + 24);
+  request->addStretch();
+  row = actions;
+  auto* cmdClear = button("cmdClear", QStringLiteral("Clear"), QStringLiteral("Clear Textbox"));
+  auto* cmdPrint = button("cmdPrint", QStringLiteral("Print"), QStringLiteral("Print Entire Textbox"));
+  cmdBookmark = button("cmdBookmark", QStringLiteral("Bookmark"), QStringLiteral("Click to Add Product to Bookmarks"));
+  auto* Command1 = button("Command1", QStringLiteral("Find..."), QStringLiteral("Find Text"));
+  auto* chkAccum = named(new QCheckBox(QStringLiteral("Accumulate")), QStringLiteral("chkAccum"));
+  chkAccum->setToolTip(QStringLiteral("If checked, all text will remain in the viewer. Otheriwse, it will clear "
+                                      "before each product that is loaded"));
+  actions->addWidget(chkAccum);
+  actions->addStretch();
+  tl->addLayout(request);
+  tl->addLayout(actions);
+  for (QPushButton* b : {cmdPrevious, cmdNext, cmdLatest}) {
+    b->setEnabled(false);
     b->setVisible(gServerIndex == 1);
-    tools->addWidget(b);
   }
-  tools->addStretch();
+  Bind(cmdBrowser, Command::OpenBrowser);
+  Bind(cmdRefresh, Command::RefreshProduct);
+  Bind(cmdBookmark, Command::BookmarkAdd);
+  Bind(Command1, Command::Find);
+  SetCommandEnabled(Command::BookmarkAdd, false);  // until a product is shown
+
+  auto* info = new QHBoxLayout;
+  info->addWidget(named(new QLabel(QStringLiteral(
+                            "To Request a product, either type the EMWIN header in the Request Box or Click Browser")),
+                        QStringLiteral("Label14")));
+  info->addStretch();
+  auto* currentBox = named(new QFrame, QStringLiteral("CurrentBox"));
+  currentBox->setFixedSize(14, 14);
+  currentBox->setFrameShape(QFrame::Box);
+  currentBox->setAutoFillBackground(true);
+  currentBox->hide();
+  auto* lblCurrent = named(new QLabel, QStringLiteral("lblCurrent"));
+  lblCurrent->setFont(QFont(QStringLiteral("Arial")));
+  lblCurrent->hide();
+  auto* lblVersion = named(new QLabel, QStringLiteral("lblVersion"));
+  actions->addWidget(lblVersion);
+  actions->addWidget(currentBox);
+  actions->addWidget(lblCurrent);
+  tl->addLayout(info);
+
+  auto* rtfEMWIN = named(new QTextEdit, QStringLiteral("rtfEMWIN"));
+  rtfEMWIN->setReadOnly(true);
+  rtfEMWIN->setAcceptRichText(false);
+  rtfEMWIN->setFont(QFont(QStringLiteral("Courier New")));
+  rtfEMWIN->setLineWrapMode(QTextEdit::NoWrap);
+  tl->addWidget(rtfEMWIN);
+  auto* emwinEdit = named(new QMenu(QStringLiteral("&Edit"), this), QStringLiteral("mnuEMWINEdit"));
+  QAction* emwinCopy = AddAction(emwinEdit, "mnuEMWINCopy", QStringLiteral("&Copy"));
+  auto copyViewer = [rtfEMWIN] {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(rtfEMWIN->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n')));
+  };
+  connect(emwinCopy, &QAction::triggered, this, copyViewer);
+  rtfEMWIN->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(rtfEMWIN, &QWidget::customContextMenuRequested, this,
+          [rtfEMWIN, emwinEdit](const QPoint& at) { emwinEdit->popup(rtfEMWIN->viewport()->mapToGlobal(at)); });
+  copyViewer_ = copyViewer;
+
+  auto* local = new QHBoxLayout;
   txtCityStateZip = named(new QLineEdit, QStringLiteral("txtCityStateZip"));
-  tools->addWidget(new QLabel(QStringLiteral("City, State or ZIP")));
-  tools->addWidget(txtCityStateZip);
-  tl->addLayout(tools);
-  auto* rtfViewer = named(new QTextEdit, QStringLiteral("rtfViewer"));
-  rtfViewer->setReadOnly(true);
-  rtfViewer->setFontFamily(QStringLiteral("Monospace"));
-  tl->addWidget(rtfViewer);
+  local->addWidget(new QLabel(QStringLiteral("City, State or ZIP")));
+  local->addWidget(txtCityStateZip);
+  local->addStretch();
+  tl->addLayout(local);
+  textTab_ = TextDataTab{this,    SSTab1,  txtRequest, rtfEMWIN, chkAccum,   cmdPrevious, cmdNext,
+                         cmdLatest, cmdClear, cmdPrint, currentBox, lblCurrent, lblVersion};
   SSTab1->addTab(text, QStringLiteral("Text Data"));
 
   // Graphical Data: radar and satellite pictures.
@@ -309,6 +399,7 @@ void MainWindow::BuildMenus() {
   Bind(AddAction(file, "mnuRequest", QStringLiteral("Open Text &Browser..."), Key(Qt::CTRL | Qt::Key_B)),
        Command::OpenBrowser);
   Bind(AddAction(file, "mnuPrintSummary", QStringLiteral("&Print Bulletin Summary...")), Command::PrintSummary);
+  Bind(AddAction(file, "mnuStatus", QStringLiteral("Galecrest Status Message")), Command::StatusMessage);
   Bind(AddAction(file, "mnuMap", QStringLiteral("View Real-Time Watch/Warning& Display")), Command::OpenMap);
   connect(AddAction(file, "mnuExit", QStringLiteral("E&xit"), Key(Qt::Key_F4)), &QAction::triggered, this,
           [this] { RequestExit(); });
@@ -317,6 +408,11 @@ void MainWindow::BuildMenus() {
   QMenu* edit = menu(QStringLiteral("&Edit"));
   QAction* search = AddAction(edit, "mnuSearch", QStringLiteral("Find..."), Key(Qt::CTRL | Qt::Key_F));
   Bind(search, Command::Find);
+  QAction* copy = AddAction(edit, "mnuCopy", QStringLiteral("Copy"), Key(Qt::CTRL | Qt::Key_C));
+  connect(copy, &QAction::triggered, this, [this] {
+    if (copyViewer_) copyViewer_();
+  });
+  addAction(copy);
   edit->menuAction()->setVisible(false);
   addAction(search);
 

@@ -21,6 +21,7 @@
 
 class CRegSettings;
 class QAbstractButton;
+class QCheckBox;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -43,8 +44,27 @@ struct BulletinsTab {
   QPushButton* remove = nullptr;    // cmdRemove
   QPushButton* map = nullptr;       // cmdMap
   QTextEdit* stormReports = nullptr;  // rtfLSR
+  QTextEdit* nationalReports = nullptr;  // rtfSTADTS
 };
 void SetBulletinsTabHook(std::function<void(BulletinsTab&)> hook);
+
+// The controls of the "Text Data" tab that the product library drives.
+struct TextDataTab {
+  QMainWindow* window = nullptr;
+  QTabWidget* tabs = nullptr;         // SSTab1 (the tab is index 3)
+  QLineEdit* txtRequest = nullptr;
+  QTextEdit* rtfEMWIN = nullptr;
+  QCheckBox* chkAccum = nullptr;
+  QPushButton* cmdPrevious = nullptr;
+  QPushButton* cmdNext = nullptr;
+  QPushButton* cmdLatest = nullptr;
+  QPushButton* cmdClear = nullptr;
+  QPushButton* cmdPrint = nullptr;
+  QFrame* CurrentBox = nullptr;
+  QLabel* lblCurrent = nullptr;
+  QLabel* lblVersion = nullptr;
+};
+void SetTextDataTabHook(std::function<void(TextDataTab&)> hook);
 
 // The 59 regions of the current-conditions panels, in list order.
 const QStringList& ConditionsRegions();
@@ -158,6 +178,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
 
   QTabWidget* SSTab1 = nullptr;
   QLabel* bulletinsTitles_ = nullptr;
+  TextDataTab textTab_;
+  std::function<void()> copyViewer_;
   QPushButton* cmdRemove_ = nullptr;
   QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;

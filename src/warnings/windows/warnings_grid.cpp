@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
@@ -13,6 +14,7 @@
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
 #include "warnings/active_warnings_model.h"
+#include "warnings/print_text.h"
 #include "config/alarm_table.h"
 #include "shell/program_settings.h"
 #include "warnings/alert_dispatch.h"
@@ -55,6 +57,14 @@ WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window
   // The map button takes Remove away until the grid is clicked again.
   connect(tab_.map, &QPushButton::clicked, this, [] { Frame().SetCommandEnabled(Command::RemoveWarning, false); });
   SetWarningsView(this);
+  // The Storm Reports tab's "&Print": the pane in view, as it is.
+  // (Left installed when the view goes: the table's listeners may be going too.)
+  CommandTable::Instance().Install(Command::PrintStormReports, [view = QPointer<WarningsGridView>(this)](int) {
+    if (!view) return;
+    const BulletinsTab& tab = view->tab_;
+    QTextEdit* pane = tab.stormReports->isHidden() && tab.nationalReports ? tab.nationalReports : tab.stormReports;
+    PrintRichText(pane->toPlainText(), 1440, 720, 1440, 720);
+  });
 }
 
 WarningsGridView::~WarningsGridView() {

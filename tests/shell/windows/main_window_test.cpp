@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, EntriesWithoutACommandAreGreyed) {
   ResetServices();  // no part of the program installed
   MainWindow w(settings, commands);
   // The entries the window serves itself.
-  const QStringList own = {"mnuStop", "mnuExit", "mnuLogNormal", "mnuLogVerbose"};
+  const QStringList own = {"mnuStop", "mnuExit", "mnuCopy", "mnuLogNormal", "mnuLogVerbose"};
   QList<QAction*> entries;
   for (QAction* top : w.menuBar()->actions())
     if (top->menu()) CollectActions(top->menu(), &entries);

@@ -1,0 +1,237 @@
+#include "product_retrieval.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "library/product_text.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "warnings/bulletin_download.h"
+#include "warnings/product_expiry.h"
+#include "warnings/time_stamps.h"
+
+using platform::DownloadResult;
+using platform::DownloadStatus;
+
+int gVersionIndex = 0;
+QString gLastRequest;
+
+namespace {
+
+class NoViewer : public ProductViewer {
+ public:
+  void SetVersionButtonsEnabled(bool) override {}
+  void SetBookmarkControlsEnabled(bool) override {}
+  void SetRefreshEnabled(bool) override {}
+  void ShowCurrent(bool) override {}
+  bool Accumulate() const override { return false; }
+  void ShowText(const QString&, bool) override {}
+  void ShowRequest(const QString&) override {}
+  void SelectRequest() override {}
+  void SetVersionLabel(const QString&) override {}
+};
+
+ProductViewer*& CurrentViewer() {
+  static NoViewer none;
+  static ProductViewer* viewer = &none;
+  return viewer;
+}
+
+const QString kTitle = QStringLiteral("Galecrest Error");
+const QString kNoVersionOnDisk = QStringLiteral("There is no version of this product available on your hard drive.");
+const QString kNoVersionOnServer = QStringLiteral("There is no version of this product available on the server.");
+const QString kCorrupted =
+    QStringLiteral("Current version of this file is corrupted, likely due to EMWIN transmission problems.");
+
+// The steps after a failure message.
+void AfterFailure() {
+  Frame().SetStatus(QStringLiteral("Done"));
+  Viewer().SelectRequest();
+  Viewer().SetRefreshEnabled(true);
+}
+
+void NoVersion(const QString& message, bool showResult) {
+  if (!showResult) return;
+  platform::showMessageModeless(message, kTitle, platform::MsgIcon::Exclamation);
+  Viewer().SetVersionLabel(QString());
+  gVersionIndex = 0;
+  AfterFailure();
+}
+
+bool InternetAllowed() {
+  return !gSettings || setting::IsTrue(*gSettings, setting::EMWINInternet);
+}
+
+// Writes the work file whole.
+bool WriteWorkFile(const QByteArray& bytes) {
+  const QString work = LibraryWorkFile();
+  QDir().mkpath(QFileInfo(work).absolutePath());
+  QFile file(work);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written = file.write(bytes) == bytes.size();
+  file.close();
+  return written;
+}
+
+}  // namespace
+
+ProductViewer& Viewer() { return *CurrentViewer(); }
+
+void SetProductViewer(ProductViewer* viewer) {
+  static NoViewer none;
+  CurrentViewer() = viewer ? viewer : &none;
+}
+
+LibraryTransferControl& ProgramLibraryTransfer() {
+  // Lives as long as the program (never destroyed after the application).
+  static auto* inet = new LibraryTransferControl;
+  return *inet;
+}
+
+std::optional<QString> CheckedProductId(const QString& id) {
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,5}_)?[A-Za-z0-9]{1,8}$"));
+  if (!form.match(id).hasMatch()) return std::nullopt;
+  return id.toUpper();
+}
+
+QString ProductAddress(const QString& folder, const QString& id) {
+  return folder + QString::fromLatin1(QUrl::toPercentEncoding(id + QStringLiteral(".TXT")));
+}
+
+QCoro::Task<DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QString url) {
+  DownloadResult result;
+  result.status = DownloadStatus::Error;
+  if (inet.StillExecuting()) {
+    result.status = DownloadStatus::Busy;
+    co_return result;
+  }
+  inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  platform::TransferLimits limits;
+  limits.inactivitySeconds = gRequestTimeout > 0 ? gRequestTimeout : 60;
+  limits.deadlineSeconds = 120;
+  limits.maxBytes = 16 * 1024 * 1024;
+  const platform::TransferResult reply = co_await inet.Http().Get(QUrl(url), limits);
+  if (reply.status == platform::TransferStatus::Cancelled) {
+    result.status = DownloadStatus::Cancelled;
+    co_return result;
+  }
+  if (!reply.ok()) co_return result;
+  // The member the archive is named after: the identifier and ".TXT".
+  const QString archive = QUrl::fromPercentEncoding(url.right(12).toLatin1());
+  const QString member = archive.left(8) + QStringLiteral(".TXT");
+  const std::optional<BundleMembers> members = ReadBundle(reply.body);
+  if (!members) co_return result;
+  for (const auto& [name, bytes] : *members) {
+    if (name.compare(member, Qt::CaseInsensitive) != 0) continue;
+    if (!WriteWorkFile(bytes)) co_return result;
+    const QString text = NormaliseProductFile(LibraryWorkFile());
+    result.status = DownloadStatus::Ok;
+    result.data = text.toLatin1();
+    co_return result;
+  }
+  co_return result;
+}
+
+QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult, bool retrieve) {
+  ProductViewer& viewer = Viewer();
+  viewer.SetVersionButtonsEnabled(false);
+  gLastRequest = productId + caption;
+  bool retrieved = false;
+  LibraryTransferControl& inet = ProgramLibraryTransfer();
+
+  if (retrieve) {
+    const std::optional<QString> checked = CheckedProductId(productId);
+    if (!checked) {
+      NoVersion(gServerIndex == 0 ? kNoVersionOnServer : kNoVersionOnDisk, showResult);
+      co_return false;
+    }
+    const QString id = *checked;
+    QString url;
+    bool fromStore = false;
+    if (gServerIndex == 0) url = ProductAddress(gServerURLs[0], id);
+    if (gServerIndex == 1 || gServerIndex == 2) {
+      if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
+        gEMWINTextDir += QLatin1Char('/');
+      QString stored = gEMWINTextDir + id + QStringLiteral(".TXT");
+      if (!QFileInfo::exists(stored)) stored = platform::findFileNoCase(gEMWINTextDir, id + QStringLiteral(".TXT"));
+      if (!stored.isEmpty()) {
+        const auto bytes = platform::readWholeFile(stored);
+        if (!bytes || !WriteWorkFile(*bytes)) {
+          if (showResult) {
+            platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
+            AfterFailure();
+          }
+          co_return false;
+        }
+        NormaliseProductFile(LibraryWorkFile());
+        if (gProductBad) {
+          if (showResult) {
+            platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
+            AfterFailure();
+          }
+          co_return false;
+        }
+        fromStore = true;
+      } else if (InternetAllowed()) {
+        // Always the primary product folder, whatever the warning check chose.
+        url = ProductAddress(PrimaryProductFolder(), id);
+      } else {
+        NoVersion(kNoVersionOnDisk, showResult);
+        co_return false;
+      }
+    }
+
+    if (!fromStore) {
+      LogVerbose(QStringLiteral("EMWINDL"), QStringLiteral("Verbose Logging Begin DL Bookmarks ") + id);
+      DownloadResult text = co_await DownloadText(inet, url);
+      LogVerbose(QStringLiteral("EMWINDL"), QStringLiteral("Verbose Logging End DL Bookmarks ") + id);
+      if (text.status == DownloadStatus::Busy) {
+        Frame().SetStatus(QStringLiteral("Already busy downloading bookmarks. please wait"));
+        co_return false;
+      }
+      if (text.status == DownloadStatus::Cancelled) co_return false;
+      if (!text.ok()) {
+        bool second = false;
+        if (gServerIndex == 0 || gServerIndex == 1) {
+          // The same product as a zip archive (data source 1 has no folder of
+          // its own for this: the primary folder again).
+          const QString zipUrl = gServerIndex == 0 ? url : ProductAddress(PrimaryProductFolder(), id);
+          const DownloadResult zip = co_await DownloadZipProduct(inet, zipUrl);
+          second = zip.ok();
+        }
+        if (!second) {
+          inet.Cancel();
+          NoVersion(kNoVersionOnServer, showResult);
+          if (!showResult) viewer.SetRefreshEnabled(true);
+          co_return false;
+        }
+      }
+    }
+    retrieved = true;
+    inet.Cancel();
+    if (!showResult) co_return true;
+  }
+
+  // The display.
+  const Stamp expiry = GetProductExpiry(LibraryWorkFile()) + 10;
+  viewer.ShowCurrent(expiry > CurrentUtcStamp());
+  const auto work = platform::readWholeFile(LibraryWorkFile());
+  viewer.ShowText(work ? QString::fromLatin1(*work) : QString(), viewer.Accumulate());
+  viewer.ShowRequest(productId.size() > 8 ? productId.right(8) : productId);
+  viewer.SetBookmarkControlsEnabled(true);
+  viewer.SetRefreshEnabled(true);
+  Frame().SetStatus(QStringLiteral("Done"));
+  viewer.SetVersionButtonsEnabled(true);
+  co_return retrieved;
+}

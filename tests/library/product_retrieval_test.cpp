@@ -1,0 +1,336 @@
+// Fetching a text product by its identifier, from a real product server on
+// 127.0.0.1 and from an EMWIN store folder of real products: what is
+// requested, what reaches the work file and the viewer, the current
+// indicator, and every failure with its message.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "library/download_text.h"
+#include "library/product_retrieval.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "support/product_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+
+using testing_support::Await;
+using testing_support::ProductServer;
+using testing_support::readFile;
+using testing_support::WaitUntil;
+using testing_support::writeFile;
+
+namespace {
+
+QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name); }
+QByteArray LibraryFixture(const char* name) {
+  return readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/") + name);
+}
+
+QDateTime Utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
+
+class StatusFrame : public SilentFrame {
+ public:
+  void SetStatus(const QString& text) override { statuses << text; }
+  QStringList statuses;
+};
+
+// The viewer as a list of what it was told, in order.
+class RecordingViewer : public ProductViewer {
+ public:
+  void SetVersionButtonsEnabled(bool on) override { calls << QStringLiteral("versions ") + (on ? "on" : "off"); }
+  void SetBookmarkControlsEnabled(bool on) override { calls << QStringLiteral("bookmark ") + (on ? "on" : "off"); }
+  void SetRefreshEnabled(bool on) override { calls << QStringLiteral("refresh ") + (on ? "on" : "off"); }
+  void ShowCurrent(bool current) override {
+    calls << QStringLiteral("current ") + (current ? "yes" : "no");
+    this->current = current;
+  }
+  bool Accumulate() const override { return accumulate; }
+  void ShowText(const QString& shown, bool inFront) override {
+    calls << QStringLiteral("text");
+    text = inFront ? shown + text : shown;
+  }
+  void ShowRequest(const QString& id) override {
+    calls << QStringLiteral("request ") + id;
+    request = id;
+  }
+  void SelectRequest() override { calls << QStringLiteral("select"); }
+  void SetVersionLabel(const QString& label) override { calls << QStringLiteral("label ") + label; }
+
+  QStringList calls;
+  bool accumulate = false;
+  std::optional<bool> current;
+  QString text, request;
+};
+
+const QString kOnServer = "There is no version of this product available on the server.";
+const QString kOnDisk = "There is no version of this product available on your hard drive.";
+const QString kCorrupted = "Current version of this file is corrupted, likely due to EMWIN transmission problems.";
+
+class RetrievalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.IsListening());
+    qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+    platform::setClock(&clock);
+    // Retrieval runs as a task: its boxes do not wait.
+    platform::setModelessMessageHandler([this](const QString& text, const QString& title, platform::MsgIcon) {
+      messages << text;
+      titles << title;
+    });
+    gSettings = &settings;
+    gServerIndex = 0;
+    gServerURLs = {server.PrimaryUrl(), QString(), QString()};
+    gEMWINTextDir = store();
+    gVersionIndex = 0;
+    gLastRequest.clear();
+    SetFrame(&frame);
+    SetProductViewer(&viewer);
+    ASSERT_TRUE(QDir().mkpath(store()));
+  }
+  void TearDown() override {
+    SetProductViewer(nullptr);
+    SetFrame(nullptr);
+    gSettings = nullptr;
+    platform::setModelessMessageHandler({});
+    platform::setClock(nullptr);
+    qunsetenv("GALECREST_PRIMARY_SERVER");
+  }
+  QString store() const { return env.root() + "/emwin text"; }
+  void Store(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(store() + "/" + name, bytes)); }
+  bool Get(const QString& id, bool show = true, bool retrieve = true) {
+    return Await(GetProduct(id, QString(), show, retrieve), 60000);
+  }
+  QByteArray Work() const { return readFile(LibraryWorkFile()); }
+
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  platform::ManualClock clock{Utc(2018, 7, 19, 21, 30), QTimeZone(QByteArray("America/Chicago"))};
+  ProductServer server;
+  StatusFrame frame;
+  RecordingViewer viewer;
+  QStringList messages, titles;
+};
+
+TEST_F(RetrievalTest, AServerProductIsShownWithItsCurrentIndicator) {
+  const QByteArray tor = Fixture("TORDMX_201807192054.txt");
+  server.AddDocument("TORDMXIA", tor);
+  // Valid until 21:45; shown as current up to ten minutes after that.
+  const struct {
+    QDateTime now;
+    bool current;
+  } cases[] = {
+      {Utc(2018, 7, 19, 21, 0), true},
+      {Utc(2018, 7, 19, 21, 54), true},
+      {Utc(2018, 7, 19, 21, 55), false},
+      {Utc(2018, 7, 20, 3, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+    clock.set(c.now);
+    viewer.calls.clear();
+    server.ClearRequests();
+    EXPECT_TRUE(Get("tordmxia"));
+    EXPECT_EQ(server.Requests(), QStringList({"/weather/TORDMXIA.TXT"}));
+    EXPECT_EQ(viewer.current, c.current);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+  EXPECT_TRUE(viewer.text.contains("Tornado Warning")) << viewer.text.toStdString();
+  EXPECT_TRUE(viewer.text.contains("\r\n$$")) << "normalised";
+  EXPECT_EQ(viewer.text.toLatin1(), Work()) << "the viewer shows the work file";
+  EXPECT_EQ(viewer.request, "tordmxia") << "the box shows the identifier as asked for";
+  EXPECT_EQ(viewer.calls, QStringList({"versions off", "current no", "text", "request tordmxia", "bookmark on",
+                                       "refresh on", "versions on"}));
+  EXPECT_EQ(gLastRequest, "tordmxia");
+  EXPECT_EQ(frame.statuses.last(), "Done");
+}
+
+TEST_F(RetrievalTest, TodaysMixedCaseProductArrivesAsSent) {
+  const QByteArray rwr = LibraryFixture("RWRMTMT.TXT");
+  server.AddDocument("RWRMTMT", rwr);
+  clock.set(Utc(2026, 3, 11, 20, 30));
+  EXPECT_TRUE(Get("RWRMTMT"));
+  EXPECT_TRUE(viewer.text.contains("Montana Regional Weather Roundup")) << viewer.text.toStdString();
+  EXPECT_TRUE(viewer.text.contains("Kalispell      PTSUNNY   38  25  59 SW9"));
+  // MTZ001>007-043-112100-: valid until 21:00 on the 11th.
+  EXPECT_EQ(viewer.current, true);
+  clock.set(Utc(2026, 3, 11, 21, 10));
+  EXPECT_TRUE(Get("RWRMTMT"));
+  EXPECT_EQ(viewer.current, false);
+}
+
+TEST_F(RetrievalTest, AnErrorPageIsRetriedAsAZipArchive) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  const QString path = "/weather/SVSDMXIA.TXT";
+  const ProductServer::Scripted page{200, "text/html", "<html><body>Service Unavailable</body></html>"};
+
+  // The second try of the same address is an archive holding the product.
+  server.Script(path, {page, {200, "application/zip", ProductServer::ZipOf("SVSDMXIA.TXT", svs)}});
+  EXPECT_TRUE(Get("SVSDMXIA"));
+  EXPECT_EQ(server.Requests(), QStringList({path, path}));
+  EXPECT_TRUE(Work().contains("Severe Weather Statement")) << Work().toStdString();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(viewer.calls.endsWith("versions on"));
+
+  // An archive without the product's member: nothing of it is written, not
+  // even a member that is named like one of the program's own work files.
+  const QString tempWarn = env.home() + "/temp/tempwarn.txt";
+  ASSERT_TRUE(writeFile(tempWarn, "the warning being checked"));
+  server.ClearRequests();
+  server.Script(path, {page, {200, "application/zip", ProductServer::ZipOf("tempwarn.txt", "overwritten")}});
+  gVersionIndex = -2;
+  viewer.calls.clear();
+  EXPECT_FALSE(Get("SVSDMXIA"));
+  EXPECT_EQ(server.Requests(), QStringList({path, path}));
+  EXPECT_EQ(readFile(tempWarn), "the warning being checked");
+  EXPECT_EQ(messages, QStringList({kOnServer}));
+  EXPECT_EQ(titles, QStringList({"Galecrest Error"}));
+  EXPECT_EQ(gVersionIndex, 0);
+  EXPECT_EQ(viewer.calls, QStringList({"versions off", "label ", "select", "refresh on"}));
+  EXPECT_EQ(frame.statuses.last(), "Done");
+  // The error page was written over the work file as an empty product.
+  EXPECT_FALSE(Work().contains("Severe Weather Statement"));
+  EXPECT_TRUE(Work().contains("$$"));
+
+  // A page alone (the second try finds no such document either).
+  messages.clear();
+  server.ClearRequests();
+  server.Script(path, {page});
+  EXPECT_FALSE(Get("NOSUCHID"));
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/NOSUCHID.TXT", "/weather/NOSUCHID.TXT"}));
+  EXPECT_EQ(messages, QStringList({kOnServer}));
+}
+
+TEST_F(RetrievalTest, OnlyIdentifiersBecomeAddresses) {
+  for (const char* id : {"../../etc", "TOR DMX", "", "TOR%2FX", "123456789", "TOR?a=b", "1_2_TORDMX"}) {
+    SCOPED_TRACE(id);
+    messages.clear();
+    EXPECT_FALSE(Get(id));
+    EXPECT_EQ(messages, QStringList({kOnServer}));
+  }
+  EXPECT_TRUE(server.Requests().isEmpty()) << server.Requests().join("\n").toStdString();
+  // A version prefix is a part of the identifier.
+  server.AddDocument("2_TORDMXIA", Fixture("TORDMX_201807192054.txt"));
+  EXPECT_TRUE(Get("2_tordmxia"));
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/2_TORDMXIA.TXT"}));
+  EXPECT_EQ(viewer.request, "tordmxia") << "the box shows the plain identifier";
+}
+
+TEST_F(RetrievalTest, ASecondRequestWhileOneRunsIsRefused) {
+  server.AddDocument("TORDMXIA", Fixture("TORDMX_201807192054.txt"));
+  server.SetFault("/weather/TORDMXIA.TXT", ProductServer::Hold{});
+  bool first = false, firstDone = false;
+  auto run = [](bool& result, bool& done) -> QCoro::Task<> {
+    result = co_await GetProduct(QStringLiteral("TORDMXIA"), QString(), true, true);
+    done = true;
+  };
+  QCoro::Task<> running = run(first, firstDone);
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }));
+
+  viewer.calls.clear();
+  EXPECT_FALSE(Get("SVSDMXIA", false));
+  EXPECT_EQ(frame.statuses.last(), "Already busy downloading bookmarks. please wait");
+  EXPECT_EQ(viewer.calls, QStringList({"versions off"})) << "the buttons stay off";
+  EXPECT_TRUE(messages.isEmpty());
+
+  server.Release("/weather/TORDMXIA.TXT");
+  ASSERT_TRUE(WaitUntil([&] { return firstDone; }));
+  EXPECT_TRUE(first);
+  EXPECT_EQ(server.RequestCount("/weather/SVSDMXIA.TXT"), 0);
+}
+
+TEST_F(RetrievalTest, SilentAndDisplayOnlyCalls) {
+  server.AddDocument("TORDMXIA", Fixture("TORDMX_201807192054.txt"));
+  // Silent: the product reaches the work file, the viewer only loses its version buttons.
+  EXPECT_TRUE(Get("TORDMXIA", false));
+  EXPECT_TRUE(Work().contains("Tornado Warning"));
+  EXPECT_EQ(viewer.calls, QStringList({"versions off"}));
+  // Silent failure: no message; Refresh is enabled all the same.
+  viewer.calls.clear();
+  EXPECT_FALSE(Get("NOSUCHID", false));
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(viewer.calls, QStringList({"versions off", "refresh on"}));
+
+  // Without retrieval: the work file as it is, no request, and False.
+  ASSERT_TRUE(writeFile(LibraryWorkFile(), "WHAT THE BOOKMARK MENU PUT THERE\r\n"));
+  server.ClearRequests();
+  viewer.calls.clear();
+  EXPECT_FALSE(Await(GetProduct("TORDMXIA", " - Tornado warning", true, false)));
+  EXPECT_TRUE(server.Requests().isEmpty());
+  EXPECT_EQ(viewer.text, "WHAT THE BOOKMARK MENU PUT THERE\r\n");
+  EXPECT_EQ(viewer.current, false) << "no expiry: never current";
+  EXPECT_EQ(gLastRequest, "TORDMXIA - Tornado warning");
+  EXPECT_TRUE(viewer.calls.endsWith("versions on"));
+
+  // Accumulating: each product in front of what the viewer held.
+  viewer.accumulate = true;
+  EXPECT_TRUE(Get("TORDMXIA"));
+  EXPECT_TRUE(viewer.text.startsWith(QString::fromLatin1(Work())));
+  EXPECT_TRUE(viewer.text.endsWith("WHAT THE BOOKMARK MENU PUT THERE\r\n"));
+}
+
+TEST_F(RetrievalTest, TheEmwinStore) {
+  const QByteArray newest = Fixture("WSWOUN_201501020959.txt");
+  const QByteArray older = Fixture("WSWOUN_201501010941_AAA.txt");
+  Store("WSWOUNOK.TXT", newest);
+  Store("1_WSWOUNOK.TXT", older);
+  Store("flslbfne.txt", Fixture("FLSLBF_201412311602.txt"));  // a name in lower case
+  Store("EMPTYBAD.TXT", "");
+  server.AddDocument("SFTLWXDC", Fixture("SFTLWXDC.TXT"));
+
+  for (int source : {1, 2}) {
+    SCOPED_TRACE(source);
+    gServerIndex = source;
+    gEMWINTextDir = store();  // without its separator
+    messages.clear();
+    server.ClearRequests();
+    settings.SaveSetting("Settings", "EMWINInternet", "True");
+
+    EXPECT_TRUE(Get("WSWOUNOK"));
+    EXPECT_EQ(gEMWINTextDir, store() + "/");
+    EXPECT_TRUE(viewer.text.contains("URGENT - WINTER WEATHER MESSAGE"))
+        << viewer.text.toStdString();
+    EXPECT_EQ(viewer.text.toLatin1(), Work());
+    const QString newestText = viewer.text;
+    EXPECT_TRUE(Get("1_WSWOUNOK"));
+    EXPECT_NE(viewer.text, newestText);
+    EXPECT_EQ(viewer.request, "WSWOUNOK");
+    EXPECT_TRUE(Get("FLSLBFNE"));
+    EXPECT_TRUE(viewer.text.contains("FLOOD")) << viewer.text.toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+
+    EXPECT_FALSE(Get("EMPTYBAD"));
+    EXPECT_EQ(messages, QStringList({kCorrupted}));
+
+    // Missing from the store: the primary server's folder, whatever the source.
+    EXPECT_TRUE(Get("SFTLWXDC"));
+    EXPECT_TRUE(viewer.text.contains("SFTLWX")) << viewer.text.toStdString();
+    EXPECT_EQ(server.Requests(), QStringList({"/weather/SFTLWXDC.TXT"}));
+
+    // Missing everywhere: data source 1 tries the archive, 2 does not.
+    server.ClearRequests();
+    messages.clear();
+    EXPECT_FALSE(Get("NOSUCHID"));
+    EXPECT_EQ(messages, QStringList({kOnServer}));
+    EXPECT_EQ(server.RequestCount("/weather/NOSUCHID.TXT"), source == 1 ? 2 : 1);
+
+    // Internet not allowed.
+    settings.SaveSetting("Settings", "EMWINInternet", "False");
+    server.ClearRequests();
+    messages.clear();
+    gVersionIndex = -1;
+    EXPECT_FALSE(Get("SFTLWXDC"));
+    EXPECT_EQ(messages, QStringList({kOnDisk}));
+    EXPECT_EQ(gVersionIndex, 0);
+    EXPECT_TRUE(server.Requests().isEmpty());
+  }
+}
+
+}  // namespace
