@@ -4,11 +4,11 @@
     tools/gen_data.py [--source DIR] [--out DIR]
 
 DIR defaults: --source ../shared/data beside the repository, --out data/ of the
-repository. Writes counties.ini, zones.ini, galecrest.ini, Abbreviations.txt
-and Audio/warning.wav (the tone needs sox; without it the existing file is
-kept). Same input, same bytes: everything is sorted and nothing depends on
-the clock. Text files are ASCII with CR LF line ends, as the program's other
-INI-style files.
+repository. Writes counties.ini, zones.ini, galecrest.ini, EMWIN.ini,
+Abbreviations.txt and Audio/warning.wav (the tone needs sox; without it the
+existing file is kept). Same input, same bytes: everything is sorted and
+nothing depends on the clock. Text files are ASCII with CR LF line ends, as
+the program's other INI-style files.
 """
 
 import argparse
@@ -134,6 +134,240 @@ TROPICAL_ROWS = [
     _series("HEDZ", range(41, 46)),
     ["HEWZ20US"],
     ["HETNHCUS"],
+]
+
+# The product browser's tree (EMWIN.ini): its regions in order, text and key.
+EMWIN_REGIONS = [
+    ("National Products", "US"), ("Alabama", "AL"), ("Alaska", "AK"),
+    ("Arizona", "AZ"), ("Arkansas", "AR"), ("California", "CA"),
+    ("Canada", "CN"), ("Colorado", "CO"), ("Connecticut", "CT"),
+    ("Delaware", "DE"), ("Florida", "FL"), ("Georgia", "GA"), ("Hawaii", "HI"),
+    ("Idaho", "ID"), ("Illinois", "IL"), ("Indiana", "IN"), ("Iowa", "IA"),
+    ("Kansas", "KS"), ("Kentucky", "KY"), ("Louisiana", "LA"), ("Maine", "ME"),
+    ("Maryland", "MD"), ("Massachusetts", "MA"), ("Michigan", "MI"),
+    ("Minnesota", "MN"), ("Mississippi", "MS"), ("Missouri", "MO"),
+    ("Montana", "MT"), ("Nebraska", "NE"), ("Nevada", "NV"),
+    ("New Hampshire", "NH"), ("New Jersey", "NJ"), ("New Mexico", "NM"),
+    ("New York", "NY"), ("North Carolina", "NC"), ("North Dakota", "ND"),
+    ("Ohio", "OH"), ("Oklahoma", "OK"), ("Oregon", "OR"), ("Pennsylvania", "PA"),
+    ("Puerto Rico/US Virgin Islands", "PR"), ("Rhode Island", "RI"),
+    ("South Carolina", "SC"), ("South Dakota", "SD"), ("Tennessee", "TN"),
+    ("Texas", "TX"), ("Utah", "UT"), ("Vermont", "VT"), ("Virginia", "VA"),
+    ("Washington", "WA"), ("West Virginia", "WV"), ("Wisconsin", "WI"),
+    ("Wyoming", "WY"),
+]
+
+OBS, FCST, DISC = "Observations", "Forecasts", "Discussions/Summaries/Outlooks"
+AVN, SPACE = "Aviation", "Space Weather"
+FIRE, MARINE, CLIMATE, HYDRO = "Fire Weather", "Marine", "Climate Data", "Hydromet/River Data"
+TROPICAL, MISC, GRAPHICS = "Tropical Weather", "Miscellaneous", "Graphics"
+
+# The categories under a region, by the region's set; a key of none of the
+# named sets is inland.
+NATIONAL_CATEGORIES = [GRAPHICS, OBS, FCST, DISC, AVN, SPACE, MARINE, MISC]
+COASTAL_CATEGORIES = [OBS, FCST, FIRE, MARINE, CLIMATE, HYDRO, MISC]
+HAWAII_CATEGORIES = [OBS, FCST, CLIMATE, TROPICAL, MARINE, MISC]
+CANADA_CATEGORIES = [OBS, FCST, MARINE]
+INLAND_CATEGORIES = [OBS, FCST, FIRE, CLIMATE, HYDRO, MISC]
+COASTAL_KEYS = {
+    "AK", "AL", "CA", "CT", "DE", "FL", "GA", "IL", "IN", "LA", "ME", "MD",
+    "MA", "MI", "MN", "MS", "NH", "NJ", "NY", "NC", "OH", "OR", "PA", "PR",
+    "RI", "SC", "TX", "VA", "WA", "WI",
+}
+
+# A product's category where its region lacks it, asked again until one fits.
+CATEGORY_FALLBACK = {
+    DISC: FCST, AVN: FCST, FIRE: FCST, TROPICAL: FCST, CLIMATE: OBS,
+    HYDRO: MISC, SPACE: MISC, MISC: FCST,
+}
+
+# NWS product categories (the first three letters of an AWIPS identifier)
+# that EMWIN.ini lists: product name and browser category. Entries of one
+# originator are shown in this order.
+PRODUCT_KINDS = {
+    "RWR": ("Regional Weather Roundup", OBS),
+    "RTP": ("Regional Temperature and Precipitation Table", OBS),
+    "LSR": ("Local Storm Report", OBS),
+    "OSO": ("Other Surface Observations", OBS),
+    "STA": ("Severe Storm Reports", OBS),
+    "TPT": ("Temperature and Precipitation Table", OBS),
+    "ZFP": ("Zone Forecast Product", FCST),
+    "AFD": ("Area Forecast Discussion", FCST),
+    "AFM": ("Area Forecast Matrices", FCST),
+    "PFM": ("Point Forecast Matrices", FCST),
+    "SFT": ("Tabular State Forecast", FCST),
+    "NOW": ("Short Term Forecast", FCST),
+    "HWO": ("Hazardous Weather Outlook", FCST),
+    "SAG": ("Snow Avalanche Guidance", FCST),
+    "TCP": ("Tropical Cyclone Public Advisory", FCST),
+    "TAS": ("Tropical Cyclone Public Advisory in Spanish", FCST),
+    "TCM": ("Tropical Cyclone Forecast/Advisory", FCST),
+    "TCU": ("Tropical Cyclone Update", FCST),
+    "TUS": ("Tropical Cyclone Update in Spanish", FCST),
+    "PWS": ("Tropical Cyclone Wind Speed Probabilities", FCST),
+    "COD": ("Coded Surface Frontal Positions", FCST),
+    "SWO": ("Severe Storm Outlook", DISC),
+    "PTS": ("Probabilistic Outlook Points", DISC),
+    "FWD": ("Fire Weather Outlook", DISC),
+    "PFW": ("Fire Weather Outlook Points", DISC),
+    "PRE": ("Extended Forecast Discussion", DISC),
+    "QPF": ("Quantitative Precipitation Forecast Discussion", DISC),
+    "SCC": ("Storm Summary", DISC),
+    "SPE": ("Satellite Precipitation Estimates", DISC),
+    "TWO": ("Tropical Weather Outlook", DISC),
+    "TWD": ("Tropical Weather Discussion", DISC),
+    "TWS": ("Tropical Weather Summary", DISC),
+    "TCD": ("Tropical Cyclone Discussion", DISC),
+    "TCS": ("Satellite Tropical Cyclone Summary", DISC),
+    "TCA": ("Aviation Tropical Cyclone Advisory", AVN),
+    "RFR": ("Aviation Route Forecast", AVN),
+    "FWF": ("Fire Weather Planning Forecast", FIRE),
+    "RFW": ("Red Flag Warning", FIRE),
+    "FWM": ("Miscellaneous Fire Weather Product", FIRE),
+    "STQ": ("Spot Forecast Request", FIRE),
+    "CWF": ("Coastal Waters Forecast", MARINE),
+    "OFF": ("Offshore Forecast", MARINE),
+    "SRF": ("Surf Zone Forecast", MARINE),
+    "NSH": ("Nearshore Marine Forecast", MARINE),
+    "GLF": ("Open Lakes Forecast", MARINE),
+    "MWW": ("Marine Weather Message", MARINE),
+    "SMW": ("Special Marine Warning", MARINE),
+    "MWS": ("Marine Weather Statement", MARINE),
+    "CFW": ("Coastal Hazard Message", MARINE),
+    "HSF": ("High Seas Forecast", MARINE),
+    "MIM": ("Marine Weather Discussion", MARINE),
+    "MFM": ("Marine Forecast Matrices", MARINE),
+    "ICE": ("Sea Ice Forecast", MARINE),
+    "OMR": ("Other Marine Reports", MARINE),
+    "CLI": ("Daily Climate Report", CLIMATE),
+    "CLM": ("Monthly Climate Report", CLIMATE),
+    "RER": ("Record Event Report", CLIMATE),
+    "CF6": ("Preliminary Monthly Climate Data", CLIMATE),
+    "FFA": ("Flood Watch", HYDRO),
+    "FFW": ("Flash Flood Warning", HYDRO),
+    "FFS": ("Flash Flood Statement", HYDRO),
+    "FLW": ("Flood Warning", HYDRO),
+    "FLS": ("Flood Statement", HYDRO),
+    "ESF": ("Hydrologic Outlook", HYDRO),
+    "RVS": ("Hydrologic Statement", HYDRO),
+    "RVA": ("River Summary", HYDRO),
+    "HYD": ("Daily Hydrometeorological Products", HYDRO),
+    "ESG": ("Extended Streamflow Guidance", HYDRO),
+    "ESP": ("Extended Streamflow Prediction", HYDRO),
+    "RR7": ("Hydrometeorological Data Report", HYDRO),
+    "TOR": ("Tornado Warning", MISC),
+    "SVR": ("Severe Thunderstorm Warning", MISC),
+    "SVS": ("Severe Weather Statement", MISC),
+    "WCN": ("Watch County Notification", MISC),
+    "WSW": ("Winter Weather Message", MISC),
+    "NPW": ("Non-Precipitation Weather Message", MISC),
+    "SPS": ("Special Weather Statement", MISC),
+    "HLS": ("Hurricane Local Statement", MISC),
+    "PNS": ("Public Information Statement", MISC),
+    "CEM": ("Civil Emergency Message", MISC),
+    "ADR": ("Administrative Message", MISC),
+    "WWP": ("Watch Probabilities", MISC),
+    "DSA": ("Special Tropical Disturbance Statement", MISC),
+    "REP": ("Reconnaissance Plan of the Day", MISC),
+    "SAT": ("Satellite Ephemeris Data", MISC),
+    "TSU": ("Tsunami Warnings, Watches and Advisories", MISC),
+    "TIB": ("Tsunami Information Statement", MISC),
+    "TST": ("Test Message", MISC),
+}
+# Products about tropical cyclones: a region with a tropical category keeps
+# them there. Those sent per storm carry the basin and storm number of the
+# WMO heading (AT1: the Atlantic's first storm).
+TROPICAL_KINDS = {"TWO", "TWD", "TWS", "TCP", "TAS", "TCM", "TCD", "TCU", "TUS", "PWS", "TCA", "TCS", "HLS", "DSA"}
+STORM_KINDS = {"TCP", "TAS", "TCM", "TCD", "TCU", "TUS", "PWS", "TCA", "TCS"}
+# Catalogue rows without a category: named by the WMO data type (TT).
+WMO_TYPES = {
+    "SA": ("Surface Observations", OBS),
+    "SM": ("Synoptic Surface Observations", OBS),
+    "SN": ("Synoptic Surface Observations", OBS),
+    "SO": ("Oceanographic Observations", MARINE),
+    "UR": ("Aircraft Reconnaissance Observations", OBS),
+    "FP": ("Public Forecast", FCST),
+    "FX": ("Forecast Discussion", DISC),
+    "FB": ("Winds and Temperatures Aloft Forecast", AVN),
+    "FT": ("Terminal Aerodrome Forecasts", AVN),
+    "FV": ("Volcanic Ash Advisory", AVN),
+    "NO": ("Administrative Notice", MISC),
+    "WF": ("Tornado Warning", MISC),
+    "WO": ("Special Weather Statement", MISC),
+    "WT": ("Tropical Cyclone Warning", MISC),
+    "WU": ("Severe Thunderstorm Warning", MISC),
+    "WW": ("Weather Warnings and Summaries", MISC),
+}
+# WMO heading areas (A1A2) named in descriptions.
+WMO_AREAS = {
+    "NT": "Atlantic", "CA": "Caribbean", "PZ": "East Pacific", "PA": "Pacific",
+    "PN": "North Pacific", "PS": "South Pacific", "PQ": "West Pacific",
+    "NA": "North America", "SA": "South America", "AK": "Alaska", "HW": "Hawaii",
+    "GM": "Guam", "ZS": "American Samoa",
+}
+# The storm basins of the same areas, with the basin's code in storm numbers.
+STORM_BASINS = {
+    "NT": ("Atlantic", "AT"), "CA": ("Atlantic", "AT"), "PZ": ("East Pacific", "EP"),
+    "PA": ("Central Pacific", "CP"), "PN": ("North Pacific", "NP"),
+    "PS": ("South Pacific", "SP"), "PQ": ("West Pacific", "WP"),
+}
+
+# The national centres whose catalogue rows with the state "US" are the
+# national products, in their order within a category, with their short names.
+NATIONAL_CENTRES = {
+    "KWNS": "SPC", "KNHC": "NHC", "KWNH": "WPC", "KWNM": "OPC", "KNES": "NESDIS",
+    "KWNP": "SWPC", "KWBC": "NWS", "PAAQ": "NTWC", "PHEB": "PTWC",
+}
+# National products whose category name says too little.
+NATIONAL_TITLES = {
+    "SWODY1US": "Day 1 Convective Outlook",
+    "SWODY2US": "Day 2 Convective Outlook",
+    "SWODY3US": "Day 3 Convective Outlook",
+    "SWOD48US": "Day 4-8 Convective Outlook",
+    "SWOWKCUS": "Mesoscale Discussion",
+    "PTSD48US": "Day 4-8 Convective Outlook Points",
+    "FWDDY1US": "Day 1 Fire Weather Outlook",
+    "FWDDY2US": "Day 2 Fire Weather Outlook",
+    "FWDD38US": "Day 3-8 Fire Weather Outlook",
+    "PFWF38US": "Day 3-8 Fire Weather Outlook Points",
+    "NWXHSDUS": "Winter Weather Discussion",
+    "NWXQP2US": "Excessive Rainfall Discussion",
+    "NWXQPFUS": "Quantitative Precipitation Forecast Discussion",
+    "NWXPREUS": "Extended Forecast Discussion",
+    "MIMATNUS": "Marine Weather Discussion, Atlantic",
+    "MIMPACUS": "Marine Weather Discussion, Pacific",
+    "SAHOURLY": "Hourly Surface Observations",
+}
+# National products whose EMWIN name does not end in "US": the catalogue row
+# (originator, WMO heading) that stands for each.
+NATIONAL_OTHER_NAMES = {
+    "SAHOURLY": ("KWBC", "SAUS80"),
+}
+# Other originators of state rows of the catalogue than forecast offices.
+CENTRE_NAMES = {
+    "KNHC": "National Hurricane Center", "KWNH": "Weather Prediction Center",
+    "KWBC": "National Weather Service", "KALR": "Southeast River Forecast Center",
+    "KORN": "Lower Mississippi River Forecast Center",
+    "KKRF": "Missouri Basin River Forecast Center",
+}
+
+# The products listed for each forecast office, in order, and the offices
+# that send them: all, those with coastal or Great Lakes waters (marine),
+# with ocean coastal waters (coast), the same outside Alaska (surf), with
+# offshore zones (offshore).
+OFFICE_KINDS = [
+    ("RWR", "all"), ("RTP", "all"), ("LSR", "all"),
+    ("ZFP", "all"), ("AFD", "all"), ("AFM", "all"), ("PFM", "all"),
+    ("SFT", "all"), ("NOW", "all"), ("HWO", "all"),
+    ("FWF", "all"), ("RFW", "all"), ("FWM", "all"),
+    ("CWF", "coast"), ("OFF", "offshore"), ("SRF", "surf"), ("MWW", "marine"),
+    ("SMW", "marine"), ("MWS", "marine"), ("CFW", "marine"),
+    ("CLI", "all"), ("CLM", "all"), ("RER", "all"),
+    ("FFA", "all"), ("FFW", "all"), ("FFS", "all"), ("FLW", "all"),
+    ("FLS", "all"), ("ESF", "all"), ("RVS", "all"), ("RVA", "all"), ("HYD", "all"),
+    ("TOR", "all"), ("SVR", "all"), ("SVS", "all"), ("WCN", "all"),
+    ("WSW", "all"), ("NPW", "all"), ("SPS", "all"), ("HLS", "surf"),
+    ("PNS", "all"), ("CEM", "all"), ("ADR", "all"),
 ]
 
 # Pager contractions, the usual NWS and FAA forms. Written longest first so
@@ -280,13 +514,19 @@ class Sources:
         states = read_csv(os.path.join(geo, "states.csv"))
         self.states = {r["state"]: r["name"] for r in states}
         self.state_of_fips = {r["state_fips"]: r["state"] for r in states}
-        self.emwin_state = {r["wfo"]: r["suffix"] for r in read_csv(os.path.join(geo, "emwin_wfo_state.csv"))}
+        self.emwin_offices = read_csv(os.path.join(geo, "emwin_wfo_state.csv"))
+        self.emwin_state = {r["wfo"]: r["suffix"] for r in self.emwin_offices}
+        self.offices = {r["wfo"]: r for r in read_csv(os.path.join(geo, "wfo.csv"))}
+        self.offshore = read_csv(os.path.join(geo, "offshore_zones.csv"))
         with open(os.path.join(geo, "zone_county.txt"), encoding="ascii") as f:
             self.correlation = [line.strip().split("|") for line in f if line.strip()]
         with open(os.path.join(geo, "counties_simplified.geojson"), encoding="utf-8") as f:
             self.outlines = json.load(f)["features"]
         catalogue = read_csv(os.path.join(root, "emwin", "nws_emwin_catalog_awds.csv"))
         self.emwin_names = {r["emwin_filename"].split(".")[0] for r in catalogue}
+        self.emwin_catalogue = catalogue
+        with open(os.path.join(root, "emwin", "docs", "emwin_image_text_capture_catalog_1.3k.md"), encoding="utf-8") as f:
+            self.emwin_pictures = f.read()
 
 
 class Shores:
@@ -478,6 +718,300 @@ def office_id(office):
     return "P" + office if office == "HFO" else "K" + office
 
 
+def emwin_categories(key):
+    if key == "US":
+        return NATIONAL_CATEGORIES
+    if key == "HI":
+        return HAWAII_CATEGORIES
+    if key == "CN":
+        return CANADA_CATEGORIES
+    return COASTAL_CATEGORIES if key in COASTAL_KEYS else INLAND_CATEGORIES
+
+
+def emwin_category(kind, category, categories):
+    """The category of a region's set that takes a product of this kind."""
+    if kind in TROPICAL_KINDS and TROPICAL in categories:
+        return TROPICAL
+    while category not in categories:
+        if category not in CATEGORY_FALLBACK:
+            raise SystemExit("EMWIN.ini: no category for %s among %s" % (kind, categories))
+        category = CATEGORY_FALLBACK[category]
+    return category
+
+
+def emwin_offices(src):
+    """The forecast offices of the tree: EMWIN state, place as descriptions
+    name it, station, and the regions that list the office, each with the
+    number of its counties the office serves. A state lists every office
+    that serves one of its counties, whatever state the office's EMWIN names
+    carry (PHI, names in PA: Pennsylvania, New Jersey, Delaware, Maryland);
+    the Pacific islands' offices serve no region."""
+    keys = {k for _, k in EMWIN_REGIONS} - {"US", "CN"}
+    served = defaultdict(lambda: defaultdict(int))
+    for r in src.counties:
+        if r["state"] in keys:
+            for o in set(r["cwa_all"].split()):
+                served[o][r["state"]] += 1
+    offices = {}
+    for r in src.emwin_offices:
+        if r["wfo"] not in served:
+            continue
+        home = src.offices[r["wfo"]]
+        offices[r["wfo"]] = {
+            "regions": dict(served[r["wfo"]]), "suffix": r["suffix"], "station": r["station_id"],
+            "place": clean_name("%s %s" % (home["city"], home["state"])),
+        }
+    return offices
+
+
+def picture_title(title):
+    """A picture's description: its catalogue title, the credit in brackets
+    moved to the end as words, NWS and NOAA left out."""
+    credits = []
+
+    def credit(m):
+        credits.extend(p for p in m.group(1).split("/") if p not in ("NWS", "NOAA"))
+        return " "
+
+    text = re.sub(r"\s+", " ", re.sub(r"\s*\[([^]]*)\]\s*", credit, title)).strip()
+    return text + " - " + "/".join(credits) if credits else text
+
+
+def emwin_pictures(text):
+    """The GIF and JPG pictures of the image capture catalogue in its order,
+    (file name, description); deactivated ones and name patterns left out."""
+    out = []
+    title = None
+    for line in text.splitlines():
+        m = re.match(r"### Title-\d+: (.+)$", line)
+        if m:
+            title = m.group(1).strip()
+            continue
+        m = re.match(r"\| \*\*GOES-N fn\*\* \| (.+?) \|$", line)
+        if not m or title is None:
+            continue
+        name = m.group(1).strip().upper()
+        if "DEACTIVATED" not in title and re.fullmatch(r"[A-Z0-9]{8}\.(GIF|JPG)", name):
+            out.append((name, picture_title(title)))
+        title = None
+    return out
+
+
+def build_emwin_ini(src):
+    """The product browser's catalogue: per region its categories in order,
+    per category its entries "code/description"."""
+    keys = [k for _, k in EMWIN_REGIONS]
+    region_text = {k: t for t, k in EMWIN_REGIONS}
+    offices = emwin_offices(src)
+    by_station = {o["station"]: wfo for wfo, o in offices.items()}
+    office_states = defaultdict(set)
+    for r in src.counties:
+        for o in r["cwa_all"].split():
+            office_states[o].add(r["state"])
+    coast = {r["wfo"] for r in src.marine if r["kind"] == "coastal"}
+    lakes = {r["wfo"] for r in src.marine if r["kind"] == "great_lakes"}
+    sent_by = {
+        "all": set(offices), "marine": coast | lakes, "coast": coast,
+        "surf": {o for o in coast if o in offices and offices[o]["suffix"] != "AK"},
+        "offshore": {r["wfo"] for r in src.offshore},
+    }
+    kind_order = {k: i for i, k in enumerate(list(PRODUCT_KINDS) + ["TT" + t for t in WMO_TYPES])}
+    centre_order = {c: i for i, c in enumerate(NATIONAL_CENTRES)}
+
+    # key -> category -> [(sort key, group label, code, core, heading)]
+    entries = {k: defaultdict(list) for k in keys}
+    listed = {k: set() for k in keys}
+
+    def add(key, kind, category, sort, group, code, core, heading=None):
+        if code in listed[key]:
+            return
+        listed[key].add(code)
+        cat = emwin_category(kind, category, emwin_categories(key))
+        entries[key][cat].append((sort, group, code, core, heading))
+
+    def office_group(key, wfo):
+        """An office's place among a region's offices: the one serving the
+        most of the region's counties first."""
+        return (0, -offices[wfo]["regions"][key], wfo), offices[wfo]["place"]
+
+    def lists(key, wfo, category):
+        """Whether a region lists an office's product of this category: marine
+        products only in a region with a marine category, from an office with
+        coastal or Great Lakes waters."""
+        return category != MARINE or (MARINE in emwin_categories(key) and wfo in coast | lakes)
+
+    for wfo in sorted(offices):
+        o = offices[wfo]
+        for key in sorted(o["regions"]):
+            for nnn, who in OFFICE_KINDS:
+                name, category = PRODUCT_KINDS[nnn]
+                if wfo in sent_by[who] and lists(key, wfo, category):
+                    group, label = office_group(key, wfo)
+                    add(key, nnn, category, (group, kind_order[nnn], ""), label,
+                        nnn + wfo + o["suffix"], name)
+
+    for row in src.emwin_catalogue:
+        m = re.fullmatch(r"([A-Z0-9]{8})\.TXT", row["emwin_filename"].upper())
+        cccc, heading, nnn = row["cccc"], row["ttaaii"], row["nnn"]
+        if not m or not cccc:
+            continue  # names of 7 characters; headings garbled in the source
+        code = m.group(1)
+        state = code[6:]
+        if code in NATIONAL_OTHER_NAMES:
+            if (cccc, heading) != NATIONAL_OTHER_NAMES[code]:
+                continue  # the same name sent under other headings
+            state = "US"
+        wfo = by_station.get(cccc)
+        if state == "US":
+            if cccc in NATIONAL_CENTRES:
+                targets = ["US"]
+            elif wfo:
+                targets = sorted(offices[wfo]["regions"])  # every region the office serves
+            else:
+                continue  # foreign, military and Pacific island originators
+        elif state in keys:
+            targets = [state]
+            if state != "CN" and not wfo and cccc not in CENTRE_NAMES:
+                continue  # an originator of unknown name (KNMW)
+            if state == "CA" and heading[2:4] == "CA":
+                continue  # "CA" for the Caribbean, not California
+            if wfo and state not in office_states[wfo]:
+                continue  # an office's product named for a state it does not serve
+        else:
+            continue
+        targets = [k for k in targets if code not in listed[k]]
+        if not targets:
+            continue  # one line per code, the first row's
+        if nnn:
+            if nnn not in PRODUCT_KINDS:
+                raise SystemExit("EMWIN.ini: no name for product category %s (%s)" % (nnn, code))
+            name, category = PRODUCT_KINDS[nnn]
+            order = kind_order[nnn]
+        else:
+            if heading[:2] not in WMO_TYPES:
+                raise SystemExit("EMWIN.ini: no name for data type %s (%s)" % (heading[:2], code))
+            name, category = WMO_TYPES[heading[:2]]
+            order = kind_order["TT" + heading[:2]]
+        for key in targets:
+            if wfo and key not in ("US", "CN") and not lists(key, wfo, category):
+                continue
+            area = WMO_AREAS.get(heading[2:4])
+            if area == region_text[key]:
+                area = None
+            if nnn in STORM_KINDS:
+                core = "%s, %s %s%s" % ((name,) + STORM_BASINS[heading[2:4]] + (heading[-1],))
+            else:
+                core = "%s, %s" % (name, area) if area else name
+            if key == "US":
+                core = NATIONAL_TITLES.get(code, core)
+                add(key, nnn, category, (order, centre_order[cccc], heading), NATIONAL_CENTRES[cccc],
+                    code, core, heading)
+            elif key == "CN":
+                label = NATIONAL_CENTRES.get(cccc, cccc)
+                add(key, nnn, category, (cccc, order, heading), label, code, core, heading)
+            else:
+                if state != "US" and nnn not in STORM_KINDS and code[3:6] != (wfo or cccc[1:]):
+                    core += " " + code[3:6]  # the station or area the product is for
+                if wfo:
+                    group, label = office_group(key, wfo)
+                else:
+                    label = CENTRE_NAMES.get(cccc, cccc)
+                    group = (1, label, cccc)
+                add(key, nnn, category, (group, order, heading), label, code, core, heading)
+
+    lines = []
+    for text, key in EMWIN_REGIONS:
+        lines.append("[%s]" % text)
+        for cat in emwin_categories(key):
+            lines.append("[%s]" % cat)
+            if cat == GRAPHICS:
+                lines.extend("%s/%s" % picture for picture in emwin_pictures(src.emwin_pictures))
+                continue
+            items = sorted(entries[key][cat])
+            # Descriptions alike within a category are told apart by the
+            # WMO heading.
+            count = defaultdict(int)
+            for _, label, _, core, _ in items:
+                count[(core, label)] += 1
+            groups = {sort[0] for sort, *_ in items}
+            headed = key not in ("US", "CN") and len(groups) > 1
+            last = None
+            for sort, label, code, core, heading in items:
+                if count[(core, label)] > 1:
+                    if heading is None:
+                        raise SystemExit("EMWIN.ini: %s and another entry alike in %s" % (code, text))
+                    core += " " + heading
+                if headed and sort[0] != last:
+                    lines.append("-/*** %s ***" % (label + " office" if sort[0][0] == 0 else label))
+                    last = sort[0]
+                lines.append("%s/%s - %s" % (code, core, label))
+    check_emwin_ini(lines)
+    return lines
+
+
+def check_emwin_ini(lines):
+    """What the product browser's reading needs of the file."""
+    def fail(why):
+        raise SystemExit("EMWIN.ini: " + why)
+
+    expected = []
+    for text, key in EMWIN_REGIONS:
+        expected.append((text, None))
+        expected.extend((text, c) for c in emwin_categories(key))
+    found = []
+    seen = None
+    listed = defaultdict(int)  # (region, category) -> entries
+    for i, line in enumerate(lines):
+        if not line or not line.isascii():
+            fail("empty or non-ASCII line %d" % (i + 1))
+        if line.startswith("["):
+            if not re.fullmatch(r"\[[^][]+\]", line):
+                fail("bad section line %r" % line)
+            section = line[1:-1]
+            if len(found) < len(expected) and expected[len(found)][1] is None:
+                if section != expected[len(found)][0]:
+                    fail("region %r where %r belongs" % (section, expected[len(found)][0]))
+            elif len(found) >= len(expected) or section != expected[len(found)][1]:
+                fail("section %r out of order" % section)
+            found.append(i)
+            seen = set()
+            continue
+        if seen is None:
+            fail("entry before the first region")
+        code, _, description = line.partition("/")
+        if not description.strip() or re.search(r"[][()]", description):
+            fail("bad description in %r" % line)
+        if "*" in description:
+            if code != "-":
+                fail("heading with a code: %r" % line)
+            continue
+        if not re.fullmatch(r"[A-Z0-9]{8}(\.(GIF|JPG))?", code):
+            fail("bad code in %r" % line)
+        if code in seen:
+            fail("%s twice in one category" % code)
+        seen.add(code)
+        listed[expected[len(found) - 1]] += 1
+    if len(found) != len(expected):
+        fail("%d section lines, %d expected" % (len(found), len(expected)))
+    # A state has its offices' observations and forecasts at least.
+    for text, key in EMWIN_REGIONS:
+        for cat in ((OBS, FCST) if key not in ("US", "CN") else ()):
+            if not listed[(text, cat)]:
+                fail("no entry in %s of %s" % (cat, text))
+    # The browser's search: from the file's first line to the first line
+    # holding "[" and the region's text, from there to the first line holding
+    # "[" and the category's text; both must be the region's own sections.
+    where = dict(zip(expected, found))
+    for text, key in EMWIN_REGIONS:
+        start = next(i for i, line in enumerate(lines) if "[" + text in line)
+        if start != where[(text, None)]:
+            fail("region %r found at line %d" % (text, start + 1))
+        for cat in emwin_categories(key):
+            at = next(i for i in range(start, len(lines)) if "[" + cat in lines[i])
+            if at != where[(text, cat)]:
+                fail("%s of %s found at line %d" % (cat, text, at + 1))
+
+
 def build_abbreviations():
     out = [
         "# Pager abbreviations: text to find,replacement",
@@ -516,6 +1050,7 @@ def main():
     write_lines(os.path.join(args.out, "counties.ini"), counties)
     write_lines(os.path.join(args.out, "zones.ini"), build_zones(zone_names))
     write_lines(os.path.join(args.out, "galecrest.ini"), build_catalogue(src, offices))
+    write_lines(os.path.join(args.out, "EMWIN.ini"), build_emwin_ini(src))
     write_lines(os.path.join(args.out, "Abbreviations.txt"), build_abbreviations())
     build_tone(os.path.join(args.out, "Audio", "warning.wav"))
 

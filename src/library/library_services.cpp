@@ -27,4 +27,17 @@ void ProductLibraryServices::ShowTextWindow(const QString& caption, const QStrin
   if (Opener()) Opener()(caption, text);
 }
 
+namespace {
+std::function<void(bool)>& InternetVisibility() {
+  static std::function<void(bool)> apply;
+  return apply;
+}
+}  // namespace
+
+void SetBrowserInternetVisibility(std::function<void(bool visible)> apply) { InternetVisibility() = std::move(apply); }
+
+void ProductLibraryServices::SetBrowserInternetVisible(bool visible) {
+  if (InternetVisibility()) InternetVisibility()(visible);
+}
+
 Transfer& ProductLibraryServices::LibraryTransfer() { return ProgramLibraryTransfer(); }

@@ -12,8 +12,11 @@ class ProductLibraryServices : public LibraryService {
   QStringList BookmarkMenuCaptions() override;
   QCoro::Task<platform::DownloadResult> DownloadText(QString url) override;
   void ShowTextWindow(const QString& caption, const QString& text) override;
+  void SetBrowserInternetVisible(bool visible) override;
 
 };
 
 // The library's windows install what opens a text viewer window.
 void SetTextWindowOpener(std::function<void(const QString& caption, const QString& text)> opener);
+// The browser window installs what shows or hides its Internet item.
+void SetBrowserInternetVisibility(std::function<void(bool visible)> apply);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "library/product_catalogue.h"
 #include "library/product_text.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -15,8 +16,6 @@
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
-#include "shell/reg_settings.h"
-#include "shell/settings_schema.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/product_expiry.h"
 #include "warnings/time_stamps.h"
@@ -67,10 +66,6 @@ void NoVersion(const QString& message, bool showResult) {
   Viewer().SetVersionLabel(QString());
   gVersionIndex = 0;
   AfterFailure();
-}
-
-bool InternetAllowed() {
-  return !gSettings || setting::IsTrue(*gSettings, setting::EMWINInternet);
 }
 
 // Writes the work file whole.
@@ -183,7 +178,7 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
           co_return false;
         }
         fromStore = true;
-      } else if (InternetAllowed()) {
+      } else if (UseInternetForMissing()) {
         // Always the primary product folder, whatever the warning check chose.
         url = ProductAddress(PrimaryProductFolder(), id);
       } else {

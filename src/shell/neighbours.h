@@ -69,6 +69,9 @@ class LibraryService {
     (void)caption;
     (void)text;
   }
+  // The data source changed: the product browser's Internet item is shown
+  // for the EMWIN sources and hidden for the Internet servers.
+  virtual void SetBrowserInternetVisible(bool visible) { (void)visible; }
 };
 
 class ConditionsService {

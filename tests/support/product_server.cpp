@@ -511,7 +511,16 @@ ProductServer::Response ProductServer::Resolve(const QString& path) {
   }
   static const QString ingest = QStringLiteral("/ingest_files/");
   for (const QString& folder : {ingest, weather}) {
-    if (!path.startsWith(folder) || !path.endsWith(QStringLiteral(".TXT"))) continue;
+    if (!path.startsWith(folder)) continue;
+    const QString file = path.mid(folder.size());
+    if (pictures_.contains(file)) {
+      const QString ext = file.section(QLatin1Char('.'), -1).toLower();
+      const QByteArray type = ext == QLatin1String("gif")   ? "image/gif"
+                              : ext == QLatin1String("png") ? "image/png"
+                                                            : "image/jpeg";
+      return {200, type, pictures_.value(file), {}};
+    }
+    if (!path.endsWith(QStringLiteral(".TXT"))) continue;
     const QString name = path.mid(folder.size(), path.size() - folder.size() - 4);
     if (documents_.contains(name)) return {200, "text/plain", documents_.value(name), {}};
     if (!officeOf_.contains(name)) return notFound;

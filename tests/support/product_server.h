@@ -79,6 +79,9 @@ class ProductServer : public QObject {
   // products: older versions ("1_WSWOUNOK") and the status message ("GCSTATUS").
   void AddDocument(const QString& name, const QByteArray& bytes) { documents_.insert(name, bytes); }
 
+  // A picture served under its file name ("RADALLUS.GIF") in both product folders.
+  void AddPicture(const QString& fileName, const QByteArray& bytes) { pictures_.insert(fileName, bytes); }
+
   // Replies given in turn to the next requests of a path, before its normal answers.
   struct Scripted {
     int status = 200;
@@ -167,6 +170,7 @@ class ProductServer : public QObject {
   QMap<QString, Bundle> bundles_;
   QHash<QString, Fault> faults_;
   QHash<QString, QByteArray> documents_;
+  QHash<QString, QByteArray> pictures_;
   QHash<QString, QList<Scripted>> scripts_;
   QList<HeldRequest> held_;
   QStringList requests_;

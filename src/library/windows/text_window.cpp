@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "library/library_services.h"
+#include "library/windows/browser_window.h"
 #include "library/windows/viewer_tab.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
@@ -352,5 +353,6 @@ TextWindow* OpenTextWindow(const QString& caption, const QString& text) {
 
 void InstallLibraryWindows() {
   InstallViewerTab();
+  InstallBrowserWindows();
   SetTextWindowOpener([](const QString& caption, const QString& text) { OpenTextWindow(caption, text); });
 }

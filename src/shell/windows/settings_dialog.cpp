@@ -281,6 +281,7 @@ void ProgramSettingsDialog::DataSourceChanged(int source, bool visible) {
     services.national->TropicalTransfer().Cancel();
     if (main_) main_->ApplyDataSource(source);
   }
+  Services().library->SetBrowserInternetVisible(source != 0);
   const QString title = QStringLiteral("Galecrest Important Information");
   if (visible && source == 1) {
     const platform::Answer answer = platform::askChoice(

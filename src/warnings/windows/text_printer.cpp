@@ -7,13 +7,18 @@
 
 #include "shell/program_state.h"
 
+bool UseProgramPrinter(QPrinter& printer) {
+  if (QPrinterInfo::availablePrinters().isEmpty()) return false;
+  if (!gPrinterName.isEmpty()) printer.setPrinterName(gPrinterName);
+  return true;
+}
+
 bool QtTextPrinter::Print(const QString& text, int left, int top, int right, int bottom) {
   QPrinter printer(QPrinter::HighResolution);
   if (prepare_) {
     if (!prepare_(printer)) return false;
-  } else {
-    if (QPrinterInfo::availablePrinters().isEmpty()) return false;  // no printer: nothing happens
-    if (!gPrinterName.isEmpty()) printer.setPrinterName(gPrinterName);
+  } else if (!UseProgramPrinter(printer)) {
+    return false;  // no printer: nothing happens
   }
   if (!printer.isValid()) return false;
   // Twips to points: 20 to the point.

@@ -9,6 +9,10 @@
 
 #include "warnings/print_text.h"
 
+// Points printer at the program's printer: the setting "Printer" when the
+// system has it, else the default.  False when the system has no printer.
+bool UseProgramPrinter(QPrinter& printer);
+
 class QtTextPrinter : public TextPrinter {
  public:
   bool Print(const QString& text, int left, int top, int right, int bottom) override;

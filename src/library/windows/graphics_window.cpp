@@ -1,0 +1,77 @@
+#include "graphics_window.h"
+
+#include <QImageReader>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+
+#include "warnings/windows/text_printer.h"
+
+namespace {
+std::function<bool(QPrinter&)>& Prepare() {
+  static std::function<bool(QPrinter&)> prepare;
+  return prepare;
+}
+}  // namespace
+
+GraphicsWindow::GraphicsWindow() {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("frmGraphics"));
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("mnuFile"));
+  QAction* print = file->addAction(QStringLiteral("&Print"));
+  print->setObjectName(QStringLiteral("mnuPrint"));
+  QAction* close = file->addAction(QStringLiteral("&Close"));
+  close->setObjectName(QStringLiteral("mnuClose"));
+  connect(print, &QAction::triggered, this, [this] { PrintWindow(); });
+  connect(close, &QAction::triggered, this, [this] { this->close(); });
+
+  Image1 = new QLabel;
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setCentralWidget(Image1);
+}
+
+bool GraphicsWindow::LoadPicture(const QString& path) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  const QImage image = reader.read();
+  if (image.isNull()) return false;
+  Image1->setPixmap(QPixmap::fromImage(image));
+  Image1->setFixedSize(image.size());
+  adjustSize();
+  return true;
+}
+
+void GraphicsWindow::PrintWindow() {
+  QPrinter printer(QPrinter::HighResolution);
+  if (Prepare()) {
+    if (!Prepare()(printer)) return;
+  } else if (!UseProgramPrinter(printer)) {
+    return;
+  }
+  if (!printer.isValid()) return;
+  const QPixmap shot = grab();
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  const QRect page = painter.viewport();
+  // The window at the printer's resolution for the screen's, never larger than the page.
+  const double dpiScale = double(printer.resolution()) / double(logicalDpiX() > 0 ? logicalDpiX() : 96);
+  QSizeF size = QSizeF(shot.size()) / shot.devicePixelRatio() * dpiScale;
+  if (size.width() > page.width() || size.height() > page.height()) size.scale(page.size(), Qt::KeepAspectRatio);
+  painter.drawPixmap(QRectF(QPointF(0, 0), size), shot, QRectF(shot.rect()));
+  painter.end();
+}
+
+void GraphicsWindow::SetPrinterPrepare(std::function<bool(QPrinter&)> prepare) { Prepare() = std::move(prepare); }
+
+GraphicsWindow* OpenGraphicsWindow(const QString& path, const QString& caption) {
+  auto* window = new GraphicsWindow;
+  if (!window->LoadPicture(path)) {
+    delete window;
+    return nullptr;
+  }
+  window->setWindowTitle(caption);
+  window->show();
+  return window;
+}
