@@ -1,11 +1,12 @@
 #include "library_services.h"
 
-#include "library/bookmark_menu.h"
+#include "library/bookmarks.h"
 #include "library/product_retrieval.h"
 #include "platform/program_folder.h"
 
 QStringList ProductLibraryServices::BookmarkMenuCaptions() {
-  return ::BookmarkMenuCaptions(platform::programFolder());
+  BookmarkList::Instance().Load();
+  return BookmarkList::Instance().Captions();
 }
 
 QCoro::Task<platform::DownloadResult> ProductLibraryServices::DownloadText(QString url) {

@@ -25,6 +25,7 @@ using platform::DownloadStatus;
 
 int gVersionIndex = 0;
 QString gLastRequest;
+RetrievalOutcome gLastRetrieval = RetrievalOutcome::Failed;
 
 namespace {
 
@@ -141,7 +142,13 @@ QCoro::Task<DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QSt
 QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult, bool retrieve) {
   ProductViewer& viewer = Viewer();
   viewer.SetVersionButtonsEnabled(false);
-  gLastRequest = productId + caption;
+  gLastRetrieval = RetrievalOutcome::Failed;
+  // The product on display by its plain identifier (no version prefix);
+  // the bookmark check's silent retrievals leave it alone.
+  if (showResult) {
+    static const QRegularExpression version(QStringLiteral("^[0-9]+_"));
+    gLastRequest = QString(productId).remove(version) + caption;
+  }
   bool retrieved = false;
   LibraryTransferControl& inet = ProgramLibraryTransfer();
 
@@ -191,6 +198,7 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
       LogVerbose(QStringLiteral("EMWINDL"), QStringLiteral("Verbose Logging Begin DL Bookmarks ") + id);
       DownloadResult text = co_await DownloadText(inet, url);
       LogVerbose(QStringLiteral("EMWINDL"), QStringLiteral("Verbose Logging End DL Bookmarks ") + id);
+      if (text.status == DownloadStatus::Timeout) gLastRetrieval = RetrievalOutcome::TimedOut;
       if (text.status == DownloadStatus::Busy) {
         Frame().SetStatus(QStringLiteral("Already busy downloading bookmarks. please wait"));
         co_return false;
@@ -214,6 +222,7 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
       }
     }
     retrieved = true;
+    gLastRetrieval = RetrievalOutcome::Retrieved;
     inet.Cancel();
     if (!showResult) co_return true;
   }

@@ -14,8 +14,12 @@
 
 // The stored version on display: 0 the newest, -n the n-th older one.
 extern int gVersionIndex;
-// The identifier and caption of the latest request (the bookmark command reads it).
+// The identifier (without a version prefix) and caption of the latest
+// request that was to be shown (the bookmark command reads it).
 extern QString gLastRequest;
+// How the latest GetProduct's retrieval ended.
+enum class RetrievalOutcome { Retrieved, TimedOut, Failed };
+extern RetrievalOutcome gLastRetrieval;
 
 // What the retrieval shows on the "Text Data" tab; the library's windows
 // install the tab's controller.  Without one nothing is shown.

@@ -25,7 +25,7 @@ bool askYesNo(const QString& text, const QString& title);
 // A choice among buttons: Yes/No/Cancel, or OK/Cancel.  Without a handler
 // the answer is Cancel.
 enum class Answer { Yes, No, Ok, Cancel };
-enum class Buttons { YesNoCancel, OkCancel };
+enum class Buttons { YesNoCancel, OkCancel, YesNo };
 using ChoiceHandler = std::function<Answer(const QString& text, const QString& title, Buttons buttons, MsgIcon icon)>;
 void setChoiceHandler(ChoiceHandler handler);
 Answer askChoice(const QString& text, const QString& title, Buttons buttons, MsgIcon icon = MsgIcon::Question);

@@ -5,6 +5,7 @@
 // frame; until then (and in headless runs) a silent stand-in answers.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "shell/commands.h"
@@ -43,6 +44,8 @@ class MainFrame {
   virtual void SetCommandEnabled(Command command, bool enabled) = 0;
   // Starts flashing the taskbar entry until the window is activated.
   virtual void StartFlashing() = 0;
+  // The Bookmarks menu's items, one per bookmark in order.
+  virtual void SetBookmarkCaptions(const QStringList& captions) = 0;
 };
 
 // A frame that shows nothing: the stand-in of headless runs.
@@ -58,6 +61,7 @@ class SilentFrame : public MainFrame {
   void SetMainTimerEnabled(bool) override {}
   void SetCommandEnabled(Command, bool) override {}
   void StartFlashing() override {}
+  void SetBookmarkCaptions(const QStringList&) override {}
 };
 
 // The frame in force.

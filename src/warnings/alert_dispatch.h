@@ -53,5 +53,5 @@ class AlertDispatch : public WarningAlerts {
  public:
   QCoro::Task<> RaiseAlerts(MatchedPart part) override;
   void PlayAlertSound(const QString& soundFile) override;
-  QCoro::Task<> CheckBookmarks() override { co_return; }
+  QCoro::Task<> CheckBookmarks() override { return RunBookmarkCheck(); }
 };

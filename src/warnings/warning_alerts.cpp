@@ -23,3 +23,16 @@ void SetWarningAlerts(WarningAlerts* alerts) {
   static SilentAlerts silent;
   Current() = alerts ? alerts : &silent;
 }
+
+namespace {
+BookmarkCheck& InstalledBookmarkCheck() {
+  static BookmarkCheck check = nullptr;
+  return check;
+}
+}  // namespace
+
+void SetBookmarkCheck(BookmarkCheck check) { InstalledBookmarkCheck() = check; }
+
+QCoro::Task<> RunBookmarkCheck() {
+  if (BookmarkCheck check = InstalledBookmarkCheck()) co_await check();
+}

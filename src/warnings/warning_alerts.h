@@ -43,6 +43,12 @@ class WarningAlerts {
   virtual QCoro::Task<> CheckBookmarks() = 0;
 };
 
+// The bookmark check that the alerts run at the end of a warning check; the
+// product library installs it.  Until then there is none.
+using BookmarkCheck = QCoro::Task<> (*)();
+void SetBookmarkCheck(BookmarkCheck check);
+QCoro::Task<> RunBookmarkCheck();
+
 // The alerts in force (a silent stand-in until the alerts are installed).
 WarningAlerts& Alerts();
 void SetWarningAlerts(WarningAlerts* alerts);

@@ -68,6 +68,7 @@ class RecordingFrame : public MainFrame {
   void SetMainTimerEnabled(bool enabled) override { timer = enabled; }
   void SetCommandEnabled(Command command, bool enabled) override { commands[command] = enabled; }
   void StartFlashing() override {}
+  void SetBookmarkCaptions(const QStringList&) override {}
   QString Status() const { return statuses.value(statuses.size() - 1); }
 
   QStringList statuses, captions;

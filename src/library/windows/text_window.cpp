@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "library/library_services.h"
+#include "library/windows/bookmark_editor.h"
 #include "library/windows/browser_window.h"
 #include "library/windows/viewer_tab.h"
 #include "platform/message_box.h"
@@ -354,5 +355,6 @@ TextWindow* OpenTextWindow(const QString& caption, const QString& text) {
 void InstallLibraryWindows() {
   InstallViewerTab();
   InstallBrowserWindows();
+  InstallBookmarkWindows();
   SetTextWindowOpener([](const QString& caption, const QString& text) { OpenTextWindow(caption, text); });
 }

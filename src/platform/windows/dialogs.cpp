@@ -35,9 +35,11 @@ void installDesktopDialogs() {
     return box.exec() == QMessageBox::Yes;
   });
   setChoiceHandler([](const QString& text, const QString& title, Buttons buttons, MsgIcon icon) {
-    QMessageBox box(QtIcon(icon), title, text,
-                    buttons == Buttons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                                    : QMessageBox::Ok | QMessageBox::Cancel);
+    const QMessageBox::StandardButtons shown =
+        buttons == Buttons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+        : buttons == Buttons::YesNo     ? QMessageBox::Yes | QMessageBox::No
+                                        : QMessageBox::Ok | QMessageBox::Cancel;
+    QMessageBox box(QtIcon(icon), title, text, shown);
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (box.exec()) {

@@ -108,7 +108,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   // The national storm reports on the "Storm Reports" tab.
   void ShowNationalStormReports();
   // Rebuilds the bookmark items of the Bookmarks menu.
-  void SetBookmarkCaptions(const QStringList& captions);
+  void SetBookmarkCaptions(const QStringList& captions) override;
   // A current-conditions panel has a location chosen.
   bool PanelHasLocation(int panel) const;
   // The data source changed: the pointer back to the arrow, the conditions

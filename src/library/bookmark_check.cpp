@@ -1,0 +1,159 @@
+#include "bookmark_check.h"
+
+#include <QFile>
+#include <QTimer>
+#include <cmath>
+
+#include "config/email_settings.h"
+#include "library/bookmarks.h"
+#include "library/download_text.h"
+#include "library/product_retrieval.h"
+#include "platform/busy_pointer.h"
+#include "platform/message_box.h"
+#include "platform/text_file.h"
+#include "shell/commands.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_state.h"
+#include "warnings/alert_outputs.h"
+#include "warnings/mail_alerts.h"
+#include "warnings/print_text.h"
+#include "warnings/product_expiry.h"
+#include "warnings/warning_alerts.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Galecrest Error");
+
+void EndPass(const QString& status) {
+  Frame().RestoreCaption();
+  Frame().SetStatus(status);
+}
+
+// The product's text as it is printed and mailed.
+QString ProductText(const QString& path) {
+  const auto bytes = platform::readWholeFile(path);
+  return bytes ? QString::fromLatin1(*bytes) : QString();
+}
+
+// One bookmark's new version: the copy replaced, then the flagged actions.
+QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath) {
+  for (const QString& old : BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header)) QFile::remove(old);
+  QFile::copy(LibraryWorkFile(), copyPath);
+  const QString text = ProductText(copyPath);
+  BookmarkList::Instance().SetTime(index, UtcStampToLocalDayTime(StampText(gProductIssueStamp)));
+  if (bookmark.print) {
+    Frame().SetStatus(QStringLiteral("Printing ") + bookmark.header + QStringLiteral("..."));
+    PrintRichText(text, 1440, 720, 1440, 720);
+  }
+  if (bookmark.save) {
+    Frame().SetStatus(QStringLiteral("Archiving ") + bookmark.header + QStringLiteral("..."));
+    MediaSave(bookmark.header.left(6) + StampText(gProductIssueStamp) + QStringLiteral(".txt"), copyPath);
+  }
+  if (bookmark.email) {
+    Frame().SetStatus(QStringLiteral("Emailing ") + bookmark.header + QStringLiteral("..."));
+    const QString headline = ParseHeader(copyPath, QStringLiteral("XXX"));
+    if (!LiveEmailSettings().Complete()) {
+      const QString message = QStringLiteral("Cannot email/page bookmark product. Please setup your email settings");
+      LogEvent(QStringLiteral("Bookmarks"), 1, message + QStringLiteral(" (") + bookmark.header + QLatin1Char(')'));
+      platform::showMessageModeless(message, kTitle, platform::MsgIcon::Critical);
+    } else {
+      co_await SendEmailAlert(bookmark.description, text, false, headline);
+    }
+  }
+}
+
+}  // namespace
+
+QCoro::Task<> CheckBookmarks() {
+  BookmarkList& list = BookmarkList::Instance();
+  if (list.Count() < 1 || gBookmarkPacer.busy) co_return;
+  platform::BusyPointer hourglass;
+  Frame().SetStatus(QStringLiteral("Status: Checking bookmarks..."));
+  for (int n = 1; n <= list.Count(); ++n) {
+    if (gStopRequested) {
+      EndPass(QStringLiteral("Status: Error Processing Bookmarks"));
+      co_return;
+    }
+    const double done = double(n) / double(list.Count()) * 100.0;
+    Frame().SetCaption(QStringLiteral(" Galecrest  [Checking for new bookmarks...%1% Done]")
+                           .arg(static_cast<long long>(std::nearbyint(done))));
+    const Bookmark bookmark = list.Items()[n - 1];
+    const bool fetched = co_await GetProduct(bookmark.header, bookmark.description, false, true);
+    Viewer().SetVersionLabel(QString());
+    gVersionIndex = 0;
+    if (gLastRetrieval == RetrievalOutcome::TimedOut) {
+      // A server that does not answer would hold every bookmark and every
+      // warning check after it: the pass ends here and counts as one.
+      gBookmarkPacer.busy = true;
+      EndPass(QStringLiteral("Status: Error Processing Bookmarks"));
+      co_return;
+    }
+    if (!fetched) continue;
+    // The list may have changed while the product was fetched.
+    if (n > list.Count() || list.Items()[n - 1].header != bookmark.header) continue;
+
+    GetProductExpiry(LibraryWorkFile());
+    if (gProductIssueStamp == 0) gProductIssueStamp = LocalStampToUtc(LocalClockStampText());
+    const QStringList copies = BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header);
+    bool newer = false;
+    if (!copies.isEmpty()) {
+      const QString name = copies.first().section(QLatin1Char('/'), -1);
+      newer = name.left(12).toLongLong() < gProductIssueStamp;
+    }
+    const QString copyPath = BookmarkCopyPath(BookmarkList::CopyFolder(), gProductIssueStamp, bookmark.header);
+    if (gProductBad || (QFile::exists(copyPath) && !newer)) continue;
+    co_await TakeNewVersion(n - 1, list.Items()[n - 1], copyPath);
+  }
+  gBookmarkPacer.busy = true;
+  EndPass(QStringLiteral("Status: OK"));
+}
+
+QCoro::Task<> OpenBookmark(int index) {
+  const BookmarkList& list = BookmarkList::Instance();
+  if (index < 0 || index >= list.Count()) co_return;
+  const Bookmark bookmark = list.Items()[index];
+  const QStringList copies = BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header);
+  if (copies.isEmpty()) {
+    platform::showMessageModeless(QStringLiteral("No Current Version of Bookmark present on hard drive."), kTitle,
+                                  platform::MsgIcon::Exclamation);
+    Frame().SetStatus(QStringLiteral("Status: OK"));
+    co_return;
+  }
+  {
+    platform::BusyPointer hourglass;
+    QFile::remove(LibraryWorkFile());
+    if (!QFile::copy(copies.first(), LibraryWorkFile())) {
+      Frame().SetStatus(QStringLiteral("Status: Error Processing Bookmark"));
+      co_return;
+    }
+    co_await GetProduct(bookmark.header, bookmark.description, true, false);
+    Viewer().SetVersionLabel(QString());
+    gVersionIndex = 0;
+  }
+  Frame().SetStatus(QStringLiteral("Status: OK"));
+}
+
+std::optional<BookmarkOffer> OfferForAdding() {
+  const QString key = gLastRequest.left(8);
+  for (const QString& caption : BookmarkList::Instance().Captions()) {
+    if (caption.contains(key)) {
+      platform::showMessage(QStringLiteral("You already have a bookmark by this name!"), kTitle,
+                            platform::MsgIcon::Critical);
+      return std::nullopt;
+    }
+  }
+  return BookmarkOffer{key, gLastRequest.mid(10).trimmed()};
+}
+
+void InstallBookmarks() {
+  SetBookmarkCheck(&CheckBookmarks);
+  CommandTable::Instance().Install(Command::OpenBookmark, [](int index) { OpenBookmark(index); });
+  static QTimer* pacing = nullptr;
+  if (!pacing) {
+    pacing = new QTimer;
+    pacing->setInterval(60000);
+    QObject::connect(pacing, &QTimer::timeout, [] { gBookmarkPacer.Tick(); });
+    pacing->start();
+  }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What the program does with its bookmarks: the check at the end of every
+// warning check, opening a bookmark's stored copy, and what "Add to
+// Bookmarks" offers.
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+// Fetches every bookmarked product silently; a version newer than the
+// stored copy (or the first one) replaces the copy, sets the menu time and
+// is printed, archived and mailed as the bookmark's flags ask.  At most one
+// complete pass per pacing cycle; a stop ends the pass, a time-out too
+// (it then counts as a pass).
+QCoro::Task<> CheckBookmarks();
+
+// Shows bookmark index's stored copy on the "Text Data" tab, or says
+// that there is none.
+QCoro::Task<> OpenBookmark(int index);
+
+// The product on display as "Add to Bookmarks" offers it: the header (the
+// first 8 characters of the last shown request) and the name (its caption
+// from the 11th character).  nullopt, after the message, when a bookmark's
+// caption already holds the header.
+struct BookmarkOffer {
+  QString header;
+  QString name;
+};
+std::optional<BookmarkOffer> OfferForAdding();
+
+// Installs the check at the end of the warning check, the Bookmarks menu's
+// items and the one-minute pacing timer.
+void InstallBookmarks();
