@@ -1,6 +1,8 @@
 #include "bookmark_check.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cmath>
 
@@ -39,7 +41,9 @@ QString ProductText(const QString& path) {
 // One bookmark's new version: the copy replaced, then the flagged actions.
 QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath) {
   for (const QString& old : BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header)) QFile::remove(old);
-  QFile::copy(LibraryWorkFile(), copyPath);
+  QDir().mkpath(BookmarkList::CopyFolder());
+  if (!QFile::copy(LibraryWorkFile(), copyPath))
+    LogEvent(QStringLiteral("Bookmarks"), 1, QStringLiteral("The copy could not be stored: ") + copyPath);
   const QString text = ProductText(copyPath);
   BookmarkList::Instance().SetTime(index, UtcStampToLocalDayTime(StampText(gProductIssueStamp)));
   if (bookmark.print) {
@@ -122,6 +126,7 @@ QCoro::Task<> OpenBookmark(int index) {
   }
   {
     platform::BusyPointer hourglass;
+    QDir().mkpath(QFileInfo(LibraryWorkFile()).absolutePath());
     QFile::remove(LibraryWorkFile());
     if (!QFile::copy(copies.first(), LibraryWorkFile())) {
       Frame().SetStatus(QStringLiteral("Status: Error Processing Bookmark"));

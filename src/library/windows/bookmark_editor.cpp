@@ -83,6 +83,7 @@ void BookmarkEditor::Build() {
   BookmarkGrid->setColumnHidden(0, true);
   const int widths[] = {0, 4800, 800, 800, 1140};
   for (int c = 1; c < 5; ++c) BookmarkGrid->setColumnWidth(c, Px(widths[c]));
+  BookmarkGrid->horizontalHeader()->setStretchLastSection(true);
   BookmarkGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   BookmarkGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   BookmarkGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
