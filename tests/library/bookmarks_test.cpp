@@ -4,13 +4,21 @@
 
 #include <QDir>
 
+#include "library/bookmark_check.h"
 #include "library/bookmarks.h"
+#include "library/product_retrieval.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "support/product_server.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
+using testing_support::Await;
+using testing_support::ProductServer;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -134,6 +142,56 @@ TEST_F(BookmarkListTest, ChangesAreWrittenAtOnceAndCopiesAreKeyedByTheWholeHeade
   EXPECT_FALSE(QFile::exists(copy)) << "the removed bookmark's copy goes with it";
   EXPECT_EQ(file(), "AFDLOTIL - Chicago discussion;SE\r\nWSWOUNXX - Renamed;P\r\n");
   EXPECT_EQ(frame.menu, list.Captions());
+}
+
+// The check's progress in the caption, and what the add command is offered
+// after a version was shown, against a real product server.
+class BookmarkCheckTest : public BookmarkListTest {
+ protected:
+  void SetUp() override {
+    BookmarkListTest::SetUp();
+    ASSERT_TRUE(server.IsListening());
+    SetFrame(&captions);
+    gServerIndex = 0;
+    gServerURLs = {server.PrimaryUrl(), QString(), QString()};
+    gBookmarkPacer = {};
+    gStopRequested = false;
+  }
+  class CaptionFrame : public SilentFrame {
+   public:
+    void SetCaption(const QString& caption) override { captions << caption; }
+    QStringList captions;
+  };
+  ProductServer server;
+  CaptionFrame captions;
+};
+
+TEST_F(BookmarkCheckTest, TheProgressRoundsHalvesToEven) {
+  QByteArray file;
+  for (int i = 1; i <= 8; ++i) file += QStringLiteral("AFDXX%1IL - Discussion %1;\r\n").arg(i).toLatin1();
+  ASSERT_TRUE(writeFile(BookmarkList::FilePath(), file));
+  BookmarkList::Instance().Load();
+  Await(CheckBookmarks(), 60000);  // none of them on the server: each is passed over
+  QStringList percents;
+  for (const QString& caption : captions.captions)
+    percents << caption.section("...", 1).section('%', 0, 0);
+  EXPECT_EQ(percents, QStringList({"12", "25", "38", "50", "62", "75", "88", "100"}));
+  EXPECT_EQ(captions.captions[0], " Galecrest  [Checking for new bookmarks...12% Done]");
+  EXPECT_TRUE(gBookmarkPacer.busy);
+}
+
+TEST_F(BookmarkCheckTest, AnOlderVersionOnDisplayIsOfferedByItsPlainIdentifier) {
+  server.AddDocument("1_WSWOUNOK", Fixture("WSWOUN_201501010941_AAA.txt"));
+  EXPECT_TRUE(Await(GetProduct("1_WSWOUNOK", QString(), true, true), 60000));
+  EXPECT_EQ(gLastRequest, "WSWOUNOK");
+  const std::optional<BookmarkOffer> offer = OfferForAdding();
+  ASSERT_TRUE(offer.has_value());
+  EXPECT_EQ(offer->header, "WSWOUNOK");
+  EXPECT_EQ(offer->name, "");
+  // A silent retrieval (the bookmark check's) leaves it alone.
+  server.AddDocument("TORDMXIA", Fixture("TORDMX_201807192054.txt"));
+  EXPECT_TRUE(Await(GetProduct("TORDMXIA", " - Tornado", false, true), 60000));
+  EXPECT_EQ(gLastRequest, "WSWOUNOK");
 }
 
 TEST(BookmarkPacing, EveryFifthTickClearsTheBusyFlag) {

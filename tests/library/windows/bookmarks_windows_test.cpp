@@ -405,6 +405,14 @@ TEST_F(BookmarksTest, ConfirmedChangesOutliveAWindowThatWasNeverClosed) {
   EXPECT_EQ(e->txtRename->text(), "") << "a bare identifier offers no name";
   e->txtRename->setText("Tornado");
   e->Confirm();
+  // "Printer..." keeps the chosen printer as the program's; cancelling keeps the old one.
+  e->choosePrinter = [] { return QString("Office Printer"); };
+  e->ChoosePrinter();
+  e->choosePrinter = [] { return QString(); };
+  e->ChoosePrinter();
+  EXPECT_EQ(settings.GetSetting("Settings", "Printer", ""), "Office Printer");
+  EXPECT_EQ(gPrinterName, "Office Printer");
+  gPrinterName.clear();
   delete e;  // the program ends without Close
   BookmarkList::Instance().Load();
   EXPECT_EQ(BookmarkList::Instance().Captions(),
