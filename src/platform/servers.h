@@ -18,6 +18,18 @@ inline constexpr ServerAddress kBackupServer{"BACKUP_SERVER", "http://backup.gal
 // The program's web site: version file, download and help pages.
 inline constexpr ServerAddress kWebSite{"WEB_SITE", "http://www.galecrest.net"};
 
+// Weather pages shown in the web window or handed to the desktop.
+// NWS forecast look-up: "/zipcity.php?inputstring=" and the place.
+inline constexpr ServerAddress kForecastLookup{"FORECAST_LOOKUP", "https://forecast.weather.gov"};
+// NWS public weather server: "/tgstatus/", the communications status page.
+inline constexpr ServerAddress kNwsServer{"NWS_SERVER", "https://www.weather.gov"};
+// NWS radar pages: "/radar.php?rid=...".
+inline constexpr ServerAddress kRadarServer{"RADAR_SERVER", "https://radar.weather.gov"};
+// Satellite and surface-observation pages: "/weather/satellite/displaySat.php?...", "/weather/surface/...".
+inline constexpr ServerAddress kSatelliteServer{"SATELLITE_SERVER", "https://weather.rap.ucar.edu"};
+// The maker's support mail address (no scheme).
+inline constexpr ServerAddress kSupportAddress{"SUPPORT_ADDRESS", "support@galecrest.net"};
+
 // The address in force: the environment's override, else the default;
 // without a trailing slash.
 QString serverAddress(const ServerAddress& server);

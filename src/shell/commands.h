@@ -40,8 +40,13 @@ enum class Command {
   RefreshProduct,        // the Text Data tab's Refresh
   OpenJumpmark,          // a link button of the "Jumpmarks/News" tab (index: the link)
   EditJumpmark,          // a link's "!" button (index: the link)
+  ForecastLookup,        // "Get Forecast" and Enter in the look-up box
+  OpenNews,              // a news button (index: the button)
+  NwsStatus,             // "NWS Communications Status"
+  Forum,                 // "Galecrest Online User's Forum..."
+  Support,               // "Send Message For Support..."
 };
-inline constexpr int kCommandCount = int(Command::EditJumpmark) + 1;
+inline constexpr int kCommandCount = int(Command::Support) + 1;
 
 class CommandTable : public QObject {
   Q_OBJECT

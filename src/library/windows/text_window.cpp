@@ -21,6 +21,7 @@
 #include "library/windows/bookmark_editor.h"
 #include "library/windows/browser_window.h"
 #include "library/windows/viewer_tab.h"
+#include "library/windows/weather_tabs.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "shell/commands.h"
@@ -356,5 +357,6 @@ void InstallLibraryWindows() {
   InstallViewerTab();
   InstallBrowserWindows();
   InstallBookmarkWindows();
+  InstallWeatherPages();
   SetTextWindowOpener([](const QString& caption, const QString& text) { OpenTextWindow(caption, text); });
 }

@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QMenu>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +76,13 @@ std::function<void(BulletinsTab&)>& BulletinsHook() {
 void SetBulletinsTabHook(std::function<void(BulletinsTab&)> hook) { BulletinsHook() = std::move(hook); }
 
 namespace {
+// A control with its object name.
+template <typename W>
+W* named(W* widget, const QString& name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
 std::function<void(TextDataTab&)>& TextDataHook() {
   static std::function<void(TextDataTab&)> hook;
   return hook;
@@ -82,6 +90,15 @@ std::function<void(TextDataTab&)>& TextDataHook() {
 }  // namespace
 
 void SetTextDataTabHook(std::function<void(TextDataTab&)> hook) { TextDataHook() = std::move(hook); }
+
+namespace {
+std::function<void(GraphicalTab&)>& GraphicalHook() {
+  static std::function<void(GraphicalTab&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetGraphicalTabHook(std::function<void(GraphicalTab&)> hook) { GraphicalHook() = std::move(hook); }
 
 MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* parent)
     : QMainWindow(parent),
@@ -123,6 +140,7 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
     BulletinsHook()(tab);
   }
   if (TextDataHook()) TextDataHook()(textTab_);
+  if (GraphicalHook()) GraphicalHook()(graphicalTab_);
   connect(&commands_, &CommandTable::changed, this, &MainWindow::UpdateEnabled);
   for (int c = 0; c < kCommandCount; ++c) UpdateEnabled(Command(c));
   SetFrame(this);
@@ -145,10 +163,6 @@ void MainWindow::BuildTabs() {
   SSTab1 = new QTabWidget(surface);
   SSTab1->setObjectName(QStringLiteral("SSTab1"));
   SSTab1->setGeometry(0, kTabTop, kTabWidth, kTabHeight);
-  auto named = [](auto* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-  };
 
   // Bulletins: the warnings grid and its buttons.
   auto* bulletins = new QWidget;
@@ -338,46 +352,158 @@ void MainWindow::BuildTabs() {
           [rtfEMWIN, emwinEdit](const QPoint& at) { emwinEdit->popup(rtfEMWIN->viewport()->mapToGlobal(at)); });
   copyViewer_ = copyViewer;
 
-  auto* local = new QHBoxLayout;
-  txtCityStateZip = named(new QLineEdit, QStringLiteral("txtCityStateZip"));
-  local->addWidget(new QLabel(QStringLiteral("City, State or ZIP")));
-  local->addWidget(txtCityStateZip);
-  local->addStretch();
-  tl->addLayout(local);
   textTab_ = TextDataTab{this,    SSTab1,  txtRequest, rtfEMWIN, chkAccum,   cmdPrevious, cmdNext,
                          cmdLatest, cmdClear, cmdPrint, currentBox, lblCurrent, lblVersion};
   SSTab1->addTab(text, QStringLiteral("Text Data"));
 
-  // Graphical Data: radar and satellite pictures.
+  BuildGraphicalTab();
+  BuildLinksTab();
+}
+
+// Graphical Data: the radar and satellite maps with their options, and the
+// local forecast look-up.
+void MainWindow::BuildGraphicalTab() {
   auto* graphics = new QWidget;
   auto* gl = new QGridLayout(graphics);
-  auto* imgRad = named(new QLabel(QStringLiteral("Radar")), QStringLiteral("imgRad"));
-  auto* imgSat = named(new QLabel(QStringLiteral("Satellite")), QStringLiteral("imgSat"));
-  for (QLabel* l : {imgRad, imgSat}) {
-    l->setMinimumSize(360, 240);
-    l->setFrameShape(QFrame::Panel);
-    l->setAlignment(Qt::AlignCenter);
-  }
+  auto picture = [this](const char* name, const char* file, QSize drawn) {
+    auto* box = named(new QLabel, QLatin1String(name));
+    box->setFrameShape(QFrame::Box);
+    box->setLineWidth(1);
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPixmap map(platform::programPath(QLatin1String(file)));
+    if (!map.isNull()) box->setPixmap(map.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    box->setFixedSize(drawn + QSize(2, 2));
+    box->setMouseTracking(true);
+    return box;
+  };
+  auto options = [this](QVBoxLayout* into, const char* name, const QList<QPair<QString, QString>>& captionsAndTags) {
+    QList<QRadioButton*> buttons;
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < captionsAndTags.size(); ++i) {
+      auto* b = named(new QRadioButton(captionsAndTags[i].first), QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i));
+      b->setProperty("Tag", captionsAndTags[i].second);
+      group->addButton(b, i);
+      into->addWidget(b);
+      buttons << b;
+    }
+    buttons.first()->setChecked(true);
+    return buttons;
+  };
+
+  // Radar: 5115 x 3375 twips.
+  auto* radar = new QGroupBox(QStringLiteral("Doppler Radar (From NWS)"));
+  auto* rl = new QHBoxLayout(radar);
+  graphicalTab_.imgRad = picture("imgRad", "radarmap.png", QSize(341, 225));
+  rl->addWidget(graphicalTab_.imgRad, 0, Qt::AlignTop);
+  auto* radarOptions = new QVBoxLayout;
+  graphicalTab_.optRadType = options(radarOptions, "optRadType",
+                                     {{QStringLiteral("Base Reflectivity"), QStringLiteral("N0R")},
+                                      {QStringLiteral("Base Reflectivity - Long Range"), QStringLiteral("N0Z")},
+                                      {QStringLiteral("Composite Reflectivity"), QStringLiteral("NCR")},
+                                      {QStringLiteral("Base Velocity"), QStringLiteral("N0V")},
+                                      {QStringLiteral("Storm Relative Velocity"), QStringLiteral("N0S")},
+                                      {QStringLiteral("One Hour Precipitation "), QStringLiteral("N1P")},
+                                      {QStringLiteral("Storm Total Precipitation"), QStringLiteral("NTP")}});
+  radarOptions->addSpacing(8);
+  graphicalTab_.optRadLoop = options(radarOptions, "optRadLoop",
+                                     {{QStringLiteral("Latest Image"), QString()}, {QStringLiteral("Loop"), QString()}});
+  radarOptions->addStretch();
+  rl->addLayout(radarOptions);
+
+  // Satellite: 3990 x 2280 twips.
+  auto* satellite = new QGroupBox(QStringLiteral("Satellite/Obs Data (Courtesy of UCAR and NOAA)"));
+  auto* sl = new QHBoxLayout(satellite);
+  graphicalTab_.imgSat = picture("imgSat", "satmap.png", QSize(266, 152));
+  sl->addWidget(graphicalTab_.imgSat, 0, Qt::AlignTop);
+  auto* satOptions = new QVBoxLayout;
+  graphicalTab_.optSat = options(satOptions, "optSat",
+                                 {{QStringLiteral("Visible"), QStringLiteral("vis")},
+                                  {QStringLiteral("IR Color"), QStringLiteral("ir")},
+                                  {QStringLiteral("IR Black/White"), QStringLiteral("irbw")},
+                                  {QStringLiteral("Water Vapor *"), QStringLiteral("wv")},
+                                  {QStringLiteral("Shortwave IR *"), QStringLiteral("nir")},
+                                  {QStringLiteral("Station Plots"), QStringLiteral("sfc")}});
+  satOptions->addWidget(named(new QLabel(QStringLiteral("* = Entire US Only.")), QStringLiteral("Label4")));
+  auto* loops = new QVBoxLayout;
+  graphicalTab_.optLoop = options(loops, "optLoop",
+                                  {{QStringLiteral("Latest Image"), QStringLiteral("small")},
+                                   {QStringLiteral("Loop (Small Size)"), QStringLiteral("small")},
+                                   {QStringLiteral("Loop (Large Size)"), QStringLiteral("large")}});
+  graphicalTab_.lblLoop = named(new QLabel(QStringLiteral("Loop Duration:")), QStringLiteral("lblLoop"));
   cmbLoop = named(new QComboBox, QStringLiteral("cmbLoop"));
   for (int h = 1; h <= 12; ++h) cmbLoop->addItem(h == 1 ? QStringLiteral("1 Hour") : QStringLiteral("%1 Hours").arg(h));
-  gl->addWidget(imgRad, 0, 0);
-  gl->addWidget(imgSat, 0, 1);
-  gl->addWidget(cmbLoop, 1, 1, Qt::AlignRight);
-  SSTab1->addTab(graphics, QStringLiteral("Graphical Data"));
+  graphicalTab_.cmbLoop = cmbLoop;
+  graphicalTab_.lblLoop->hide();
+  cmbLoop->hide();
+  loops->addWidget(graphicalTab_.lblLoop);
+  loops->addWidget(cmbLoop);
+  loops->addStretch();
+  auto* satColumns = new QHBoxLayout;
+  satColumns->addLayout(satOptions);
+  satColumns->addLayout(loops);
+  sl->addLayout(satColumns);
 
-  // Jumpmarks/News: the 20 link buttons, each with its "!" editor button.
+  // The local forecast look-up.
+  auto* local = new QHBoxLayout;
+  local->addWidget(named(new QLabel(QStringLiteral("Local Forecast by \"City, St\" or Zip Code")), QStringLiteral("Label1")));
+  txtCityStateZip = named(new QLineEdit, QStringLiteral("txtCityStateZip"));
+  txtCityStateZip->setMinimumWidth(200);
+  local->addWidget(txtCityStateZip);
+  auto* cmdGo = named(new QPushButton(QStringLiteral("Get Forecast")), QStringLiteral("cmdGo"));
+  cmdGo->setAutoDefault(false);
+  local->addWidget(cmdGo);
+  local->addStretch();
+  Bind(cmdGo, Command::ForecastLookup);
+  graphicalTab_.txtCityStateZip = txtCityStateZip;
+
+  gl->addWidget(radar, 0, 0);
+  gl->addWidget(satellite, 1, 0);
+  gl->addLayout(local, 2, 0);
+  gl->setRowStretch(3, 1);
+  graphicalTab_.window = this;
+  graphicalTab_.cmdNews = &cmdNews;
+  SSTab1->addTab(graphics, QStringLiteral("Graphical Data"));
+}
+
+// Jumpmarks/News: the 20 link buttons, each with its "!" editor button, and
+// the news buttons.
+void MainWindow::BuildLinksTab() {
   auto* links = new QWidget;
   auto* ll = new QGridLayout(links);
+  auto* label18 = named(new QLabel(QStringLiteral(
+                            "Click any link below to jump to that web site. Click a \"!\" to change the associated link")),
+                        QStringLiteral("Label18"));
+  ll->addWidget(label18, 0, 0, 1, 4);
+  auto heading = [](const QString& text) {
+    auto* l = new QLabel(text);
+    QFont bold = l->font();
+    bold.setBold(true);
+    l->setFont(bold);
+    return l;
+  };
+  ll->addWidget(heading(QStringLiteral("Current Weather/Forecast Links")), 1, 0, 1, 2);
+  ll->addWidget(heading(QStringLiteral("Severe Weather/Tropical Links")), 1, 2, 1, 2);
   for (int i = 0; i < kJumpmarkCount; ++i) {
     auto* link = named(new QPushButton, QStringLiteral("cmdJumpmark%1").arg(i));
     auto* change = named(new QPushButton(QStringLiteral("!")), QStringLiteral("cmdLinkChange%1").arg(i));
     change->setFixedWidth(24);
-    ll->addWidget(link, i % 10, (i / 10) * 2);
-    ll->addWidget(change, i % 10, (i / 10) * 2 + 1);
+    change->setToolTip(QStringLiteral("Click Here To Change This Link"));
+    ll->addWidget(link, 2 + i % 10, (i / 10) * 2);
+    ll->addWidget(change, 2 + i % 10, (i / 10) * 2 + 1);
     cmdJumpmark.push_back(link);
     Bind(link, Command::OpenJumpmark, i);
     Bind(change, Command::EditJumpmark, i);
   }
+  auto* news = new QGroupBox(QStringLiteral("National News Links"));
+  auto* nl = new QHBoxLayout(news);
+  for (int i = 0; i < 5; ++i) {
+    auto* b = named(new QPushButton, QStringLiteral("cmdNews%1").arg(i));
+    nl->addWidget(b);
+    Bind(b, Command::OpenNews, i);
+    cmdNews.push_back(b);
+  }
+  ll->addWidget(news, 12, 0, 1, 4);
+  ll->setRowStretch(13, 1);
   SSTab1->addTab(links, QStringLiteral("Jumpmarks/News"));
 }
 
@@ -401,6 +527,7 @@ void MainWindow::BuildMenus() {
   Bind(AddAction(file, "mnuPrintSummary", QStringLiteral("&Print Bulletin Summary...")), Command::PrintSummary);
   Bind(AddAction(file, "mnuStatus", QStringLiteral("Galecrest Status Message")), Command::StatusMessage);
   Bind(AddAction(file, "mnuMap", QStringLiteral("View Real-Time Watch/Warning& Display")), Command::OpenMap);
+  Bind(AddAction(file, "mnuNWSTG", QStringLiteral("NWS Communications Status")), Command::NwsStatus);
   connect(AddAction(file, "mnuExit", QStringLiteral("E&xit"), Key(Qt::Key_F4)), &QAction::triggered, this,
           [this] { RequestExit(); });
 
@@ -462,6 +589,8 @@ void MainWindow::BuildMenus() {
        Command::HelpFile);
   Bind(AddAction(help, "mnuViewLog", QStringLiteral("View Galecrest Log File")), Command::ViewLog);
   Bind(AddAction(help, "mnuWhatsnew", QStringLiteral("What's New?")), Command::WhatsNew);
+  Bind(AddAction(help, "mnuForum", QStringLiteral("Galecrest Online User's Forum...")), Command::Forum);
+  Bind(AddAction(help, "mnuSupport", QStringLiteral("Send Message For Support...")), Command::Support);
   Bind(AddAction(help, "mnuAbout", QStringLiteral("About Galecrest...")), Command::About);
   Bind(AddAction(help, "mnuChkUpdate", QStringLiteral("Check For Program Update...")), Command::CheckUpdate);
 

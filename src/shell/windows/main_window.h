@@ -6,6 +6,7 @@
 // are its own: other code changes the window through the few methods below
 // and the MainFrame interface; tests find controls by their object names.
 
+#include <QList>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -65,6 +66,21 @@ struct TextDataTab {
   QLabel* lblVersion = nullptr;
 };
 void SetTextDataTabHook(std::function<void(TextDataTab&)> hook);
+
+// The controls of the "Graphical Data" tab, the news buttons and the main
+// window (its hot-spot tables), handed to the part that drives them.
+class MainWindow;
+struct GraphicalTab {
+  MainWindow* window = nullptr;
+  QLabel* imgRad = nullptr;  // 341 x 225 pixels drawn inside its border
+  QLabel* imgSat = nullptr;  // 266 x 152 pixels drawn inside its border
+  QList<QRadioButton*> optRadType, optRadLoop, optSat, optLoop;  // each button's "Tag" property holds its code
+  QLabel* lblLoop = nullptr;
+  QComboBox* cmbLoop = nullptr;
+  QLineEdit* txtCityStateZip = nullptr;
+  std::vector<QPushButton*>* cmdNews = nullptr;
+};
+void SetGraphicalTabHook(std::function<void(GraphicalTab&)> hook);
 
 // The 59 regions of the current-conditions panels, in list order.
 const QStringList& ConditionsRegions();
@@ -136,6 +152,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
 
  private:
   void BuildTabs();
+  void BuildGraphicalTab();
+  void BuildLinksTab();
   void BuildMenus();
   QAction* AddAction(QMenu* menu, const char* name, const QString& caption, QKeySequence key = {});
   void Bind(QAction* action, Command command, int index = 0);
@@ -179,6 +197,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QTabWidget* SSTab1 = nullptr;
   QLabel* bulletinsTitles_ = nullptr;
   TextDataTab textTab_;
+  GraphicalTab graphicalTab_;
   std::function<void()> copyViewer_;
   QPushButton* cmdRemove_ = nullptr;
   QPushButton* cmdMap_ = nullptr;
@@ -196,6 +215,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QPushButton* cmdBookmark = nullptr;
   QComboBox* cmbLoop = nullptr;
   std::vector<QPushButton*> cmdJumpmark;
+  std::vector<QPushButton*> cmdNews;
   QMenu* mnuBookmarkS = nullptr;
   QMenu* mnuTray = nullptr;
   std::vector<QAction*> mnuBookmark;

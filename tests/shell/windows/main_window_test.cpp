@@ -93,7 +93,9 @@ TEST_F(MainWindowTest, TabsMenusAndStatusAfterInitialisation) {
   settings.SaveSetting("Settings", "SWRState", "Oklahoma");
   settings.SaveSetting("Settings", "SWRLoc2", "Nowhere");
   const QStringList failed = w.InitForm();
-  EXPECT_EQ(failed, QStringList({"satellite hot spots", "radar hot spots"})) << "no hot-spot files shipped yet";
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(", ").toStdString();
+  EXPECT_EQ(w.SatelliteRegions().size(), 26u);
+  EXPECT_GT(w.RadarSites().size(), 100u);
   EXPECT_EQ(w.windowTitle(), " Galecrest V4.2");
   EXPECT_EQ(w.Status(), "Status: OK");
   EXPECT_EQ(w.TrayTip(), " Status:OK ");
