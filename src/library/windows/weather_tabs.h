@@ -43,6 +43,7 @@ class JumpmarkEditor : public QDialog {
  public:
   static JumpmarkEditor& Shared();
   static JumpmarkEditor* IfOpen();
+  ~JumpmarkEditor() override;
   void Fill(int index);  // cmdLinkChange_Click
   void Save();           // cmdSave_Click
   void Cancel();         // cmdCancel_Click
@@ -56,7 +57,6 @@ class JumpmarkEditor : public QDialog {
 
  private:
   JumpmarkEditor();
-  ~JumpmarkEditor() override;
 };
 
 // Opens link index (cmdJumpmark_Click).

@@ -17,6 +17,7 @@ class WebWindow : public QWidget {
   // The open window, or a new one.
   static WebWindow& Shared();
   static WebWindow* IfOpen();
+  ~WebWindow() override;
 
   // Shows the window at the given outer size in twips (the browser takes
   // the client area), normal state, under the caption, and starts loading
@@ -31,6 +32,5 @@ class WebWindow : public QWidget {
 
  private:
   WebWindow();
-  ~WebWindow() override;
   QWebEngineProfile* profile_;
 };

@@ -365,6 +365,8 @@ void MainWindow::BuildTabs() {
 void MainWindow::BuildGraphicalTab() {
   auto* graphics = new QWidget;
   auto* gl = new QGridLayout(graphics);
+  gl->setContentsMargins(6, 4, 6, 4);
+  gl->setVerticalSpacing(2);
   auto picture = [this](const char* name, const char* file, QSize drawn) {
     auto* box = named(new QLabel, QLatin1String(name));
     box->setFrameShape(QFrame::Box);
@@ -393,9 +395,11 @@ void MainWindow::BuildGraphicalTab() {
   // Radar: 5115 x 3375 twips.
   auto* radar = new QGroupBox(QStringLiteral("Doppler Radar (From NWS)"));
   auto* rl = new QHBoxLayout(radar);
+  rl->setContentsMargins(6, 2, 6, 2);
   graphicalTab_.imgRad = picture("imgRad", "radarmap.png", QSize(341, 225));
   rl->addWidget(graphicalTab_.imgRad, 0, Qt::AlignTop);
   auto* radarOptions = new QVBoxLayout;
+  radarOptions->setSpacing(0);
   graphicalTab_.optRadType = options(radarOptions, "optRadType",
                                      {{QStringLiteral("Base Reflectivity"), QStringLiteral("N0R")},
                                       {QStringLiteral("Base Reflectivity - Long Range"), QStringLiteral("N0Z")},
@@ -413,9 +417,11 @@ void MainWindow::BuildGraphicalTab() {
   // Satellite: 3990 x 2280 twips.
   auto* satellite = new QGroupBox(QStringLiteral("Satellite/Obs Data (Courtesy of UCAR and NOAA)"));
   auto* sl = new QHBoxLayout(satellite);
+  sl->setContentsMargins(6, 2, 6, 2);
   graphicalTab_.imgSat = picture("imgSat", "satmap.png", QSize(266, 152));
   sl->addWidget(graphicalTab_.imgSat, 0, Qt::AlignTop);
   auto* satOptions = new QVBoxLayout;
+  satOptions->setSpacing(0);
   graphicalTab_.optSat = options(satOptions, "optSat",
                                  {{QStringLiteral("Visible"), QStringLiteral("vis")},
                                   {QStringLiteral("IR Color"), QStringLiteral("ir")},
