@@ -20,6 +20,7 @@
 #include "library/library_services.h"
 #include "library/windows/bookmark_editor.h"
 #include "library/windows/browser_window.h"
+#include "library/windows/help_windows.h"
 #include "library/windows/viewer_tab.h"
 #include "library/windows/weather_tabs.h"
 #include "platform/message_box.h"
@@ -358,5 +359,6 @@ void InstallLibraryWindows() {
   InstallBrowserWindows();
   InstallBookmarkWindows();
   InstallWeatherPages();
+  InstallHelpWindows();
   SetTextWindowOpener([](const QString& caption, const QString& text) { OpenTextWindow(caption, text); });
 }
