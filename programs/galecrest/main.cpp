@@ -4,6 +4,7 @@
 #include "config/windows/config_windows.h"
 #include "library/library_services.h"
 #include "library/windows/text_window.h"
+#include "national/national_products.h"
 #include "shell/windows/app.h"
 #include "warnings/warning_check.h"
 #include "warnings/windows/warnings_grid.h"
@@ -14,7 +15,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   ProductLibraryServices library;
   WarningEngine warnings;
-  InstallServices({&warnings, nullptr, &library, nullptr, nullptr});
+  NationalProducts national;
+  InstallServices({&warnings, &national, &library, nullptr, nullptr});
   InstallConfigurationWindows();
   InstallLibraryWindows();
   InstallWarningsWindows();

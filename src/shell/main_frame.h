@@ -39,6 +39,10 @@ class MainFrame {
   virtual void ShowBulletins() = 0;
   // Starts or stops the main timer (a warning check stops it while it runs).
   virtual void SetMainTimerEnabled(bool enabled) = 0;
+  // Starts or stops the national and the tropical timer (their cycles stop
+  // their own while they run).
+  virtual void SetNationalTimerEnabled(bool enabled) { (void)enabled; }
+  virtual void SetTropicalTimerEnabled(bool enabled) { (void)enabled; }
   // Enables or disables a command's menu items and buttons for the time
   // being (a command without a handler stays greyed whatever this says).
   virtual void SetCommandEnabled(Command command, bool enabled) = 0;

@@ -831,6 +831,20 @@ void MainWindow::RestoreCaption() {
   setWindowTitle(QStringLiteral(" Galecrest V%1.%2").arg(kVersionMajor).arg(kVersionMinor));
 }
 void MainWindow::ShowBulletins() { SSTab1->setCurrentIndex(0); }
+void MainWindow::SetNationalTimerEnabled(bool enabled) {
+  if (enabled)
+    scheduler_.NationalTimer().start();
+  else
+    scheduler_.NationalTimer().stop();
+}
+
+void MainWindow::SetTropicalTimerEnabled(bool enabled) {
+  if (enabled)
+    scheduler_.TropicalTimer().start();
+  else
+    scheduler_.TropicalTimer().stop();
+}
+
 void MainWindow::SetMainTimerEnabled(bool enabled) {
   if (enabled)
     scheduler_.MainTimer().start();

@@ -125,6 +125,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void ShowNationalStormReports();
   // Rebuilds the bookmark items of the Bookmarks menu.
   void SetBookmarkCaptions(const QStringList& captions) override;
+  void SetNationalTimerEnabled(bool enabled) override;
+  void SetTropicalTimerEnabled(bool enabled) override;
   // A current-conditions panel has a location chosen.
   bool PanelHasLocation(int panel) const;
   // The data source changed: the pointer back to the arrow, the conditions

@@ -1,0 +1,45 @@
+#pragma once
+// The national and tropical downloads: the group's zip bundle unpacked into
+// Incoming/, and single products into the group's work file.  Each reports
+// a result word: "" on success, else "error", "timeout" or, for a bundle
+// that does not unpack, "corrupted".
+
+#include <QCoroTask>
+#include <QString>
+
+#include "platform/http_transfer.h"
+#include "shell/neighbours.h"
+
+// The alarm window's transfers (Inet2 national, Inet3 tropical).
+class CycleTransfer : public Transfer {
+ public:
+  platform::HttpTransfer& Http() { return http_; }
+  bool StillExecuting() const override { return http_.StillExecuting(); }
+  void Cancel() override { http_.Cancel(); }
+
+ private:
+  platform::HttpTransfer http_;
+};
+
+enum class Group { National, Tropical };
+
+// The request time-outs in seconds: 30 for bundles; single products take
+// the program's request time-out.  Tests shorten them.
+struct DownloadTimeouts {
+  int bundleSeconds = 30;
+};
+void SetDownloadTimeouts(const DownloadTimeouts& timeouts);
+
+// program folder/temp/tempSPC.txt or tempTPC.txt
+QString CycleWorkFile(Group group);
+
+// DownloadSPCZIP / DownloadTPCZIP: fetches the bundle at url, keeps it as
+// Incoming/KSPC.zip or KTPC.zip and unpacks its product members (by name,
+// without folders) into Incoming/, replacing files of the same names.
+QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url);
+
+// DownloadSPC / DownloadTPC: fetches one product as text into the work
+// file with CR LF line ends.  A reply with an error status, an empty one,
+// one beginning with "<" or holding " proxy " is rejected ("error") and
+// leaves the work file empty.
+QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url);

@@ -1,0 +1,28 @@
+#include "national_products.h"
+
+namespace {
+
+// Each run is a task of its own; the handler returns at once.
+QCoro::Task<> StartNational(bool withGraphics) {
+  if (withGraphics)
+    co_await TextCycles::Instance().SPCDL();
+  else
+    co_await TextCycles::Instance().SPCTDL();
+}
+
+QCoro::Task<> StartTropical() { co_await TextCycles::Instance().TPCDL(); }
+
+CycleTransfer& PictureTransfer() {
+  static auto* inet = new CycleTransfer;  // lives as long as the program
+  return *inet;
+}
+
+}  // namespace
+
+void NationalProducts::SPCDL() { StartNational(true); }
+void NationalProducts::SPCTDL() { StartNational(false); }
+void NationalProducts::SPCGDL() {}
+void NationalProducts::TPCDL() { StartTropical(); }
+Transfer& NationalProducts::NationalTransfer() { return TextCycles::Instance().TransferOf(Group::National); }
+Transfer& NationalProducts::TropicalTransfer() { return TextCycles::Instance().TransferOf(Group::Tropical); }
+Transfer& NationalProducts::NationalPictureTransfer() { return PictureTransfer(); }

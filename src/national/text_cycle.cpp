@@ -1,0 +1,336 @@
+#include "text_cycle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "config/alarm_table.h"
+#include "library/product_text.h"
+#include "national/product_naming.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/configuration.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "warnings/alert_outputs.h"
+#include "warnings/bulletin_download.h"
+#include "warnings/product_expiry.h"
+#include "warnings/time_stamps.h"
+#include "warnings/warning_lists.h"
+
+namespace {
+
+class NoSteps : public NationalSteps {
+ public:
+  void EnableNewProductItems(int, const QString&) override {}
+  QCoro::Task<bool> RaiseAlerts(int, QString, QString) override { co_return false; }
+  void PurgeExpiredProducts() override {}
+  void DisableMissingProductItems() override {}
+};
+
+NationalSteps*& CurrentSteps() {
+  static NoSteps none;
+  static NationalSteps* steps = &none;
+  return steps;
+}
+
+// The twins' differences.
+struct CycleText {
+  const char* tag;
+  const char* start;
+  const char* begin;
+  const char* end;
+  const char* bundleCaption;
+  const char* bundle;
+  const char* section;
+  const char* progress;
+  const char* normalEnd;
+  const char* timedOut;
+  const char* store;
+};
+
+const CycleText kNational = {"SPCTDL",
+                             "Status: Checking for new national products...",
+                             "Verbose Logging DLSPCZIP Begin",
+                             "Verbose Logging DLSPCZIP End",
+                             " Galecrest  Downloading Storm Prediction Center products...",
+                             "KSPC.zip",
+                             "[EMWIN National Text]",
+                             " Galecrest  [Checking for new national text products...",
+                             "National Text Download complete",
+                             "Request timed out. Please wait and try again later.",
+                             "national/"};
+const CycleText kTropical = {"TPCDL",
+                             "Status: Checking for new tropical products...",
+                             "Verbose Logging DLTPCZIP Begin",
+                             "Verbose Logging DLTPCZIP End",
+                             " Galecrest  Downloading National Hurricane Center products...",
+                             "KTPC.zip",
+                             "[EMWIN Tropical Products]",
+                             " Galecrest   [Checking for new tropical products...",
+                             "Download complete",
+                             "Request timed out. The server may be down. Please wait and try again later.",
+                             "tropical/"};
+
+// The progress weights of the tropical rows 10 to 20.
+int Weight(int row) {
+  static const int weights[] = {8, 5, 5, 5, 5, 5, 6, 0, 0, 1, 1};
+  return row >= 10 && row <= 20 ? weights[row - 10] : 0;
+}
+
+int Percent(double part, double whole) { return whole > 0 ? int(std::nearbyint(part * 100.0 / whole)) : 0; }
+
+bool Checked(int row) { return LiveAlarmTable().IsOn(kNationalGrid, row, kColCheck); }
+
+void ShowWarningsPicture() {
+  Frame().SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
+}
+
+// A file of folder by its name, whatever the letter case.
+QString FindNoCase(const QString& folder, const QString& name) {
+  const QString exact = QDir(folder).filePath(name);
+  if (QFileInfo::exists(exact)) return exact;
+  return platform::findFileNoCase(folder, name);
+}
+
+bool CopyOver(const QString& from, const QString& to) {
+  QDir().mkpath(QFileInfo(to).absolutePath());
+  QFile::remove(to);
+  return QFile::copy(from, to);
+}
+
+}  // namespace
+
+NationalSteps& Steps() { return *CurrentSteps(); }
+
+void SetNationalSteps(NationalSteps* steps) {
+  static NoSteps none;
+  CurrentSteps() = steps ? steps : &none;
+}
+
+bool LocalMatch(const QString& storedName, const QString& text, const QStringList& states) {
+  static const QStringList filtered = {QStringLiteral("SELMKC"), QStringLiteral("SWOMCD"), QStringLiteral("PWOMKC"),
+                                       QStringLiteral("WOUWNS"), QStringLiteral("SAWMKC")};
+  if (!filtered.contains(storedName)) return true;
+  for (const QString& st : states) {
+    if (storedName == QLatin1String("SAWMKC")) {
+      if (text.contains(QLatin1Char(' ') + st + QLatin1Char(' '))) return true;
+      continue;
+    }
+    if (text.contains(st + QStringLiteral("Z000"))) return true;
+    // Watch status reports list their counties (KSC001-...).
+    if (storedName == QLatin1String("WOUWNS") &&
+        QRegularExpression(QRegularExpression::escape(st) + QStringLiteral("C[0-9]{3}")).match(text).hasMatch())
+      return true;
+  }
+  return false;
+}
+
+TextCycles& TextCycles::Instance() {
+  static auto* cycles = new TextCycles;  // lives as long as the program
+  return *cycles;
+}
+
+QCoro::Task<> TextCycles::SPCTDL() { co_await Run(Group::National); }
+QCoro::Task<> TextCycles::TPCDL() { co_await Run(Group::Tropical); }
+
+QCoro::Task<> TextCycles::SPCDL() {
+  co_await Run(Group::National);
+  if (graphics_) co_await graphics_();
+}
+
+QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, QString id, int* soundRow) {
+  const bool national = group == Group::National;
+  const CycleText& t = national ? kNational : kTropical;
+  CycleTransfer& inet = TransferOf(group);
+  const QString work = CycleWorkFile(group);
+  auto next = [&inet] {
+    gProductBad = false;
+    inet.Cancel();
+    return Outcome::Next;
+  };
+
+  // The product's text into the work file.
+  const bool bundleRoad = gServerIndex == 0 && gServerURLs[0] == PrimaryProductFolder();
+  if (gServerIndex == 0 && !bundleRoad) {
+    const QString word = co_await DownloadSingle(inet, group, gServerURLs[0] + id + QStringLiteral(".TXT"));
+    if (word == QLatin1String("timeout")) co_return Outcome::Timeout;
+    if (word == QLatin1String("error")) co_return next();
+  } else {
+    QString folder = IncomingFolder();
+    if (!bundleRoad) {
+      if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
+        gEMWINTextDir += QLatin1Char('/');
+      folder = gEMWINTextDir;
+    }
+    const QString source = FindNoCase(folder, id + QStringLiteral(".txt"));
+    if (source.isEmpty()) co_return next();
+    // The store's file stays as it is: a copy is normalised.
+    if (!CopyOver(source, work)) co_return next();
+    NormaliseProductFile(work);
+    if (gProductBad) co_return next();
+  }
+
+  const QString name = national ? SPCHeaderChange(id) : TPCHeaderChange(id);
+  const Stamp expiry = GetProductExpiry(work);
+  if (gProductBad) co_return next();
+  if (gProductIssueStamp == 0) gProductIssueStamp = LocalStampToUtc(LocalClockStampText());
+  bool localMatch = true;
+  if (national) {
+    const auto bytes = platform::readWholeFile(work);
+    localMatch = LocalMatch(name, bytes ? QString::fromLatin1(*bytes) : QString(), gLocationSet.states);
+  }
+  const QString fileName = StampText(national ? gProductIssueStamp : expiry) + name + QStringLiteral(".TXT");
+  const QString destination = platform::programPath(QLatin1String(t.store) + fileName);
+  const QString archiveName = StampText(gProductIssueStamp) + name + QStringLiteral(".TXT");
+  const Stamp now = LocalStampToUtc(LocalClockStampText());
+  if (QFileInfo::exists(destination) || stored_.contains(fileName)) co_return next();
+  if (!(expiry > now || (national && (row == 7 || row == 9)))) co_return next();
+  if (!CopyOver(work, destination)) {
+    LogEvent(QLatin1String(t.tag), 75, QStringLiteral("Path/File access error: ") + destination);
+    co_return Outcome::Failed;
+  }
+  stored_.insert(fileName);
+  Steps().EnableNewProductItems(row, destination);
+  if (!national || !gSPCLocalOnly || localMatch) {
+    const bool sound = co_await Steps().RaiseAlerts(row, destination, archiveName);
+    if (sound) *soundRow = row;
+  }
+  co_return next();
+}
+
+QCoro::Task<> TextCycles::Run(Group group) {
+  const int slot = group == Group::National ? 0 : 1;
+  if (running_[slot]) co_return;  // a start during a run is dropped
+  running_[slot] = true;
+  const bool national = group == Group::National;
+  const CycleText& t = national ? kNational : kTropical;
+  const QString tag = QLatin1String(t.tag);
+  CycleTransfer& inet = TransferOf(group);
+  MainFrame& frame = Frame();
+  // A stop asked for earlier does not end this run (the exit road's does).
+  if (!gExiting) gStopRequested = false;
+
+  int soundRow = 0, totalWeight = 0, taken = 0;
+  QString bundleWord;
+  if (national) {
+    frame.SetNationalTimerEnabled(false);
+    frame.SetCommandEnabled(Command::RetrieveNational, false);
+  } else {
+    frame.SetMainTimerEnabled(false);
+    frame.SetTropicalTimerEnabled(false);
+    frame.SetCommandEnabled(Command::RetrieveTropical, false);
+  }
+  frame.SetTrayImage(MainImage::CheckRunning);
+  frame.SetStatus(QLatin1String(t.start));
+  LogVerbose(tag, QLatin1String(t.begin));
+
+  // The closing steps of a run that did not reach its end.
+  auto failed = [&](int number, const QString& description, bool showTimeout) {
+    if (number > 0)
+      LogEvent(tag, number, description);
+    else
+      LogVerbose(tag, description);
+    if (showTimeout) frame.SetStatus(QLatin1String(t.timedOut));
+    if (national) {
+      frame.SetNationalTimerEnabled(true);
+      frame.SetCommandEnabled(Command::RetrieveNational, true);
+    } else {
+      frame.SetTropicalTimerEnabled(true);
+      frame.SetMainTimerEnabled(true);
+      frame.SetCommandEnabled(Command::RetrieveTropical, true);
+    }
+    frame.SetCaption(QStringLiteral(" Galecrest"));
+    inet.Cancel();
+    ShowWarningsPicture();
+    running_[slot] = false;
+  };
+
+  if (gServerIndex == 0 && gServerURLs[0] == PrimaryProductFolder()) {
+    frame.SetCaption(QLatin1String(t.bundleCaption));
+    bundleWord = co_await DownloadBundle(inet, group, gServerURLs[0] + QLatin1String(t.bundle));
+    if (bundleWord == QLatin1String("timeout")) {
+      failed(0, QString(), true);
+      co_return;
+    }
+  }
+  LogVerbose(tag, QLatin1String(t.end));
+
+  const auto lines = platform::readLines(platform::programPath(QStringLiteral("galecrest.ini")));
+  const qsizetype header = lines ? lines->indexOf(QLatin1String(t.section)) : -1;
+  if (header < 0) {
+    failed(53, QStringLiteral("File not found: galecrest.ini ") + QLatin1String(t.section), false);
+    co_return;
+  }
+  const int firstRow = national ? 1 : 10, lastRow = national ? 9 : kNationalAlarmRows;
+  if (!national)
+    for (int row = 10; row <= lastRow; ++row)
+      if (Checked(row)) totalWeight += Weight(row);
+
+  for (int row = firstRow; row <= lastRow; ++row) {
+    const qsizetype at = header + 1 + (row - firstRow);
+    if (at >= lines->size()) {
+      failed(62, QStringLiteral("Input past end of file"), false);
+      co_return;
+    }
+    const QString line = lines->at(at);
+    if (!Checked(row)) continue;
+    if (national) {
+      if (gStopRequested) {
+        failed(0, QString(), false);
+        co_return;
+      }
+      frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
+      const Outcome outcome = co_await TakeProduct(group, row, line.left(8), &soundRow);
+      if (outcome != Outcome::Next) {
+        failed(0, QString(), false);
+        co_return;
+      }
+      continue;
+    }
+    QString rest = line;
+    while (!rest.isEmpty()) {
+      frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(taken, totalWeight)) +
+                       QStringLiteral("% Done]"));
+      if (gStopRequested) {
+        failed(0, QString(), false);
+        co_return;
+      }
+      const Outcome outcome = co_await TakeProduct(group, row, rest.left(8), &soundRow);
+      if (outcome != Outcome::Next) {
+        failed(0, QString(), false);
+        co_return;
+      }
+      if (rest.size() < 9) {
+        failed(5, QStringLiteral("Invalid procedure call or argument: a catalogue line of row %1").arg(row), false);
+        co_return;
+      }
+      rest = rest.mid(9);
+      ++taken;
+    }
+  }
+
+  // The normal end.
+  frame.RestoreCaption();
+  if (national) {
+    inet.Cancel();
+    frame.SetNationalTimerEnabled(true);
+    frame.SetCommandEnabled(Command::RetrieveNational, true);
+  }
+  Steps().PurgeExpiredProducts();
+  Steps().DisableMissingProductItems();
+  if (soundRow > 0) PlayAlertSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
+  if (!national) {
+    inet.Cancel();
+    frame.SetMainTimerEnabled(true);
+    frame.SetTropicalTimerEnabled(true);
+    frame.SetCommandEnabled(Command::RetrieveTropical, true);
+  }
+  ShowWarningsPicture();
+  frame.SetStatus(QLatin1String(t.normalEnd));
+  running_[slot] = false;
+}

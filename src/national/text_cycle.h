@@ -1,0 +1,60 @@
+#pragma once
+// The national and tropical text cycles: one run fetches the group's
+// products (the bundle into Incoming/, the EMWIN store, or one request per
+// product from the backup server), names and dates each product of the
+// checked alarm rows and stores the new ones in national/ or tropical/,
+// hands each new one to the View items and the alerts, and at the end
+// purges what has expired and plays the run's one sound.
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+
+#include "national/national_downloads.h"
+
+// What a run hands over: the View items and purge of the stored products
+// and the alerts of new products.  Until they are installed nothing happens.
+class NationalSteps {
+ public:
+  virtual ~NationalSteps() = default;
+  virtual void EnableNewProductItems(int row, const QString& storedPath) = 0;
+  // The alerts of the row for a new product; true when the row's sound is
+  // to be the run's sound.
+  virtual QCoro::Task<bool> RaiseAlerts(int row, QString storedPath, QString archiveName) = 0;
+  virtual void PurgeExpiredProducts() = 0;
+  virtual void DisableMissingProductItems() = 0;
+};
+NationalSteps& Steps();
+void SetNationalSteps(NationalSteps* steps);
+
+// The local-only filter's test of a product text against the user's
+// states: watches and discussions name a state as ST "Z000", the
+// preliminary watch as a blank, ST and a blank, and the watch status report
+// also by its county codes (ST "C" and three digits).  Other kinds always pass.
+bool LocalMatch(const QString& storedName, const QString& text, const QStringList& states);
+
+class TextCycles {
+ public:
+  static TextCycles& Instance();
+
+  QCoro::Task<> SPCTDL();  // the national text cycle
+  QCoro::Task<> TPCDL();   // the tropical cycle
+  QCoro::Task<> SPCDL();   // the national text cycle, then the graphics cycle
+  CycleTransfer& TransferOf(Group group) { return group == Group::National ? national_ : tropical_; }
+  bool Running(Group group) const { return running_[group == Group::National ? 0 : 1]; }
+
+  // The graphics cycle that SPCDL runs after the text cycle.
+  void SetGraphicsCycle(QCoro::Task<> (*cycle)()) { graphics_ = cycle; }
+  // Forgets what this session stored (tests).
+  void ForgetSession() { stored_.clear(); }
+
+ private:
+  enum class Outcome { Next, Timeout, Failed };
+  QCoro::Task<> Run(Group group);
+  QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow);
+
+  CycleTransfer national_, tropical_;
+  bool running_[2] = {false, false};
+  QSet<QString> stored_;  // the stored files' names this session: none is new twice
+  QCoro::Task<> (*graphics_)() = nullptr;
+};
