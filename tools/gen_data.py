@@ -109,8 +109,8 @@ NATIONAL_ROWS = [
     ["SAWWNSUS"],                          # Preliminary Watch Box
     ["WOUWNSUS"],                          # Watch Box Status Report
     ["SWOWKCUS", "SWOWNSUS"],              # Mesoscale Discussion
-    ["DY1ONEUS"],                          # SPC Day 1 Outlook
-    ["DY2TWOUS"],                          # SPC Day 2 Outlook
+    ["SWODY1US", "DY1ONEUS"],              # SPC Day 1 Outlook
+    ["SWODY2US", "DY2TWOUS"],              # SPC Day 2 Outlook
     ["SWODY3US", "DY3THRUS"],              # SPC Day 3 Outlook
     ["PWOWNSUS", "PWOMKCUS"],              # Public Severe Weather Outlook
     ["STAHRYUS"],                          # Latest US Storm Damage Report
