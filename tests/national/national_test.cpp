@@ -1,0 +1,338 @@
+// The national and tropical text cycles against a real product server on
+// 127.0.0.1 serving real NWS products (KSPC.zip, KTPC.zip and single
+// products), on a clock of the tests' own: what is stored under which name,
+// what is handed to the View items and alerts, the captions and the end,
+// and every road a download can take.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "config/alarm_table.h"
+#include "national/national_downloads.h"
+#include "national/product_naming.h"
+#include "national/text_cycle.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "support/product_server.h"
+#include "support/smtp_test_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "warnings/warning_lists.h"
+
+using testing_support::Await;
+using testing_support::ProductServer;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_NATIONAL_FIXTURES "/") + name); }
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 30), Qt::UTC);
+
+// The main window as a list of what the cycles did to it.
+class RecordingFrame : public SilentFrame {
+ public:
+  void SetStatus(const QString& text) override { calls << "status " + text; }
+  void SetCaption(const QString& caption) override { calls << "caption " + caption; }
+  void RestoreCaption() override { calls << "caption restored"; }
+  void SetTrayImage(MainImage image, const std::optional<QString>& tip) override {
+    calls << QString("tray %1").arg(int(image));
+    EXPECT_FALSE(tip.has_value()) << "the cycles never change the tip";
+  }
+  void SetMainTimerEnabled(bool on) override { calls << QString("main timer ") + (on ? "on" : "off"); }
+  void SetNationalTimerEnabled(bool on) override { calls << QString("national timer ") + (on ? "on" : "off"); }
+  void SetTropicalTimerEnabled(bool on) override { calls << QString("tropical timer ") + (on ? "on" : "off"); }
+  void SetCommandEnabled(Command c, bool on) override {
+    if (c == Command::RetrieveNational) calls << QString("F2 ") + (on ? "on" : "off");
+    if (c == Command::RetrieveTropical) calls << QString("F3 ") + (on ? "on" : "off");
+  }
+  QStringList Captions() const {
+    QStringList list;
+    for (const QString& c : calls)
+      if (c.startsWith("caption ")) list << c.mid(8);
+    return list;
+  }
+  QStringList calls;
+};
+
+class RecordingSteps : public NationalSteps {
+ public:
+  void EnableNewProductItems(int row, const QString& path) override {
+    calls << QString("items %1 %2").arg(row).arg(QFileInfo(path).fileName());
+  }
+  QCoro::Task<bool> RaiseAlerts(int row, QString path, QString archive) override {
+    calls << QString("alerts %1 %2 %3").arg(row).arg(QFileInfo(path).fileName(), archive);
+    co_return true;
+  }
+  void PurgeExpiredProducts() override {
+    calls << "purge";
+    if (purge) purge();
+  }
+  void DisableMissingProductItems() override { calls << "disable"; }
+  QStringList calls;
+  std::function<void()> purge;
+};
+
+class CycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.IsListening());
+    ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+    qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+    platform::setClock(&clock);
+    gSettings = &settings;
+    gServerIndex = 0;
+    gServerURLs = {server.PrimaryUrl(), QString(), QString()};
+    gStopRequested = gExiting = false;
+    gSPCLocalOnly = false;
+    gRequestTimeout = 60;
+    gLocationSet = {};
+    ActiveWarningList.clear();
+    ForgetLiveAlarmTable();
+    for (int row = 1; row <= kNationalAlarmRows; ++row) LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
+    SetFrame(&frame);
+    SetNationalSteps(&steps);
+    TextCycles::Instance().ForgetSession();
+    SetDownloadTimeouts({});
+  }
+  void TearDown() override {
+    SetNationalSteps(nullptr);
+    SetFrame(nullptr);
+    SetDownloadTimeouts({});
+    ForgetLiveAlarmTable();
+    gSettings = nullptr;
+    platform::setClock(nullptr);
+    qunsetenv("GALECREST_PRIMARY_SERVER");
+  }
+  void Check(std::initializer_list<int> rows) {
+    for (int row : rows) LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "YES");
+  }
+  // The national products under today's catalogue names, moved to now.
+  void ServeNational() {
+    const struct {
+      const char* id;
+      const char* file;
+    } products[] = {{"SELWNSUS", "SEL9_202205012048.txt"},  {"SAWWNSUS", "SAW3_100329.txt"},
+                    {"WOUWNSUS", "WOU6_201804031713.txt"},  {"SWOWKCUS", "SWOMCD_202003240850.txt"},
+                    {"SWODY1US", "SWODY1_201804031740.txt"}, {"SWODY2US", "SWODY2_201803311714.txt"},
+                    {"SWODY3US", "SWODY3_201803290708.txt"}, {"PWOWNSUS", "PTSDY2_202103250601.txt"},
+                    {"STAHRYUS", "STADTS_202311061215.txt"}};
+    for (const auto& p : products) server.AddProduct("KSPC", p.id, ProductServer::ShiftProduct(Fixture(p.file), kNow));
+  }
+  QStringList Stored(const char* folder) const {
+    return QDir(platform::programPath(folder)).entryList(QDir::Files, QDir::Name);
+  }
+
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  platform::ManualClock clock{kNow, QTimeZone::utc()};
+  ProductServer server;
+  RecordingFrame frame;
+  RecordingSteps steps;
+};
+
+TEST(Naming, StoredNamesOfIdentifiers) {
+  const struct {
+    const char* id;
+    const char* national;
+    const char* tropical;
+  } cases[] = {
+      {"WWUS20", "SELMKC", ""},    {"SELWNSUS", "SELMKC", ""},  {"selwnsus", "", ""},        {"ACUS01", "SWODY1", ""},
+      {"SWODY1US", "SWODY1", ""},  {"SWODY2US", "SWODY2", ""},  {"ACUS03", "SWODY3", ""},    {"SWOWNSUS", "SWOMCD", ""},
+      {"WOUS20", "WWAMKC", ""},    {"STAHRYUS", "STAHRY", ""},  {"WTNT31", "", "ATLBUL"},    {"HAPT31US", "", "ATLBUL"},
+      {"WTNT21", "", "ATLFCST"},   {"WTNT41", "", "ATLDISC"},   {"WTNT71", "", "ATLSTRIKE"}, {"ABNT20", "", "ATLTWO"},
+      {"ABPZ20", "", "EPACTWO"},   {"AXPZ20", "", "EPACTWD"},   {"WTPZ71", "", ""},          {"WTPZ31", "", "EPACBUL"},
+      {"", "", ""},                {"WWUS20  ", "", ""},        {"HAPT31USX", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SPCHeaderChange(c.id), c.national) << c.id;
+    EXPECT_EQ(TPCHeaderChange(c.id), c.tropical) << c.id;
+  }
+}
+
+TEST(LocalFilter, StatesInTheProductText) {
+  const QString wou = QString::fromLatin1(Fixture("WOU6_201804031713.txt"));
+  const struct {
+    const char* name;
+    QString text;
+    QStringList states;
+    bool match;
+  } cases[] = {
+      {"SAWMKC", "AREA ... OK KS ...", {"TX", "KS"}, true},
+      {"SAWMKC", "AREA ... OK,KS,", {"KS"}, false},
+      {"SELMKC", "OKZ000-TXZ000-", {"OK"}, true},
+      {"SELMKC", "OKZ000-TXZ000-", {"KS"}, false},
+      {"SELMKC", "OKZ000", {}, false},
+      {"WOUWNS", wou, {"KY"}, true},  // by its county codes
+      {"WOUWNS", wou, {"FL"}, false},
+      {"SWODY1", "anything", {}, true},
+      {"", "anything", {}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalMatch(c.name, c.text, c.states), c.match) << c.name << " " << c.states.join(",").toStdString();
+}
+
+TEST_F(CycleTest, ANationalRunStoresAlertsAndEndsOnce) {
+  ServeNational();
+  Check({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/KSPC.zip"}));
+  const QStringList stored = Stored("national");
+  EXPECT_EQ(stored, QStringList({"202612141030PWOMKC.TXT", "202612141030SAWMKC.TXT", "202612141030SELMKC.TXT",
+                                 "202612141030STAHRY.TXT", "202612141030SWODY1.TXT", "202612141030SWODY2.TXT",
+                                 "202612141030SWODY3.TXT", "202612141030SWOMCD.TXT", "202612141030WOUWNS.TXT"}));
+  EXPECT_EQ(steps.calls.first(), "items 1 202612141030SELMKC.TXT");
+  EXPECT_EQ(steps.calls[1], "alerts 1 202612141030SELMKC.TXT 202612141030SELMKC.TXT");
+  EXPECT_EQ(steps.calls.mid(steps.calls.size() - 2), QStringList({"purge", "disable"}));
+  const QStringList captions = frame.Captions();
+  QStringList expected = {" Galecrest  Downloading Storm Prediction Center products..."};
+  for (const char* p : {"11", "22", "33", "44", "56", "67", "78", "89", "100"})
+    expected << QString(" Galecrest  [Checking for new national text products...%1% Done]").arg(p);
+  expected << "restored";
+  EXPECT_EQ(captions, expected);
+  EXPECT_EQ(frame.calls.mid(0, 4), QStringList({"national timer off", "F2 off", "tray 3",
+                                                 "status Status: Checking for new national products..."}));
+  EXPECT_EQ(frame.calls.mid(frame.calls.size() - 5),
+            QStringList({"caption restored", "national timer on", "F2 on", "tray 2", "status National Text Download complete"}));
+
+  // Nothing new the second time: no copy, no item, no alert.
+  steps.calls.clear();
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(steps.calls, QStringList({"purge", "disable"}));
+  EXPECT_EQ(Stored("national").size(), 9);
+}
+
+TEST_F(CycleTest, AnExpiredDayThreeOutlookAlertsOncePerSession) {
+  // Issued two days ago: expired, but row 7 is stored whatever its expiry; the purge deletes it again.
+  server.AddProduct("KSPC", "SWODY3US", ProductServer::ShiftProduct(Fixture("SWODY3_201803290708.txt"), kNow.addDays(-2)));
+  Check({7});
+  steps.purge = [this] {
+    for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
+  };
+  for (int run = 0; run < 3; ++run) Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(steps.calls.filter("alerts").size(), 1) << steps.calls.join("\n").toStdString();
+}
+
+TEST_F(CycleTest, ATropicalRunNamesByExpiryAndWeighsItsProgress) {
+  // Row 10 (weight 8) lists six identifiers; two of them are served.
+  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
+  server.AddProduct("KTPC", "HAPT32US", ProductServer::ShiftProduct(Fixture("TCPAT2_201706190240.txt"), kNow));
+  Check({10});
+  Await(TextCycles::Instance().TPCDL(), 60000);
+  EXPECT_EQ(Stored("tropical"), QStringList({"202612142230ATLBUL.TXT"})) << "named by expiry: both share it";
+  QStringList percents;
+  for (const QString& c : frame.Captions())
+    if (c.startsWith(" Galecrest   [Checking for new tropical products...")) percents << c.section("...", 1).section('%', 0, 0);
+  EXPECT_EQ(percents, QStringList({"0", "12", "25", "38", "50", "62"}));
+  EXPECT_EQ(frame.calls.mid(0, 3), QStringList({"main timer off", "tropical timer off", "F3 off"}));
+  EXPECT_TRUE(frame.calls.contains("status Download complete"));
+  EXPECT_EQ(steps.calls.filter("alerts").size(), 1);
+}
+
+TEST_F(CycleTest, TheBackupServerIsAskedOncePerCheckedIdentifierAndRejectedRepliesAreSkipped) {
+  gServerURLs[0] = server.BackupUrl();
+  ServeNational();
+  server.Script("/ingest_files/SAWWNSUS.TXT", {{200, "text/html", "<html>Service Unavailable</html>"}});
+  server.Script("/ingest_files/WOUWNSUS.TXT", {{200, "text/plain", "the proxy  said no: going through a proxy here"}});
+  server.Script("/ingest_files/SWOWKCUS.TXT", {{200, "text/plain", ""}});
+  server.Script("/ingest_files/SWODY1US.TXT", {{404, "text/html", "not found"}});
+  Check({1, 2, 3, 4, 5});
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(server.Requests(), QStringList({"/ingest_files/SELWNSUS.TXT", "/ingest_files/SAWWNSUS.TXT",
+                                            "/ingest_files/WOUWNSUS.TXT", "/ingest_files/SWOWKCUS.TXT",
+                                            "/ingest_files/SWODY1US.TXT"}));
+  EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
+  EXPECT_TRUE(readFile(CycleWorkFile(Group::National)).isEmpty()) << "the last, refused reply left it empty";
+}
+
+TEST_F(CycleTest, AStalledBundleEndsTheRunWithTheTimeOutText) {
+  SetDownloadTimeouts({1});
+  server.SetFault("/weather/KSPC.zip", ProductServer::Hold{});
+  Check({1});
+  QCoro::Task<> first = TextCycles::Instance().SPCTDL();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  // F2 again while the run waits (a main-timer tick has enabled it): dropped.
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(server.RequestCount("/weather/KSPC.zip"), 1);
+  Await(std::move(first), 60000);
+  EXPECT_TRUE(frame.calls.contains("status Request timed out. Please wait and try again later."));
+  EXPECT_EQ(frame.Captions().last(), " Galecrest");
+  EXPECT_TRUE(steps.calls.isEmpty()) << "no purge after a failure";
+  EXPECT_EQ(frame.calls.last(), "tray 2") << "the tray shows the warnings again";
+  server.Release("/weather/KSPC.zip");
+}
+
+TEST_F(CycleTest, ARefusedSingleDownloadEndsTheNationalRunAndSkipsATropicalProduct) {
+  gServerURLs[0] = QString("http://127.0.0.1:%1/ingest_files/").arg(testing_support::SmtpTestServer::ClosedPort());
+  Check({1, 2, 10});
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_FALSE(frame.calls.contains("status National Text Download complete"));
+  EXPECT_EQ(frame.Captions().last(), " Galecrest");
+  frame.calls.clear();
+  Await(TextCycles::Instance().TPCDL(), 60000);
+  EXPECT_TRUE(frame.calls.contains("status Download complete")) << frame.calls.join("\n").toStdString();
+}
+
+TEST_F(CycleTest, ACorruptBundleLeavesTheOlderMembersToServe) {
+  ServeNational();
+  Check({1});
+  Await(TextCycles::Instance().SPCTDL(), 60000);  // unpacks SELWNSUS.txt into Incoming/
+  for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
+  TextCycles::Instance().ForgetSession();
+  server.SetFault("/weather/KSPC.zip", ProductServer::Corrupt{});
+  CycleTransfer inet;
+  EXPECT_EQ(Await(DownloadBundle(inet, Group::National, server.PrimaryUrl() + "KSPC.zip"), 60000), "corrupted");
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
+}
+
+TEST_F(CycleTest, MembersOutsideTheFolderLandNowhere) {
+  server.Script("/weather/KSPC.zip", {{200, "application/zip", ProductServer::ZipOf("../EVIL.txt", "escaped")}});
+  CycleTransfer inet;
+  EXPECT_EQ(Await(DownloadBundle(inet, Group::National, server.PrimaryUrl() + "KSPC.zip"), 60000), "");
+  EXPECT_FALSE(QFile::exists(platform::programPath("EVIL.txt")));
+  EXPECT_FALSE(QFile::exists(env.root() + "/EVIL.txt"));
+  EXPECT_TRUE(QDir(platform::programPath("Incoming")).entryList({"*.txt", "*.TXT"}, QDir::Files).isEmpty());
+}
+
+TEST_F(CycleTest, AReadOnlyEmwinStoreStaysAsItIs) {
+  gServerIndex = 1;
+  gEMWINTextDir = env.root() + "/store";  // without its slash
+  ASSERT_TRUE(QDir().mkpath(gEMWINTextDir));
+  const QByteArray sel = ProductServer::ShiftProduct(Fixture("SEL9_202205012048.txt"), kNow);
+  const QString file = gEMWINTextDir + "/selwnsus.TXT";
+  ASSERT_TRUE(writeFile(file, sel));
+  QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  Check({1});
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(gEMWINTextDir, env.root() + "/store/");
+  EXPECT_EQ(readFile(file), sel);
+  EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
+  EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+TEST_F(CycleTest, AfterAStopTheNextRunStillRuns) {
+  ServeNational();
+  Check({1});
+  gStopRequested = true;  // the Stop command, some time before
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
+  EXPECT_FALSE(gStopRequested);
+  // The exit road's stop ends the run.
+  gStopRequested = gExiting = true;
+  Check({10});
+  frame.calls.clear();
+  Await(TextCycles::Instance().TPCDL(), 60000);
+  EXPECT_FALSE(frame.calls.contains("status Download complete"));
+  gExiting = false;
+}
+
+}  // namespace
