@@ -5,6 +5,7 @@
 #include "library/library_services.h"
 #include "library/windows/text_window.h"
 #include "national/national_products.h"
+#include "national/stored_products.h"
 #include "shell/windows/app.h"
 #include "warnings/warning_check.h"
 #include "warnings/windows/warnings_grid.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
   InstallServices({&warnings, &national, &library, nullptr, nullptr});
   InstallConfigurationWindows();
   InstallLibraryWindows();
+  InstallNationalProducts();
   InstallWarningsWindows();
   return RunGalecrest(app);
 }

@@ -41,4 +41,23 @@ void ProductLibraryServices::SetBrowserInternetVisible(bool visible) {
   if (InternetVisibility()) InternetVisibility()(visible);
 }
 
+namespace {
+SharedTextHooks& SharedHooks() {
+  static SharedTextHooks hooks;
+  return hooks;
+}
+}  // namespace
+
+void SetSharedTextHooks(SharedTextHooks hooks) { SharedHooks() = std::move(hooks); }
+
+bool ProductLibraryServices::SharedTextAccumulates() {
+  return SharedHooks().accumulates ? SharedHooks().accumulates() : false;
+}
+
+QString ProductLibraryServices::SharedText() { return SharedHooks().text ? SharedHooks().text() : QString(); }
+
+void ProductLibraryServices::ShowSharedText(const QString& caption, const QString& text) {
+  if (SharedHooks().show) SharedHooks().show(caption, text);
+}
+
 Transfer& ProductLibraryServices::LibraryTransfer() { return ProgramLibraryTransfer(); }

@@ -1,5 +1,7 @@
 #include "national_products.h"
 
+#include "national/stored_products.h"
+
 namespace {
 
 // Each run is a task of its own; the handler returns at once.
@@ -26,3 +28,4 @@ void NationalProducts::TPCDL() { StartTropical(); }
 Transfer& NationalProducts::NationalTransfer() { return TextCycles::Instance().TransferOf(Group::National); }
 Transfer& NationalProducts::TropicalTransfer() { return TextCycles::Instance().TransferOf(Group::Tropical); }
 Transfer& NationalProducts::NationalPictureTransfer() { return PictureTransfer(); }
+void NationalProducts::ShowStoredProduct(const QString& item) { ShowStoredTexts(item); }

@@ -14,4 +14,5 @@ class NationalProducts : public NationalService {
   Transfer& NationalTransfer() override;
   Transfer& TropicalTransfer() override;
   Transfer& NationalPictureTransfer() override;
+  void ShowStoredProduct(const QString& item) override;
 };

@@ -28,8 +28,8 @@ class NoSteps : public NationalSteps {
  public:
   void EnableNewProductItems(int, const QString&) override {}
   QCoro::Task<bool> RaiseAlerts(int, QString, QString) override { co_return false; }
-  void PurgeExpiredProducts() override {}
-  void DisableMissingProductItems() override {}
+  void PurgeExpiredProducts(Group) override {}
+  void DisableMissingProductItems(Group) override {}
 };
 
 NationalSteps*& CurrentSteps() {
@@ -321,8 +321,8 @@ QCoro::Task<> TextCycles::Run(Group group) {
     frame.SetNationalTimerEnabled(true);
     frame.SetCommandEnabled(Command::RetrieveNational, true);
   }
-  Steps().PurgeExpiredProducts();
-  Steps().DisableMissingProductItems();
+  Steps().PurgeExpiredProducts(group);
+  Steps().DisableMissingProductItems(group);
   if (soundRow > 0) PlayAlertSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
   if (!national) {
     inet.Cancel();

@@ -21,8 +21,8 @@ class NationalSteps {
   // The alerts of the row for a new product; true when the row's sound is
   // to be the run's sound.
   virtual QCoro::Task<bool> RaiseAlerts(int row, QString storedPath, QString archiveName) = 0;
-  virtual void PurgeExpiredProducts() = 0;
-  virtual void DisableMissingProductItems() = 0;
+  virtual void PurgeExpiredProducts(Group group) = 0;
+  virtual void DisableMissingProductItems(Group group) = 0;
 };
 NationalSteps& Steps();
 void SetNationalSteps(NationalSteps* steps);

@@ -5,6 +5,7 @@
 // entry whose command has no handler, so that nothing visible does nothing.
 
 #include <QObject>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -45,8 +46,13 @@ enum class Command {
   NwsStatus,             // "NWS Communications Status"
   Forum,                 // "Galecrest Online User's Forum..."
   Support,               // "Send Message For Support..."
+  StoredProduct,         // a national or tropical product item (index: its place in ProductItemNames())
 };
-inline constexpr int kCommandCount = int(Command::Support) + 1;
+inline constexpr int kCommandCount = int(Command::StoredProduct) + 1;
+
+// The national and tropical product items of the main window and the text
+// window, "mnuWW" ... "mnuEPACTWD", in menu order (30 names).
+const QStringList& ProductItemNames();
 
 class CommandTable : public QObject {
   Q_OBJECT

@@ -50,6 +50,14 @@ class MainFrame {
   virtual void StartFlashing() = 0;
   // The Bookmarks menu's items, one per bookmark in order.
   virtual void SetBookmarkCaptions(const QStringList& captions) = 0;
+  // A national or tropical product item ("mnuWWPub" ...) or submenu
+  // ("mnuWWBox", "mnuSPCOutlook") of the main window's menus.
+  virtual void SetMenuItemEnabled(const QString& name, bool enabled) {
+    (void)name;
+    (void)enabled;
+  }
+  // The national storm reports of the "Storm Reports" tab (rtfSTADTS), as plain text.
+  virtual void ShowNationalStormReportText(const QString& text) { (void)text; }
 };
 
 // A frame that shows nothing: the stand-in of headless runs.

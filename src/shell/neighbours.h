@@ -72,6 +72,15 @@ class LibraryService {
   // The data source changed: the product browser's Internet item is shown
   // for the EMWIN sources and hidden for the Internet servers.
   virtual void SetBrowserInternetVisible(bool visible) { (void)visible; }
+  // The shared text window (frmTEXT), made hidden when missing: whether its
+  // "Accumulate" box is ticked, its text, and showing a text in it under a
+  // caption (modeless).
+  virtual bool SharedTextAccumulates() { return false; }
+  virtual QString SharedText() { return QString(); }
+  virtual void ShowSharedText(const QString& caption, const QString& text) {
+    (void)caption;
+    (void)text;
+  }
 };
 
 class ConditionsService {

@@ -23,6 +23,10 @@ CrawlerWindows*& CurrentCrawlers() {
 
 void SetCrawlerWindows(CrawlerWindows* windows) { CurrentCrawlers() = windows; }
 
+void OpenAlertCrawler(const CrawlerRequest& request) {
+  if (CurrentCrawlers()) CurrentCrawlers()->OpenCrawler(request);
+}
+
 std::optional<CrawlerColours> CrawlerColoursFor(const QString& displayName) {
   constexpr int kWhite = 0xFFFFFF;
   if (displayName.contains(QLatin1String("Severe Weather Statement"))) return CrawlerColours{kWhite, Rgb(160, 80, 0), 0};

@@ -45,6 +45,8 @@ class CrawlerWindows {
   virtual void OpenCrawler(const CrawlerRequest& request) = 0;
 };
 void SetCrawlerWindows(CrawlerWindows* windows);
+// Opens a crawler through the installed windows (none installed: nothing).
+void OpenAlertCrawler(const CrawlerRequest& request);
 
 // The caption of an alert's crawler.
 QString CrawlerCaption(const QString& displayName, const QString& englishExpire);

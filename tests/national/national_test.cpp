@@ -72,11 +72,11 @@ class RecordingSteps : public NationalSteps {
     calls << QString("alerts %1 %2 %3").arg(row).arg(QFileInfo(path).fileName(), archive);
     co_return true;
   }
-  void PurgeExpiredProducts() override {
+  void PurgeExpiredProducts(Group) override {
     calls << "purge";
     if (purge) purge();
   }
-  void DisableMissingProductItems() override { calls << "disable"; }
+  void DisableMissingProductItems(Group) override { calls << "disable"; }
   QStringList calls;
   std::function<void()> purge;
 };

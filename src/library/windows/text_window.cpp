@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "library/library_services.h"
+#include "library/product_items.h"
 #include "library/windows/bookmark_editor.h"
 #include "library/windows/browser_window.h"
 #include "library/windows/help_windows.h"
@@ -89,38 +90,6 @@ constexpr ProductItem kPacificItems[] = {
     {"mnuEPACTWO", "Eastern Pacific Tropical Weather Outlook", "tropical", "*EPACTWO.TXT"},
     {"mnuEPACTWD", "Eastern Pacific Tropical Weather Discussion", "tropical", "*EPACTWD.TXT"},
 };
-
-const ProductItem* FindItem(const QString& name) {
-  auto search = [&](const ProductItem* first, const ProductItem* last) -> const ProductItem* {
-    for (const ProductItem* p = first; p != last; ++p)
-      if (name == QLatin1String(p->name)) return p;
-    return nullptr;
-  };
-  if (name.isEmpty()) return nullptr;
-  if (auto* p = search(std::begin(kWatchBoxItems), std::end(kWatchBoxItems))) return p;
-  if (name == QLatin1String(kDiscussionItem.name)) return &kDiscussionItem;
-  if (auto* p = search(std::begin(kOutlookItems), std::end(kOutlookItems))) return p;
-  if (auto* p = search(std::begin(kNationalTailItems), std::end(kNationalTailItems))) return p;
-  if (auto* p = search(std::begin(kAtlanticItems), std::end(kAtlanticItems))) return p;
-  return search(std::begin(kPacificItems), std::end(kPacificItems));
-}
-
-// A file of the program folder's subfolder matches the pattern, the case of
-// letters ignored (a name without "*" must match as a whole).
-bool StoredFileExists(const char* folder, const char* pattern) {
-  const QDir dir(platform::programPath(QLatin1String(folder)));
-  return !dir.entryList({QLatin1String(pattern)}, QDir::Files, QDir::NoSort).isEmpty();
-}
-
-// The item's file is stored.  The Atlantic storm bulletins count only while
-// no bulletin of an Atlantic storm (WTNT6x) is stored.
-bool ItemFileExists(const QString& name) {
-  const ProductItem* item = FindItem(name);
-  if (!item) return false;
-  if (!StoredFileExists(item->folder, item->file)) return false;
-  if (name == QLatin1String("mnuATLBul") && StoredFileExists("tropical", "*WTNT6*.TXT")) return false;
-  return true;
-}
 
 QFont CourierNew9() {
   QFont font(QStringLiteral("Courier New"), 9);
@@ -247,7 +216,7 @@ void TextWindow::BuildMenus() {
 void TextWindow::ApplyEnablingRule() {
   auto test = [this](std::initializer_list<const char*> names) {
     for (const char* name : names)
-      if (ItemFileExists(QLatin1String(name))) SetProductItemEnabled(QLatin1String(name), true);
+      if (::ItemFileExists(QLatin1String(name))) SetProductItemEnabled(QLatin1String(name), true);
   };
   auto anyEnabled = [this](std::initializer_list<const char*> names) {
     for (const char* name : names)
@@ -342,8 +311,18 @@ bool TextWindow::eventFilter(QObject* watched, QEvent* event) {
 
 TextWindow& SharedTextWindow() {
   QPointer<TextWindow>& slot = SharedSlot();
-  if (!slot) slot = new TextWindow;
-  return *slot;
+  if (slot) return *slot;
+  auto* window = new TextWindow;
+  slot = window;
+  // The shared window's items follow the program's model of them, made by
+  // this window's load rule.
+  ProductItems& items = ProductItems::Instance();
+  QObject::connect(&items, &ProductItems::changed, window, [window](int which, const QString& name, bool enabled) {
+    if (which == ProductItems::Text) window->SetProductItemEnabled(name, enabled);
+  });
+  items.TextWindowLoaded();
+  QObject::connect(window, &QObject::destroyed, [] { ProductItems::Instance().TextWindowGone(); });
+  return *window;
 }
 
 TextWindow* OpenTextWindow(const QString& caption, const QString& text) {
@@ -355,6 +334,15 @@ TextWindow* OpenTextWindow(const QString& caption, const QString& text) {
 }
 
 void InstallLibraryWindows() {
+  ProductItems::Instance().ensureTextWindow = [] { SharedTextWindow(); };
+  SetSharedTextHooks({[] { return SharedTextWindow().Accumulate(); }, [] { return SharedTextWindow().Text(); },
+                      [](const QString& caption, const QString& text) {
+                        TextWindow& window = SharedTextWindow();
+                        window.SetText(text);
+                        window.setWindowTitle(caption);
+                        window.show();
+                        window.raise();
+                      }});
   InstallViewerTab();
   InstallBrowserWindows();
   InstallBookmarkWindows();

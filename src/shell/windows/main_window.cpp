@@ -562,14 +562,69 @@ void MainWindow::BuildMenus() {
        Command::RetrieveNational);
   Bind(AddAction(national, "mnuNationalConfig", QStringLiteral("National Configuration..."), Key(Qt::CTRL | Qt::Key_N)),
        Command::NationalConfig);
+  national->menuAction()->setObjectName(QStringLiteral("mnuNational"));
+  national->addSeparator()->setObjectName(QStringLiteral("mnuFiller3"));
+  // The product items: each runs its viewer; all start disabled, the
+  // stored products enable them.
+  auto submenu = [](QMenu* parent, const char* name, const QString& caption, bool enabled) {
+    QMenu* sub = parent->addMenu(caption);
+    sub->setObjectName(QLatin1String(name));
+    sub->menuAction()->setObjectName(QLatin1String(name));
+    sub->menuAction()->setEnabled(enabled);
+    return sub;
+  };
+  auto product = [this](QMenu* into, const char* name, const QString& caption) {
+    QAction* a = AddAction(into, name, caption);
+    a->setEnabled(false);
+    const int index = int(ProductItemNames().indexOf(QLatin1String(name)));
+    connect(a, &QAction::triggered, this, [this, index] { commands_.Run(Command::StoredProduct, index); });
+    return a;
+  };
+  QMenu* box = submenu(national, "mnuWWBox", QStringLiteral("Weather Watch Box Info"), false);
+  product(box, "mnuWW", QStringLiteral("Active Weather Watch Boxes (Graphic)"));
+  product(box, "mnuWWPub", QStringLiteral("Active Public Watch Box Info"));
+  product(box, "mnuWWStatus", QStringLiteral("Active Watch Box County Listings"));
+  product(box, "mnuWWPrelim", QStringLiteral("Active Preliminary Watch Box Info (Aviation)"));
+  product(national, "mnuDisc", QStringLiteral("Current Mesoscale Discussions (Technical)"));
+  QMenu* outlooks = submenu(national, "mnuSPCOutlook", QStringLiteral("Storm Prediction Center Convective Outlooks"), false);
+  product(outlooks, "mnuSWODY1T", QStringLiteral("Day 1 Outlook (Text)"));
+  product(outlooks, "mnuSWODY1G", QStringLiteral("Day 1 Outlook (Graphic)"));
+  product(outlooks, "mnuSWODY1GPT", QStringLiteral("Day 1 Outlook Tornado Probabilities (Graphic)"));
+  product(outlooks, "mnuSWODY1GPW", QStringLiteral("Day 1 Outlook Wind Probabilities (Graphic)"));
+  product(outlooks, "mnuSWODY1GPH", QStringLiteral("Day 1 Outlook Hail Probabilities (Graphic)"));
+  outlooks->addSeparator()->setObjectName(QStringLiteral("mnuSep1"));
+  product(outlooks, "mnuSWODY2T", QStringLiteral("Day 2 Outlook (Text)"));
+  product(outlooks, "mnuSWODY2G", QStringLiteral("Day 2 Outlook (Graphic)"));
+  product(outlooks, "mnuSWODY2GP", QStringLiteral("Day 2 Outlook Probabilities (Graphic)"));
+  outlooks->addSeparator()->setObjectName(QStringLiteral("mnuSep2"));
+  product(outlooks, "mnuSWODY3T", QStringLiteral("Day 3 Outlook (Text)"));
+  product(outlooks, "mnuSWODY3G", QStringLiteral("Day 3 Outlook (Graphic)"));
+  product(outlooks, "mnuSWODY3GP", QStringLiteral("Day 3 Outlook Probabilities (Graphic)"));
+  product(national, "mnuPublicSWO", QStringLiteral("Public Severe Weather Outlook"));
   mnuSPCSevere = AddAction(national, "mnuSPCSevere", QStringLiteral("Today's US Storm Reports (Text)"));
   Bind(mnuSPCSevere, Command::NationalStormReports);
+  product(national, "mnuSPCSevereG", QStringLiteral("Today's US Storm Reports (Graphic)"));
 
   QMenu* tropical = menu(QStringLiteral("&Tropical"));
+  tropical->menuAction()->setObjectName(QStringLiteral("mnuTropical"));
   Bind(AddAction(tropical, "mnuDownloadTropical", QStringLiteral("Retrieve Tropical Bulletins"), Key(Qt::Key_F3)),
        Command::RetrieveTropical);
   Bind(AddAction(tropical, "mnuTropicalConfig", QStringLiteral("Tropical Configuration..."), Key(Qt::CTRL | Qt::Key_T)),
        Command::NationalConfig);
+  tropical->addSeparator()->setObjectName(QStringLiteral("mnuFiller4"));
+  QMenu* atlantic = submenu(tropical, "mnuATL", QStringLiteral("Atlantic"), true);
+  product(atlantic, "mnuATLBul", QStringLiteral("Atlantic Storm Bulletins"));
+  product(atlantic, "mnuATLFcst", QStringLiteral("Atlantic Storm Forecast/Advisory"));
+  product(atlantic, "mnuATLDisc", QStringLiteral("Atlantic Storm Discussion"));
+  product(atlantic, "mnuATLStrike", QStringLiteral("Atlantic Storm Strike Probabilities"));
+  product(atlantic, "mnuATLTWO", QStringLiteral("Atlantic Tropical Outlook"));
+  product(atlantic, "mnuATLTWD", QStringLiteral("Atlantic Tropical Discussion"));
+  QMenu* pacific = submenu(tropical, "mnuEPAC", QStringLiteral("Eastern Pacific"), true);
+  product(pacific, "mnuEPACBul", QStringLiteral("Eastern Pacific Storm Bulletins"));
+  product(pacific, "mnuEPACFcst", QStringLiteral("Eastern Pacific Storm Forecast/Advisory"));
+  product(pacific, "mnuEPACDisc", QStringLiteral("Eastern Pacific Storm Discussion"));
+  product(pacific, "mnuEPACTWO", QStringLiteral("Eastern Pacific Tropical Outlook"));
+  product(pacific, "mnuEPACTWD", QStringLiteral("Eastern Pacific Tropical Discussion"));
 
   mnuBookmarkS = menu(QStringLiteral("&Bookmarks"));
   mnuBookmarkS->setObjectName(QStringLiteral("mnuBookmarkS"));
@@ -831,6 +886,22 @@ void MainWindow::RestoreCaption() {
   setWindowTitle(QStringLiteral(" Galecrest V%1.%2").arg(kVersionMajor).arg(kVersionMinor));
 }
 void MainWindow::ShowBulletins() { SSTab1->setCurrentIndex(0); }
+void MainWindow::SetMenuItemEnabled(const QString& name, bool enabled) {
+  if (name == QLatin1String("mnuSPCSevere")) {
+    SetCommandEnabled(Command::NationalStormReports, enabled);
+    return;
+  }
+  for (QAction* a : findChildren<QAction*>(name)) a->setEnabled(enabled);
+}
+
+bool MainWindow::MenuItemEnabled(const QString& name) const {
+  if (name == QLatin1String("mnuSPCSevere")) return mnuSPCSevere->isEnabled();
+  const QAction* a = findChild<QAction*>(name);
+  return a && a->isEnabled();
+}
+
+void MainWindow::ShowNationalStormReportText(const QString& text) { rtfSTADTS->setPlainText(text); }
+
 void MainWindow::SetNationalTimerEnabled(bool enabled) {
   if (enabled)
     scheduler_.NationalTimer().start();

@@ -126,6 +126,9 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   // Rebuilds the bookmark items of the Bookmarks menu.
   void SetBookmarkCaptions(const QStringList& captions) override;
   void SetNationalTimerEnabled(bool enabled) override;
+  void SetMenuItemEnabled(const QString& name, bool enabled) override;
+  void ShowNationalStormReportText(const QString& text) override;
+  bool MenuItemEnabled(const QString& name) const;
   void SetTropicalTimerEnabled(bool enabled) override;
   // A current-conditions panel has a location chosen.
   bool PanelHasLocation(int panel) const;
