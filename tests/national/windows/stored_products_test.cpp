@@ -1,0 +1,376 @@
+// The national and tropical products with the main window and the shared
+// text window, offscreen: the View items of both windows through real
+// cycle runs against a loopback product server, the purge, the alerts of
+// new products (archive, PDF printer, a real SMTP server, crawlers, the
+// run's one sound) and the viewers of the stored products.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPainter>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include "config/alarm_table.h"
+#include "config/email_settings.h"
+#include "library/library_services.h"
+#include "library/product_items.h"
+#include "library/windows/text_window.h"
+#include "national/national_products.h"
+#include "national/stored_products.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/commands.h"
+#include "shell/log.h"
+#include "shell/neighbours.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/tasks.h"
+#include "shell/windows/main_window.h"
+#include "support/product_server.h"
+#include "support/smtp_test_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "warnings/alert_dispatch.h"
+#include "warnings/alert_outputs.h"
+#include "warnings/mail_alerts.h"
+#include "warnings/windows/crawler_window.h"
+#include "warnings/windows/text_printer.h"
+#include "warnings/windows/warnings_grid.h"
+
+using testing_support::Await;
+using testing_support::ProductServer;
+using testing_support::readFile;
+using testing_support::SmtpTestServer;
+using testing_support::WaitUntil;
+using testing_support::writeFile;
+
+namespace {
+
+QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_NATIONAL_FIXTURES "/") + name); }
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 30), Qt::UTC);
+
+struct RecordingSound : SoundOutput {
+  bool Play(const QString& path) override {
+    played << QFileInfo(path).fileName();
+    return true;
+  }
+  QStringList played;
+};
+
+QList<CrawlerWindow*> Crawlers() {
+  QList<CrawlerWindow*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = dynamic_cast<CrawlerWindow*>(w); c && c->isVisible()) found << c;
+  return found;
+}
+
+class StoredProductsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.IsListening());
+    ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+    for (const char* store : {"national", "tropical"}) ASSERT_TRUE(QDir().mkpath(platform::programPath(store)));
+    qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+    platform::setClock(&clock);
+    platform::setModelessMessageHandler([this](const QString& t, const QString&, platform::MsgIcon) { messages << t; });
+    platform::setMessageHandler([this](const QString& t, const QString&, platform::MsgIcon) { messages << t; });
+    gSettings = &settings;
+    gServerIndex = 0;
+    gServerURLs = {server.PrimaryUrl(), QString(), QString()};
+    gStopRequested = gExiting = false;
+    gSPCLocalOnly = false;
+    gLocationSet = {};
+    gCrawlerCount = 0;
+    RunningTasks::Instance().Reset();
+    ForgetLiveAlarmTable();
+    for (int row = 1; row <= kNationalAlarmRows; ++row)
+      for (int column = 1; column <= 7; ++column)
+        if (column != kColSoundFile) LiveAlarmTable().SetTextMatrix(kNationalGrid, row, column, "NO");
+    ProductItems::Instance().Reset();
+    TextCycles::Instance().ForgetSession();
+    InstallServices({nullptr, &national, &library, nullptr, nullptr});
+    InstallLibraryWindows();
+    InstallWarningsWindows();
+    InstallNationalProducts();
+    SetSoundOutput(&sound);
+    printer.SetPrepare([this](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(env.root() + QString("/print%1.pdf").arg(++prints));
+      return true;
+    });
+    SetTextPrinter(&printer);
+    window = std::make_unique<MainWindow>(settings, CommandTable::Instance());
+    SetFrame(window.get());
+    window->show();
+  }
+  void TearDown() override {
+    for (CrawlerWindow* c : Crawlers()) delete c;
+    if (TextWindow* t = &SharedTextWindow()) delete t;
+    window.reset();
+    SetFrame(nullptr);
+    SetTextPrinter(nullptr);
+    SetSoundOutput(nullptr);
+    SetNationalSteps(nullptr);
+    ResetServices();
+    ForgetLiveAlarmTable();
+    ProductItems::Instance().Reset();
+    gEmailRecipients.clear();
+    gSettings = nullptr;
+    platform::setClock(nullptr);
+    platform::setModelessMessageHandler({});
+    platform::setMessageHandler({});
+    qunsetenv("GALECREST_PRIMARY_SERVER");
+  }
+  void Cell(int row, int column, const char* text) { LiveAlarmTable().SetTextMatrix(kNationalGrid, row, column, text); }
+  void Serve(const char* id, const char* file, const QDateTime& when = kNow) {
+    server.AddProduct(QString(id).startsWith("H") ? "KTPC" : "KSPC", id, ProductServer::ShiftProduct(Fixture(file), when));
+  }
+  bool Main(const char* item) const { return window->MenuItemEnabled(item); }
+  bool Text(const char* item) const { return SharedTextWindow().ProductItemEnabled(item); }
+  QStringList Stored(const char* folder) const {
+    return QDir(platform::programPath(folder)).entryList(QDir::Files, QDir::Name);
+  }
+  QString ProductText(const char* folder, const QString& name) const {
+    return QString::fromLatin1(readFile(platform::programPath(QString(folder) + "/" + name)));
+  }
+
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  platform::ManualClock clock{kNow, QTimeZone::utc()};
+  ProductServer server;
+  ProductLibraryServices library;
+  NationalProducts national;
+  RecordingSound sound;
+  QtTextPrinter printer;
+  int prints = 0;
+  std::unique_ptr<MainWindow> window;
+  QStringList messages;
+};
+
+TEST_F(StoredProductsTest, TheMenusAsTheyAreMade) {
+  const QMenuBar* bar = window->menuBar();
+  QStringList national;
+  for (QAction* a : window->findChild<QAction*>("mnuNational")->menu()->actions())
+    national << a->objectName();
+  EXPECT_EQ(national, QStringList({"mnuDownloadNtl", "mnuNationalConfig", "mnuFiller3", "mnuWWBox", "mnuDisc",
+                                   "mnuSPCOutlook", "mnuPublicSWO", "mnuSPCSevere", "mnuSPCSevereG"}));
+  EXPECT_EQ(window->findChild<QAction*>("mnuDownloadNtl")->shortcut(), QKeySequence(Qt::Key_F2));
+  for (const QString& item : ProductItemNames()) EXPECT_FALSE(window->MenuItemEnabled(item)) << item.toStdString();
+  EXPECT_FALSE(Main("mnuWWBox") || Main("mnuSPCOutlook"));
+  EXPECT_TRUE(Main("mnuATL") && Main("mnuEPAC"));
+  EXPECT_EQ(window->findChild<QAction*>("mnuSWODY1GPT")->text(), "Day 1 Outlook Tornado Probabilities (Graphic)");
+  EXPECT_EQ(window->findChild<QAction*>("mnuATLTWO")->text(), "Atlantic Tropical Outlook");
+  (void)bar;
+}
+
+TEST_F(StoredProductsTest, ItemsFollowWhatTheRunsStore) {
+  Serve("SWODY1US", "SWODY1_201804031740.txt");
+  Cell(5, kColCheck, "YES");
+  bool duringRun = false;
+  QObject::connect(&ProductItems::Instance(), &ProductItems::changed, [&](int w, const QString& name, bool on) {
+    if (w == ProductItems::Text && name == "mnuSPCOutlook" && on) duringRun = TextCycles::Instance().Running(Group::National);
+  });
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_TRUE(duringRun) << "enabled while the run goes on";
+  EXPECT_TRUE(Main("mnuSWODY1T") && Main("mnuSPCOutlook"));
+  EXPECT_TRUE(Text("mnuSWODY1T") && Text("mnuSPCOutlook"));
+
+  // A text window made after the run agrees with the main window.
+  delete &SharedTextWindow();
+  EXPECT_TRUE(Text("mnuSWODY1T") && Text("mnuSPCOutlook"));
+
+  // A WWAMKC product found under row 3 enables its row's items until the run's end.
+  const QString catalogue = platform::programPath("galecrest.ini");
+  QString ini = QString::fromLatin1(readFile(catalogue));
+  ini.replace("WOUWNSUS\r\n", "WWAWNSUS\r\n");
+  ASSERT_TRUE(writeFile(catalogue, ini.toLatin1()));
+  Serve("WWAWNSUS", "WOU6_201804031713.txt");
+  Cell(3, kColCheck, "YES");
+  bool statusDuringRun = false;
+  QObject::connect(&ProductItems::Instance(), &ProductItems::changed, [&](int w, const QString& name, bool on) {
+    if (w == ProductItems::Main && name == "mnuWWStatus" && on) statusDuringRun = true;
+  });
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_TRUE(statusDuringRun);
+  EXPECT_FALSE(Main("mnuWWStatus") || Main("mnuWWBox")) << "no WOUWNS file is stored";
+  EXPECT_TRUE(Stored("national").contains("202612141030WWAMKC.TXT"));
+}
+
+TEST_F(StoredProductsTest, TheDisablingRules) {
+  StoredProducts steps;
+  ProductItems& items = ProductItems::Instance();
+  // An enabled watch-box picture keeps its submenu.
+  for (const char* item : {"mnuWW", "mnuWWPub", "mnuWWBox", "mnuSWODY1GPT", "mnuSWODY1T", "mnuSPCOutlook", "mnuATLBul",
+                           "mnuEPACBul"})
+    items.SetEnabled(ProductItems::Main, item, true);
+  // A stray file, a lower-case ".txt" and a storm bulletin in the tropical store.
+  ASSERT_TRUE(writeFile(platform::programPath("tropical/readme.TXT"), "not ours"));
+  ASSERT_TRUE(writeFile(platform::programPath("tropical/202612141030WTNT61.TXT"), "storm bulletin"));
+  ASSERT_TRUE(writeFile(platform::programPath("tropical/202612141030epacbul.txt"), "due now"));
+  ASSERT_TRUE(writeFile(platform::programPath("tropical/202612141029EPACFCST.TXT"), "expired"));
+  steps.PurgeExpiredProducts(Group::National);
+  steps.DisableMissingProductItems(Group::National);
+  EXPECT_TRUE(Main("mnuWWBox")) << "mnuWW still enabled";
+  EXPECT_FALSE(Main("mnuWWPub"));
+  EXPECT_FALSE(Main("mnuSPCOutlook")) << "probability pictures alone do not keep it";
+  EXPECT_FALSE(Text("mnuSPCOutlook"));
+
+  steps.PurgeExpiredProducts(Group::Tropical);
+  steps.DisableMissingProductItems(Group::Tropical);
+  EXPECT_EQ(Stored("tropical"), QStringList({"202612141030WTNT61.TXT", "202612141030epacbul.txt", "readme.TXT"}))
+      << "an expiry equal to now survives; the stray file is left and does not block";
+  EXPECT_TRUE(Main("mnuATLBul")) << "a storm bulletin keeps the Atlantic bulletins";
+  EXPECT_TRUE(Main("mnuEPACBul")) << "a lower-case .txt counts";
+  EXPECT_TRUE(QString::fromLatin1(readFile(LogFilePath())).contains("readme.TXT")) << LogFilePath().toStdString();
+
+  // The viewer deletes what is due now.
+  items.SetEnabled(ProductItems::Main, "mnuEPACBul", true);
+  ASSERT_TRUE(writeFile(platform::programPath("tropical/202612141030EPACBUL.TXT"),
+                        ProductServer::ShiftProduct(Fixture("TCPEP2_201406031822.txt"), kNow.addSecs(-12 * 3600))));
+  QFile::remove(platform::programPath("tropical/202612141030epacbul.txt"));
+  EXPECT_TRUE(ShowStoredTexts("mnuEPACBul"));
+  EXPECT_FALSE(QFile::exists(platform::programPath("tropical/202612141030EPACBUL.TXT")));
+}
+
+TEST_F(StoredProductsTest, AlertsOfNewProductsInTheirOrder) {
+  SmtpTestServer smtp{{"plain", "", {}}};
+  ASSERT_TRUE(smtp.Started());
+  EmailSettingsForm& form = LiveEmailSettings();
+  form.txtEmailFrom = "alerts@example.net";
+  form.txtEmailServer = "127.0.0.1";
+  form.txtSMTPPort = QString::number(smtp.Port());
+  form.SetAuthenticate(0);
+  gEmailEncryptFlag = 0;
+  gEmailRecipients = {"full@example.org", "pager@example.org,1,1,100,,0"};
+  SetMailPacing({20, 10});
+  const QString archive = env.root() + "/archive";
+  ASSERT_TRUE(QDir().mkpath(archive));
+  settings.SaveSetting("Settings", "SavePath", archive);
+
+  Serve("SELWNSUS", "SEL9_202205012048.txt");
+  Serve("SAWWNSUS", "SAW3_100329.txt");
+  Serve("SWODY1US", "SWODY1_201804031740.txt");
+  Serve("PWOWNSUS", "PTSDY2_202103250601.txt");
+  for (int row : {1, 2, 5, 8}) Cell(row, kColCheck, "YES");
+  // Row 1: everything; row 2: "yes" only; row 5: sound and crawler; row 8: sound only.
+  for (int column : {kColCrawler, kColAudio, kColPrint, kColEmail, kColSave}) Cell(1, column, "YES");
+  for (int column : {kColCrawler, kColAudio, kColPrint, kColEmail, kColSave}) Cell(2, column, "yes");
+  Cell(5, kColAudio, "YES");
+  Cell(5, kColCrawler, "YES");
+  Cell(8, kColAudio, "YES");
+  Await(TextCycles::Instance().SPCTDL(), 120000);
+
+  EXPECT_EQ(QDir(archive).entryList(QDir::Files), QStringList({"202612141030SELMKC.TXT"}));
+  EXPECT_EQ(prints, 1);
+  ASSERT_TRUE(smtp.WaitForMessages(2));
+  const QString product = ProductText("national", "202612141030SELMKC.TXT");
+  const QList<QByteArray> mail = smtp.Messages();
+  EXPECT_TRUE(mail[0].contains("Subject: Public Watch Box"));
+  const QString firstLine = product.section("\r\n", 1, 1).trimmed();
+  EXPECT_TRUE(QString::fromLatin1(mail[0]).contains(firstLine)) << "the whole product";
+  EXPECT_TRUE(QString::fromLatin1(mail.last()).contains("pager@example.org"));
+  EXPECT_EQ(sound.played.size(), 1) << "one sound per run";
+  EXPECT_EQ(sound.played.value(0), QFileInfo(gAlarmSoundFiles[kNationalGrid][5]).fileName()) << "row 5, not row 8";
+
+  const QList<CrawlerWindow*> crawlers = Crawlers();
+  ASSERT_EQ(crawlers.size(), 2);
+  QStringList captions;
+  for (CrawlerWindow* c : crawlers) captions << c->windowTitle();
+  captions.sort();
+  EXPECT_EQ(captions, QStringList({"Public Watch Box", "SPC Day 1 Outlook"}));
+  EXPECT_EQ(gCrawlerCount, 2);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+
+  // Without mail settings: the message once per product, through the hook.
+  form.txtEmailServer.clear();
+  Serve("SELWNSUS", "SEL0_201512271003.txt", kNow.addSecs(60));
+  clock.set(kNow.addSecs(120));
+  Await(TextCycles::Instance().SPCTDL(), 120000);
+  EXPECT_EQ(messages, QStringList({"Please setup your email settings"}));
+  SetMailPacing({});
+}
+
+TEST_F(StoredProductsTest, ALocallyFilteredProductRaisesNothing) {
+  gSPCLocalOnly = true;
+  gLocationSet.states = {"FL"};
+  Serve("SELWNSUS", "SEL9_202205012048.txt");
+  Cell(1, kColCheck, "YES");
+  Cell(1, kColAudio, "YES");
+  Cell(1, kColCrawler, "YES");
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
+  EXPECT_TRUE(Main("mnuWWPub") && Main("mnuWWBox")) << "stored, its items enabled";
+  EXPECT_TRUE(sound.played.isEmpty());
+  EXPECT_TRUE(Crawlers().isEmpty());
+}
+
+TEST_F(StoredProductsTest, TheViewersShowEveryCopyNewestFirst) {
+  const char* days[] = {"202612121030", "202612131030", "202612141030"};
+  QStringList texts;
+  for (int i = 0; i < 3; ++i) {
+    // Three copies of one kind, each still valid.
+    const QByteArray copy = ProductServer::ShiftProduct(Fixture("SWODY1_201804031740.txt"), kNow.addSecs(-600 * (3 - i)));
+    const QString name = QString(days[i]) + "SWODY1.TXT";
+    ASSERT_TRUE(writeFile(platform::programPath("national/" + name), copy));
+    texts << QString::fromLatin1(copy);
+  }
+  ASSERT_TRUE(writeFile(platform::programPath("national/202612141030SWODY2.TXT"),
+                        ProductServer::ShiftProduct(Fixture("SWODY2_201803311714.txt"), kNow)));
+  ProductItems::Instance().SetEnabled(ProductItems::Main, "mnuSWODY1T", true);
+  ASSERT_TRUE(window->findChild<QAction*>("mnuSWODY1T")->isEnabled());
+  window->findChild<QAction*>("mnuSWODY1T")->trigger();
+  TextWindow& shared = SharedTextWindow();
+  EXPECT_TRUE(shared.isVisible());
+  EXPECT_EQ(shared.windowTitle(), "SPC Day 1 Convective Outlook");
+  const QString expected = QString(texts[2] + texts[1] + texts[0]).replace("\r\n", "\n");
+  EXPECT_EQ(shared.Text(), expected);
+  EXPECT_EQ(Stored("national").size(), 4) << "other kinds stay";
+
+  // Accumulate: a second opening adds above; the text window's item does the same.
+  shared.findChild<QCheckBox*>("chkAccum")->setChecked(true);
+  const QString before = shared.Text();
+  QAction* textItem = shared.findChild<QAction*>("mnuSWODY1T");
+  ASSERT_NE(textItem, nullptr);
+  textItem->setEnabled(true);
+  textItem->trigger();
+  EXPECT_EQ(shared.Text(), expected + before);
+}
+
+TEST_F(StoredProductsTest, Screenshots) {
+  const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
+  if (shots.isEmpty()) GTEST_SKIP() << "GALECREST_SCREENSHOT_DIR is not set";
+  Serve("SWODY1US", "SWODY1_201804031740.txt");
+  Serve("SELWNSUS", "SEL9_202205012048.txt");
+  Cell(1, kColCheck, "YES");
+  Cell(5, kColCheck, "YES");
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  window->resize(900, 640);
+  QMenu* national = window->findChild<QAction*>("mnuNational")->menu();
+  national->popup(window->mapToGlobal(QPoint(60, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(national));
+  QPixmap shot = window->grab();
+  {
+    QPainter painter(&shot);
+    painter.drawPixmap(60, 20, national->grab());
+  }
+  EXPECT_TRUE(shot.save(QString::fromLocal8Bit(shots) + "/national-menu.png"));
+  national->hide();
+  window->findChild<QAction*>("mnuSWODY1T")->trigger();
+  TextWindow& shared = SharedTextWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shared));
+  EXPECT_TRUE(shared.grab().save(QString::fromLocal8Bit(shots) + "/national-text.png"));
+}
+
+}  // namespace
