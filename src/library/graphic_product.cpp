@@ -59,6 +59,19 @@ GraphicOutcome Show(const QString& path, const QString& caption) {
 
 void SetPictureOpener(PictureOpener opener) { Opener() = std::move(opener); }
 
+namespace {
+StoredPictureOpener& StoredOpener() {
+  static StoredPictureOpener opener;
+  return opener;
+}
+}  // namespace
+
+void SetStoredPictureOpener(StoredPictureOpener opener) { StoredOpener() = std::move(opener); }
+
+void OpenStoredPicture(const QString& path, const QString& caption, int widthMarginTwips, int heightMarginTwips) {
+  if (StoredOpener()) StoredOpener()(path, caption, widthMarginTwips, heightMarginTwips);
+}
+
 std::optional<QString> CheckedPictureName(const QString& name) {
   static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9]{1,8}\\.(gif|jpg|png)$"),
                                        QRegularExpression::CaseInsensitiveOption);

@@ -38,3 +38,11 @@ enum class GraphicOutcome {
 // 2xx reply decodes as a picture; otherwise national/ stays as it was.
 // Failures are reported to the user by message or status text.
 QCoro::Task<GraphicOutcome> ShowGraphicProduct(QString name, QString caption);
+
+// Opens a picture window on a stored picture under the caption, its client
+// area the picture plus the margins (twips); a file that does not decode
+// opens an empty window.  The library's windows install it.
+using StoredPictureOpener =
+    std::function<void(const QString& path, const QString& caption, int widthMarginTwips, int heightMarginTwips)>;
+void SetStoredPictureOpener(StoredPictureOpener opener);
+void OpenStoredPicture(const QString& path, const QString& caption, int widthMarginTwips, int heightMarginTwips);

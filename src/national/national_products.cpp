@@ -1,5 +1,6 @@
 #include "national_products.h"
 
+#include "national/graphics_cycle.h"
 #include "national/stored_products.h"
 
 namespace {
@@ -14,6 +15,8 @@ QCoro::Task<> StartNational(bool withGraphics) {
 
 QCoro::Task<> StartTropical() { co_await TextCycles::Instance().TPCDL(); }
 
+QCoro::Task<> StartGraphics() { co_await SPCGDL(); }
+
 CycleTransfer& PictureTransfer() {
   static auto* inet = new CycleTransfer;  // lives as long as the program
   return *inet;
@@ -23,9 +26,11 @@ CycleTransfer& PictureTransfer() {
 
 void NationalProducts::SPCDL() { StartNational(true); }
 void NationalProducts::SPCTDL() { StartNational(false); }
-void NationalProducts::SPCGDL() {}
+void NationalProducts::SPCGDL() { StartGraphics(); }
 void NationalProducts::TPCDL() { StartTropical(); }
 Transfer& NationalProducts::NationalTransfer() { return TextCycles::Instance().TransferOf(Group::National); }
 Transfer& NationalProducts::TropicalTransfer() { return TextCycles::Instance().TransferOf(Group::Tropical); }
 Transfer& NationalProducts::NationalPictureTransfer() { return PictureTransfer(); }
-void NationalProducts::ShowStoredProduct(const QString& item) { ShowStoredTexts(item); }
+void NationalProducts::ShowStoredProduct(const QString& item) {
+  if (!ShowStoredTexts(item)) ShowStoredPicture(item);
+}

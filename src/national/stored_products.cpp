@@ -8,6 +8,7 @@
 #include "config/alarm_table.h"
 #include "config/email_settings.h"
 #include "library/product_items.h"
+#include "national/graphics_cycle.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
@@ -229,6 +230,7 @@ bool ShowStoredTexts(const QString& item) {
 void InstallNationalProducts() {
   static StoredProducts steps;
   SetNationalSteps(&steps);
+  TextCycles::Instance().SetGraphicsCycle(&SPCGDL);
   CommandTable::Instance().Install(Command::StoredProduct, [](int index) {
     const QStringList& names = ProductItemNames();
     if (index >= 0 && index < names.size()) Services().national->ShowStoredProduct(names[index]);

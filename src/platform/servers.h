@@ -27,6 +27,8 @@ inline constexpr ServerAddress kNwsServer{"NWS_SERVER", "https://www.weather.gov
 inline constexpr ServerAddress kRadarServer{"RADAR_SERVER", "https://radar.weather.gov"};
 // Satellite and surface-observation pages: "/weather/satellite/displaySat.php?...", "/weather/surface/...".
 inline constexpr ServerAddress kSatelliteServer{"SATELLITE_SERVER", "https://weather.rap.ucar.edu"};
+// The Storm Prediction Center's web site: the outlook, watch and storm-report pictures.
+inline constexpr ServerAddress kSpcWebSite{"SPC_WEB_SITE", "https://www.spc.noaa.gov"};
 // The maker's support mail address (no scheme).
 inline constexpr ServerAddress kSupportAddress{"SUPPORT_ADDRESS", "support@galecrest.net"};
 

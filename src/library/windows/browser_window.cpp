@@ -208,4 +208,7 @@ void InstallBrowserWindows() {
     if (!browser->isVisible()) browser->close();
   });
   SetPictureOpener([](const QString& path, const QString& caption) { OpenGraphicsWindow(path, caption); });
+  SetStoredPictureOpener([](const QString& path, const QString& caption, int widthMargin, int heightMargin) {
+    OpenStoredPictureWindow(path, caption, widthMargin, heightMargin);
+  });
 }

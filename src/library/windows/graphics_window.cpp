@@ -75,3 +75,18 @@ GraphicsWindow* OpenGraphicsWindow(const QString& path, const QString& caption) 
   window->show();
   return window;
 }
+
+GraphicsWindow* OpenStoredPictureWindow(const QString& path, const QString& caption, int widthMarginTwips,
+                                        int heightMarginTwips) {
+  auto* window = new GraphicsWindow;
+  // A file that holds no picture leaves the picture box at its design size, empty.
+  if (!window->LoadPicture(path)) window->Image1->setFixedSize(8415 / 15, 6975 / 15);
+  window->setWindowTitle(caption);
+  // The margins are taken for the client area at the logical dpi (120 twips = 8 px at 96 dpi).
+  const double perTwip = window->logicalDpiX() / 1440.0;
+  const int menu = window->menuBar()->sizeHint().height();
+  window->setFixedSize(window->Image1->width() + int(widthMarginTwips * perTwip),
+                       window->Image1->height() + std::max(menu, int(heightMarginTwips * perTwip)));
+  window->show();
+  return window;
+}

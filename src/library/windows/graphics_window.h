@@ -30,3 +30,8 @@ class GraphicsWindow : public QMainWindow {
 
 // Opens a new picture window on the file under the caption.
 GraphicsWindow* OpenGraphicsWindow(const QString& path, const QString& caption);
+
+// Opens a stored national picture: the window's client area is the picture
+// plus the margins; a file that does not decode opens an empty window.
+GraphicsWindow* OpenStoredPictureWindow(const QString& path, const QString& caption, int widthMarginTwips,
+                                        int heightMarginTwips);

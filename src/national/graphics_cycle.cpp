@@ -1,0 +1,184 @@
+#include "graphics_cycle.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+#include "config/alarm_table.h"
+#include "library/graphic_product.h"
+#include "library/product_items.h"
+#include "national/text_cycle.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/servers.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "warnings/warning_lists.h"
+
+using platform::TransferStatus;
+
+namespace {
+
+struct Picture {
+  int row;
+  const char* path;
+  const char* file;
+  const char* item;
+  const char* parent;  // or nullptr
+  const char* caption;
+  int heightMargin;  // twips; the width margin is 120
+};
+const Picture kPictures[] = {
+    {1, "/products/watch/validww.png", "ww.png", "mnuWW", "mnuWWBox", "Current Active Weather Watch Boxes", 700},
+    {5, "/products/outlook/day1otlk.gif", "swody1.png", "mnuSWODY1G", "mnuSPCOutlook", "SPC Day 1 Convective Outlook", 600},
+    {5, "/products/outlook/day1probotlk_torn.gif", "swody1torn.png", "mnuSWODY1GPT", "mnuSPCOutlook",
+     "SPC Day 1 Tornado Probabilities", 600},
+    {5, "/products/outlook/day1probotlk_wind.gif", "swody1wind.png", "mnuSWODY1GPW", "mnuSPCOutlook",
+     "SPC Day 1 Damaging Wind Probabilities", 600},
+    {5, "/products/outlook/day1probotlk_hail.gif", "swody1hail.png", "mnuSWODY1GPH", "mnuSPCOutlook",
+     "SPC Day 1 Severe Hail Probabilities", 600},
+    {6, "/products/outlook/day2otlk.gif", "swody2.png", "mnuSWODY2G", "mnuSPCOutlook", "SPC Day 2 Convective Outlook", 600},
+    {6, "/products/outlook/day2probotlk_any.gif", "swody2prob.png", "mnuSWODY2GP", "mnuSPCOutlook",
+     "SPC Day 2 Convective Outlook Probabilities", 600},
+    {7, "/products/outlook/day3otlk.gif", "swody3.png", "mnuSWODY3G", "mnuSPCOutlook", "SPC Day 3 Convective Outlook", 600},
+    {7, "/products/outlook/day3prob.gif", "swody3prob.png", "mnuSWODY3GP", "mnuSPCOutlook",
+     "SPC Day 3 Convective Outlook Probabilities", 600},
+    {9, "/climo/reports/today.gif", "spcreports.png", "mnuSPCSevereG", nullptr,
+     "NWS Received Storm Reports - Since Midnight", 500},
+};
+
+int& TimeoutSeconds() {
+  static int seconds = 30;
+  return seconds;
+}
+
+bool& Running() {
+  static bool running = false;
+  return running;
+}
+
+void SetBoth(const char* item, bool enabled) {
+  ProductItems::Instance().SetEnabled(ProductItems::Main, QLatin1String(item), enabled);
+  ProductItems::Instance().SetEnabled(ProductItems::Text, QLatin1String(item), enabled);
+}
+
+// A picture the viewers can show: PNG or GIF data.
+bool IsPicture(const QByteArray& bytes) {
+  return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+}
+
+void ShowWarningsPicture() {
+  Frame().SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
+}
+
+}  // namespace
+
+void SetGraphicsTimeout(int seconds) { TimeoutSeconds() = seconds; }
+
+bool GraphicsCycleRunning() { return Running(); }
+
+const QStringList& StoredPictureNames() {
+  static const QStringList names = [] {
+    QStringList list;
+    for (const Picture& p : kPictures) list << QLatin1String(p.file);
+    return list;
+  }();
+  return names;
+}
+
+QCoro::Task<> SPCGDL() {
+  if (Running()) co_return;  // a start during a run is dropped
+  Running() = true;
+  const QString tag = QStringLiteral("SPCGDL");
+  MainFrame& frame = Frame();
+  CycleTransfer& inet = TextCycles::Instance().TransferOf(Group::National);
+
+  for (const Picture& p : kPictures) SetBoth(p.item, false);
+  bool selected[10] = {};
+  int count = 0, written = 0;
+  for (int row : {1, 5, 6, 7, 9}) {
+    if (!LiveAlarmTable().IsOn(kNationalGrid, row, kColCheck)) continue;
+    for (int i = 0; i < 10; ++i)
+      if (kPictures[i].row == row) {
+        selected[i] = true;
+        ++count;
+      }
+  }
+
+  const QString site = platform::serverAddress(platform::kSpcWebSite);
+  for (int i = 0; i < 10; ++i) {
+    const Picture& p = kPictures[i];
+    if (!selected[i]) {
+      inet.Cancel();
+      continue;
+    }
+    const int percent = count > 0 ? int(std::nearbyint(written * 100.0 / count)) : 0;
+    frame.SetCaption(QStringLiteral(" Galecrest   [Checking for new national graphics...%1% Done]").arg(percent));
+    if (gStopRequested) {
+      LogVerbose(tag, QString());
+      Running() = false;
+      co_return;
+    }
+    LogVerbose(tag, QStringLiteral("Verbose Logging DLSPCGraphics Begin: %1").arg(i + 1));
+    inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+    platform::TransferLimits limits;
+    limits.inactivitySeconds = TimeoutSeconds();
+    limits.deadlineSeconds = 300;
+    limits.maxBytes = 16 * 1024 * 1024;
+    const platform::TransferResult reply = co_await inet.Http().Get(QUrl(site + QLatin1String(p.path)), limits);
+    LogVerbose(tag, QStringLiteral("Verbose Logging DLSPCGraphics End: %1").arg(i + 1));
+    if (reply.status == TransferStatus::Timeout || reply.status == TransferStatus::Cancelled) {
+      frame.RestoreCaption();
+      inet.Cancel();
+      frame.SetStatus(QStringLiteral("Request for image timed out. Please wait and try again later."));
+      LogEvent(tag, 35761, QStringLiteral("Timeout fetching ") + QLatin1String(p.path));
+      Running() = false;
+      co_return;
+    }
+    // Only a picture replaces the stored one, and only whole.
+    if (!reply.ok() || !IsPicture(reply.body)) {
+      LogEvent(tag, reply.ok() ? 13 : 35756,
+               QStringLiteral("No picture at ") + QLatin1String(p.path) + QStringLiteral(": ") +
+                   (reply.ok() ? QStringLiteral("the reply is no PNG or GIF") : platform::TransferStatusWord(reply.status)));
+      inet.Cancel();
+      continue;
+    }
+    const QString path = platform::programPath(QStringLiteral("national/") + QLatin1String(p.file));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit()) {
+      LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + path);
+      inet.Cancel();
+      continue;
+    }
+    ++written;
+    ProductItems::Instance().SetEnabled(ProductItems::Main, QLatin1String(p.item), true);
+    if (p.parent) ProductItems::Instance().SetEnabled(ProductItems::Main, QLatin1String(p.parent), true);
+    ProductItems::Instance().SetEnabled(ProductItems::Text, QLatin1String(p.item), true);
+    if (p.parent) ProductItems::Instance().SetEnabled(ProductItems::Text, QLatin1String(p.parent), true);
+    inet.Cancel();
+  }
+  frame.RestoreCaption();
+  ShowWarningsPicture();
+  frame.SetStatus(QStringLiteral("National products download complete"));
+  Running() = false;
+}
+
+bool ShowStoredPicture(const QString& item) {
+  for (const Picture& p : kPictures) {
+    if (item != QLatin1String(p.item)) continue;
+    const QString path = platform::programPath(QStringLiteral("national/") + QLatin1String(p.file));
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isHidden()) {
+      platform::showMessage(QStringLiteral("Please download national products before proceeding"),
+                            QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+      return true;
+    }
+    OpenStoredPicture(path, QLatin1String(p.caption), 120, p.heightMargin);
+    return true;
+  }
+  return false;
+}

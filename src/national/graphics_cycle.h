@@ -1,0 +1,24 @@
+#pragma once
+// The national graphics cycle: the Storm Prediction Center's watch,
+// outlook and storm-report pictures of the checked national rows, fetched
+// from its web site into national/ under fixed names, and their picture
+// items enabled in both windows; and the viewers that open them.
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+// The request time-out in seconds (30); tests shorten it.
+void SetGraphicsTimeout(int seconds);
+
+// SPCGDL: one run; a start while one runs is dropped.
+QCoro::Task<> SPCGDL();
+bool GraphicsCycleRunning();
+
+// The picture item's viewer ("mnuWW" ... "mnuSPCSevereG"): the stored
+// picture in a new picture window, or the message that the national
+// products are not downloaded yet.  False for other names.
+bool ShowStoredPicture(const QString& item);
+
+// The stored pictures' names in national/, in fetch order.
+const QStringList& StoredPictureNames();

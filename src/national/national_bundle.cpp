@@ -1,0 +1,132 @@
+#include "national_bundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "warnings/bulletin_download.h"
+
+using platform::TransferStatus;
+
+namespace {
+
+int& BundleTimeout() {
+  static int seconds = 30;
+  return seconds;
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written = file.write(bytes) == bytes.size();
+  file.close();
+  return written;
+}
+
+// Every word capitalised, two-letter words in capitals (the outlook's own rule).
+QString Capitalised(const QString& lower) {
+  QString out = lower;
+  auto separator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char(','); };
+  for (qsizetype i = 0; i < lower.size(); ++i) {
+    bool upper = i == 0;
+    if (i > 0 && separator(lower[i - 1])) upper = true;
+    if (i == 1 && lower.size() > 2 && separator(lower[2])) upper = true;
+    if (i >= 2 && (lower[i - 2] == QLatin1Char(' ') || lower[i - 2] == QLatin1Char('/')) && i + 1 < lower.size() &&
+        separator(lower[i + 1]))
+      upper = true;
+    if (upper) out[i] = lower[i].toUpper();
+  }
+  return out;
+}
+
+}  // namespace
+
+void SetNationalBundleTimeout(int seconds) { BundleTimeout() = seconds; }
+
+QCoro::Task<QString> DownloadNational(CycleTransfer& inet) {
+  const QString bundle = platform::programPath(QStringLiteral("national/SPCNHC.zip"));
+  inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  platform::TransferLimits limits;
+  limits.inactivitySeconds = BundleTimeout();
+  limits.deadlineSeconds = 300;
+  limits.maxBytes = BundleLimits{}.maxBundleBytes;
+  const platform::TransferResult reply =
+      co_await inet.Http().Get(QUrl(PrimaryProductFolder() + QStringLiteral("SPCNHC.zip")), limits);
+  if (reply.status != TransferStatus::Ok && reply.status != TransferStatus::HttpError) {
+    Frame().RestoreCaption();
+    inet.Cancel();
+    Frame().SetStatus(QStringLiteral("Request for national data timed out. Please wait and try again later."));
+    co_return QStringLiteral("timeout");
+  }
+  if (!WriteWhole(bundle, reply.body)) {
+    LogEvent(QStringLiteral("DLNatl"), 75, QStringLiteral("Path/File access error: ") + bundle);
+    co_return QStringLiteral("error");
+  }
+  inet.Cancel();
+  // Product members by their own names only: nothing lands outside national/.
+  const std::optional<BundleMembers> members = ReadBundle(reply.body);
+  if (!members) co_return QStringLiteral("corrupted");
+  for (const auto& [name, bytes] : *members) {
+    if (!WriteWhole(platform::programPath(QStringLiteral("national/") + name), bytes)) {
+      LogEvent(QStringLiteral("DLNatl"), 75, QStringLiteral("Path/File access error: ") + name);
+      co_return QStringLiteral("error");
+    }
+  }
+  co_return QString();
+}
+
+OutlookSummary SummariseOutlook(int day, const QString& text) {
+  OutlookSummary summary;
+  summary.day = day;
+  QString headline;
+  for (const QString& raw : platform::splitLines(text.toLatin1())) {
+    int level = 0;
+    if (raw.contains(QLatin1String("GEN TSTMS")))
+      level = 1;
+    else if (raw.contains(QLatin1String("SLGT RISK OF")) || raw.contains(QLatin1String("SLIGHT RISK OF")))
+      level = 2;
+    else if (raw.contains(QLatin1String("MDT RISK OF")) || raw.contains(QLatin1String("MODERATE RISK OF")))
+      level = 3;
+    else if (raw.contains(QLatin1String("HIGH RISK OF")))
+      level = 4;
+    else if (raw.contains(QLatin1String("RISK OF SVR")) || raw.contains(QLatin1String("RISK OF SEVERE")))
+      level = 2;
+    summary.category = std::max(summary.category, level);
+    const QString line = raw.trimmed();
+    const bool framed = (line.startsWith(QLatin1String("...")) && line.endsWith(QLatin1String("..."))) ||
+                        (line.startsWith(QLatin1String("---")) && line.endsWith(QLatin1String("---")));
+    // A frame of six characters or more: the text between the two frames.
+    if (framed && line.size() >= 6 && !line.contains(QLatin1String("SYNOPSIS")))
+      headline += line.mid(3, line.size() - 6).trimmed() + QStringLiteral(", ");
+  }
+  headline = Capitalised(headline.toLower());
+  headline.replace(QLatin1String(" The "), QLatin1String(" "));
+  headline.replace(QLatin1String(" TO "), QLatin1String(" to "));
+  headline.replace(QLatin1String(" HI "), QLatin1String(" High "));
+  headline.replace(QLatin1String("U.s."), QLatin1String("US"));
+  headline.replace(QLatin1Char(','), QLatin1Char(';'));
+  if (!headline.isEmpty()) headline.chop(2);
+  summary.headline = headline;
+  static const char* texts[] = {"No Tstms", "No Svr Tstms", "Slight Risk", "Mdt Risk", "High Risk"};
+  static const int colours[] = {-1, -1, 65280, 65535, 255};
+  summary.categoryText = QLatin1String(texts[summary.category]);
+  summary.backColor = colours[summary.category];
+  return summary;
+}
+
+int ProcessSWODY(std::array<OutlookSummary, 4>& grid) {
+  for (int day = 1; day <= 3; ++day) {
+    const auto bytes =
+        platform::readWholeFile(platform::programPath(QStringLiteral("national/SWODY%1.TXT").arg(day)));
+    if (!bytes) return day - 1;
+    grid[size_t(day)] = SummariseOutlook(day, QString::fromLatin1(*bytes));
+  }
+  return 3;
+}
