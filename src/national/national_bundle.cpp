@@ -123,8 +123,10 @@ OutlookSummary SummariseOutlook(int day, const QString& text) {
 
 int ProcessSWODY(std::array<OutlookSummary, 4>& grid) {
   for (int day = 1; day <= 3; ++day) {
-    const auto bytes =
-        platform::readWholeFile(platform::programPath(QStringLiteral("national/SWODY%1.TXT").arg(day)));
+    // The bundle's member names keep their own letter case.
+    const QString path = platform::findFileNoCase(platform::programPath(QStringLiteral("national")),
+                                                  QStringLiteral("SWODY%1.TXT").arg(day));
+    const auto bytes = path.isEmpty() ? std::nullopt : platform::readWholeFile(path);
     if (!bytes) return day - 1;
     grid[size_t(day)] = SummariseOutlook(day, QString::fromLatin1(*bytes));
   }

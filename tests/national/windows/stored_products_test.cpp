@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "config/email_settings.h"
 #include "library/library_services.h"
 #include "library/product_items.h"
+#include "library/windows/graphics_window.h"
 #include "library/windows/text_window.h"
 #include "national/national_products.h"
 #include "national/stored_products.h"
@@ -67,6 +69,13 @@ struct RecordingSound : SoundOutput {
   }
   QStringList played;
 };
+
+QList<GraphicsWindow*> PictureWindows() {
+  QList<GraphicsWindow*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* g = qobject_cast<GraphicsWindow*>(w); g && g->isVisible()) found << g;
+  return found;
+}
 
 QList<CrawlerWindow*> Crawlers() {
   QList<CrawlerWindow*> found;
@@ -116,6 +125,7 @@ class StoredProductsTest : public ::testing::Test {
   }
   void TearDown() override {
     for (CrawlerWindow* c : Crawlers()) delete c;
+    for (GraphicsWindow* g : PictureWindows()) delete g;
     if (TextWindow* t = &SharedTextWindow()) delete t;
     window.reset();
     SetFrame(nullptr);
@@ -348,6 +358,61 @@ TEST_F(StoredProductsTest, TheViewersShowEveryCopyNewestFirst) {
   EXPECT_EQ(shared.Text(), expected + before);
 }
 
+TEST_F(StoredProductsTest, ThePictureItemsOpenTheirPictures) {
+  const QByteArray gif = readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/RADALLUS.GIF"));
+  const struct {
+    const char* item;
+    const char* file;
+    const char* caption;
+    int heightMargin;
+  } pictures[] = {
+      {"mnuWW", "ww.png", "Current Active Weather Watch Boxes", 700},
+      {"mnuSWODY1G", "swody1.png", "SPC Day 1 Convective Outlook", 600},
+      {"mnuSWODY1GPT", "swody1torn.png", "SPC Day 1 Tornado Probabilities", 600},
+      {"mnuSWODY1GPW", "swody1wind.png", "SPC Day 1 Damaging Wind Probabilities", 600},
+      {"mnuSWODY1GPH", "swody1hail.png", "SPC Day 1 Severe Hail Probabilities", 600},
+      {"mnuSWODY2G", "swody2.png", "SPC Day 2 Convective Outlook", 600},
+      {"mnuSWODY2GP", "swody2prob.png", "SPC Day 2 Convective Outlook Probabilities", 600},
+      {"mnuSWODY3G", "swody3.png", "SPC Day 3 Convective Outlook", 600},
+      {"mnuSWODY3GP", "swody3prob.png", "SPC Day 3 Convective Outlook Probabilities", 600},
+      {"mnuSPCSevereG", "spcreports.png", "NWS Received Storm Reports - Since Midnight", 500},
+  };
+  // Missing: the message, no window.
+  ProductItems::Instance().SetEnabled(ProductItems::Main, "mnuWW", true);
+  window->findChild<QAction*>("mnuWW")->trigger();
+  EXPECT_EQ(messages, QStringList({"Please download national products before proceeding"}));
+  EXPECT_TRUE(PictureWindows().isEmpty());
+
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.item);
+    // GIF data under a ".png" name.
+    ASSERT_TRUE(writeFile(platform::programPath(QString("national/") + p.file), gif));
+    for (ProductItems::Window w : {ProductItems::Main, ProductItems::Text}) {
+      ProductItems::Instance().SetEnabled(w, p.item, true);
+      QAction* item = w == ProductItems::Main ? window->findChild<QAction*>(p.item)
+                                              : SharedTextWindow().findChild<QAction*>(p.item);
+      ASSERT_NE(item, nullptr);
+      item->trigger();
+      const QList<GraphicsWindow*> open = PictureWindows();
+      ASSERT_EQ(open.size(), 1);
+      GraphicsWindow* g = open.first();
+      EXPECT_EQ(g->windowTitle(), p.caption);
+      EXPECT_EQ(g->Image1->pixmap().size(), QSize(40, 24));
+      const double perTwip = g->logicalDpiX() / 1440.0;
+      EXPECT_EQ(g->width(), 40 + int(120 * perTwip));
+      EXPECT_EQ(g->height(), 24 + int(p.heightMargin * perTwip));
+      delete g;
+    }
+  }
+  // A file that holds no picture: an empty window, no message.
+  messages.clear();
+  ASSERT_TRUE(writeFile(platform::programPath("national/swody2.png"), "<html>gone</html>"));
+  window->findChild<QAction*>("mnuSWODY2G")->trigger();
+  ASSERT_EQ(PictureWindows().size(), 1);
+  EXPECT_TRUE(PictureWindows().first()->Image1->pixmap().isNull());
+  EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(StoredProductsTest, Screenshots) {
   const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
   if (shots.isEmpty()) GTEST_SKIP() << "GALECREST_SCREENSHOT_DIR is not set";
@@ -371,6 +436,26 @@ TEST_F(StoredProductsTest, Screenshots) {
   TextWindow& shared = SharedTextWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shared));
   EXPECT_TRUE(shared.grab().save(QString::fromLocal8Bit(shots) + "/national-text.png"));
+
+  // An outlook picture as the graphics cycle stores it.
+  QImage map(420, 280, QImage::Format_RGB32);
+  map.fill(QColor(232, 228, 214));
+  {
+    QPainter painter(&map);
+    painter.setBrush(QColor(120, 200, 120));
+    painter.drawEllipse(QRect(90, 60, 260, 160));
+    painter.setBrush(QColor(250, 230, 90));
+    painter.drawEllipse(QRect(160, 100, 140, 90));
+    painter.setBrush(QColor(230, 80, 80));
+    painter.drawEllipse(QRect(205, 125, 55, 40));
+    painter.drawText(QRect(0, 250, 420, 24), Qt::AlignCenter, "Day 1 Convective Outlook");
+  }
+  ASSERT_TRUE(map.save(platform::programPath("national/swody1.png"), "PNG"));
+  ProductItems::Instance().SetEnabled(ProductItems::Main, "mnuSWODY1G", true);
+  window->findChild<QAction*>("mnuSWODY1G")->trigger();
+  ASSERT_EQ(PictureWindows().size(), 1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(PictureWindows().first()));
+  EXPECT_TRUE(PictureWindows().first()->grab().save(QString::fromLocal8Bit(shots) + "/outlook-picture.png"));
 }
 
 }  // namespace
