@@ -113,24 +113,23 @@ void PacketReader::ProcessData(PacketPort& port) {
 void PacketReader::ProcessBatch(const QByteArray& batch) {
   const qsizetype sync = batch.indexOf(kSync);
   if (sync < 0) return;
-  const QByteArray first = carriedTail_ + batch.left(sync);
-  QByteArray rest = batch.mid(sync);
-  Examine(first);
+  Examine(carriedTail_ + batch.left(sync));
   // The packets from the sync on, 1116 bytes each; after a bad one the cut
   // goes on from the next sync, so one bad byte costs one packet.
-  while (rest.size() >= kPacket) {
-    if (Examine(rest.left(kPacket))) {
-      rest = rest.mid(kPacket);
+  qsizetype at = sync;
+  while (batch.size() - at >= kPacket) {
+    if (Examine(batch.mid(at, kPacket))) {
+      at += kPacket;
       continue;
     }
-    const qsizetype next = rest.indexOf(kSync, 1);
+    const qsizetype next = batch.indexOf(kSync, at + 1);
     if (next < 0) {
-      rest.clear();
+      at = batch.size();
       break;
     }
-    rest = rest.mid(next);
+    at = next;
   }
-  carriedTail_ = rest;
+  carriedTail_ = batch.mid(at);
 }
 
 void PacketReader::Bad(const QString& message) {

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include "platform/program_folder.h"
@@ -23,11 +24,22 @@ struct PartMap {
   QString flags;
 };
 
+// The part maps as last written, so that a part does not read its map back.
+QHash<QString, QString>& MapCache() {
+  static QHash<QString, QString> cache;
+  return cache;
+}
+
 PartMap ReadMap(const QString& path, const QString& date, int total) {
   PartMap map;
-  const auto lines = platform::readLines(path);
-  if (!lines || lines->isEmpty()) return map;
-  const QString line = lines->first();
+  QString line;
+  if (auto cached = MapCache().constFind(path); cached != MapCache().cend()) {
+    line = *cached;
+  } else {
+    const auto lines = platform::readLines(path);
+    if (!lines || lines->isEmpty()) return map;
+    line = lines->first();
+  }
   map.exists = true;
   // The same transmission: the date itself, compared whole.
   if (line.startsWith(QLatin1Char('Y')) && line.mid(1) == date) {
@@ -44,7 +56,23 @@ PartMap ReadMap(const QString& path, const QString& date, int total) {
   return map;
 }
 
-bool WriteMap(const QString& path, const QString& line) { return ReplaceFile(path, line.toLatin1() + "\r\n"); }
+// The part map is a working file: rewritten in place (its length changes
+// only with a new transmission or its completion).
+bool WriteMap(const QString& path, const QString& line) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!file.open(QIODevice::ReadWrite)) return false;
+  }
+  const QByteArray bytes = line.toLatin1() + "\r\n";
+  if (file.size() != bytes.size() && !file.resize(bytes.size())) return false;
+  const bool written = file.seek(0) && file.write(bytes) == bytes.size();
+  if (written)
+    MapCache().insert(path, line);
+  else
+    MapCache().remove(path);
+  return written;
+}
 
 }  // namespace
 
@@ -74,8 +102,7 @@ void ProductStore::FileStore(const QByteArray& block, const QString& name, const
   auto fail = [&](const QString& what) {
     LogEvent(QStringLiteral("EMWIN Store"), 75, what + QStringLiteral("\r\nFilename: ") + name);
   };
-  QDir().mkpath(TempFolder());
-  if (part == 1 && QFile::exists(temp)) QFile::remove(temp);
+  if (part == 1) QFile::remove(temp);
 
   PartMap map = ReadMap(mapPath, date, total);
   if (map.complete) {
@@ -95,18 +122,25 @@ void ProductStore::FileStore(const QByteArray& block, const QString& name, const
     return;
   }
   if (earlierComplete) {
+    // Parts 1 .. part - 1 are in the file once each, so it never passes total x 1024 bytes.
     QFile out(temp);
-    const bool fits = QFileInfo(temp).size() + block.size() <= qint64(total) * 1024;
-    if (!fits || !out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write(block) != block.size()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      QDir().mkpath(TempFolder());
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        fail(QStringLiteral("The product cannot be assembled"));
+        return;
+      }
+    }
+    if (out.write(block.left(1024)) != qMin<qsizetype>(block.size(), 1024)) {
       fail(QStringLiteral("The product cannot be assembled"));
       return;
     }
-    out.close();
   }
   if (part != total) return;
   if (flags.contains(QLatin1Char('-')) || !earlierComplete) {
     Status(QStringLiteral("Deleting Incomplete File: ") + name);
     QFile::remove(mapPath);
+    MapCache().remove(mapPath);
     return;
   }
   WriteMap(mapPath, QLatin1Char('Y') + date);

@@ -1,0 +1,82 @@
+// Packets per second through the EMWIN packet reader and product store
+// over the real capture, each pass with new file dates so that every pass
+// stores its files; printed with its multiple of the 9600-baud line rate
+// (about 0.86 packets a second).  Goal: at least 10,000 times the line rate.
+//
+//   bench_emwin [passes]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "emwin/packet_reader.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+
+namespace {
+
+QList<QByteArray> SerialPackets(const QString& capture) {
+  QFile file(capture);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QByteArray raw = file.readAll();
+  for (char& c : raw) c = char(~c);
+  QList<QByteArray> packets;
+  qsizetype at = 0;
+  while (at + 86 <= raw.size()) {
+    QByteArray header = raw.mid(at + 6, 80);
+    int length = 1024;
+    const qsizetype dl = header.indexOf("/DL");
+    QByteArray block;
+    if (dl >= 0) {
+      length = header.mid(dl + 3, 4).toInt();
+      block = qUncompress(QByteArray("\x00\x00\x04\x00", 4) + raw.mid(at + 86, length));
+      header.replace(dl, 7, QByteArray(7, ' '));
+    } else {
+      block = raw.mid(at + 86, 1024);
+    }
+    packets << QByteArray(6, '\0') + header + block + QByteArray(6, '\0');
+    at += 6 + 80 + length + 6;
+  }
+  return packets;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int passes = argc > 1 ? std::atoi(argv[1]) : 20;
+  QTemporaryDir home;
+  qputenv("GALECREST_HOME", home.path().toUtf8());
+  gEMWINTextDir = home.path() + "/EMWINIngest/Text/";
+  gEMWINGraphicsDir = home.path() + "/EMWINIngest/Graphics/";
+  QDir().mkpath(gEMWINTextDir);
+  QDir().mkpath(gEMWINGraphicsDir);
+  const QList<QByteArray> packets = SerialPackets(QStringLiteral(GALECREST_EMWIN_CAPTURE));
+  if (packets.isEmpty()) {
+    std::fprintf(stderr, "no capture\n");
+    return 1;
+  }
+  // One stream per pass, the dates moved to another day of the month.
+  QList<QByteArray> streams;
+  for (int pass = 0; pass < passes; ++pass) {
+    QByteArray stream;
+    const QByteArray day = QByteArray::number(10 + pass % 18);
+    for (QByteArray p : packets) {
+      p.replace("/FD03/03/", "/FD03/" + day + "/");
+      stream += p;
+    }
+    streams << stream;
+  }
+  PacketReader reader;
+  QElapsedTimer timer;
+  timer.start();
+  for (const QByteArray& stream : streams) reader.ProcessBatch(stream);
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  const double rate = reader.TotalBlocks() / seconds;
+  const double lineRate = 9600.0 / 10.0 / 1116.0;
+  std::printf("%.0f packets in %.3f s: %.0f packets/s, %.0f times the 9600-baud line rate (goal 10000)\n",
+              reader.TotalBlocks(), seconds, rate, rate / lineRate);
+  return 0;
+}

@@ -1,0 +1,277 @@
+// The EMWIN packet reader and product store over a real EMWIN capture
+// turned into the serial packet form, fed in random chunks as a port
+// delivers them, and over packets made here to show each rule.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <deque>
+
+#include "emwin/packet_reader.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "support/test_env.h"
+
+using testing_support::readFile;
+
+namespace {
+
+constexpr int kPacket = 1116;
+
+// The capture in the serial form: the complement undone, compressed blocks
+// inflated and their "/DL" field blanked.
+QList<QByteArray> SerialPackets() {
+  QByteArray raw = readFile(QStringLiteral(GALECREST_EMWIN_FIXTURES "/20260303T000000Z_live_stream0_001.bin"));
+  for (char& c : raw) c = char(~c);
+  QList<QByteArray> packets;
+  qsizetype at = 0;
+  while (at + 86 <= raw.size()) {
+    QByteArray header = raw.mid(at + 6, 80);
+    int length = 1024;
+    const qsizetype dl = header.indexOf("/DL");
+    QByteArray block;
+    if (dl >= 0) {
+      length = header.mid(dl + 3, 4).toInt();
+      const QByteArray zipped = raw.mid(at + 86, length);
+      block = qUncompress(QByteArray("\x00\x00\x04\x00", 4) + zipped);
+      header.replace(dl, 7, QByteArray(7, ' '));
+    } else {
+      block = raw.mid(at + 86, 1024);
+    }
+    EXPECT_EQ(block.size(), 1024);
+    packets << QByteArray(6, '\0') + header + block + QByteArray(6, '\0');
+    at += 6 + 80 + length + 6;
+  }
+  return packets;
+}
+
+struct Header {
+  QString name, date;
+  int part = 0, total = 0;
+  QByteArray block;
+};
+Header Parse(const QByteArray& packet) {
+  Header h;
+  const QByteArray head = packet.mid(6, 80);
+  h.name = QString::fromLatin1(head.mid(head.indexOf("/PF") + 3, head.indexOf("/PN") - head.indexOf("/PF") - 3)).trimmed();
+  h.part = head.mid(head.indexOf("/PN") + 3, head.indexOf("/PT") - head.indexOf("/PN") - 3).trimmed().toInt();
+  h.total = head.mid(head.indexOf("/PT") + 3, head.indexOf("/CS") - head.indexOf("/PT") - 3).trimmed().toInt();
+  h.date = QString::fromLatin1(head.mid(head.indexOf("/FD") + 3, head.indexOf("\r\n") - head.indexOf("/FD") - 3)).trimmed();
+  h.block = packet.mid(86, 1024);
+  return h;
+}
+
+// A packet made here: the header at the positions the capture shows, the checksum computed.
+QByteArray MakePacket(const QByteArray& name, int part, int total, const QByteArray& date, QByteArray block,
+                      std::optional<long long> checksum = std::nullopt) {
+  block = block.leftJustified(1024, '\0', true);
+  long long sum = 0;
+  for (char c : block) sum += static_cast<unsigned char>(c);
+  QByteArray header = ("/PF" + name).leftJustified(15, ' ') +
+                      ("/PN" + QByteArray::number(part)).leftJustified(9, ' ') +
+                      ("/PT" + QByteArray::number(total)).leftJustified(9, ' ') +
+                      ("/CS" + QByteArray::number(checksum.value_or(sum))).leftJustified(10, ' ') +
+                      ("/FD" + date).leftJustified(35, ' ') + "\r\n";
+  return QByteArray(6, '\0') + header + block + QByteArray(6, '\0');
+}
+
+// A port that holds what the test puts into it.
+class FakePort : public PacketPort {
+ public:
+  int BytesWaiting() const override { return int(bytes.size()); }
+  QByteArray ReadAll() override {
+    QByteArray all = bytes;
+    bytes.clear();
+    return all;
+  }
+  bool IsOpen() const override { return true; }
+  QByteArray bytes;
+};
+
+class RecordingView : public ReaderView {
+ public:
+  void UpdateStatus(double, const QString& text) override {
+    if (!text.isEmpty() && (statuses.isEmpty() || statuses.last() != text)) statuses << text;
+  }
+  void ProductStored(const QString& name) override { stored.prepend(name); }
+  int RecentCount() const override { return int(stored.size()); }
+  void RemoveRecentAt(int index) override { stored.removeAt(index); }
+  QStringList statuses, stored;
+};
+
+class EmwinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setClock(&clock);
+    gEMWINTextDir = platform::programPath("EMWINIngest/Text/");
+    gEMWINGraphicsDir = platform::programPath("EMWINIngest/Graphics/");
+    QDir().mkpath(gEMWINTextDir);
+    QDir().mkpath(gEMWINGraphicsDir);
+    gEMWINVersions = 1;
+  }
+  void TearDown() override { platform::setClock(nullptr); }
+  // Feeds the stream in random chunks, a receive event after each; the
+  // first chunk is the first packet, which a hunting reader reads and drops.
+  void Feed(PacketReader& reader, const QByteArray& stream, quint32 seed) {
+    QRandomGenerator random(seed);
+    port.bytes += stream.left(kPacket);
+    reader.OnReceive(port, true);
+    qsizetype at = kPacket;
+    while (at < stream.size()) {
+      const int chunk = int(random.bounded(80, 4000));
+      port.bytes += stream.mid(at, chunk);
+      at += chunk;
+      reader.OnReceive(port, true);
+    }
+  }
+  void Batch(PacketReader& reader, const QList<QByteArray>& packets) {
+    QByteArray stream;
+    for (const QByteArray& p : packets) stream += p;
+    reader.ProcessBatch(stream);
+  }
+
+  testing_support::ScopedProgramEnv env;
+  platform::ManualClock clock{QDateTime(QDate(2026, 3, 3), QTime(15, 30), Qt::UTC), QTimeZone::utc()};
+  FakePort port;
+  RecordingView view;
+};
+
+TEST_F(EmwinTest, TheCaptureIsStoredAsItsOwnPacketsAssembleIt) {
+  const QList<QByteArray> packets = SerialPackets();
+  ASSERT_EQ(packets.size(), 500);
+  // The test's own reassembly: each transmission that gets all its parts
+  // 1 .. total, in stream order (a later one replaces an earlier one).
+  QMap<QString, QMap<int, QByteArray>> parts;
+  QMap<QString, QByteArray> expected;
+  for (const QByteArray& p : packets) {
+    const Header h = Parse(p);
+    const QString key = h.name + "|" + h.date;
+    if (parts[key].contains(h.part)) continue;
+    parts[key][h.part] = h.block;
+    if (parts[key].size() != h.total) continue;
+    QByteArray file;
+    for (int i = 1; i <= h.total; ++i) file += parts[key].value(i);
+    const QString name = h.name.toUpper();
+    if (name.contains(".TXT")) file.replace('\0', QByteArray());
+    expected[name] = file;
+  }
+  ASSERT_TRUE(expected.contains("SAHOURLY.TXT"));
+  ASSERT_FALSE(expected.contains("G10CIRUS.ZIP"));
+
+  // A spare packet for the hunt at Start, one for the tail at the end.
+  const QByteArray spare = MakePacket("SPARE001.TXT", 1, 1, "03/03/2026 03:00:00 PM", "spare");
+  QByteArray stream = spare;
+  for (const QByteArray& p : packets) stream += p;
+  stream += spare + spare + spare;
+  PacketReader reader(&view);
+  reader.Start();
+  Feed(reader, stream, 20261214);
+
+  for (auto it = expected.begin(); it != expected.end(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    // A text product that an archive of the capture also holds is the archive's member now.
+    if (it.key().endsWith(".TXT") && expected.contains(QString(it.key()).replace(".TXT", ".ZIP"))) continue;
+    const bool text = it.key().contains(".TXT") || it.key().contains(".ZIS") || it.key().contains(".ZAP");
+    const QString path = (text ? gEMWINTextDir : gEMWINGraphicsDir) + it.key();
+    EXPECT_EQ(readFile(path), it.value());
+  }
+  EXPECT_FALSE(QFile::exists(gEMWINGraphicsDir + "G10CIRUS.ZIP"));
+  // The compressed text products are unpacked where text is read.
+  EXPECT_TRUE(QFile::exists(gEMWINTextDir + "TAFALLUS.TXT")) << QDir(gEMWINTextDir).entryList().join(" ").toStdString();
+  EXPECT_TRUE(view.statuses.contains("Ignoring Duplicate SAHOURLY.TXT  Part 1 of 1")) << view.statuses.join("\n").toStdString();
+  EXPECT_EQ(reader.BadBlocks(), 1) << "the first batch's piece joins an empty tail";
+  EXPECT_GE(reader.TotalBlocks(), 501) << "every packet of the capture and the first piece";
+  EXPECT_EQ(readFile(ProductStore::TrackFolder() + "SAHOURLY.TXT").left(1), "Y");
+  EXPECT_TRUE(readFile(ProductStore::TrackFolder() + "G10CIRUS.ZIP").startsWith("N"));
+
+  // Twice over: the statistics line at the 1000th packet.
+  Feed(reader, stream, 7);
+  const QByteArray statistics = readFile(PacketReader::StatisticsFile());
+  EXPECT_TRUE(PacketReader::StatisticsFile().endsWith("03032026log.txt"));
+  EXPECT_TRUE(statistics.startsWith("03:30 PM --- Number of Blocks: 1000  Number Bad: ")) << statistics.constData();
+  EXPECT_TRUE(statistics.endsWith("%\r\n"));
+}
+
+TEST_F(EmwinTest, EachRuleAndEachMend) {
+  PacketReader reader(&view);
+  const QByteArray date = "03/03/2026 03:17:36 PM";
+  // A name that would leave the store.
+  Batch(reader, {MakePacket("X.TXT", 1, 1, date, "x"), MakePacket("../../EVIL.TXT", 1, 1, date, "evil")});
+  EXPECT_EQ(view.statuses.last(), "Bad Filename in data block");
+  EXPECT_FALSE(QFile::exists(platform::programPath("EVIL.TXT")));
+
+  // One flipped byte costs its own packet only.
+  view.statuses.clear();
+  QList<QByteArray> five;
+  for (int i = 1; i <= 5; ++i) five << MakePacket(QByteArray("FIVE000") + QByteArray::number(i) + ".TXT", 1, 1, date, "text " + QByteArray::number(i));
+  five[2][200] = char(five[2][200] ^ 0x5a);
+  const double bad = reader.BadBlocks();
+  Batch(reader, QList<QByteArray>{MakePacket("LEAD0001.TXT", 1, 1, date, "lead")} + five + QList<QByteArray>{MakePacket("TAIL0001.TXT", 1, 1, date, "t")});
+  EXPECT_EQ(reader.BadBlocks() - bad, 2) << "the empty first piece and the flipped packet";
+  for (int i : {1, 2, 4, 5}) EXPECT_TRUE(QFile::exists(gEMWINTextDir + QString("FIVE000%1.TXT").arg(i))) << i;
+  EXPECT_FALSE(QFile::exists(gEMWINTextDir + "FIVE0003.TXT"));
+  EXPECT_TRUE(view.statuses.contains("Bad Checksum in FIVE0003.TXT  Part 1 of 1"));
+
+  // Dates compared whole: a date inside another is a new transmission.
+  ProductStore& store = reader.Store();
+  store.FileStore("first", "DATE0001.TXT", "N11/1/2024 1:00:00 AM", 1, 1, gEMWINTextDir);
+  store.FileStore("second", "DATE0001.TXT", "1/1/2024 1:00:00 AM", 1, 1, gEMWINTextDir);
+  EXPECT_EQ(readFile(gEMWINTextDir + "DATE0001.TXT"), "second");
+
+  // Parts outside 1 .. total are bad packets.
+  const double before = reader.BadBlocks();
+  Batch(reader, {MakePacket("LEAD0002.TXT", 1, 1, date, "x"), MakePacket("PART0000.TXT", 0, 2, date, "a"),
+                 MakePacket("PART0001.TXT", 3, 2, date, "b"), MakePacket("TAIL0002.TXT", 1, 1, date, "t")});
+  // Piece 1 completes the previous batch's last packet; the two bad parts count.
+  EXPECT_EQ(reader.BadBlocks() - before, 2) << view.statuses.join("\n").toStdString();
+
+  // Parts 1, 3, 2, 3, 4 of 4: each once, in order.
+  for (int part : {1, 3, 2, 3, 4})
+    store.FileStore(QByteArray(1024, char('0' + part)), "ORDER001.TXT", "1/2/2024 2:00:00 AM", part, 4, gEMWINTextDir);
+  EXPECT_EQ(readFile(gEMWINTextDir + "ORDER001.TXT"),
+            QByteArray(1024, '1') + QByteArray(1024, '2') + QByteArray(1024, '3') + QByteArray(1024, '4'));
+  // Lost part 2: incomplete.
+  for (int part : {1, 3})
+    store.FileStore("x", "LOST0001.TXT", "1/2/2024 2:00:00 AM", part, 3, gEMWINTextDir);
+  EXPECT_EQ(view.statuses.last(), "Deleting Incomplete File: LOST0001.TXT");
+  EXPECT_FALSE(QFile::exists(gEMWINTextDir + "LOST0001.TXT"));
+
+  // Three versions.
+  gEMWINVersions = 3;
+  for (int i = 1; i <= 4; ++i)
+    store.FileStore("version " + QByteArray::number(i), "VERS0001.TXT", QString("1/%1/2024 2:00:00 AM").arg(i), 1, 1,
+                    gEMWINTextDir);
+  EXPECT_EQ(readFile(gEMWINTextDir + "VERS0001.TXT"), "version 4");
+  EXPECT_EQ(readFile(gEMWINTextDir + "1_VERS0001.TXT"), "version 3");
+  EXPECT_EQ(readFile(gEMWINTextDir + "2_VERS0001.TXT"), "version 2");
+  EXPECT_FALSE(QFile::exists(gEMWINTextDir + "3_VERS0001.TXT"));
+
+  // The rejection messages.
+  const struct {
+    QByteArray packet;
+    const char* message;
+  } rejected[] = {
+      {MakePacket("LOWSUM01.TXT", 1, 1, date, QByteArray("\x01\x02", 2)), "Bad Checksum in LOWSUM01.TXT  Part 1 of 1"},
+      {MakePacket("ABCGPHX", 1, 1, date, "g"), "Bad Filename in ABCGPHX.GPH"},
+      {MakePacket("UNKNOWN1.EXE", 1, 1, date, "u"), "Bad Filename in UNKNOWN1.EXE"},
+      {MakePacket("WRONGCS1.TXT", 1, 1, date, "w", 12345), "Bad Checksum in WRONGCS1.TXT  Part 1 of 1"},
+  };
+  for (const auto& r : rejected) {
+    SCOPED_TRACE(r.message);
+    view.statuses.clear();
+    Batch(reader, {MakePacket("LEAD0003.TXT", 1, 1, date, "x"), r.packet, MakePacket("TAIL0003.TXT", 1, 1, date, "t")});
+    EXPECT_TRUE(view.statuses.contains(r.message)) << view.statuses.join("\n").toStdString();
+  }
+  // An eight-letter name with GPH is a 12-character ".GPH" name and is taken.
+  view.statuses.clear();
+  Batch(reader, {MakePacket("LEAD0004.TXT", 1, 1, date, "x"), MakePacket("ABCDEGPH", 1, 1, date, "g"),
+                 MakePacket("TAIL0004.TXT", 1, 1, date, "t")});
+  EXPECT_TRUE(QFile::exists(gEMWINGraphicsDir + "ABCDEGPH.GPH"));
+}
+
+}  // namespace
