@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "config/windows/config_windows.h"
+#include "emwin/windows/emwin_windows.h"
 #include "library/library_services.h"
 #include "library/windows/text_window.h"
 #include "national/national_products.h"
@@ -17,7 +18,8 @@ int main(int argc, char* argv[]) {
   ProductLibraryServices library;
   WarningEngine warnings;
   NationalProducts national;
-  InstallServices({&warnings, &national, &library, nullptr, nullptr});
+  EmwinWindows emwin;
+  InstallServices({&warnings, &national, &library, nullptr, nullptr, &emwin});
   InstallConfigurationWindows();
   InstallLibraryWindows();
   InstallNationalProducts();

@@ -98,6 +98,7 @@ void PacketReader::ProcessData(PacketPort& port) {
   silentMinutes_ = 0;
   gServerIndex = 1;
   if (totalBlocks_ > 0) ShowCounters();
+  if (view_) view_->BatchTaken();
   const int waiting = port.BytesWaiting();
   if (waiting < 1130) {
     if (view_) view_->UpdateStatus(waiting / 1130.0, statusText_);

@@ -36,6 +36,8 @@ class ReaderView : public StoreView {
   virtual void RemoveRecentAt(int index) { (void)index; }
   // A failure that stops the ingest (Stop after the message).
   virtual void StopIngest(const QString& message) { (void)message; }
+  // A batch is being taken (the data-loss watch's "resumed" mail).
+  virtual void BatchTaken() {}
   void Status(const QString& text) override { UpdateStatus(1.0, text); }
 };
 

@@ -48,7 +48,9 @@ const std::vector<const Key*>& AllKeys() {
         &ProxyPort,   &EMWINVersions, &SWRState,    &SWRLoc,      &SWRState2,        &SWRLoc2,       &CityStZip,
         &EMWINInternet, &SoundFile, &Marine,      &SaveDrive,    &SaveDir,      &SavePath,    &EmailFrom,        &EmailServer,   &SMTPPort,
         &EmailEncryptFlag, &SMTPAuth, &SMTPUser,    &SMTPAllowPlainLogin, &EmailLead,   &EmailTrailer,
-        &SMTPPass,    &WWAFTPPassword, &RapidcastPwd};
+        &SMTPPass,    &WWAFTPPassword, &RapidcastPwd, &EMWINPort, &EMWINBaud, &EMWINBackupPort, &EMWINBackupBaud,
+        &EMWINSwitchover, &EMWINInternetSwitchover, &EMWINDataLossCheck, &EMWINDataLossEmail, &EMWINMin, &EMWINMax,
+        &EMWINSys};
     for (const Key& k : kJumpmarkPasswords) all.push_back(&k);
     return all;
   }();

@@ -119,6 +119,30 @@ inline constexpr Key SWRLoc2{kSettings, "SWRLoc2", Form::Text, ""};
 // The city, state or ZIP of the local forecast look-up.
 inline constexpr Key CityStZip{kSettings, "CityStZip", Form::Text, "New York, NY"};
 
+// --- EMWIN ingest
+// The receiver's serial port: a device path, or "1".."8" for /dev/ttyS0..7.
+inline constexpr Key EMWINPort{kSettings, "EMWINPort", Form::Text, "1"};
+// The receiver port's speed in baud.
+inline constexpr Key EMWINBaud{kSettings, "EMWINBaud", Form::Text, "9600"};
+// The backup receiver's serial port.
+inline constexpr Key EMWINBackupPort{kSettings, "EMWINBackupPort", Form::Text, "2"};
+// The backup port's speed in baud.
+inline constexpr Key EMWINBackupBaud{kSettings, "EMWINBackupBaud", Form::Text, "9600"};
+// "1": after 5 silent minutes reception moves to the backup port.
+inline constexpr Key EMWINSwitchover{kSettings, "EMWINSwitchover", Form::CheckBox, "0"};
+// "1": after 2 silent minutes the program takes its products from the Internet servers.
+inline constexpr Key EMWINInternetSwitchover{kSettings, "EMWINInternetSwitchover", Form::CheckBox, "0"};
+// "1": a mail goes out after 5 silent minutes.
+inline constexpr Key EMWINDataLossCheck{kSettings, "EMWINDataLossCheck", Form::CheckBox, "0"};
+// Where the data-loss and resumed mails go; empty: no mail.
+inline constexpr Key EMWINDataLossEmail{kSettings, "EMWINDataLossEmail", Form::Text, ""};
+// The ingest window starts minimised.
+inline constexpr Key EMWINMin{kSettings, "EMWINMin", Form::OptionButton, "False"};
+// The ingest window starts in its normal state.
+inline constexpr Key EMWINMax{kSettings, "EMWINMax", Form::OptionButton, "True"};
+// The ingest window lives in the tray when minimised.
+inline constexpr Key EMWINSys{kSettings, "EMWINSys", Form::OptionButton, "False"};
+
 // --- product browser
 // "True": a product the EMWIN store lacks is fetched from the Internet.
 inline constexpr Key EMWINInternet{kSettings, "EMWINInternet", Form::OptionButton, "True"};

@@ -320,6 +320,12 @@ bool ProgramSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void ProgramSettingsDialog::SetEMWINFolders(const QString& text, const QString& graphics) {
+  form_.txtEMWINText = text;
+  form_.txtEMWINGraphics = graphics;
+  Show();
+}
+
 void ProgramSettingsDialog::TestCrawler() { OpenTestCrawler(); }
 
 void ProgramSettingsDialog::closeEvent(QCloseEvent* event) {

@@ -32,6 +32,8 @@ class ProgramSettingsDialog : public QDialog {
   void ClickFolderBox();              // txtEMWINText_Click, txtEMWINGraphics_Click
   void TestCrawler();                 // cmdCrawler_Click
   void SaveAndExit();                 // cmdDisplayExit_Click
+  // The EMWIN folder boxes take the ingest settings' folders.
+  void SetEMWINFolders(const QString& text, const QString& graphics);
 
   ~ProgramSettingsDialog() override;
 
