@@ -58,8 +58,10 @@ PortFailure SerialPacketPort::Open(const QString& setting, const QString& baud) 
     connected_ = true;
     connect(&port_, &QSerialPort::readyRead, this, [this] { emit received(); });
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-      // A device that goes away while open.
-      if (error == QSerialPort::ResourceError && port_.isOpen()) emit failed(PortFailure::NotOpen);
+      // A device that goes away while open: unplugged (a resource error) or
+      // hung up (reads that end in nothing, a read error).
+      if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen())
+        emit failed(PortFailure::NotOpen);
     });
   }
   if (port_.isOpen()) port_.close();

@@ -16,39 +16,13 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "support/test_env.h"
+#include "serial_capture.h"
 
 using testing_support::readFile;
 
 namespace {
 
 constexpr int kPacket = 1116;
-
-// The capture in the serial form: the complement undone, compressed blocks
-// inflated and their "/DL" field blanked.
-QList<QByteArray> SerialPackets() {
-  QByteArray raw = readFile(QStringLiteral(GALECREST_EMWIN_FIXTURES "/20260303T000000Z_live_stream0_001.bin"));
-  for (char& c : raw) c = char(~c);
-  QList<QByteArray> packets;
-  qsizetype at = 0;
-  while (at + 86 <= raw.size()) {
-    QByteArray header = raw.mid(at + 6, 80);
-    int length = 1024;
-    const qsizetype dl = header.indexOf("/DL");
-    QByteArray block;
-    if (dl >= 0) {
-      length = header.mid(dl + 3, 4).toInt();
-      const QByteArray zipped = raw.mid(at + 86, length);
-      block = qUncompress(QByteArray("\x00\x00\x04\x00", 4) + zipped);
-      header.replace(dl, 7, QByteArray(7, ' '));
-    } else {
-      block = raw.mid(at + 86, 1024);
-    }
-    EXPECT_EQ(block.size(), 1024);
-    packets << QByteArray(6, '\0') + header + block + QByteArray(6, '\0');
-    at += 6 + 80 + length + 6;
-  }
-  return packets;
-}
 
 struct Header {
   QString name, date;
@@ -64,20 +38,6 @@ Header Parse(const QByteArray& packet) {
   h.date = QString::fromLatin1(head.mid(head.indexOf("/FD") + 3, head.indexOf("\r\n") - head.indexOf("/FD") - 3)).trimmed();
   h.block = packet.mid(86, 1024);
   return h;
-}
-
-// A packet made here: the header at the positions the capture shows, the checksum computed.
-QByteArray MakePacket(const QByteArray& name, int part, int total, const QByteArray& date, QByteArray block,
-                      std::optional<long long> checksum = std::nullopt) {
-  block = block.leftJustified(1024, '\0', true);
-  long long sum = 0;
-  for (char c : block) sum += static_cast<unsigned char>(c);
-  QByteArray header = ("/PF" + name).leftJustified(15, ' ') +
-                      ("/PN" + QByteArray::number(part)).leftJustified(9, ' ') +
-                      ("/PT" + QByteArray::number(total)).leftJustified(9, ' ') +
-                      ("/CS" + QByteArray::number(checksum.value_or(sum))).leftJustified(10, ' ') +
-                      ("/FD" + date).leftJustified(35, ' ') + "\r\n";
-  return QByteArray(6, '\0') + header + block + QByteArray(6, '\0');
 }
 
 // A port that holds what the test puts into it.

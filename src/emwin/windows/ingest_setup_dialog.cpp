@@ -112,10 +112,9 @@ void EmwinSetupDialog::Build() {
   txtVersions->setValidator(new QIntValidator(IngestSetupForm::kMinVersions, IngestSetupForm::kMaxVersions, txtVersions));
   txtVersions->setMaximumWidth(48);
   VScroll1 = Named(new QScrollBar(Qt::Vertical), QStringLiteral("VScroll1"));
-  // The top end is 20: the up arrow raises the number.
-  VScroll1->setInvertedAppearance(true);
-  VScroll1->setInvertedControls(false);
-  VScroll1->setRange(IngestSetupForm::kMinVersions, IngestSetupForm::kMaxVersions);
+  // The top end is 20, so the up arrow raises the number: the bar holds
+  // the number negated (its top is its minimum).
+  VScroll1->setRange(-IngestSetupForm::kMaxVersions, -IngestSetupForm::kMinVersions);
   VScroll1->setSingleStep(1);
   VScroll1->setPageStep(1);
   VScroll1->setFixedHeight(txtVersions->sizeHint().height());
@@ -180,7 +179,7 @@ void EmwinSetupDialog::Build() {
   }
   connect(VScroll1, &QScrollBar::valueChanged, this, [this](int value) {
     if (showing_) return;
-    form_.SetSpinner(value);
+    form_.SetSpinner(-value);
     Show();
   });
   connect(exit, &QPushButton::clicked, this, [this] { SaveAndExit(); });
@@ -197,7 +196,7 @@ void EmwinSetupDialog::Show() {
   cmbBkupComm->setEnabled(form_.backupListsEnabled);
   cmbBkupBaud->setEnabled(form_.backupListsEnabled);
   if (txtVersions->text() != form_.txtVersions) txtVersions->setText(form_.txtVersions);
-  VScroll1->setValue(form_.vscroll);
+  VScroll1->setValue(-form_.vscroll);
   if (txtTextDir->text() != form_.txtTextDir) txtTextDir->setText(form_.txtTextDir);
   if (txtGraphicsDir->text() != form_.txtGraphicsDir) txtGraphicsDir->setText(form_.txtGraphicsDir);
   if (txtDataLossEmail->text() != form_.txtDataLossEmail) txtDataLossEmail->setText(form_.txtDataLossEmail);
