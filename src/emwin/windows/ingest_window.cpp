@@ -107,7 +107,7 @@ EmwinWindow::EmwinWindow() : ingest_(this) {
   for (const char* folder : {"EMWINIngest", "EMWINIngest/track", "EMWINIngest/Text", "EMWINIngest/Graphics",
                              "EMWINIngest/track/temp"})
     QDir().mkpath(platform::programPath(QLatin1String(folder)));
-  PaintGradient(this);
+  PaintGradient(centralWidget());
   bool minimised = false;
   if (EmwinSetupDialog* dialog = EmwinSetupDialog::Loaded())
     minimised = dialog->Form().optMin || dialog->Form().optSys;
@@ -269,7 +269,11 @@ void EmwinWindow::ShowCounters(const QString& total, const QString& bad, const Q
   lblGood->setText(good);
 }
 
-void EmwinWindow::ShowBlock(const QString& text) { Text1->setPlainText(text); }
+void EmwinWindow::ShowBlock(const QString& text) {
+  // As a text box shows it: up to the first NUL.
+  const qsizetype nul = text.indexOf(QChar(0));
+  Text1->setPlainText(nul < 0 ? text : text.left(nul));
+}
 
 void EmwinWindow::ProductStored(const QString& name) { listNewProds->insertItem(0, name); }
 
@@ -301,6 +305,11 @@ void EmwinWindow::closeEvent(QCloseEvent* event) {
   ingest_.Close();
   RemoveTrayIcon();
   QMainWindow::closeEvent(event);
+}
+
+void EmwinWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  PaintGradient(centralWidget());
 }
 
 void EmwinWindow::changeEvent(QEvent* event) {

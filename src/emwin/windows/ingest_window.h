@@ -84,6 +84,7 @@ class EmwinWindow : public QMainWindow, public IngestView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Build();

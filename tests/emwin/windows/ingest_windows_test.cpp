@@ -170,6 +170,12 @@ TEST_F(IngestWindowTest, StartReceivesTheCaptureAndStoresItsProducts) {
   EXPECT_GE(row("SAHOURLY.TXT"), 0);
   EXPECT_LT(row("TAILS001.TXT"), row("SAHOURLY.TXT")) << "the newest first";
 
+  const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    w.UpdateStatus(0.6, w.picStatus->Text());
+    w.grab().save(QString::fromLocal8Bit(shots) + "/emwin.png");
+  }
+
   // "Reset Error Rate": the labels wait for the next batch.
   const QString total = w.lblTotal->text();
   w.ResetErrorRate();
@@ -430,6 +436,8 @@ TEST_F(SetupDialogTest, AFirstOpenShowsTheDefaults) {
   EXPECT_FALSE(d.optMin->isChecked() || d.optSys->isChecked());
   EXPECT_FALSE(d.chkAuto->isChecked());
   EXPECT_GE(d.cmbCommPort->count(), 8);
+  const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) d.grab().save(QString::fromLocal8Bit(shots) + "/emwin-setup.png");
 
   // The window loaded with nothing stored.
   const IngestSettings s = IngestSettings::Load(settings);
