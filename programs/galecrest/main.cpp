@@ -1,6 +1,7 @@
 // Galecrest: severe-weather alerts for the counties and zones the user chose.
 #include <QApplication>
 
+#include "conditions/windows/conditions_windows.h"
 #include "config/windows/config_windows.h"
 #include "emwin/windows/emwin_windows.h"
 #include "library/library_services.h"
@@ -19,7 +20,8 @@ int main(int argc, char* argv[]) {
   WarningEngine warnings;
   NationalProducts national;
   EmwinWindows emwin;
-  InstallServices({&warnings, &national, &library, nullptr, nullptr, &emwin});
+  ConditionsWindows conditions;
+  InstallServices({&warnings, &national, &library, &conditions, nullptr, &emwin});
   InstallConfigurationWindows();
   InstallLibraryWindows();
   InstallNationalProducts();

@@ -29,6 +29,8 @@ inline constexpr ServerAddress kRadarServer{"RADAR_SERVER", "https://radar.weath
 inline constexpr ServerAddress kSatelliteServer{"SATELLITE_SERVER", "https://weather.rap.ucar.edu"};
 // The Storm Prediction Center's web site: the outlook, watch and storm-report pictures.
 inline constexpr ServerAddress kSpcWebSite{"SPC_WEB_SITE", "https://www.spc.noaa.gov"};
+// The public METAR page of a station: "/uswx/text.php?q=" and the station's query.
+inline constexpr ServerAddress kMetarSite{"METAR_SITE", "https://metar.galecrest.net"};
 // The maker's support mail address (no scheme).
 inline constexpr ServerAddress kSupportAddress{"SUPPORT_ADDRESS", "support@galecrest.net"};
 

@@ -43,7 +43,7 @@ class IdleLibrary : public LibraryService {
 class IdleConditions : public ConditionsService {
  public:
   void RefreshPanel(int) override {}
-  QStringList LocationsOfRegion(int, const QString&) override { return {}; }
+  std::optional<QStringList> LocationsOfRegion(int, const QString&) override { return QStringList(); }
   Transfer& ConditionsTransfer() override { return transfer_; }
 
  private:

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include <QCoroTask>
 
@@ -88,8 +89,17 @@ class ConditionsService {
   virtual ~ConditionsService() = default;
   // Refreshes current-conditions panel 0 or 1.
   virtual void RefreshPanel(int panel) = 0;
-  // The panel's region was chosen: fills its location list.
-  virtual QStringList LocationsOfRegion(int panel, const QString& region) = 0;
+  // The panel's region was chosen: the locations of its list (none for a
+  // region the location table lacks); nullopt when the table is missing.
+  virtual std::optional<QStringList> LocationsOfRegion(int panel, const QString& region) = 0;
+  // The panel's location was chosen: it is read for the panel.
+  virtual void ChooseLocation(int panel, const QString& region, const QString& location) {
+    (void)panel;
+    (void)region;
+    (void)location;
+  }
+  // The panel's region or location text changed: the panel is emptied.
+  virtual void ClearPanel(int panel) { (void)panel; }
   virtual Transfer& ConditionsTransfer() = 0;  // Inet4
 };
 

@@ -443,13 +443,16 @@ int YearOf(std::string_view line) {
   return 0;
 }
 
-// The product's date line, such as "1030 AM CDT THU MAY 12 2011": a time word and a year.
+}  // namespace
+
 bool IsIssuanceLine(std::string_view line) {
   if (YearOf(line) == 0) return false;
   for (const char* w : {"AM", "PM", "NOON", "MIDNIGHT", "Z", "UTC"})
     if (ContainsNoCase(line, w)) return true;
   return false;
 }
+
+namespace {
 
 // The first month of the calendar whose abbreviation stands in the line as
 // a word of its own ("Mar" in "martes" is no month).

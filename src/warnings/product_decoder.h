@@ -148,6 +148,10 @@ struct DecodedProduct {
   Segments segments;  // filled when asked for
 };
 
+// The product's date line, such as "1030 AM CDT THU MAY 12 2011": a time
+// word (any case) and a year of this century as a word of its own.
+bool IsIssuanceLine(std::string_view line);
+
 // Normalises and decodes a product from its raw bytes.
 DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
                              bool withSegments = false);

@@ -56,7 +56,7 @@ struct FakeServices : WarningEngineService, NationalService, LibraryService, Con
   }
   platform::DownloadResult downloadResult;
   void RefreshPanel(int panel) override { log << QString("RefreshPanel %1").arg(panel); }
-  QStringList LocationsOfRegion(int, const QString& region) override {
+  std::optional<QStringList> LocationsOfRegion(int, const QString& region) override {
     return region == "Oklahoma" ? QStringList{"Oklahoma City", "Tulsa"} : QStringList{};
   }
   Transfer& ConditionsTransfer() override { return inet4; }

@@ -67,6 +67,15 @@ const QStringList& ConditionsRegions() {
 }
 
 namespace {
+std::function<void(ConditionsTab&)>& ConditionsHook() {
+  static std::function<void(ConditionsTab&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetConditionsTabHook(std::function<void(ConditionsTab&)> hook) { ConditionsHook() = std::move(hook); }
+
+namespace {
 std::function<void(BulletinsTab&)>& BulletinsHook() {
   static std::function<void(BulletinsTab&)> hook;
   return hook;
@@ -141,6 +150,7 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   }
   if (TextDataHook()) TextDataHook()(textTab_);
   if (GraphicalHook()) GraphicalHook()(graphicalTab_);
+  if (ConditionsHook()) ConditionsHook()(conditionsTab_);
   connect(&commands_, &CommandTable::changed, this, &MainWindow::UpdateEnabled);
   for (int c = 0; c < kCommandCount; ++c) UpdateEnabled(Command(c));
   SetFrame(this);
@@ -236,29 +246,7 @@ void MainWindow::BuildTabs() {
   });
   SSTab1->addTab(reports, QStringLiteral("Storm Reports"));
 
-  // Current Conditions: two panels.
-  auto* conditions = new QWidget;
-  auto* cl = new QHBoxLayout(conditions);
-  for (int i = 0; i < 2; ++i) {
-    auto* box = new QGroupBox(i == 0 ? QStringLiteral("Location 1") : QStringLiteral("Location 2"));
-    auto* g = new QGridLayout(box);
-    cmbSWRState[i] = named(new QComboBox, QStringLiteral("cmbSWRState%1").arg(i));
-    cmbSWRState[i]->setEditable(true);
-    cmbSWRLoc[i] = named(new QComboBox, QStringLiteral("cmbSWRLoc%1").arg(i));
-    cmbSWRLoc[i]->setEditable(true);
-    auto* cmdHWR = named(new QPushButton(QStringLiteral("Refresh")), QStringLiteral("cmdHWR%1").arg(i));
-    cmdHWR->setStyleSheet(QStringLiteral("background-color: #00ffff"));
-    g->addWidget(new QLabel(QStringLiteral("State/Region")), 0, 0);
-    g->addWidget(cmbSWRState[i], 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Location")), 1, 0);
-    g->addWidget(cmbSWRLoc[i], 1, 1);
-    g->addWidget(cmdHWR, 2, 1);
-    g->setRowStretch(3, 1);
-    Bind(cmdHWR, Command::RefreshConditions, i);
-    connect(cmbSWRState[i], &QComboBox::activated, this, [this, i] { FillLocations(i); });
-    cl->addWidget(box);
-  }
-  SSTab1->addTab(conditions, QStringLiteral("Current Conditions"));
+  BuildConditionsTab();
 
   // Text Data: the product viewer.
   auto* text = new QWidget;
@@ -703,10 +691,85 @@ void MainWindow::ShowNationalStormReports() {
   optStormReports[1]->setChecked(true);
 }
 
+void MainWindow::BuildConditionsTab() {
+  auto named = [](auto* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+  };
+  auto* conditions = new QWidget;
+  auto* cl = new QHBoxLayout(conditions);
+  conditionsTab_.window = this;
+  for (int i = 0; i < 2; ++i) {
+    ConditionsPanelControls& c = conditionsTab_.panels[i];
+    auto id = [i](const char* name) { return QLatin1String(name) + QString::number(i); };
+    c.frameObs = named(new QGroupBox(i == 0 ? QStringLiteral("Location 1") : QStringLiteral("Location 2")), id("frameObs"));
+    auto* g = new QGridLayout(c.frameObs);
+    c.cmbSWRState = cmbSWRState[i] = named(new QComboBox, id("cmbSWRState"));
+    c.cmbSWRLoc = cmbSWRLoc[i] = named(new QComboBox, id("cmbSWRLoc"));
+    for (QComboBox* box : {c.cmbSWRState, c.cmbSWRLoc}) {
+      box->setEditable(true);
+      box->setInsertPolicy(QComboBox::NoInsert);
+    }
+    c.cmdHWR = named(new QPushButton(QStringLiteral("Retrieve")), id("cmdHWR"));
+    c.cmdHWR->setStyleSheet(QStringLiteral("background-color: #00ffff"));
+    c.cmdHWR->setToolTip(QStringLiteral("Click to get latest observation. Galecrest will automatically check at 5, 10 "
+                                        "and 20 minutes after the hour."));
+    c.cmdMETAR = named(new QPushButton(QStringLiteral("Recent METARs")), id("cmdMETAR"));
+    g->addWidget(named(new QLabel(QStringLiteral("Choose a State or Province")), id("Label3")), 0, 0, 1, 2);
+    g->addWidget(c.cmbSWRState, 1, 0, 1, 2);
+    g->addWidget(named(new QLabel(QStringLiteral("Now Choose A Location")), id("Label6")), 2, 0, 1, 2);
+    g->addWidget(c.cmbSWRLoc, 3, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(c.cmdHWR);
+    buttons->addWidget(c.cmdMETAR);
+    g->addLayout(buttons, 4, 0, 1, 2);
+    auto* pictures = new QHBoxLayout;
+    c.imgWxGraphic = named(new QLabel, id("imgWxGraphic"));
+    c.imgMoon = named(new QLabel, id("imgMoon"));
+    for (QLabel* picture : {c.imgWxGraphic, c.imgMoon}) {
+      picture->setFixedSize(64, 64);
+      pictures->addWidget(picture);
+    }
+    pictures->addStretch(1);
+    g->addLayout(pictures, 5, 0, 1, 2);
+    const std::pair<const char*, QLabel**> rows[] = {
+        {" Weather/Sky Condition", &c.lblWeather}, {" Temperature", &c.lblTemp}, {" Dewpoint", &c.lblDewpoint},
+        {" Humidity", &c.lblRH},                   {" Pressure", &c.lblPressure}, {" Wind", &c.lblWind},
+        {" Remarks", &c.lblRemarks},               {"  Sunrise", &c.lblSunrise}, {"  Sunset", &c.lblSunset},
+        {"  Moonrise", &c.lblMoonrise},            {"  Moonset", &c.lblMoonset}};
+    static const char* const kValueNames[] = {"lblWeather", "lblTemp",    "lblDewpoint", "lblRH",
+                                              "lblPressure", "lblWind",   "lblRemarks",  "lblSunrise",
+                                              "lblSunset",  "lblMoonrise", "lblMoonset"};
+    int row = 6;
+    for (size_t k = 0; k < std::size(rows); ++k, ++row) {
+      g->addWidget(named(new QLabel(QLatin1String(rows[k].first)), id("Label2")), row, 0);
+      *rows[k].second = named(new QLabel, id(kValueNames[k]));
+      (*rows[k].second)->setTextFormat(Qt::PlainText);
+      g->addWidget(*rows[k].second, row, 1);
+    }
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(row, 1);
+    Bind(c.cmdHWR, Command::RefreshConditions, i);
+    connect(c.cmbSWRState, &QComboBox::activated, this, [this, i] { FillLocations(i); });
+    connect(c.cmbSWRLoc, &QComboBox::activated, this, [this, i] {
+      Services().conditions->ChooseLocation(i, cmbSWRState[i]->currentText(), cmbSWRLoc[i]->currentText());
+    });
+    for (QComboBox* box : {c.cmbSWRState, c.cmbSWRLoc})
+      connect(box, &QComboBox::editTextChanged, this, [i] { Services().conditions->ClearPanel(i); });
+    cl->addWidget(c.frameObs);
+  }
+  SSTab1->addTab(conditions, QStringLiteral("Current Conditions"));
+}
+
 void MainWindow::FillLocations(int panel) {
   cmbSWRLoc[panel]->clear();
-  cmbSWRLoc[panel]->addItems(Services().conditions->LocationsOfRegion(panel, cmbSWRState[panel]->currentText()));
+  const QString region = cmbSWRState[panel]->currentText();
+  const std::optional<QStringList> locations = Services().conditions->LocationsOfRegion(panel, region);
+  if (!locations) return;
+  cmbSWRLoc[panel]->addItems(*locations);
+  // Choosing the first reads it.
   if (cmbSWRLoc[panel]->count() > 0) cmbSWRLoc[panel]->setCurrentIndex(0);
+  Services().conditions->ChooseLocation(panel, region, cmbSWRLoc[panel]->currentText());
 }
 
 bool MainWindow::PanelHasLocation(int panel) const { return !cmbSWRLoc[panel]->currentText().isEmpty(); }

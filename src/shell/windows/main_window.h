@@ -26,6 +26,7 @@ class QCheckBox;
 class QAction;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -81,6 +82,34 @@ struct GraphicalTab {
   std::vector<QPushButton*>* cmdNews = nullptr;
 };
 void SetGraphicalTabHook(std::function<void(GraphicalTab&)> hook);
+
+// The controls of one current-conditions panel ("Current Conditions" tab)
+// that the current-conditions part draws.
+struct ConditionsPanelControls {
+  QGroupBox* frameObs = nullptr;
+  QComboBox* cmbSWRState = nullptr;
+  QComboBox* cmbSWRLoc = nullptr;
+  QPushButton* cmdHWR = nullptr;
+  QPushButton* cmdMETAR = nullptr;
+  QLabel* lblWeather = nullptr;
+  QLabel* lblTemp = nullptr;
+  QLabel* lblDewpoint = nullptr;
+  QLabel* lblRH = nullptr;
+  QLabel* lblWind = nullptr;
+  QLabel* lblPressure = nullptr;
+  QLabel* lblRemarks = nullptr;
+  QLabel* lblSunrise = nullptr;
+  QLabel* lblSunset = nullptr;
+  QLabel* lblMoonrise = nullptr;
+  QLabel* lblMoonset = nullptr;
+  QLabel* imgWxGraphic = nullptr;
+  QLabel* imgMoon = nullptr;
+};
+struct ConditionsTab {
+  QMainWindow* window = nullptr;
+  ConditionsPanelControls panels[2];
+};
+void SetConditionsTabHook(std::function<void(ConditionsTab&)> hook);
 
 // The 59 regions of the current-conditions panels, in list order.
 const QStringList& ConditionsRegions();
@@ -167,6 +196,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void ArrangeTabs();
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
   void FillLocations(int panel);
+  void BuildConditionsTab();
   void SetLogging(bool verbose);
 
   // ShutdownRoad::Actions
@@ -216,6 +246,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QTextEdit* rtfSTADTS = nullptr;
   QComboBox* cmbSWRState[2] = {nullptr, nullptr};
   QComboBox* cmbSWRLoc[2] = {nullptr, nullptr};
+  ConditionsTab conditionsTab_;
   QLineEdit* txtCityStateZip = nullptr;
   QPushButton* cmdBookmark = nullptr;
   QComboBox* cmbLoop = nullptr;

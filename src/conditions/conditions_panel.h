@@ -1,0 +1,65 @@
+#pragma once
+// The two current-conditions panels of the main window as plain objects:
+// what each shows (the view draws it), the globals of the chosen
+// locations, and the handlers of the region and location lists and of the
+// "Recent METARs" button.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+#include "conditions/roundup_decoder.h"
+
+// The panels' chosen locations (one per panel) and the values of the
+// location read last (one for both).
+extern QString gSWRLocation[2];
+extern QString gSWRRoundupName[2];
+extern QString gSWRMetarStation[2];
+extern QString gSWRProductId;
+extern double gSWRLatitude;
+extern double gSWRLongitude;
+
+class ConditionsPanel : public QObject {
+  Q_OBJECT
+ public:
+  explicit ConditionsPanel(int index) : index_(index) {}
+  int Index() const { return index_; }
+
+  // frameObs's caption; empty: the panel's own ("Location 1", "Location 2").
+  QString frameObs;
+  QString lblWeather, lblTemp, lblDewpoint, lblRH, lblWind, lblPressure, lblRemarks;
+  QString lblSunrise, lblSunset, lblMoonrise, lblMoonset;
+  WeatherPicture imgWxGraphic;
+  int imgMoon = 0;  // the moon picture's position; 0: none yet
+  bool cmdMETARVisible = true;
+
+  // cmbSWRState_Change and cmbSWRLoc_Change: the panel's texts emptied and
+  // the weather picture hidden (the moon stays).
+  void Clear();
+  // Tells the view to draw the panel again.
+  void Changed() { emit changed(); }
+
+ signals:
+  void changed();
+
+ private:
+  int index_;
+};
+
+// The program's two panels.
+ConditionsPanel& Panel(int index);
+
+// cmbSWRState_Click: the region's locations for the location list.  A
+// region without a section clears the panel and gives none.  nullopt when
+// SWR.ini is missing (the message is shown).  The caller lists them,
+// chooses the first and runs ChooseLocation.
+std::optional<QStringList> ChooseRegion(int index, const QString& region);
+// cmbSWRLoc_Click: the location's line read into the globals, the panel
+// cleared and the METAR button shown when the location has a station.
+void ChooseLocation(int index, const QString& region, const QString& location);
+// The METAR page of the panel's station.
+QUrl MetarPage(int index);
+// The METAR site's name, for the button's tip.
+QString MetarSiteName();
