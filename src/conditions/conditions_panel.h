@@ -33,6 +33,7 @@ class ConditionsPanel : public QObject {
   QString lblSunrise, lblSunset, lblMoonrise, lblMoonset;
   WeatherPicture imgWxGraphic;
   int imgMoon = 0;  // the moon picture's position; 0: none yet
+  QString imgMoonToolTip;
   bool cmdMETARVisible = true;
 
   // cmbSWRState_Change and cmbSWRLoc_Change: the panel's texts emptied and

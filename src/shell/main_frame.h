@@ -30,6 +30,10 @@ enum class MainImage {
   Smoke = 31,
   ThunderstormHail = 35,
   BlowingSnow = 37,
+  // The moon's phases: 38 new, 39 to 49 waxing, 50 full, 51 to 61 waning.
+  MoonNew = 38,
+  MoonFull = 50,
+  MoonLast = 61,
   Thundersnow = 62,
   NotAvailable = 64,
   ClearNight = 65,

@@ -38,7 +38,9 @@ Parts Split(const QString& stamp) {
 
 QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-QString Abbreviation(int offset, bool daylight) {
+}  // namespace
+
+QString ZoneAbbreviation(int offset, bool daylight) {
   switch (offset) {
     case 0: return QStringLiteral("UTC");
     case -3: return daylight ? QStringLiteral("ADT") : QStringLiteral("AST");
@@ -53,8 +55,6 @@ QString Abbreviation(int offset, bool daylight) {
       return QString();
   }
 }
-
-}  // namespace
 
 Stamp MakeStamp(int year, int month, int day, int hour, int minute) {
   return Stamp(year) * 100000000 + Stamp(month) * 1000000 + Stamp(day) * 10000 + Stamp(hour) * 100 + minute;
@@ -171,13 +171,8 @@ QString FormatStampLocal(const QString& stamp, bool convertFromUtc) {
     }
     hourText = QString::number(h);
   }
-  const QString abbreviation = Abbreviation(offset, daylight);
-  if (offset > 0) {
-    platform::showMessage(QStringLiteral("According to your computer's regional settings, this program will not work. "
-                                         "This program is for persons in North America Only. "),
-                          QStringLiteral("Galecrest Error"), platform::MsgIcon::Information);
-    UnloadMainWindow();
-  }
+  const QString abbreviation = ZoneAbbreviation(offset, daylight);
+  if (offset > 0) RefuseZoneEastOfUtc();
   QString text;
   if (offset != 0) {
     text = QStringLiteral("  ") + hourText + QLatin1Char(':') + p.minuteText + QLatin1Char(' ') + half +
@@ -192,6 +187,13 @@ QString FormatStampLocal(const QString& stamp, bool convertFromUtc) {
             c.monthName(date.month(), QLocale::ShortFormat) + QLatin1Char(' ') + TwoDigits(date.day());
   }
   return text;
+}
+
+void RefuseZoneEastOfUtc() {
+  platform::showMessage(QStringLiteral("According to your computer's regional settings, this program will not work. "
+                                       "This program is for persons in North America Only. "),
+                        QStringLiteral("Galecrest Error"), platform::MsgIcon::Information);
+  UnloadMainWindow();
 }
 
 QString LocalClockStampText() {

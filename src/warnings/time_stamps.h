@@ -30,6 +30,13 @@ int GetTimeZone(QString& zoneName);
 int GetTimeZone();
 bool IsDaylightTime();
 
+// The zone's abbreviation by the offset (whole hours, negative west of UTC)
+// and daylight saving: "UTC", "EST", "CDT" ...; none at 1 or 2 hours west.
+QString ZoneAbbreviation(int offset, bool daylight);
+// A computer east of UTC: the message that the program is for North
+// America only, and the main window unloaded.
+void RefuseZoneEastOfUtc();
+
 // A local stamp (the clock as yyyymmddhhnn) as UTC, with the current offset.
 Stamp LocalStampToUtc(const QString& stamp);
 // "DD.HHMM": the local day of the month and time of a UTC stamp.

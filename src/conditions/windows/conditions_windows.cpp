@@ -26,6 +26,7 @@ void Bind(ConditionsPanelControls c, ConditionsPanel& panel, QObject* owner) {
       c.imgWxGraphic->setPixmap(MainImagePixmap(MainImage(panel.imgWxGraphic.position), 64));
     c.imgWxGraphic->setVisible(panel.imgWxGraphic.visible);
     if (panel.imgMoon > 0) c.imgMoon->setPixmap(MainImagePixmap(MainImage(panel.imgMoon), 64));
+    c.imgMoon->setToolTip(panel.imgMoonToolTip);
     c.cmdMETAR->setVisible(panel.cmdMETARVisible);
   };
   QObject::connect(&panel, &ConditionsPanel::changed, c.frameObs, draw);

@@ -282,6 +282,38 @@ void DrawIcicles(QPainter& p, double s, double top) {
   p.restore();
 }
 
+
+// The lit part of the moon at a phase picture: the illuminated fraction of
+// its row of the phase table, the waxing moon lit on the right.
+void DrawMoonPhase(QPainter& p, double s, int position) {
+  static const double kWaxing[] = {0.0, 0.09, 0.19, 0.27, 0.35, 0.43, 0.5, 0.58, 0.66, 0.74, 0.82, 0.91, 1.0};
+  const int step = position <= int(MainImage::MoonFull) ? position - int(MainImage::MoonNew)
+                                                         : int(MainImage::MoonLast) + 1 - position;
+  const bool waxing = position < int(MainImage::MoonFull);
+  const double lit = kWaxing[std::clamp(step, 0, 12)];
+  DrawNightSky(p, s);
+  const double r = s * 0.4;
+  const QPointF c(s * 0.5, s * 0.5);
+  const QRectF disc(c.x() - r, c.y() - r, 2 * r, 2 * r);
+  // The dark disc, faintly lit by the earth.
+  p.setPen(QPen(QColor(120, 125, 140), Thin(s * 0.02)));
+  p.setBrush(QColor(52, 56, 72));
+  p.drawEllipse(disc);
+  if (lit <= 0) return;
+  QPainterPath half;
+  half.moveTo(c.x(), c.y() - r);
+  half.arcTo(disc, 90, -180);
+  half.closeSubpath();
+  const double w = r * std::abs(1 - 2 * lit);
+  QPainterPath terminator;
+  terminator.addEllipse(QRectF(c.x() - w, c.y() - r, 2 * w, 2 * r));
+  QPainterPath shape = lit < 0.5 ? half.subtracted(terminator) : half.united(terminator);
+  if (!waxing) shape = QTransform().translate(s, 0).scale(-1, 1).map(shape);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(250, 240, 190));
+  p.drawPath(shape);
+}
+
 }  // namespace
 
 QPixmap MainImagePixmap(MainImage image, int size) {
@@ -290,7 +322,15 @@ QPixmap MainImagePixmap(MainImage image, int size) {
   QPainter p(&pix);
   p.setRenderHint(QPainter::Antialiasing);
   const double s = size;
+  if (int(image) >= int(MainImage::MoonNew) && int(image) <= int(MainImage::MoonLast)) {
+    DrawMoonPhase(p, s, int(image));
+    return pix;
+  }
   switch (image) {
+    case MainImage::MoonNew:
+    case MainImage::MoonFull:
+    case MainImage::MoonLast:
+      break;  // drawn above
     case MainImage::WarningsActive:
       DrawAlert(p, s, QColor(230, 30, 30));
       break;

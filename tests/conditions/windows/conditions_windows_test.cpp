@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
@@ -19,6 +20,7 @@
 #include "shell/neighbours.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/windows/image_catalogue.h"
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
 #include "support/test_env.h"
@@ -136,6 +138,41 @@ TEST_F(ConditionsWindowsTest, RecentMetarsOpensTheStationsPage) {
   EXPECT_EQ(opened[0].query(), "q=KLIT&stn=KLIT&h=24");
   EXPECT_EQ(Find<QPushButton>(*window, "cmdHWR0")->text(), "Retrieve");
   EXPECT_EQ(Find<QLabel>(*window, "Label30")->text(), "Choose a State or Province");
+}
+
+TEST(MoonPictures, EachPhaseLightsItsSide) {
+  // Brightness of the disc on its left and right, and in all.
+  auto light = [](int position, double x) {
+    const QImage image = MainImagePixmap(MainImage(position), 64).toImage();
+    return qGray(image.pixel(int(64 * x), 32));
+  };
+  EXPECT_LT(light(38, 0.3), 100);
+  EXPECT_LT(light(38, 0.7), 100) << "new: dark";
+  EXPECT_GT(light(44, 0.7), 180) << "first quarter: lit on the right";
+  EXPECT_LT(light(44, 0.3), 100);
+  EXPECT_GT(light(56, 0.3), 180) << "third quarter: lit on the left";
+  EXPECT_LT(light(56, 0.7), 100);
+  EXPECT_GT(light(50, 0.3), 180);
+  EXPECT_GT(light(50, 0.7), 180) << "full";
+  EXPECT_GT(light(40, 0.85), 180) << "waxing crescent: the right edge";
+  EXPECT_LT(light(40, 0.6), 100);
+  EXPECT_GT(light(60, 0.15), 180) << "waning crescent: the left edge";
+  EXPECT_GT(light(47, 0.4), 180) << "waxing gibbous: past the middle";
+  EXPECT_LT(light(47, 0.15), 100);
+
+  const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    QImage sheet(12 * 68, 2 * 84, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int k = 0; k < 24; ++k) {
+      const QRect cell((k % 12) * 68 + 2, (k / 12) * 84 + 2, 64, 64);
+      painter.drawPixmap(cell.topLeft(), MainImagePixmap(MainImage(38 + k), 64));
+      painter.drawText(QRect(cell.left(), cell.bottom() + 2, 64, 14), Qt::AlignCenter, QString::number(38 + k));
+    }
+    painter.end();
+    sheet.save(QString::fromLocal8Bit(shots) + "/moon-phases.png");
+  }
 }
 
 }  // namespace
