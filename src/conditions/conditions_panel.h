@@ -35,6 +35,9 @@ class ConditionsPanel : public QObject {
   int imgMoon = 0;  // the moon picture's position; 0: none yet
   QString imgMoonToolTip;
   bool cmdMETARVisible = true;
+  // While a refresh runs: both "Retrieve" buttons grey, the refreshed panel's lists disabled.
+  bool retrieveGrey = false;
+  bool listsEnabled = true;
 
   // cmbSWRState_Change and cmbSWRLoc_Change: the panel's texts emptied and
   // the weather picture hidden (the moon stays).

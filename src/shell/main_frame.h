@@ -63,6 +63,8 @@ class MainFrame {
   virtual void SetLastUpdated(const QString& text) = 0;
   // The tray picture; the tip changes only when one is given.
   virtual void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) = 0;
+  // The tray icon's tip alone.
+  virtual void SetTrayTip(const QString& tip) { (void)tip; }
   // The main window's caption (progress of a check), and its own caption back.
   virtual void SetCaption(const QString& caption) = 0;
   virtual void RestoreCaption() = 0;

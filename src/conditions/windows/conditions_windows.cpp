@@ -1,5 +1,6 @@
 #include "conditions_windows.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include "conditions/conditions_panel.h"
 #include "platform/open_external.h"
 #include "shell/windows/image_catalogue.h"
+#include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 
 namespace {
@@ -28,6 +30,10 @@ void Bind(ConditionsPanelControls c, ConditionsPanel& panel, QObject* owner) {
     if (panel.imgMoon > 0) c.imgMoon->setPixmap(MainImagePixmap(MainImage(panel.imgMoon), 64));
     c.imgMoon->setToolTip(panel.imgMoonToolTip);
     c.cmdMETAR->setVisible(panel.cmdMETARVisible);
+    c.cmdHWR->setStyleSheet(panel.retrieveGrey ? QStringLiteral("background-color: rgb(192, 192, 192)")
+                                               : QStringLiteral("background-color: #00ffff"));
+    c.cmbSWRState->setEnabled(panel.listsEnabled);
+    c.cmbSWRLoc->setEnabled(panel.listsEnabled);
   };
   QObject::connect(&panel, &ConditionsPanel::changed, c.frameObs, draw);
   const int index = panel.Index();
@@ -39,14 +45,25 @@ void Bind(ConditionsPanelControls c, ConditionsPanel& panel, QObject* owner) {
 }  // namespace
 
 ConditionsWindows::ConditionsWindows() {
-  SetConditionsTabHook([](ConditionsTab& tab) {
-    for (int i = 0; i < 2; ++i) Bind(tab.panels[i], Panel(i), tab.window);
+  SetConditionsTabHook([this](ConditionsTab& tab) {
+    for (int i = 0; i < 2; ++i) {
+      states_[i] = tab.panels[i].cmbSWRState;
+      locations_[i] = tab.panels[i].cmbSWRLoc;
+      Bind(tab.panels[i], Panel(i), tab.window);
+    }
   });
+  // The exit road ends a download at once.
+  QObject::connect(&RunningTasks::Instance(), &RunningTasks::stopRequested, &inet_.Http(), [this] { inet_.Cancel(); });
 }
 
 ConditionsWindows::~ConditionsWindows() { SetConditionsTabHook({}); }
 
-void ConditionsWindows::RefreshPanel(int panel) { (void)panel; }
+void ConditionsWindows::RefreshPanel(int panel) { refresh_.Ask(panel); }
+
+QString ConditionsWindows::StateText(int index) const { return states_[index] ? states_[index]->currentText() : QString(); }
+QString ConditionsWindows::LocationText(int index) const {
+  return locations_[index] ? locations_[index]->currentText() : QString();
+}
 
 std::optional<QStringList> ConditionsWindows::LocationsOfRegion(int panel, const QString& region) {
   return ChooseRegion(panel, region);

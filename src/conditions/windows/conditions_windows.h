@@ -3,9 +3,14 @@
 // draw its ConditionsPanel, and the program's ConditionsService answers
 // the lists' handlers.
 
+#include <QPointer>
+
+#include "conditions/conditions_refresh.h"
 #include "shell/neighbours.h"
 
-class ConditionsWindows : public ConditionsService {
+class QComboBox;
+
+class ConditionsWindows : public ConditionsService, private PanelLists {
  public:
   // Takes over the panels of the main window built after this call.
   ConditionsWindows();
@@ -15,8 +20,15 @@ class ConditionsWindows : public ConditionsService {
   std::optional<QStringList> LocationsOfRegion(int panel, const QString& region) override;
   void ChooseLocation(int panel, const QString& region, const QString& location) override;
   void ClearPanel(int panel) override;
-  Transfer& ConditionsTransfer() override { return transfer_; }
+  Transfer& ConditionsTransfer() override { return inet_; }
+  // No refresh runs or waits.
+  bool RefreshIdle() const { return refresh_.Idle(); }
 
  private:
-  IdleTransfer transfer_;
+  QString StateText(int index) const override;
+  QString LocationText(int index) const override;
+
+  ConditionsTransferControl inet_;
+  ConditionsRefresh refresh_{inet_, *this};
+  QPointer<QComboBox> states_[2], locations_[2];
 };

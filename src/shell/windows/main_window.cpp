@@ -854,9 +854,8 @@ QStringList MainWindow::InitForm() {
     step(8 + panel, "current-conditions panel", [&, panel] {
       cmbSWRState[panel]->setCurrentText(setting::Get(settings_, panel == 0 ? setting::SWRState : setting::SWRState2));
       FillLocations(panel);
-      // Without a saved location the region's first location stays chosen.
-      const QString location = setting::Get(settings_, panel == 0 ? setting::SWRLoc : setting::SWRLoc2);
-      if (!location.isEmpty()) cmbSWRLoc[panel]->setCurrentText(location);
+      // The saved location's text; none saved leaves the panel without one (nothing to refresh).
+      cmbSWRLoc[panel]->setEditText(setting::Get(settings_, panel == 0 ? setting::SWRLoc : setting::SWRLoc2));
       if (panel == 1) panelsLoaded_ = true;
       return true;
     });
@@ -942,6 +941,11 @@ void MainWindow::SetTrayImage(MainImage image, const std::optional<QString>& tip
     tray_->setIcon(MainImageIcon(image));
     if (tip) tray_->setToolTip(*tip);
   }
+}
+
+void MainWindow::SetTrayTip(const QString& tip) {
+  trayTip_ = tip;
+  if (tray_) tray_->setToolTip(tip);
 }
 
 void MainWindow::SetCaption(const QString& caption) { setWindowTitle(caption); }

@@ -129,6 +129,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void SetStatus(const QString& text) override;
   void SetLastUpdated(const QString& text) override;
   void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) override;
+  void SetTrayTip(const QString& tip) override;
   void SetCaption(const QString& caption) override;
   void RestoreCaption() override;
   bool IsMinimized() const override { return isMinimized(); }

@@ -207,7 +207,9 @@ TEST_F(IngestWindowTest, AStartThatCannotOpenItsPortSaysWhyAndOpensTheSettings) 
     messages.clear();
     setting::Save(settings, setting::EMWINPort, c.port);
     QSerialPort other(c.port);
-    if (c.held) ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    if (c.held) {
+      ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    }
     EmwinWindow& w = Window();
     w.StartClick();
     EXPECT_EQ(messages, QStringList{c.message});
@@ -507,7 +509,9 @@ TEST_F(SetupDialogTest, SaveAndExitChecksTheFoldersAndWritesInItsOrder) {
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.versions);
-    if (r.graphicsExists) ASSERT_TRUE(QDir().mkpath(graphics));
+    if (r.graphicsExists) {
+      ASSERT_TRUE(QDir().mkpath(graphics));
+    }
     d.Form().txtVersions = r.versions;  // as typed, past the box's own check
     messages.clear();
     d.SaveAndExit();

@@ -104,7 +104,9 @@ TEST_F(MainWindowTest, TabsMenusAndStatusAfterInitialisation) {
   EXPECT_TRUE(gServerURLs[0].endsWith("/weather/"));
   EXPECT_EQ(Find<QComboBox>(w, "cmbSWRState0")->count(), 59);
   EXPECT_EQ(Find<QComboBox>(w, "cmbSWRState0")->currentText(), "Oklahoma");
-  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRLoc0")->currentText(), "Oklahoma City");
+  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRLoc0")->count(), 2) << "the region's locations listed";
+  EXPECT_EQ(Find<QComboBox>(w, "cmbSWRLoc0")->currentText(), "") << "no location saved: none chosen";
+  EXPECT_FALSE(w.PanelHasLocation(0));
   EXPECT_EQ(Find<QComboBox>(w, "cmbSWRState1")->currentText(), "Alabama");
   EXPECT_EQ(Find<QComboBox>(w, "cmbSWRLoc1")->currentText(), "Nowhere");
   EXPECT_TRUE(w.PanelHasLocation(1));
