@@ -4,6 +4,7 @@
 #include "conditions/windows/conditions_windows.h"
 #include "config/windows/config_windows.h"
 #include "emwin/windows/emwin_windows.h"
+#include "map/windows/map_windows.h"
 #include "library/library_services.h"
 #include "library/windows/text_window.h"
 #include "national/national_products.h"
@@ -21,7 +22,8 @@ int main(int argc, char* argv[]) {
   NationalProducts national;
   EmwinWindows emwin;
   ConditionsWindows conditions;
-  InstallServices({&warnings, &national, &library, &conditions, nullptr, &emwin});
+  PublishingWindows publishing;
+  InstallServices({&warnings, &national, &library, &conditions, &publishing, &emwin});
   InstallConfigurationWindows();
   InstallLibraryWindows();
   InstallNationalProducts();

@@ -50,7 +50,8 @@ const std::vector<const Key*>& AllKeys() {
         &EmailEncryptFlag, &SMTPAuth, &SMTPUser,    &SMTPAllowPlainLogin, &EmailLead,   &EmailTrailer,
         &SMTPPass,    &WWAFTPPassword, &RapidcastPwd, &EMWINPort, &EMWINBaud, &EMWINBackupPort, &EMWINBackupBaud,
         &EMWINSwitchover, &EMWINInternetSwitchover, &EMWINDataLossCheck, &EMWINDataLossEmail, &EMWINMin, &EMWINMax,
-        &EMWINSys};
+        &EMWINSys, &MapTopMost, &MapState, &MapAbbrev, &MapCity, &MapCounty, &MapBlink, &MapTray,
+        &newmapmessage};
     for (const Key& k : kJumpmarkPasswords) all.push_back(&k);
     return all;
   }();

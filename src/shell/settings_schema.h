@@ -119,6 +119,21 @@ inline constexpr Key SWRLoc2{kSettings, "SWRLoc2", Form::Text, ""};
 // The city, state or ZIP of the local forecast look-up.
 inline constexpr Key CityStZip{kSettings, "CityStZip", Form::Text, "New York, NY"};
 
+// --- real-time map
+// Keep the map window above the others.
+inline constexpr Key MapTopMost{kSettings, "MapTopMost", Form::OptionButton, "False"};
+// The mapped state's name and two-letter code.
+inline constexpr Key MapState{kSettings, "MapState", Form::Text, "Alabama"};
+inline constexpr Key MapAbbrev{kSettings, "MapAbbrev", Form::Text, "AL"};
+// Draw the major cities, the county names; blink the warning polygons.
+inline constexpr Key MapCity{kSettings, "MapCity", Form::OptionButton, "True"};
+inline constexpr Key MapCounty{kSettings, "MapCounty", Form::OptionButton, "False"};
+inline constexpr Key MapBlink{kSettings, "MapBlink", Form::OptionButton, "False"};
+// Start the map window minimised to its tray icon.
+inline constexpr Key MapTray{kSettings, "MapTray", Form::OptionButton, "False"};
+// "1" when the user ticked off the note about missing map files.
+inline constexpr Key newmapmessage{kSettings, "newmapmessage", Form::CheckBox, "0"};
+
 // --- EMWIN ingest
 // The receiver's serial port: a device path, or "1".."8" for /dev/ttyS0..7.
 inline constexpr Key EMWINPort{kSettings, "EMWINPort", Form::Text, "1"};

@@ -1,0 +1,122 @@
+#pragma once
+// The real-time map's drawing: one state's four base-map layers, the
+// zones and counties of the map data file filled in their products'
+// colours, the county and city names, the product polygons.  Everything
+// is drawn on 587 x 539 images with one mapping from map coordinates
+// (x = longitude, y = minus latitude) to pixels; the window shows the
+// 547 x 499 middle of the composed map.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace map {
+
+inline constexpr int kWidth = 587, kHeight = 539;
+// The visible part: the composed map less 20 pixels on every side.
+inline constexpr int kMargin = 20, kVisibleWidth = 547, kVisibleHeight = 499;
+// The layers' key grey, RGB(132, 130, 132).
+inline constexpr QRgb kKeyGrey = 0xFF848284;
+// The colour of a code outside the legend.
+inline constexpr QRgb kFallback = 0xFF00FFFF;
+
+// A colour as the program stores it: R + 256 G + 65536 B.
+long ColourValue(QRgb rgb);
+QRgb FromColourValue(long value);
+
+struct LegendEntry {
+  const char* code;
+  const char* name;     // the square's tag
+  const char* caption;  // the clickable caption
+  QRgb colour;          // default
+  const char* column;   // "Warnings", "Watches", "Advisories"
+  bool outline;         // drawn as a 2-px outline (the polygon products)
+};
+// The 32 entries in legend order.
+const std::array<LegendEntry, 32>& Legend();
+
+// The legend's current colours, in legend order.
+using LegendColours = std::array<QRgb, 32>;
+LegendColours DefaultColours();
+// GetColor: the colour of the first entry with the code (case included).
+QRgb ColourOf(const QString& code, const LegendColours& colours);
+
+// The state box in map coordinates.
+struct StateBox {
+  double left = 0, top = 0, height = 0, width = 0;
+  double Right() const { return left + width; }
+  double Bottom() const { return top + height; }
+};
+// The state's line of mapborders.ini ("ST, ScaleLeft, ScaleTop,
+// ScaleHeight, ScaleWidth"); nullopt when no line has the code; throws
+// std::runtime_error for a line whose numbers do not read.
+std::optional<StateBox> FindStateBox(const QStringList& lines, const QString& code);
+
+// A map point as a pixel of the 587 x 539 images (halves to the even one).
+QPoint ToPixel(const StateBox& box, double x, double y);
+
+// Fills every pixel 4-connected to the start that is not black; a black
+// start, or one outside the image, fills nothing.
+void BorderFill(QImage& image, QPoint start, QRgb colour);
+// Copies src onto dst (same size) except where src has the key.
+void CopyUnlessKey(QImage& dst, const QImage& src, QRgb key);
+// The layer's grey: the first colour on the box's diagonal (steps of 0.1
+// degree from its top-left corner) whose value's hexadecimal text begins
+// with 80-89 and ends with 81-89; RGB(132, 130, 132) when none.
+QRgb FindKey(const QImage& layer, const StateBox& box);
+bool QualifiesAsKey(QRgb colour);
+
+// A data file line's record, as each pass reads it.
+struct MapRecord {
+  QString code, kind;
+  QString field4;
+  int fields = 0;
+};
+// The line's record when the line takes part (35 characters or more, a
+// digit last).
+std::optional<MapRecord> ReadRecord(const QString& line);
+// A Z or C record's point; nullopt when field 4 holds no ";" or a
+// coordinate is no number.
+std::optional<QPointF> RecordPoint(const MapRecord& record, bool* badNumber = nullptr);
+bool InsideBox(const StateBox& box, QPointF point);
+// The passes' tests.
+bool ZonePass(const QString& line, const MapRecord& record);
+bool CountyPass(const MapRecord& record);
+bool PolygonPass(const MapRecord& record);
+
+// A polygon's corners (field 4: lat;lon;lat;lon...) as map points; an
+// unpaired last value is left out; nullopt when a value is no number.
+std::optional<QList<QPointF>> PolygonCorners(const QString& field4);
+
+// One state's base map and names.
+struct BaseMap {
+  QImage background, zone, county, overlay;  // RGB32, 587 x 539
+  QStringList cities, counties;              // the lines of cities.txt and counties.txt
+};
+
+struct PlotOptions {
+  bool countyNames = false;
+  bool cities = true;
+  LegendColours colours = DefaultColours();
+};
+
+struct PlotResult {
+  QImage composed;  // Picture3: layers and names
+  QImage polygons;  // Picture2: the polygons on black
+  QImage visible;   // Picture1: the middle of the composed map with the polygons
+  QStringList problems;  // records that could not be drawn (for the log)
+};
+
+// The whole drawing from the data file's lines.
+PlotResult Plot(const BaseMap& base, const StateBox& box, const QStringList& data, const PlotOptions& options);
+// The visible map from the two images, with or without the polygons.
+QImage Visible(const QImage& composed, const QImage* polygons);
+
+// Names onto the composed map (counties in yellow 10 px, cities in white 12 px with a dot).
+void DrawCountyNames(QImage& composed, const StateBox& box, const QStringList& counties);
+void DrawCityNames(QImage& composed, const StateBox& box, const QStringList& cities);
+
+}  // namespace map

@@ -1,0 +1,113 @@
+#include "map_state.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include "platform/program_folder.h"
+#include "shell/system_routines.h"
+
+namespace map {
+
+const QStringList& StatesAM() {
+  static const QStringList items = {
+      "Alabama - AL",    "Arizona - AZ",  "Arkansas - AR",  "California - CA", "Colorado - CO",
+      "Connecticut - CT", "Delaware - DE", "Florida - FL",   "Georgia - GA",    "Hawaii - HI",
+      "Idaho - ID",      "Illinois - IL", "Indiana - IN",   "Iowa - IA",       "Kansas - KS",
+      "Kentucky - KY",   "Louisiana - LA", "Maine - ME",    "Maryland - MD",   "Massachusetts - MA",
+      "Michigan - MI",   "Minnesota - MN", "Mississippi - MS", "Missouri - MO", "Montana - MT"};
+  return items;
+}
+
+const QStringList& StatesNW() {
+  static const QStringList items = {
+      "Nebraska - NE",     "Nevada - NV",        "New Hampshire - NH", "New Jersey - NJ",   "New Mexico - NM",
+      "New York - NY",     "North Carolina - NC", "North Dakota - ND",  "Ohio - OH",         "Oklahoma - OK",
+      "Oregon - OR",       "Pennsylvania - PA",  "Rhode Island - RI",  "South Carolina - SC", "South Dakota - SD",
+      "Tennessee - TN",    "Texas - TX",         "Utah - UT",          "Vermont - VT",      "Virginia - VA",
+      "Washington - WA",   "West Virginia - WV", "Wisconsin - WI",     "Wyoming - WY"};
+  return items;
+}
+
+QString StateNameOf(const QString& caption) {
+  QString name = caption.section(QLatin1Char('-'), 0, 0);
+  if (name.endsWith(QLatin1Char(' '))) name.chop(1);
+  return name;
+}
+
+QString StateCodeOf(const QString& caption) { return caption.right(2); }
+
+void ReadMapColours(const QStringList& lines, LegendColours& colours) {
+  static const QRegularExpression whole(QStringLiteral("^\\s*[0-9]+\\s*$"));
+  for (qsizetype k = 0; k < lines.size() && k < qsizetype(colours.size()); ++k) {
+    const qsizetype colon = lines[k].indexOf(QLatin1Char(':'));
+    if (colon < 0) continue;
+    const QString value = lines[k].mid(colon + 1);
+    if (!whole.match(value).hasMatch()) continue;
+    const long number = value.trimmed().toLong();
+    if (number < 0 || number > 0xFFFFFF) continue;
+    colours[size_t(k)] = FromColourValue(number);
+  }
+}
+
+QStringList MapColoursLines(const LegendColours& colours) {
+  QStringList lines;
+  for (size_t k = 0; k < colours.size(); ++k)
+    lines << QLatin1String(Legend()[k].name) + QLatin1Char(':') + QString::number(ColourValue(colours[k]));
+  return lines;
+}
+
+QRgb SnapColour(QRgb colour) {
+  // The colour value as six hexadecimal digits: blue, green, red.
+  const QString hex = QStringLiteral("%1").arg(ColourValue(colour), 6, 16, QLatin1Char('0')).toUpper();
+  auto level = [&](int at) { return int(SnapColorLevel(QString::number(HexToLong(hex.mid(at, 2))))); };
+  return qRgb(level(4), level(2), level(0));
+}
+
+QStringList SameColourAs(int index, const LegendColours& colours) {
+  QStringList names;
+  for (size_t k = 0; k < colours.size(); ++k)
+    if (int(k) != index && (colours[k] & 0xFFFFFF) == (colours[size_t(index)] & 0xFFFFFF))
+      names << QLatin1String(Legend()[k].name);
+  return names;
+}
+
+QString MapsFolder() { return platform::programPath(QStringLiteral("Maps")); }
+QString MapBordersFile() { return platform::programPath(QStringLiteral("mapborders.ini")); }
+QString MapColoursFile() { return platform::programPath(QStringLiteral("mapcolors.ini")); }
+QString MapDataFile() { return platform::programPath(QStringLiteral("temp/ActiveWWA.txt")); }
+
+std::optional<QStringList> ReadLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnd);
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+std::optional<BaseMap> LoadBaseMap(const QString& code) {
+  BaseMap base;
+  const std::pair<const char*, QImage*> layers[] = {
+      {"_background.gif", &base.background}, {"_zone.gif", &base.zone}, {"_county.gif", &base.county},
+      {"_overlay.gif", &base.overlay}};
+  for (const auto& [suffix, image] : layers) {
+    QImageReader reader(MapsFolder() + QLatin1Char('/') + code + QLatin1String(suffix));
+    *image = reader.read();
+    if (image->isNull()) return std::nullopt;
+    *image = image->convertToFormat(QImage::Format_RGB32);
+    if (image->size() != QSize(kWidth, kHeight)) {
+      // Loaded at the top-left corner without scaling.
+      QImage placed(kWidth, kHeight, QImage::Format_RGB32);
+      placed.fill(Qt::black);
+      for (int y = 0; y < std::min(kHeight, image->height()); ++y)
+        for (int x = 0; x < std::min(kWidth, image->width()); ++x) placed.setPixel(x, y, image->pixel(x, y));
+      *image = placed;
+    }
+  }
+  base.cities = ReadLines(platform::programPath(QStringLiteral("cities.txt"))).value_or(QStringList());
+  base.counties = ReadLines(platform::programPath(QStringLiteral("counties.txt"))).value_or(QStringList());
+  return base;
+}
+
+}  // namespace map

@@ -1,0 +1,42 @@
+#pragma once
+// What the map window keeps besides its drawing: the state menus, the
+// legend colours of mapcolors.ini, the snapped colour of a new choice, the
+// base map of a state from the Maps folder.
+
+#include <QStringList>
+#include <optional>
+
+#include "map/map_plot.h"
+
+namespace map {
+
+// "Alabama - AL" ... "Montana - MT", and "Nebraska - NE" ... "Wyoming - WY".
+const QStringList& StatesAM();
+const QStringList& StatesNW();
+// A state item's name ("Alabama") and code ("AL").
+QString StateNameOf(const QString& caption);
+QString StateCodeOf(const QString& caption);
+
+// mapcolors.ini: line k is entry k's "name:value"; at most 32 lines are
+// read, a line whose value is no whole number keeps the entry's colour.
+void ReadMapColours(const QStringList& lines, LegendColours& colours);
+QStringList MapColoursLines(const LegendColours& colours);
+
+// A chosen colour snapped to the 17 levels of each component.
+QRgb SnapColour(QRgb colour);
+// The legend names of the other entries that hold the colour.
+QStringList SameColourAs(int index, const LegendColours& colours);
+
+// program folder/Maps, mapborders.ini, mapcolors.ini, cities.txt, counties.txt, temp/ActiveWWA.txt
+QString MapsFolder();
+QString MapBordersFile();
+QString MapColoursFile();
+QString MapDataFile();
+
+// The state's four layers and the name files; nullopt when a layer does not load.
+std::optional<BaseMap> LoadBaseMap(const QString& code);
+
+// The lines of a text file; nullopt when it cannot be read.
+std::optional<QStringList> ReadLines(const QString& path);
+
+}  // namespace map

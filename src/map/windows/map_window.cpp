@@ -1,0 +1,448 @@
+#include "map_window.h"
+
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include "map/map_state.h"
+#include "platform/busy_pointer.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "shell/commands.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "shell/unzip_files.h"
+#include "shell/windows/open_message.h"
+
+namespace {
+
+MapWindow* gMap = nullptr;
+
+std::function<std::optional<QColor>(const QColor&)>& ColourChooser() {
+  static std::function<std::optional<QColor>(const QColor&)> chooser = [](const QColor& start) -> std::optional<QColor> {
+    const QColor chosen = QColorDialog::getColor(start, nullptr, QString());
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
+  };
+  return chooser;
+}
+
+std::function<void()>& UploadSetup() {
+  static std::function<void()> open;
+  return open;
+}
+
+QAction* Item(QMenu* menu, const char* name, const QString& caption, bool checkable = false) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(QLatin1String(name));
+  a->setCheckable(checkable);
+  return a;
+}
+
+}  // namespace
+
+MapWindow* MapWindowIfOpen() { return gMap; }
+
+void MapWindow::SetColourChooser(std::function<std::optional<QColor>(const QColor&)> chooser) {
+  ColourChooser() = chooser ? std::move(chooser) : [](const QColor& start) -> std::optional<QColor> {
+    const QColor chosen = QColorDialog::getColor(start, nullptr, QString());
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
+  };
+}
+
+void MapWindow::SetUploadSetup(std::function<void()> open) { UploadSetup() = std::move(open); }
+
+MapWindow::MapWindow(CRegSettings& settings) : settings_(settings) {
+  gMap = this;
+  setObjectName(QStringLiteral("frmMap"));
+  setWindowTitle(QStringLiteral("Current Warnings/Watches in Effect"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  Build();
+  setFixedSize(829, 552);
+}
+
+MapWindow::~MapWindow() {
+  if (!closed_) CloseSteps();
+  if (gMap == this) gMap = nullptr;
+}
+
+void MapWindow::Build() {
+  auto* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("mnuFile"));
+  connect(Item(file, "mnuUnzip", QStringLiteral("&Unzip State Maps...")), &QAction::triggered, this, [this] { MapUnzip(); });
+  connect(Item(file, "mnuUpload", QStringLiteral("Auto Upload Setup...")), &QAction::triggered, this, [] {
+    if (UploadSetup()) UploadSetup()();
+  });
+  connect(Item(file, "mnuClose", QStringLiteral("&Close")), &QAction::triggered, this, [this] {
+    Timer1.stop();
+    if (tray_) {
+      delete tray_;
+      tray_ = nullptr;
+    }
+    MapActive = false;
+    close();
+  });
+  auto* display = menuBar()->addMenu(QStringLiteral("Display"));
+  display->setObjectName(QStringLiteral("mnuDisplay"));
+  mnuCounty = Item(display, "mnuCounty", QStringLiteral("Show County Names"), true);
+  mnuCities = Item(display, "mnuCities", QStringLiteral("Show Major Cities"), true);
+  mnuBlink = Item(display, "mnuBlink", QStringLiteral("Blink Warnings"), true);
+  display->addSeparator()->setObjectName(QStringLiteral("mnuDash3"));
+  mnuStartup = Item(display, "mnuStartup", QStringLiteral("Load Real-Time Map Display at Startup"), true);
+  mnuTrayIcon = Item(display, "mnuTrayIcon", QStringLiteral("Minimize to Tray Icon on Startup"), true);
+  mnuTopMost = Item(display, "mnuTopMost", QStringLiteral("Keep This Window On Top"), true);
+  connect(mnuBlink, &QAction::triggered, this, [this](bool on) {
+    if (on) {
+      tmrBlink.start();
+    } else {
+      tmrBlink.stop();
+      PlotMap();
+    }
+    SaveTick(mnuBlink, setting::MapBlink);
+  });
+  connect(mnuCities, &QAction::triggered, this, [this] {
+    SaveTick(mnuCities, setting::MapCity);
+    PlotMap();
+  });
+  connect(mnuCounty, &QAction::triggered, this, [this] {
+    SaveTick(mnuCounty, setting::MapCounty);
+    PlotMap();
+  });
+  connect(mnuTopMost, &QAction::triggered, this, [this](bool on) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (isHidden() == false) show();
+    SaveTick(mnuTopMost, setting::MapTopMost);
+  });
+  mnuHeader1 = menuBar()->addMenu(QStringLiteral("States &A-M"));
+  mnuHeader1->setObjectName(QStringLiteral("mnuHeader1"));
+  mnuHeader2 = menuBar()->addMenu(QStringLiteral("States &N-W"));
+  mnuHeader2->setObjectName(QStringLiteral("mnuHeader2"));
+  for (QMenu* m : {mnuHeader1, mnuHeader2})
+    connect(m, &QMenu::triggered, this, [this](QAction* a) { ChooseState(a); });
+  // Items 0 are part of the window; InitForm adds the others.
+  Item(mnuHeader1, "mnuStates1", map::StatesAM().first(), true);
+  Item(mnuHeader2, "mnuStates2", map::StatesNW().first(), true);
+  mnuTray = new QMenu(QStringLiteral("Tray"), this);
+  mnuTray->setObjectName(QStringLiteral("mnuTray"));
+  QAction* maximize = Item(mnuTray, "mnuMaximize", QStringLiteral("Maximize Real-Time Map Display"));
+  connect(maximize, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
+  mnuTray->setDefaultAction(maximize);
+  mnuTray->addSeparator()->setObjectName(QStringLiteral("mnuDash4"));
+  connect(Item(mnuTray, "mnuTrayClose", QStringLiteral("Close Real-Time Map Display")), &QAction::triggered, this, [this] {
+    if (tray_) {
+      delete tray_;
+      tray_ = nullptr;
+    }
+    close();
+  });
+
+  auto* central = new QWidget;
+  auto* row = new QHBoxLayout(central);
+  auto* left = new QVBoxLayout;
+  Picture1 = new QLabel;
+  Picture1->setObjectName(QStringLiteral("Picture1"));
+  Picture1->setFixedSize(map::kVisibleWidth + 4, map::kVisibleHeight + 4);
+  Picture1->setFrameStyle(QFrame::Box | QFrame::Plain);
+  Picture1->setLineWidth(2);
+  Picture1->setStyleSheet(QStringLiteral("background: black"));
+  left->addWidget(Picture1);
+  lblUpdate = new QLabel(QStringLiteral("Last Updated: "));
+  lblUpdate->setObjectName(QStringLiteral("lblUpdate"));
+  left->addWidget(lblUpdate);
+  row->addLayout(left);
+
+  auto* legend = new QGroupBox(QStringLiteral("Map Legend"));
+  legend->setObjectName(QStringLiteral("fraLegend"));
+  auto* grid = new QGridLayout(legend);
+  grid->setVerticalSpacing(1);
+  auto heading = [&](const char* text, int r, int c) {
+    auto* l = new QLabel(QLatin1String(text));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    grid->addWidget(l, r, c, 1, 2);
+  };
+  heading("Warnings", 0, 0);
+  heading("Watches", 0, 2);
+  for (int i = 0; i < 32; ++i) {
+    auto* square = new QLabel;
+    square->setObjectName(QStringLiteral("shpWWA%1").arg(i));
+    square->setFixedSize(14, 14);
+    square->setProperty("Tag", QLatin1String(map::Legend()[size_t(i)].name));
+    shpWWA << square;
+    auto* caption = new QPushButton(QLatin1String(map::Legend()[size_t(i)].caption));
+    caption->setObjectName(QStringLiteral("lblProduct%1").arg(i));
+    caption->setFlat(true);
+    caption->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
+    caption->setCursor(Qt::PointingHandCursor);
+    connect(caption, &QPushButton::clicked, this, [this, i] { ChooseColour(i); });
+    lblProduct << caption;
+    int r, c;
+    if (i <= 15) {
+      r = 1 + i, c = 0;
+    } else if (i == 31) {
+      r = 17, c = 0;
+    } else if (i <= 23) {
+      r = 1 + (i - 16), c = 2;
+    } else {
+      r = 11 + (i - 24), c = 2;
+    }
+    grid->addWidget(square, r, c);
+    grid->addWidget(caption, r, c + 1);
+    DrawSquare(i);
+  }
+  heading("Advisories", 10, 2);
+  auto* change = new QLabel(QStringLiteral("Click Product Label to Change Color"));
+  change->setObjectName(QStringLiteral("lblChange"));
+  grid->addWidget(change, 19, 0, 1, 4);
+  grid->setRowStretch(20, 1);
+  row->addWidget(legend, 1);
+  setCentralWidget(central);
+}
+
+void MapWindow::DrawSquare(int index) {
+  QPixmap pix(14, 14);
+  pix.fill(Qt::transparent);
+  QPainter p(&pix);
+  const QColor colour(Colours[size_t(index)]);
+  if (map::Legend()[size_t(index)].outline) {
+    p.setPen(QPen(colour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1, 1, 12, 12));
+  } else {
+    p.setPen(QPen(QColor(128, 128, 128), 1));
+    p.setBrush(colour);
+    p.drawRect(QRect(0, 0, 13, 13));
+  }
+  p.end();
+  shpWWA[index]->setPixmap(pix);
+}
+
+void MapWindow::InitForm() {
+  QFile::remove(platform::programPath(QStringLiteral("bgmaps.zip")));
+  QDir maps(map::MapsFolder());
+  for (const QString& bmp : maps.entryList({QStringLiteral("*.bmp")}, QDir::Files)) maps.remove(bmp);
+  if (maps.entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty()) MapUnzip();
+  MapActive = true;
+  for (int i = 1; i < map::StatesAM().size(); ++i) Item(mnuHeader1, "mnuStates1", map::StatesAM()[i], true);
+  for (int i = 1; i < map::StatesNW().size(); ++i) Item(mnuHeader2, "mnuStates2", map::StatesNW()[i], true);
+  mnuTopMost->setChecked(setting::IsTrue(settings_, setting::MapTopMost));
+  if (mnuTopMost->isChecked()) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  StateName = setting::Get(settings_, setting::MapState);
+  StateCode = setting::Get(settings_, setting::MapAbbrev);
+  mnuCities->setChecked(setting::IsTrue(settings_, setting::MapCity));
+  mnuCounty->setChecked(setting::IsTrue(settings_, setting::MapCounty));
+  mnuBlink->setChecked(setting::IsTrue(settings_, setting::MapBlink));
+  if (mnuBlink->isChecked()) tmrBlink.start();
+  mnuStartup->setChecked(setting::IsTrue(settings_, setting::MapStartup));
+  mnuTrayIcon->setChecked(setting::IsTrue(settings_, setting::MapTray));
+  if (const std::optional<QStringList> lines = map::ReadLines(map::MapColoursFile())) {
+    map::ReadMapColours(*lines, Colours);
+    for (int i = 0; i < 32; ++i) DrawSquare(i);
+  }
+  for (QMenu* m : {mnuHeader1, mnuHeader2}) {
+    for (QAction* item : m->actions()) {
+      if (map::StateCodeOf(item->text()) != StateCode) continue;
+      item->setChecked(true);
+      MapChange();
+      PlotMap();
+      Timer1.start();
+      break;
+    }
+  }
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+  if (mnuTrayIcon->isChecked()) setWindowState(Qt::WindowMinimized);
+}
+
+bool MapWindow::MapChange() {
+  setWindowTitle(QStringLiteral("Current Watches and Warnings for ") + StateName);
+  try {
+    const std::optional<QStringList> lines = map::ReadLines(map::MapBordersFile());
+    if (!lines) throw std::runtime_error("mapborders.ini cannot be read");
+    const std::optional<map::StateBox> box = map::FindStateBox(*lines, StateCode);
+    if (!box) {
+      platform::showMessage(QStringLiteral("STATE NOT FOUND"), QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+      return false;
+    }
+    Box = *box;
+    return true;
+  } catch (const std::exception& e) {
+    if (OpenMessageWindow::ShouldShow(settings_, setting::newmapmessage))
+      OpenMessageWindow::Instance(settings_).ShowNote(
+          QStringLiteral("Cannot find required .gif map files.\r\nIf you would like to use this feature, unzip the map "
+                         "files from the File menu and make sure you installed the software correctly."),
+          setting::newmapmessage);
+    LogEvent(QStringLiteral("MapChange"), 53, QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool MapWindow::PlotMap() {
+  const std::optional<QStringList> data = map::ReadLines(map::MapDataFile());
+  if (!data) return false;
+  const std::optional<map::BaseMap> base = map::LoadBaseMap(StateCode);
+  if (!base) {
+    LogEvent(QStringLiteral("PlotMap"), 53, QStringLiteral("The map files of ") + StateCode + QStringLiteral(" do not load."));
+    return false;
+  }
+  map::PlotOptions options;
+  options.cities = mnuCities->isChecked();
+  options.countyNames = mnuCounty->isChecked();
+  options.colours = Colours;
+  const map::PlotResult result = map::Plot(*base, Box, *data, options);
+  for (const QString& problem : result.problems) LogEvent(QStringLiteral("PlotMap"), 13, problem);
+  composed_ = result.composed;
+  polygons_ = result.polygons;
+  PolygonsShown = true;
+  Picture1->setPixmap(QPixmap::fromImage(result.visible));
+  lblUpdate->setText(QStringLiteral("Last Updated: ") +
+                     QLocale::c().toString(platform::clock().nowLocal().time(), QStringLiteral("hh:mm AP")));
+  return true;
+}
+
+void MapWindow::ShowMap(bool withPolygons) {
+  if (composed_.isNull()) return;
+  Picture1->setPixmap(QPixmap::fromImage(map::Visible(composed_, withPolygons ? &polygons_ : nullptr)));
+}
+
+void MapWindow::ChooseState(QAction* item) {
+  if (!item || !item->objectName().startsWith(QLatin1String("mnuStates"))) return;
+  StateName = map::StateNameOf(item->text());
+  StateCode = map::StateCodeOf(item->text());
+  for (QMenu* m : {mnuHeader1, mnuHeader2})
+    for (QAction* a : m->actions()) a->setChecked(a == item);
+  MapChange();
+  PlotMap();
+  Timer1.start();
+}
+
+void MapWindow::ChooseColour(int index) {
+  const std::optional<QColor> chosen = ColourChooser()(QColor(Colours[size_t(index)]));
+  if (!chosen) return;
+  Colours[size_t(index)] = map::SnapColour(chosen->rgb());
+  DrawSquare(index);
+  for (const QString& other : map::SameColourAs(index, Colours))
+    platform::showMessage(QStringLiteral("WARNING: The color you have selected is the same color as \r\n") + other +
+                              QStringLiteral("\r\nPlease make sure that one of these settings is changed so that\r\n"
+                                             "Galecrest will function correctly."),
+                          QStringLiteral("Galecrest Warning"), platform::MsgIcon::Exclamation);
+}
+
+void MapWindow::SaveTick(QAction* item, const setting::Key& key) {
+  setting::Save(settings_, key, item->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void MapWindow::MapUnzip() {
+  platform::BusyPointer busy;
+  if (!platform::askYesNo(QStringLiteral("Are you sure you would like to install the basemaps into the "
+                                         "\\Galecrest\\Maps directory?"),
+                          QStringLiteral("Galecrest Map Installation")))
+    return;
+  if (!QDir().mkpath(map::MapsFolder())) {
+    const QString detail = map::MapsFolder();
+    LogEvent(QStringLiteral("MapUnzip"), 75, QStringLiteral("Path/File access error\r\nCould not unzip: ") + detail);
+    platform::showMessage(QStringLiteral("Could not install basemap files: ") + detail +
+                              QStringLiteral(". The likely cause of this is an outdated version of unzip32.dll. Please "
+                                             "email the author for a replacement or perform this operation manually "
+                                             "using the maps.zip file that is located in the Galecrest directory."),
+                          QStringLiteral("Galecrest Error"), platform::MsgIcon::NoIcon);
+    return;
+  }
+  CGUnzipFiles unzip;
+  unzip.SetZipFileName(platform::programPath(QStringLiteral("maps.zip")));
+  unzip.SetExtractDir(map::MapsFolder() + QLatin1Char('/'));
+  // The members land in Maps/ by their names alone.
+  unzip.SetHonorDirectories(false);
+  unzip.Unzip(QString(), QString());
+}
+
+void MapWindow::LoadTrayIcon() {
+  if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  tray_ = new QSystemTrayIcon(windowIcon(), this);
+  tray_->setToolTip(QStringLiteral(" Galecrest Real-Time Map Display "));
+  tray_->setContextMenu(mnuTray);
+  connect(tray_, &QSystemTrayIcon::activated, this, &MapWindow::TrayActivated);
+  tray_->show();
+}
+
+void MapWindow::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void MapWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Minimised into the tray, where there is one to come back from.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_)
+    QMetaObject::invokeMethod(this, [this] { if (isMinimized()) hide(); }, Qt::QueuedConnection);
+}
+
+void MapWindow::closeEvent(QCloseEvent* event) {
+  CloseSteps();
+  QMainWindow::closeEvent(event);
+}
+
+void MapWindow::CloseSteps() {
+  if (closed_) return;
+  closed_ = true;
+  // Every step runs; a failing one is logged and the others go on.
+  auto step = [](const char* what, const std::function<bool()>& run) {
+    try {
+      if (!run()) LogEvent(QStringLiteral("MapClose"), 75, QLatin1String(what));
+    } catch (const std::exception& e) {
+      LogEvent(QStringLiteral("MapClose"), 5, QLatin1String(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+  };
+  lblUpdate->setText(QStringLiteral("Closing..."));
+  MapActive = false;
+  Timer1.stop();
+  tmrBlink.stop();
+  Picture1->clear();
+  composed_ = QImage();
+  polygons_ = QImage();
+  const bool visible = isVisible();
+  step("mapcolors.ini", [&] {
+    if (!visible) return true;
+    QSaveFile file(map::MapColoursFile());
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+    return file.commit();
+  });
+  step("settings", [&] {
+    return setting::Save(settings_, setting::MapState, StateName) &&
+           setting::Save(settings_, setting::MapAbbrev, StateCode) &&
+           setting::Save(settings_, setting::MapStartup, mnuStartup->isChecked() ? QStringLiteral("True") : QStringLiteral("False")) &&
+           setting::Save(settings_, setting::MapTray, mnuTrayIcon->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+  });
+  step("tray icon", [&] {
+    delete tray_;
+    tray_ = nullptr;
+    return true;
+  });
+  step("map button", [] {
+    Frame().SetCommandEnabled(Command::OpenMap, true);
+    return true;
+  });
+}

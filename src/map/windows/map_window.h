@@ -1,0 +1,83 @@
+#pragma once
+// frmMap, "Current Warnings/Watches in Effect": one state's map with its
+// legend, the display and state menus, its tray icon.  Built at each
+// opening, gone when closed.
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+
+#include "map/map_plot.h"
+
+class CRegSettings;
+namespace setting {
+struct Key;
+}
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+class MapWindow : public QMainWindow {
+ public:
+  explicit MapWindow(CRegSettings& settings);
+  ~MapWindow() override;
+
+  void InitForm();
+  // Switches to StateName / StateCode; false when the box was not set.
+  bool MapChange();
+  // One drawing from the data file; false when nothing was drawn.
+  bool PlotMap();
+  void LoadTrayIcon();
+  bool HasTrayIcon() const { return tray_ != nullptr; }
+  void MapUnzip();
+  void ChooseState(QAction* item);  // mnuStates1_Click / mnuStates2_Click
+  void ChooseColour(int index);     // lblProduct_Click
+  void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+
+  // Tests choose the colour dialog's answer (nullopt: cancelled).
+  static void SetColourChooser(std::function<std::optional<QColor>(const QColor& start)> chooser);
+  // The "Auto Upload Setup..." dialog, installed by the save-dialog part.
+  static void SetUploadSetup(std::function<void()> open);
+
+  QString StateName, StateCode;
+  map::StateBox Box;
+  bool PolygonsShown = false;
+  bool MapActive = false;
+  map::LegendColours Colours = map::DefaultColours();
+
+  QLabel* Picture1;
+  QLabel* lblUpdate;
+  QTimer Timer1;    // the data refresh
+  QTimer tmrBlink;  // the polygons' blinking
+  QMenu* mnuHeader1;
+  QMenu* mnuHeader2;
+  QMenu* mnuTray;
+  QAction *mnuCounty, *mnuCities, *mnuBlink, *mnuStartup, *mnuTrayIcon, *mnuTopMost;
+  QList<QPushButton*> lblProduct;
+  QList<QLabel*> shpWWA;
+
+  const QImage& Composed() const { return composed_; }
+  const QImage& Polygons() const { return polygons_; }
+  // Shows the map with or without its polygons (the blink).
+  void ShowMap(bool withPolygons);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void Build();
+  void DrawSquare(int index);
+  void SaveTick(QAction* item, const setting::Key& key);
+  void CloseSteps();
+
+  CRegSettings& settings_;
+  QSystemTrayIcon* tray_ = nullptr;
+  QImage composed_, polygons_;
+  bool closed_ = false;
+};
+
+// The window while it is open.
+MapWindow* MapWindowIfOpen();
