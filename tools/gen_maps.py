@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the radar and satellite pictures of the Graphical Data tab and their hot spots.
+"""Draws the radar and satellite pictures of the Graphical Data tab and the state maps.
 
-    tools/gen_maps.py [--source DIR] [--out DIR]
+    tools/gen_maps.py [--source DIR] [--out DIR] [--fixtures DIR] [--picture ST]
 
 DIR defaults: --source ../shared/data beside the repository, --out data/ of the
-repository. Writes radarmap.png (341 x 225) with nationalsites.txt and
-satmap.png (266 x 152) with satsites.txt, from the county outlines and the
-radar site table of the public data. Same input, same bytes: everything is
+repository, --fixtures tests/data/fixtures/map/ of the repository. Writes
+radarmap.png (341 x 225) with nationalsites.txt and satmap.png (266 x 152)
+with satsites.txt, from the county outlines and the radar site table of the
+public data; then, by tools/map_layers.py, the state maps of the warnings map
+(maps.zip, mapborders.ini, counties.txt, cities.txt) and their test tables.
+--picture ST also draws the four map pictures of state ST side by side into
+docs/screenshots/map-layers-ST.png. Same input, same bytes: everything is
 sorted and nothing depends on the clock. Text files are ASCII with CR LF line
 ends, as the program's other data files.
 
@@ -514,6 +518,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", default=os.path.join(os.path.dirname(REPO), "shared", "data"))
     parser.add_argument("--out", default=os.path.join(REPO, "data"))
+    parser.add_argument("--fixtures", default=os.path.join(REPO, "tests", "data", "fixtures", "map"))
+    parser.add_argument("--picture", metavar="ST", help="draw the map pictures of one state")
     args = parser.parse_args()
 
     geo = os.path.join(args.source, "geo")
@@ -537,6 +543,12 @@ def main():
     print("%d radar sites, %d found under an earlier site: %s" % (
         len(centres), len(shadowed), " ".join("%s(%s)" % s for s in shadowed)))
     print("satellite regions at least %.0f twips apart (%s, %s)" % closest)
+
+    import map_layers  # needs shapely and PIL, which the pictures above do not
+    picture = None
+    if args.picture:
+        picture = (args.picture, os.path.join(REPO, "docs", "screenshots", "map-layers-%s.png" % args.picture))
+    map_layers.build_all(args.source, args.out, args.fixtures, write_lines, picture)
 
 
 if __name__ == "__main__":
