@@ -110,11 +110,24 @@ QPoint ToPixel(const StateBox& box, double x, double y) {
 void BorderFill(QImage& image, QPoint start, QRgb colour) {
   const int w = image.width(), h = image.height();
   if (!image.rect().contains(start)) return;
-  auto at = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(image.scanLine(y))[x]; };
+  QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+  const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+  auto at = [&](int x, int y) -> QRgb& { return bits[y * stride + x]; };
   if ((at(start.x(), start.y()) & 0xFFFFFF) == 0) return;
-  std::vector<char> seen(size_t(w) * size_t(h), 0);
+  // The pixels of this fill, marked by a new generation (no clearing between fills).
+  thread_local std::vector<quint32> seen;
+  thread_local quint32 generation = 0;
+  if (seen.size() != size_t(w) * size_t(h)) {
+    seen.assign(size_t(w) * size_t(h), 0);
+    generation = 0;
+  }
+  if (++generation == 0) {
+    std::fill(seen.begin(), seen.end(), 0);
+    generation = 1;
+  }
+  const quint32 mark = generation;
   std::vector<QPoint> stack{start};
-  auto open = [&](int x, int y) { return !seen[size_t(y) * w + x] && (at(x, y) & 0xFFFFFF) != 0; };
+  auto open = [&](int x, int y) { return seen[size_t(y) * w + x] != mark && (at(x, y) & 0xFFFFFF) != 0; };
   while (!stack.empty()) {
     const QPoint p = stack.back();
     stack.pop_back();
@@ -123,7 +136,7 @@ void BorderFill(QImage& image, QPoint start, QRgb colour) {
     while (x > 0 && open(x - 1, y)) --x;
     bool above = false, below = false;
     for (; x < w && open(x, y); ++x) {
-      seen[size_t(y) * w + x] = 1;
+      seen[size_t(y) * w + x] = mark;
       at(x, y) = colour;
       if (y > 0) {
         const bool o = open(x, y - 1);
@@ -226,18 +239,30 @@ QImage Visible(const QImage& composed, const QImage* polygons) {
 
 namespace {
 
-// The text's nine dark copies around its place, then the text itself, top-centred.
+// The text's nine dark copies around its place, then the text itself,
+// top-centred.  The text is drawn once into a small picture, which is then
+// laid down ten times.
 void OutlinedText(QPainter& p, QPoint topCentre, const QString& text, QRgb colour) {
   const QFontMetrics metrics(p.font());
   const int width = metrics.horizontalAdvance(text);
-  auto draw = [&](int dx, int dy) {
-    p.drawText(QPoint(topCentre.x() - width / 2 + dx, topCentre.y() + metrics.ascent() + dy), text);
-  };
-  p.setPen(QColor(16, 16, 16));
+  QImage glyphs(width + 4, metrics.height() + 2, QImage::Format_ARGB32_Premultiplied);
+  glyphs.fill(Qt::transparent);
+  {
+    QPainter g(&glyphs);
+    g.setFont(p.font());
+    g.setPen(QColor(colour));
+    g.drawText(QPoint(1, metrics.ascent()), text);
+  }
+  QImage dark = glyphs;
+  {
+    QPainter d(&dark);
+    d.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    d.fillRect(dark.rect(), QColor(16, 16, 16));
+  }
+  const QPoint origin(topCentre.x() - width / 2 - 1, topCentre.y());
   for (int dx = -1; dx <= 1; ++dx)
-    for (int dy = -1; dy <= 1; ++dy) draw(dx, dy);
-  p.setPen(QColor(colour));
-  draw(0, 0);
+    for (int dy = -1; dy <= 1; ++dy) p.drawImage(origin + QPoint(dx, dy), dark);
+  p.drawImage(origin, glyphs);
 }
 
 QFont LabelFont(int pixels) {
@@ -296,12 +321,17 @@ PlotResult Plot(const BaseMap& base, const StateBox& box, const QStringList& dat
       if (!point || !InsideBox(box, *point)) continue;
       BorderFill(layer, ToPixel(box, point->x(), point->y()), ColourOf(r->code, options.colours));
     }
-    // The layer's fills onto the map: neither its grey nor its black.
-    const QRgb key = FindKey(layer, box);
-    QImage staged(kWidth, kHeight, QImage::Format_RGB32);
-    staged.fill(Qt::black);
-    CopyUnlessKey(staged, layer, key);
-    CopyUnlessKey(composed, staged, kBlack);
+    // The layer's fills onto the map: neither its grey nor its black (the
+    // two keyed copies through a black staging image, in one pass).
+    const QRgb key = FindKey(layer, box) & 0xFFFFFF;
+    for (int y = 0; y < std::min(kHeight, layer.height()); ++y) {
+      const QRgb* s = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+      QRgb* d = reinterpret_cast<QRgb*>(composed.scanLine(y));
+      for (int x = 0; x < std::min(kWidth, layer.width()); ++x) {
+        const QRgb c = s[x] & 0xFFFFFF;
+        if (c != key && c != 0) d[x] = s[x];
+      }
+    }
   };
   fillPass(base.zone, true);
   fillPass(base.county, false);

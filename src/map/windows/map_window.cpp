@@ -58,6 +58,11 @@ QAction* Item(QMenu* menu, const char* name, const QString& caption, bool checka
 
 MapWindow* MapWindowIfOpen() { return gMap; }
 
+void ProductCaption::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (onClick) onClick();
+}
+
 void MapWindow::SetColourChooser(std::function<std::optional<QColor>(const QColor&)> chooser) {
   ColourChooser() = chooser ? std::move(chooser) : [](const QColor& start) -> std::optional<QColor> {
     const QColor chosen = QColorDialog::getColor(start, nullptr, QString());
@@ -154,6 +159,8 @@ void MapWindow::Build() {
 
   auto* central = new QWidget;
   auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(4, 4, 4, 4);
+  row->setSpacing(4);
   auto* left = new QVBoxLayout;
   Picture1 = new QLabel;
   Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -169,8 +176,13 @@ void MapWindow::Build() {
 
   auto* legend = new QGroupBox(QStringLiteral("Map Legend"));
   legend->setObjectName(QStringLiteral("fraLegend"));
+  QFont small = legend->font();
+  small.setPixelSize(10);
+  legend->setFont(small);
   auto* grid = new QGridLayout(legend);
+  grid->setContentsMargins(4, 4, 4, 4);
   grid->setVerticalSpacing(1);
+  grid->setHorizontalSpacing(3);
   auto heading = [&](const char* text, int r, int c) {
     auto* l = new QLabel(QLatin1String(text));
     QFont f = l->font();
@@ -183,15 +195,15 @@ void MapWindow::Build() {
   for (int i = 0; i < 32; ++i) {
     auto* square = new QLabel;
     square->setObjectName(QStringLiteral("shpWWA%1").arg(i));
-    square->setFixedSize(14, 14);
+    square->setFixedSize(12, 12);
     square->setProperty("Tag", QLatin1String(map::Legend()[size_t(i)].name));
     shpWWA << square;
-    auto* caption = new QPushButton(QLatin1String(map::Legend()[size_t(i)].caption));
+    auto* caption = new ProductCaption(QLatin1String(map::Legend()[size_t(i)].caption));
     caption->setObjectName(QStringLiteral("lblProduct%1").arg(i));
-    caption->setFlat(true);
-    caption->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
+    caption->setWordWrap(true);
+    caption->setFont(small);
     caption->setCursor(Qt::PointingHandCursor);
-    connect(caption, &QPushButton::clicked, this, [this, i] { ChooseColour(i); });
+    caption->onClick = [this, i] { ChooseColour(i); };
     lblProduct << caption;
     int r, c;
     if (i <= 15) {
@@ -209,26 +221,28 @@ void MapWindow::Build() {
   }
   heading("Advisories", 10, 2);
   auto* change = new QLabel(QStringLiteral("Click Product Label to Change Color"));
+  change->setWordWrap(true);
   change->setObjectName(QStringLiteral("lblChange"));
   grid->addWidget(change, 19, 0, 1, 4);
   grid->setRowStretch(20, 1);
-  row->addWidget(legend, 1);
+  legend->setFixedWidth(829 - (map::kVisibleWidth + 4) - 16);
+  row->addWidget(legend);
   setCentralWidget(central);
 }
 
 void MapWindow::DrawSquare(int index) {
-  QPixmap pix(14, 14);
+  QPixmap pix(12, 12);
   pix.fill(Qt::transparent);
   QPainter p(&pix);
   const QColor colour(Colours[size_t(index)]);
   if (map::Legend()[size_t(index)].outline) {
     p.setPen(QPen(colour, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(1, 1, 12, 12));
+    p.drawRect(QRectF(1, 1, 10, 10));
   } else {
     p.setPen(QPen(QColor(128, 128, 128), 1));
     p.setBrush(colour);
-    p.drawRect(QRect(0, 0, 13, 13));
+    p.drawRect(QRect(0, 0, 11, 11));
   }
   p.end();
   shpWWA[index]->setPixmap(pix);
@@ -407,6 +421,8 @@ void MapWindow::closeEvent(QCloseEvent* event) {
 void MapWindow::CloseSteps() {
   if (closed_) return;
   closed_ = true;
+  // The next opening builds a new window.
+  if (gMap == this) gMap = nullptr;
   // Every step runs; a failing one is logged and the others go on.
   auto step = [](const char* what, const std::function<bool()>& run) {
     try {

@@ -3,6 +3,7 @@
 // legend, the display and state menus, its tray icon.  Built at each
 // opening, gone when closed.
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -18,6 +19,16 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+
+// A legend caption: a label that answers a click.
+class ProductCaption : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> onClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
 
 class MapWindow : public QMainWindow {
  public:
@@ -55,7 +66,7 @@ class MapWindow : public QMainWindow {
   QMenu* mnuHeader2;
   QMenu* mnuTray;
   QAction *mnuCounty, *mnuCities, *mnuBlink, *mnuStartup, *mnuTrayIcon, *mnuTopMost;
-  QList<QPushButton*> lblProduct;
+  QList<ProductCaption*> lblProduct;
   QList<QLabel*> shpWWA;
 
   const QImage& Composed() const { return composed_; }
