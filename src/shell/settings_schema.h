@@ -119,6 +119,13 @@ inline constexpr Key SWRLoc2{kSettings, "SWRLoc2", Form::Text, ""};
 // The city, state or ZIP of the local forecast look-up.
 inline constexpr Key CityStZip{kSettings, "CityStZip", Form::Text, "New York, NY"};
 
+// --- map upload (the FTP account of the saved map images)
+// The FTP server, its port, the login name and the folder the images go to.
+inline constexpr Key WWAFTPServer{kSettings, "WWAFTPServer", Form::Text, ""};
+inline constexpr Key WWAFTPPort{kSettings, "WWAFTPPort", Form::Text, "21"};
+inline constexpr Key WWAFTPUsername{kSettings, "WWAFTPUsername", Form::Text, ""};
+inline constexpr Key WWAFTPRemoteDir{kSettings, "WWAFTPRemoteDir", Form::Text, ""};
+
 // --- real-time map
 // Keep the map window above the others.
 inline constexpr Key MapTopMost{kSettings, "MapTopMost", Form::OptionButton, "False"};

@@ -1,0 +1,73 @@
+#include "uploader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/ftp_client.h"
+#include "platform/program_folder.h"
+#include "shell/log.h"
+#include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "shell/system_routines.h"
+
+namespace {
+
+const QString kUnknown = QStringLiteral("Error details not available. : ");
+
+void LogError(int number, const QString& text) {
+  AppendUploadEntry(QStringLiteral("Map Upload Error: ") + QString::number(number) + QStringLiteral(" : ") + text);
+}
+
+}  // namespace
+
+QString UploadErrorText(int code) {
+  const QString text = InternetErrorText(code);
+  if (text.startsWith(kUnknown)) return kUnknown + QString::number(qint64(code) + 12000);
+  return text;
+}
+
+void AppendUploadEntry(const QString& secondLine) {
+  platform::FileLock lock(LogLockPath());
+  const QDateTime now = platform::clock().nowLocal();
+  const QString stamp = QLocale::c().toString(now.time(), QStringLiteral("hh:mm AP")) + QLatin1Char(' ') +
+                        QStringLiteral("%1/%2/%3").arg(now.date().month()).arg(now.date().day()).arg(now.date().year() % 100, 2, 10, QLatin1Char('0'));
+  QFile log(platform::programPath(QStringLiteral("galecrest.log")));
+  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  log.write((QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n")).toUtf8());
+}
+
+int RunUpload() {
+  // One copy at a time: a second one ends at once, logging nothing.
+  platform::FileLock single(platform::programPath(QStringLiteral("gcupload.lock")), platform::FileLock::Wait::DontBlock);
+  if (!single.locked()) return 0;
+
+  CRegSettings settings(QStringLiteral("Galecrest"));
+  settings.SetCompany(QStringLiteral("Kestrelon Inc"));
+  settings.SetAppName(QStringLiteral("Galecrest"));
+  platform::FtpAccount account;
+  account.host = setting::Get(settings, setting::WWAFTPServer);
+  account.user = setting::Get(settings, setting::WWAFTPUsername);
+  account.password = setting::Get(settings, setting::WWAFTPPassword);
+  bool portOk = false;
+  account.port = setting::Get(settings, setting::WWAFTPPort).trimmed().toInt(&portOk);
+  if (!portOk || account.port <= 0 || account.port > 65535) account.port = 21;
+  const QString folder = setting::Get(settings, setting::WWAFTPRemoteDir);
+  if (account.host.isEmpty() || account.user.isEmpty() || account.password.isEmpty()) {
+    LogError(1, QStringLiteral("Please run the Galecrest save utility and enter your FTP server, username and password"));
+    return 0;
+  }
+
+  // The images in listing order, hidden files left out.
+  const QDir dir(platform::programFolder());
+  QStringList files;
+  for (const QString& name : dir.entryList({QStringLiteral("galecrest_wwa.*")}, QDir::Files, QDir::Name))
+    files << dir.filePath(name);
+  if (files.isEmpty()) return 0;
+
+  const platform::FtpResult result = platform::FtpPutFiles(account, folder, files);
+  if (!result.ok()) AppendUploadEntry(QStringLiteral("Map UploadError: ") + UploadErrorText(result.code));
+  return 0;
+}

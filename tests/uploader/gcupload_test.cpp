@@ -1,0 +1,255 @@
+// gcupload run as the program it is, against a real FTP server on
+// 127.0.0.1 (pyftpdlib), the account in the test's registry and the
+// password in the test keyring; and the FTP layer's TLS.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "platform/ftp_client.h"
+#include "platform/registry.h"
+#include "platform/system_info.h"
+#include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "shell/system_routines.h"
+#include "support/ftp_test_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "uploader/uploader.h"
+
+using testing_support::FtpTestServer;
+using testing_support::readFile;
+using testing_support::WaitUntil;
+using testing_support::writeFile;
+
+namespace {
+
+const char* kPassword = "s3cret pass";
+
+class GcuploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(env.home()));
+    Account(server);
+  }
+  void Account(const FtpTestServer& s, const QString& folder = QString()) {
+    ASSERT_TRUE(s.Started());
+    setting::Save(settings, setting::WWAFTPServer, "127.0.0.1");
+    setting::Save(settings, setting::WWAFTPPort, QString::number(s.Port()));
+    setting::Save(settings, setting::WWAFTPUsername, "uploader");
+    ASSERT_TRUE(setting::Save(settings, setting::WWAFTPPassword, kPassword));
+    setting::Save(settings, setting::WWAFTPRemoteDir, folder);
+  }
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("GALECREST_HOME", env.home());
+    e.insert("GALECREST_REGISTRY", env.registryPath());
+    return e;
+  }
+  void Start(QProcess& p) const {
+    p.setProcessEnvironment(Environment());
+    p.start(testing_support::binDir() + "/gcupload", {});
+  }
+  // One run to its end.
+  void Run() const {
+    QProcess p;
+    Start(p);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  }
+  QString Log() const { return QString::fromUtf8(readFile(env.home() + "/galecrest.log")); }
+  QByteArray Image(const QString& name, int size = 20000) const {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) bytes[i] = char((i * 7 + name.size()) % 251);
+    EXPECT_TRUE(writeFile(env.home() + "/" + name, bytes));
+    return bytes;
+  }
+  QStringList Events(const QString& prefix) const {
+    QStringList found;
+    for (const QString& e : server.Events())
+      if (e.startsWith(prefix)) found << e;
+    return found;
+  }
+
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  FtpTestServer server{{}};
+};
+
+TEST_F(GcuploadTest, TheImagesArriveInListingOrderAndNothingIsLogged) {
+  const QByteArray jpg = Image("galecrest_wwa.jpg"), png = Image("galecrest_wwa.png", 30000);
+  Image(".galecrest_wwa.gif");  // hidden: left out
+  Run();
+  EXPECT_EQ(readFile(server.Root() + "/galecrest_wwa.jpg"), jpg);
+  EXPECT_EQ(readFile(server.Root() + "/galecrest_wwa.png"), png);
+  EXPECT_FALSE(QFile::exists(server.Root() + "/.galecrest_wwa.gif"));
+  const QStringList renamed = Events("RNTO");
+  ASSERT_EQ(renamed.size(), 2);
+  EXPECT_TRUE(renamed[0].endsWith("galecrest_wwa.jpg"));
+  EXPECT_TRUE(renamed[1].endsWith("galecrest_wwa.png"));
+  EXPECT_EQ(Events("CONNECT").size(), 1) << "one connection";
+  EXPECT_TRUE(Log().isEmpty()) << Log().toStdString();
+  EXPECT_TRUE(QFile::exists(env.home() + "/galecrest_wwa.jpg")) << "the local files stay";
+  // The password never shows: not in the log, not in what the server recorded beyond its masked line.
+  for (const QString& e : server.Events()) EXPECT_FALSE(e.contains(kPassword)) << e.toStdString();
+}
+
+TEST_F(GcuploadTest, TheRemoteFolders) {
+  struct Case {
+    const char* folder;
+    const char* home;
+    const char* lands;
+  };
+  const Case cases[] = {
+      {"", "users/uploader", "users/uploader"},
+      {"/public_html", "users/uploader", "public_html"},
+      {"maps", "users/uploader", "users/uploader/maps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    FtpTestServer s({"uploader", kPassword, c.home});
+    ASSERT_TRUE(QDir().mkpath(s.Root() + "/public_html"));
+    ASSERT_TRUE(QDir().mkpath(s.Root() + "/users/uploader/maps"));
+    Account(s, c.folder);
+    const QByteArray jpg = Image("galecrest_wwa.jpg");
+    Run();
+    EXPECT_EQ(readFile(s.Root() + "/" + c.lands + "/galecrest_wwa.jpg"), jpg);
+    EXPECT_TRUE(Log().isEmpty()) << Log().toStdString();
+  }
+}
+
+TEST_F(GcuploadTest, FailuresGiveOneEntry) {
+  Image("galecrest_wwa.jpg");
+  Image("galecrest_wwa.png");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString secondLine;  // a prefix
+    bool stored;
+  };
+  const QString unknownFolder = "Map UploadError: 550";
+  const Case cases[] = {
+      {"a folder the server does not have", [&] { Account(server, "/nowhere"); }, unknownFolder, false},
+      {"a wrong password",
+       [&] {
+         Account(server);
+         setting::Save(settings, setting::WWAFTPPassword, "wrong");
+       },
+       "Map UploadError: " + InternetErrorText(12014), false},
+      {"a port nothing listens on",
+       [&] {
+         Account(server);
+         setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
+       },
+       "Map UploadError: " + InternetErrorText(12029), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(env.home() + "/galecrest.log");
+    c.arrange();
+    Run();
+    const QStringList lines = Log().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << Log().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Date/Time: "));
+    EXPECT_TRUE(QRegularExpression("^Date/Time: \\d\\d:\\d\\d [AP]M \\d{1,2}/\\d{1,2}/\\d\\d$").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(c.secondLine)) << lines[1].toStdString();
+    EXPECT_FALSE(Log().contains(kPassword));
+    EXPECT_FALSE(QFile::exists(server.Root() + "/galecrest_wwa.jpg"));
+  }
+}
+
+TEST_F(GcuploadTest, AFirstFileThatFailsLeavesTheSecondUntried) {
+  Image("galecrest_wwa.jpg");
+  Image("galecrest_wwa.png");
+  ASSERT_TRUE(QDir().mkpath(server.Root() + "/galecrest_wwa.jpg"));  // a folder of its name
+  Run();
+  EXPECT_EQ(Events("STOR ").size(), 1) << server.Events().join("\n").toStdString();
+  EXPECT_FALSE(QFile::exists(server.Root() + "/galecrest_wwa.png"));
+  EXPECT_TRUE(Log().contains("Map UploadError: ")) << Log().toStdString();
+}
+
+TEST_F(GcuploadTest, MissingSettingsAndNoImages) {
+  // No image: silence, no connection.
+  Run();
+  EXPECT_TRUE(Log().isEmpty());
+  EXPECT_TRUE(Events("CONNECT").isEmpty());
+  // An empty password: the settings entry, no connection.
+  Image("galecrest_wwa.jpg");
+  setting::Save(settings, setting::WWAFTPPassword, "");
+  Run();
+  const QStringList lines = Log().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[1], "Map Upload Error: 1 : Please run the Galecrest save utility and enter your FTP server, "
+                      "username and password");
+  EXPECT_TRUE(Events("CONNECT").isEmpty());
+}
+
+TEST_F(GcuploadTest, OneCopyAtATimeAndACutUploadLeavesTheLastImage) {
+  FtpTestServer slow({"uploader", kPassword, QString(), false, 20000});
+  Account(slow);
+  const QByteArray previous(5000, 'p');
+  ASSERT_TRUE(writeFile(slow.Root() + "/galecrest_wwa.jpg", previous));
+  Image("galecrest_wwa.jpg", 400000);
+  QProcess first;
+  Start(first);
+  ASSERT_TRUE(slow.WaitForEvent("STOR"));
+  // A second copy ends at once while the first is held by the throttled server.
+  QProcess second;
+  Start(second);
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  // The first is ended in the middle of its upload: the last complete image stays.
+  first.kill();
+  ASSERT_TRUE(first.waitForFinished(20000));
+  EXPECT_EQ(readFile(slow.Root() + "/galecrest_wwa.jpg"), previous);
+  EXPECT_TRUE(Log().isEmpty());
+}
+
+TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {
+  testing_support::ScopedProgramEnv env;
+  FtpTestServer tls({"uploader", kPassword, QString(), true});
+  ASSERT_TRUE(tls.Started());
+  const QString file = env.root() + "/galecrest_wwa.png";
+  ASSERT_TRUE(writeFile(file, QByteArray(3000, 'x')));
+  platform::FtpAccount account{"127.0.0.1", tls.Port(), "uploader", kPassword, true, FtpTestServer::CertificateFile(), 20};
+  EXPECT_TRUE(platform::FtpPutFiles(account, QString(), {file}).ok());
+  EXPECT_EQ(readFile(tls.Root() + "/galecrest_wwa.png"), QByteArray(3000, 'x'));
+  EXPECT_FALSE(tls.Events().filter(QRegularExpression("^CMD AUTH (TLS|SSL)$")).isEmpty()) << "the session was encrypted";
+  EXPECT_TRUE(tls.Events().contains("CMD PROT P")) << "and its data too";
+  // Active mode too: the login is protected at least.
+  account.passive = false;
+  const qsizetype before = tls.Events().size();
+  ASSERT_TRUE(writeFile(file, QByteArray(3000, 'z')));
+  EXPECT_TRUE(platform::FtpPutFiles(account, QString(), {file}).ok()) << tls.Events().join("\n").toStdString();
+  EXPECT_EQ(readFile(tls.Root() + "/galecrest_wwa.png"), QByteArray(3000, 'z'));
+  const QStringList active = tls.Events().mid(before);
+  const qsizetype auth = active.indexOf(QRegularExpression("^CMD AUTH (TLS|SSL)$"));
+  ASSERT_GE(auth, 0);
+  EXPECT_LT(auth, active.indexOf("CMD PASS ****"));
+  // Without the trust the upload fails.
+  account.caFile.clear();
+  account.passive = true;
+  EXPECT_FALSE(platform::FtpPutFiles(account, QString(), {file}).ok());
+}
+
+TEST(FtpLayer, PlainFtpInActiveMode) {
+  testing_support::ScopedProgramEnv env;
+  FtpTestServer plain({});
+  const QString file = env.root() + "/galecrest_wwa.jpg";
+  ASSERT_TRUE(writeFile(file, QByteArray(3000, 'y')));
+  platform::FtpAccount account{"127.0.0.1", plain.Port(), "uploader", kPassword, false, QString(), 20};
+  EXPECT_TRUE(platform::FtpPutFiles(account, QString(), {file}).ok());
+  EXPECT_EQ(readFile(plain.Root() + "/galecrest_wwa.jpg"), QByteArray(3000, 'y'));
+  EXPECT_FALSE(plain.Events().filter(QRegularExpression("^CMD (PORT|EPRT)")).isEmpty());
+}
+
+TEST(UploadTexts, TheProgramsOwnVariant) {
+  EXPECT_EQ(UploadErrorText(12014), InternetErrorText(12014));
+  EXPECT_EQ(UploadErrorText(5), "Error details not available. : 12005");
+}
+
+}  // namespace
