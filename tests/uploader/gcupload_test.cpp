@@ -11,6 +11,7 @@
 #include "platform/ftp_client.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
+#include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "shell/system_routines.h"
@@ -207,6 +208,26 @@ TEST_F(GcuploadTest, OneCopyAtATimeAndACutUploadLeavesTheLastImage) {
   ASSERT_TRUE(first.waitForFinished(20000));
   EXPECT_EQ(readFile(slow.Root() + "/galecrest_wwa.jpg"), previous);
   EXPECT_TRUE(Log().isEmpty());
+}
+
+TEST_F(GcuploadTest, ItsEntriesAndTheProgramsOwnAreAllKept) {
+  // gcupload appends while this process writes the log as the main program does
+  // (read, trim, rewrite); both hold the log's lock, so no entry is lost.
+  Image("galecrest_wwa.jpg");
+  setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
+  int logged = 0;
+  const int runs = 8;
+  for (int run = 0; run < runs; ++run) {
+    QProcess p;
+    Start(p);
+    ASSERT_TRUE(p.waitForStarted(20000));
+    do LogEvent("Concurrent", 1000 + logged++, "an entry of the main program");
+    while (!p.waitForFinished(5));
+  }
+  const QString log = Log();
+  EXPECT_EQ(log.count("Map UploadError: "), runs) << log.toStdString();
+  for (int i = 0; i < logged; ++i)
+    EXPECT_TRUE(log.contains(QString::number(1000 + i) + " : an entry of the main program")) << i;
 }
 
 TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {
