@@ -72,6 +72,13 @@ QStringList SameColourAs(int index, const LegendColours& colours) {
   return names;
 }
 
+int LegendEntryOfColour(QRgb colour, const LegendColours& colours) {
+  const QRgb snapped = SnapColour(colour) & 0xFFFFFF;
+  for (size_t k = 0; k < colours.size(); ++k)
+    if ((SnapColour(colours[k]) & 0xFFFFFF) == snapped) return int(k);
+  return -1;
+}
+
 QString MapsFolder() { return platform::programPath(QStringLiteral("Maps")); }
 QString MapBordersFile() { return platform::programPath(QStringLiteral("mapborders.ini")); }
 QString MapColoursFile() { return platform::programPath(QStringLiteral("mapcolors.ini")); }

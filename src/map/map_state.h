@@ -27,6 +27,9 @@ QRgb SnapColour(QRgb colour);
 // The legend names of the other entries that hold the colour.
 QStringList SameColourAs(int index, const LegendColours& colours);
 
+// The first legend entry whose colour, snapped, is the colour snapped; -1 for none.
+int LegendEntryOfColour(QRgb colour, const LegendColours& colours);
+
 // program folder/Maps, mapborders.ini, mapcolors.ini, cities.txt, counties.txt, temp/ActiveWWA.txt
 QString MapsFolder();
 QString MapBordersFile();

@@ -9,7 +9,14 @@
 
 namespace platform {
 
+namespace {
+std::optional<bool> gConnectedOverride;
+}  // namespace
+
+void setInternetConnectedOverride(std::optional<bool> connected) { gConnectedOverride = connected; }
+
 bool internetConnected() {
+  if (gConnectedOverride) return *gConnectedOverride;
   if (!QCoreApplication::instance()) return true;
   static bool loaded = QNetworkInformation::loadDefaultBackend();
   if (!loaded) return true;

@@ -10,6 +10,8 @@ namespace platform {
 // False only when the system positively reports that it is offline; true
 // when it is online or cannot tell.
 bool internetConnected();
+// Tests decide what internetConnected() answers; nullopt gives the desktop's state again.
+void setInternetConnectedOverride(std::optional<bool> connected);
 
 // The operating system's version as major and minor numbers.
 struct OsVersion {

@@ -125,6 +125,12 @@ inline constexpr Key WWAFTPServer{kSettings, "WWAFTPServer", Form::Text, ""};
 inline constexpr Key WWAFTPPort{kSettings, "WWAFTPPort", Form::Text, "21"};
 inline constexpr Key WWAFTPUsername{kSettings, "WWAFTPUsername", Form::Text, ""};
 inline constexpr Key WWAFTPRemoteDir{kSettings, "WWAFTPRemoteDir", Form::Text, ""};
+// Keep the saved map image in the program folder (the switch that saves it at all).
+inline constexpr Key WWALocal{kSettings, "WWALocal", Form::CheckBox, "0"};
+// The saved map image is a JPEG ("True") or a PNG ("False").
+inline constexpr Key WWASaveFormat{kSettings, "WWASaveFormat", Form::OptionButton, "True"};
+// The JPEG quality of the saved map image, 0 to 100 (0: the image library's own).
+inline constexpr Key JpegQual{kSettings, "JpegQual", Form::Text, "80"};
 
 // --- real-time map
 // Keep the map window above the others.

@@ -55,6 +55,20 @@ void HttpTestServer::Send(QTcpSocket* socket, const Reply& reply) {
     Trickle(socket, reply.body, reply.trickleMs);
     return;
   }
+  if (reply.chunked) {
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") +
+                          "\r\nContent-Type: " + reply.contentType + "\r\nTransfer-Encoding: chunked";
+    for (const QByteArray& line : reply.extraHeaders) response += "\r\n" + line;
+    response += "\r\nConnection: close\r\n\r\n";
+    for (qsizetype at = 0; at < reply.body.size(); at += 100) {
+      const QByteArray piece = reply.body.mid(at, 100);
+      response += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    response += "0\r\n\r\n";
+    socket->write(response);
+    socket->disconnectFromHost();
+    return;
+  }
   QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") +
                         "\r\nContent-Type: " + reply.contentType +
                         "\r\nContent-Length: " + QByteArray::number(reply.body.size());

@@ -23,6 +23,8 @@ class HttpTestServer : public QObject {
     int trickleMs = 0;
     // Announces the whole body but sends only its first half, then hangs up.
     bool shortBody = false;
+    // Sends the body in chunks of 100 bytes with no Content-Length.
+    bool chunked = false;
     // Further header lines ("Last-Modified: ...").
     QByteArrayList extraHeaders = {};
   };

@@ -1,5 +1,6 @@
 #include "map_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDir>
@@ -14,9 +15,13 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTime>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "map/map_refresh.h"
 #include "map/map_state.h"
+#include "map/windows/save_window.h"
 #include "platform/busy_pointer.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -26,12 +31,45 @@
 #include "shell/main_frame.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
+#include "shell/tasks.h"
 #include "shell/unzip_files.h"
 #include "shell/windows/open_message.h"
 
 namespace {
 
 MapWindow* gMap = nullptr;
+int gRefreshTimeout = 60;
+
+// One refresh of the map's data; a named function so that its arguments live with the task.
+QCoro::Task<> RefreshTick(MapWindow* window, CRegSettings* settings) {
+  QPointer<MapWindow> map(window);
+  map->Timer1.setInterval(60000);
+  map->Timer1.stop();
+  std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(QStringLiteral("MapRefresh"));
+  if (!ticket) co_return;  // the running one starts the timer again; the exit road does not
+  map->Inet1.Cancel();
+  map->NewMapData = false;
+  map->Picture1->setCursor(Qt::WaitCursor);
+  const QMetaObject::Connection stop =
+      QObject::connect(&RunningTasks::Instance(), &RunningTasks::stopRequested, map, [map] { map->Inet1.Cancel(); });
+  const map::MapFetch fetched = co_await map::FetchMapData(map->Inet1, gRefreshTimeout);
+  QObject::disconnect(stop);
+  if (!map) co_return;  // the window went while the download ran
+  map->Picture1->unsetCursor();
+  if (ticket->StopRequested()) co_return;
+  if (fetched == map::MapFetch::NoNet) {
+    map->lblUpdate->setText(QStringLiteral("No Internet Connection Detected!"));
+    map->Timer1.start();
+    co_return;
+  }
+  map->NewMapData = fetched == map::MapFetch::NewData;
+  map->PlotMap();
+  if (map->NewMapData && map->MapActive) {
+    SaveWindow& save = SaveWindow::Load(*settings);
+    if (save.chkLocal->isChecked() || save.chkFTP->isChecked()) save.StoreWWA();
+  }
+  if (map) map->Timer1.start();
+}
 
 std::function<std::optional<QColor>(const QColor&)>& ColourChooser() {
   static std::function<std::optional<QColor>(const QColor&)> chooser = [](const QColor& start) -> std::optional<QColor> {
@@ -73,6 +111,8 @@ void MapWindow::SetColourChooser(std::function<std::optional<QColor>(const QColo
 
 void MapWindow::SetUploadSetup(std::function<void()> open) { UploadSetup() = std::move(open); }
 
+void MapWindow::SetRefreshTimeout(int seconds) { gRefreshTimeout = seconds > 0 ? seconds : 60; }
+
 MapWindow::MapWindow(CRegSettings& settings) : settings_(settings) {
   gMap = this;
   setObjectName(QStringLiteral("frmMap"));
@@ -80,6 +120,12 @@ MapWindow::MapWindow(CRegSettings& settings) : settings_(settings) {
   setAttribute(Qt::WA_DeleteOnClose);
   Build();
   setFixedSize(829, 552);
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(200);
+  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  tmrBlink.setSingleShot(true);
+  tmrBlink.setInterval(500);
+  connect(&tmrBlink, &QTimer::timeout, this, [this] { tmrBlink_Timer(); });
 }
 
 MapWindow::~MapWindow() {
@@ -168,10 +214,21 @@ void MapWindow::Build() {
   Picture1->setFrameStyle(QFrame::Box | QFrame::Plain);
   Picture1->setLineWidth(2);
   Picture1->setStyleSheet(QStringLiteral("background: black"));
+  Picture1->setMouseTracking(true);
+  Picture1->installEventFilter(this);
   left->addWidget(Picture1);
+  auto* status = new QHBoxLayout;
   lblUpdate = new QLabel(QStringLiteral("Last Updated: "));
   lblUpdate->setObjectName(QStringLiteral("lblUpdate"));
-  left->addWidget(lblUpdate);
+  QFont statusFont = lblUpdate->font();
+  statusFont.setPointSize(14);
+  lblUpdate->setFont(statusFont);
+  status->addWidget(lblUpdate, 1);
+  lblTime = new QLabel;
+  lblTime->setObjectName(QStringLiteral("lblTime"));
+  lblTime->hide();
+  status->addWidget(lblTime);
+  left->addLayout(status);
   row->addLayout(left);
 
   auto* legend = new QGroupBox(QStringLiteral("Map Legend"));
@@ -220,10 +277,10 @@ void MapWindow::Build() {
     DrawSquare(i);
   }
   heading("Advisories", 10, 2);
-  auto* change = new QLabel(QStringLiteral("Click Product Label to Change Color"));
-  change->setWordWrap(true);
-  change->setObjectName(QStringLiteral("lblChange"));
-  grid->addWidget(change, 19, 0, 1, 4);
+  lblChange = new QLabel(QStringLiteral("Click Product Label to Change Color"));
+  lblChange->setWordWrap(true);
+  lblChange->setObjectName(QStringLiteral("lblChange"));
+  grid->addWidget(lblChange, 19, 0, 1, 4);
   grid->setRowStretch(20, 1);
   legend->setFixedWidth(829 - (map::kVisibleWidth + 4) - 16);
   row->addWidget(legend);
@@ -327,7 +384,8 @@ bool MapWindow::PlotMap() {
   composed_ = result.composed;
   polygons_ = result.polygons;
   PolygonsShown = true;
-  Picture1->setPixmap(QPixmap::fromImage(result.visible));
+  shown_ = result.visible;
+  Picture1->setPixmap(QPixmap::fromImage(shown_));
   lblUpdate->setText(QStringLiteral("Last Updated: ") +
                      QLocale::c().toString(platform::clock().nowLocal().time(), QStringLiteral("hh:mm AP")));
   return true;
@@ -335,7 +393,39 @@ bool MapWindow::PlotMap() {
 
 void MapWindow::ShowMap(bool withPolygons) {
   if (composed_.isNull()) return;
-  Picture1->setPixmap(QPixmap::fromImage(map::Visible(composed_, withPolygons ? &polygons_ : nullptr)));
+  shown_ = map::Visible(composed_, withPolygons ? &polygons_ : nullptr);
+  Picture1->setPixmap(QPixmap::fromImage(shown_));
+}
+
+void MapWindow::Timer1_Timer() { RefreshTick(this, &settings_); }
+
+void MapWindow::tmrBlink_Timer() {
+  tmrBlink.stop();
+  const bool withPolygons = PolygonsShown;
+  ShowMap(withPolygons);
+  if (withPolygons) DataSample();
+  PolygonsShown = !PolygonsShown;
+  if (mnuBlink->isChecked()) tmrBlink.start();
+}
+
+void MapWindow::DataSample() {
+  const QPoint at(MouseX, MouseY);
+  if (shown_.isNull() || !shown_.rect().contains(at)) {
+    Picture1->setToolTip(QString());
+    return;
+  }
+  const int entry = map::LegendEntryOfColour(shown_.pixel(at), Colours);
+  Picture1->setToolTip(entry < 0 ? QString() : shpWWA[entry]->property("Tag").toString());
+}
+
+bool MapWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Picture1 && event->type() == QEvent::MouseMove) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint() - Picture1->contentsRect().topLeft();
+    MouseX = at.x();
+    MouseY = at.y();
+    DataSample();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MapWindow::ChooseState(QAction* item) {
@@ -435,6 +525,7 @@ void MapWindow::CloseSteps() {
   MapActive = false;
   Timer1.stop();
   tmrBlink.stop();
+  Inet1.Cancel();
   Picture1->clear();
   composed_ = QImage();
   polygons_ = QImage();

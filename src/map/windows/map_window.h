@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "map/map_plot.h"
+#include "platform/http_transfer.h"
 
 class CRegSettings;
 namespace setting {
@@ -47,6 +48,17 @@ class MapWindow : public QMainWindow {
   void ChooseColour(int index);     // lblProduct_Click
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
 
+  // Timer1's tick: the data file downloaded, the map redrawn after every
+  // attempt, the image saved after a new file.  One at a time; the exit
+  // road ends it.
+  void Timer1_Timer();
+  // One step of the polygons' blinking.
+  void tmrBlink_Timer();
+  // The legend name of the colour under the mouse as Picture1's tip.
+  void DataSample();
+  // Seconds a refresh waits for the server (60; shorter in tests).
+  static void SetRefreshTimeout(int seconds);
+
   // Tests choose the colour dialog's answer (nullopt: cancelled).
   static void SetColourChooser(std::function<std::optional<QColor>(const QColor& start)> chooser);
   // The "Auto Upload Setup..." dialog, installed by the save-dialog part.
@@ -56,10 +68,15 @@ class MapWindow : public QMainWindow {
   map::StateBox Box;
   bool PolygonsShown = false;
   bool MapActive = false;
+  bool NewMapData = false;  // the running refresh stored a new data file
+  int MouseX = 0, MouseY = 0;  // the mouse over the map, in its pixels
   map::LegendColours Colours = map::DefaultColours();
 
   QLabel* Picture1;
   QLabel* lblUpdate;
+  QLabel* lblTime;    // "Updated: ", shown only on a saved image
+  QLabel* lblChange;  // the legend's hint
+  platform::HttpTransfer Inet1;  // the data file's one transfer
   QTimer Timer1;    // the data refresh
   QTimer tmrBlink;  // the polygons' blinking
   QMenu* mnuHeader1;
@@ -71,11 +88,14 @@ class MapWindow : public QMainWindow {
 
   const QImage& Composed() const { return composed_; }
   const QImage& Polygons() const { return polygons_; }
+  // What Picture1 shows now.
+  const QImage& Shown() const { return shown_; }
   // Shows the map with or without its polygons (the blink).
   void ShowMap(bool withPolygons);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -86,7 +106,7 @@ class MapWindow : public QMainWindow {
 
   CRegSettings& settings_;
   QSystemTrayIcon* tray_ = nullptr;
-  QImage composed_, polygons_;
+  QImage composed_, polygons_, shown_;
   bool closed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "map_windows.h"
 
 #include "map/windows/map_window.h"
+#include "map/windows/save_window.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
@@ -12,6 +13,13 @@ void PublishingWindows::OpenMap() {
     return;
   }
   if (!gSettings) return;
+  MapWindow::SetUploadSetup([] {
+    if (!gSettings) return;
+    SaveWindow& save = SaveWindow::Load(*gSettings);
+    save.show();
+    save.raise();
+    save.activateWindow();
+  });
   auto* window = new MapWindow(*gSettings);
   window->LoadTrayIcon();
   window->InitForm();

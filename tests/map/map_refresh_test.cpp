@@ -1,0 +1,286 @@
+// The map window's refresh against a real HTTP server on 127.0.0.1: the
+// Last-Modified stamp, error pages, failed and cut replies, chunked
+// replies, a stalled server, no connection, and when the image is saved;
+// the blinking polygons and the legend tip under the mouse.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+
+#include "map/map_refresh.h"
+#include "map/map_state.h"
+#include "map/windows/map_window.h"
+#include "map/windows/map_windows.h"
+#include "map/windows/save_window.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "platform/system_info.h"
+#include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "shell/tasks.h"
+#include "support/http_test_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+
+using testing_support::HttpTestServer;
+using testing_support::readFile;
+using testing_support::WaitUntil;
+using testing_support::writeFile;
+
+namespace {
+
+// Oklahoma: a Wind Chill Warning over a zone, a Flash Flood Warning's polygon.
+const QByteArray kData =
+    "WCW,Z,OKZ002,261215T1800Z,-101.4900;36.7479\r\n"
+    "FFW,C,OKC031,261215T1800Z,-98.4717;34.6621\r\n"
+    "FFW,L,OKC031,261215T1800Z,34.69;-98.61;34.77;-98.30;34.52;-98.29;34.51;-98.42";
+const QByteArray kOther = "SVW,C,OKC031,261215T1800Z,-98.4717;34.6621";
+
+class MapRefreshTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+    qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+    gSettings = &settings;
+    platform::setMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
+    platform::setModelessMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) {
+      messages << title + ": " + t;
+    });
+    platform::setQuestionHandler([](const QString&, const QString&) { return true; });
+    QDir().mkpath(platform::programPath("temp"));
+    ASSERT_TRUE(writeFile(map::MapDataFile(), "FFW,C,OKC031,261215T1800Z,-98.4717;34.6621\r\n"));
+    setting::Save(settings, setting::MapAbbrev, "OK");
+    setting::Save(settings, setting::MapState, "Oklahoma");
+    MapWindow::SetRefreshTimeout(2);
+    RunningTasks::Instance().Reset();
+  }
+  void TearDown() override {
+    delete SaveWindow::IfLoaded();
+    delete MapWindowIfOpen();
+    gSettings = nullptr;
+    qunsetenv("GALECREST_PRIMARY_SERVER");
+    platform::setMessageHandler({});
+    platform::setModelessMessageHandler({});
+    platform::setQuestionHandler({});
+    platform::setInternetConnectedOverride(std::nullopt);
+    MapWindow::SetRefreshTimeout(60);
+  }
+  MapWindow& Open() {
+    PublishingWindows publishing;
+    publishing.OpenMap();
+    MapWindow* w = MapWindowIfOpen();
+    EXPECT_NE(w, nullptr);
+    w->Timer1.stop();  // the tests run the ticks themselves
+    return *w;
+  }
+  // One refresh tick to its end; whether it redrew the map.
+  bool Tick(MapWindow& w) {
+    w.lblUpdate->setText("before");
+    w.Timer1_Timer();
+    EXPECT_TRUE(WaitUntil([] { return !RunningTasks::Instance().Running("MapRefresh"); }, 30000));
+    EXPECT_TRUE(w.Timer1.isActive()) << "the next tick is due";
+    EXPECT_EQ(w.Timer1.interval(), 60000);
+    w.Timer1.stop();
+    return w.lblUpdate->text().startsWith("Last Updated: ");
+  }
+  void Serve(const QByteArray& body, const QByteArray& stamp = {}, int status = 200) {
+    HttpTestServer::Reply r{status, body};
+    if (!stamp.isEmpty()) r.extraHeaders = {"Last-Modified: " + stamp};
+    server.Serve("/weather/ActiveWWA.txt", r);
+  }
+  QByteArray Data() const { return readFile(map::MapDataFile()); }
+  QString Log() const { return QString::fromUtf8(readFile(env.home() + "/galecrest.log")); }
+  int Requests() const { return int(server.Requests().count("/weather/ActiveWWA.txt")); }
+
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  SilentFrame frame;
+  HttpTestServer server;
+  QStringList messages;
+};
+
+TEST_F(MapRefreshTest, TheStampSkipsAnUnchangedFile) {
+  MapWindow& w = Open();
+  const char* stamp = "Mon, 14 Dec 2026 18:00:00 GMT";
+  Serve(kData, stamp);
+  EXPECT_TRUE(Tick(w));
+  EXPECT_EQ(Data(), kData + "\r\n");
+  EXPECT_EQ(readFile(map::MapStampFile()), QByteArray(stamp) + "\r\n");
+  EXPECT_TRUE(w.NewMapData);
+  // The same stamp with another body: not read, but the map is drawn again.
+  Serve(kOther, stamp);
+  EXPECT_TRUE(Tick(w));
+  EXPECT_EQ(Requests(), 2);
+  EXPECT_EQ(Data(), kData + "\r\n");
+  EXPECT_FALSE(w.NewMapData);
+  // A stamp kept for a data file that has gone does not keep the file away.
+  ASSERT_TRUE(QFile::remove(map::MapDataFile()));
+  EXPECT_TRUE(Tick(w));
+  EXPECT_EQ(Data(), kOther + "\r\n");
+  // A new stamp brings the file.
+  Serve(kData, "Mon, 14 Dec 2026 18:05:00 GMT");
+  Tick(w);
+  EXPECT_EQ(Data(), kData + "\r\n");
+  EXPECT_TRUE(Log().isEmpty()) << Log().toStdString();
+}
+
+TEST_F(MapRefreshTest, RepliesThatAreNotStored) {
+  struct Case {
+    const char* what;
+    HttpTestServer::Reply reply;
+    bool stored;
+    bool logged;
+  };
+  const QByteArray withStamp = "Last-Modified: Mon, 14 Dec 2026 18:00:00 GMT";
+  const Case cases[] = {
+      {"an HTML page", {200, "<html><body>Moved</body></html>"}, false, false},
+      {"a proxy's page", {200, "The proxy server refused the request"}, false, false},
+      {"Proxy with a capital is data", {200, kOther + "\r\nProxy"}, true, false},
+      {"a failed status with a plain body", {500, "Internal failure"}, false, false},
+      {"an error page with a stamp", {404, "Not here", "text/plain", false, false, 0, false, false, {withStamp}}, false, false},
+      {"a cut body", {200, kOther + QByteArray(2000, ' '), "text/plain", false, false, 0, true}, false, true},
+      {"a chunked reply", {200, kOther + QByteArray(450, ' '), "text/plain", false, false, 0, false, true}, true, false},
+      {"an empty reply", {200, ""}, true, false},
+  };
+  MapWindow& w = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(writeFile(map::MapDataFile(), kData + "\r\n"));
+    QFile::remove(map::MapStampFile());
+    QFile::remove(env.home() + "/galecrest.log");
+    server.Serve("/weather/ActiveWWA.txt", c.reply);
+    EXPECT_TRUE(Tick(w)) << "redrawn after every attempt";
+    EXPECT_EQ(Data(), c.stored ? c.reply.body + "\r\n" : kData + "\r\n");
+    EXPECT_EQ(w.NewMapData, c.stored);
+    EXPECT_FALSE(QFile::exists(map::MapStampFile())) << "no stamp without a stored file";
+    EXPECT_EQ(Log().contains("MapInet"), c.logged) << Log().toStdString();
+  }
+  // After the error page with a stamp, the good reply of that stamp is taken.
+  Serve(kOther, "Mon, 14 Dec 2026 18:00:00 GMT");
+  Tick(w);
+  EXPECT_EQ(Data(), kOther + "\r\n");
+}
+
+TEST_F(MapRefreshTest, AStalledServerAndNoConnection) {
+  MapWindow& w = Open();
+  ASSERT_TRUE(writeFile(map::MapDataFile(), kData + "\r\n"));
+  HttpTestServer::Reply held{200, kOther};
+  held.hold = true;
+  server.Serve("/weather/ActiveWWA.txt", held);
+  EXPECT_TRUE(Tick(w)) << "past the time-out the map is drawn from the old file";
+  EXPECT_EQ(Data(), kData + "\r\n");
+  EXPECT_FALSE(w.NewMapData);
+  EXPECT_TRUE(Log().isEmpty()) << "a time-out is not logged";
+
+  // A closed port: refused, silent.
+  qputenv("GALECREST_PRIMARY_SERVER", "http://127.0.0.1:1");
+  EXPECT_TRUE(Tick(w));
+  EXPECT_TRUE(Log().isEmpty()) << Log().toStdString();
+
+  qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+  Serve(kOther);
+  platform::setInternetConnectedOverride(false);
+  const int asked = Requests();
+  const QImage before = w.Shown();
+  EXPECT_FALSE(Tick(w));
+  EXPECT_EQ(w.lblUpdate->text(), "No Internet Connection Detected!");
+  EXPECT_EQ(Requests(), asked);
+  EXPECT_EQ(w.Shown(), before);
+}
+
+TEST_F(MapRefreshTest, TheImageIsSavedOncePerNewFileWhileTheMapIsActiveAndABoxIsTicked) {
+  MapWindow& w = Open();
+  const QString image = platform::programPath("galecrest_wwa.jpg");
+  struct Step {
+    const char* what;
+    QByteArray stamp;
+    bool local, upload, active;
+    bool saved;
+  };
+  const Step steps[] = {
+      {"a new file, no box ticked", "", false, false, true, false},
+      {"a new file, local copy", "A", true, false, true, true},
+      {"the same stamp", "A", true, false, true, false},
+      {"no stamp: new every time", "", true, false, true, true},
+      {"no stamp again", "", true, false, true, true},
+      {"upload alone", "B", false, true, true, true},
+      {"the map not active", "C", true, false, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    QFile::remove(image);
+    SaveWindow& save = SaveWindow::Load(settings);
+    save.chkLocal->setChecked(s.local);
+    save.chkFTP->setChecked(s.upload);
+    w.MapActive = s.active;
+    Serve(kData, s.stamp);
+    Tick(w);
+    EXPECT_EQ(QFile::exists(image), s.saved);
+  }
+  // Upload ticked with no account: the message, and the image all the same.
+  EXPECT_TRUE(messages.contains("Galecrest Error: Cannot Upload Galecrest Real-Time Map Display due to missing settings"))
+      << messages.join("\n").toStdString();
+}
+
+TEST_F(MapRefreshTest, TheRefreshLoadsTheSaveSettingsUnseen) {
+  setting::Save(settings, setting::WWALocal, "1");
+  MapWindow& w = Open();
+  ASSERT_EQ(SaveWindow::IfLoaded(), nullptr);
+  Serve(kData);
+  Tick(w);
+  ASSERT_NE(SaveWindow::IfLoaded(), nullptr);
+  EXPECT_FALSE(SaveWindow::IfLoaded()->isVisible());
+  EXPECT_TRUE(QFile::exists(platform::programPath("galecrest_wwa.jpg")));
+}
+
+TEST_F(MapRefreshTest, BlinkingAndTheLegendTip) {
+  ASSERT_TRUE(writeFile(map::MapDataFile(), kData + "\r\n"));
+  MapWindow& w = Open();
+  ASSERT_FALSE(w.Polygons().isNull());
+  const QImage with = map::Visible(w.Composed(), &w.Polygons());
+  const QImage without = map::Visible(w.Composed(), nullptr);
+  ASSERT_NE(with, without) << "the fixture has a polygon";
+  w.mnuBlink->setChecked(true);
+  EXPECT_EQ(w.Shown(), with);
+  QList<bool> shown;
+  for (int step = 0; step < 4; ++step) {
+    w.tmrBlink_Timer();
+    EXPECT_TRUE(w.tmrBlink.isActive());
+    shown << (w.Shown() == with);
+  }
+  EXPECT_EQ(shown, QList<bool>({true, false, true, false})) << "twice with after a redraw, then alternating";
+  w.mnuBlink->setChecked(false);
+  w.tmrBlink_Timer();
+  EXPECT_FALSE(w.tmrBlink.isActive()) << "unticked, the blinking stops";
+
+  // The tip over the Wind Chill fill names the first legend entry of that colour.
+  w.PlotMap();
+  QPoint fill(-1, -1), background(-1, -1);
+  const QImage shownNow = w.Shown();
+  for (int y = 0; y < shownNow.height() && (fill.x() < 0 || background.x() < 0); ++y)
+    for (int x = 0; x < shownNow.width(); ++x) {
+      const QRgb c = shownNow.pixel(x, y) & 0xFFFFFF;
+      if (c == qRgb(255, 0, 128) - 0xFF000000u) fill = {x, y};
+      if (c == 0 && background.x() < 0) background = {x, y};
+    }
+  ASSERT_GE(fill.x(), 0) << "the fill is drawn";
+  auto move = [&](QPoint at) {
+    const QPointF local = at + w.Picture1->contentsRect().topLeft();
+    QMouseEvent e(QEvent::MouseMove, local, w.Picture1->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.Picture1, &e);
+    return w.Picture1->toolTip();
+  };
+  EXPECT_EQ(move(fill), "Ice Storm Warning");
+  if (background.x() >= 0) EXPECT_EQ(move(background), "");
+  EXPECT_EQ(move({1, 1}), "") << "the map's background";
+}
+
+}  // namespace
