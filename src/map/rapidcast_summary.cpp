@@ -125,8 +125,9 @@ void WriteWhole(const QString& path, const QByteArray& bytes) {
 // The local-folder delivery; the result words go to panel 1.
 QString CopyToLocalFolder(const QString& localDir) {
   const QString cannot = QStringLiteral("Error: Cannot Create Summary Message.");
+  // The run may come from the main timer: its messages do not wait for their close.
   if (!QFileInfo(localDir).isDir()) {
-    platform::showMessage(QStringLiteral("Rapidcast is trying to save to a directory that doesn't exist. "
+    platform::showMessageModeless(QStringLiteral("Rapidcast is trying to save to a directory that doesn't exist. "
                                          "Please create it or choose another location."),
                           QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     return cannot;
@@ -134,7 +135,7 @@ QString CopyToLocalFolder(const QString& localDir) {
   // The same folder by any spelling or link would be a copy onto itself.
   const QString canonical = QFileInfo(localDir).canonicalFilePath();
   if (canonical.isEmpty() || canonical == QFileInfo(platform::programFolder()).canonicalFilePath()) {
-    platform::showMessage(QStringLiteral("You need to choose a different store directory than your Galecrest "
+    platform::showMessageModeless(QStringLiteral("You need to choose a different store directory than your Galecrest "
                                          "directory for the Rapidcast Java Crawler"),
                           QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
     return cannot;

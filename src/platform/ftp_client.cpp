@@ -6,7 +6,6 @@
 #include <curl/curl.h>
 #include <memory>
 
-#include "platform/system_info.h"
 
 namespace platform {
 
@@ -26,14 +25,29 @@ size_t ReadFile(char* buffer, size_t size, size_t count, void* user) {
 // (they carry the password).
 struct Replies {
   QString last;
+  bool loggedIn = false;
+  const FtpControl* control = nullptr;
 };
 
 int Trace(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   if (type != CURLINFO_HEADER_IN) return 0;
+  auto* replies = static_cast<Replies*>(user);
   QString line = QString::fromLatin1(data, qsizetype(size)).trimmed();
-  if (!line.isEmpty()) static_cast<Replies*>(user)->last = line;
+  if (line.isEmpty()) return 0;
+  replies->last = line;
+  if (!replies->loggedIn && line.startsWith(QLatin1String("230"))) {
+    replies->loggedIn = true;
+    if (replies->control->onLoggedIn) replies->control->onLoggedIn();
+  }
   return 0;
 }
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* control = static_cast<const FtpControl*>(user);
+  return control->cancel && control->cancel->load() ? 1 : 0;
+}
+
+std::atomic<int> gSessions{0};
 
 int CodeOf(CURLcode code) {
   switch (code) {
@@ -74,8 +88,10 @@ QString FolderPath(const QString& folder) {
 
 }  // namespace
 
-FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, const QStringList& localFiles) {
+FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, const QStringList& localFiles,
+                      const FtpControl& control) {
   FtpResult result;
+  result.session = ++gSessions;
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) {
     result.code = ftp_error::CannotConnect;
@@ -87,6 +103,7 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
     return result;
   }
   Replies replies;
+  replies.control = &control;
   const QByteArray user = account.user.toUtf8(), password = account.password.toUtf8(), ca = account.caFile.toLocal8Bit();
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
@@ -109,6 +126,9 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
   curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // the trace below keeps the server's lines only
   curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &Trace);
   curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &control);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   if (account.passive)
     curl_easy_setopt(c, CURLOPT_FTPPORT, static_cast<const char*>(nullptr));
   else
@@ -118,7 +138,8 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
     QFile file(local);
     if (!file.open(QIODevice::ReadOnly)) {
       result.code = ftp_error::Extended;
-      setLastResponseInfo(QStringLiteral("The file ") + QFileInfo(local).fileName() + QStringLiteral(" cannot be read."));
+      result.reply = QStringLiteral("The file ") + QFileInfo(local).fileName() + QStringLiteral(" cannot be read.");
+      result.loggedIn = replies.loggedIn;
       return result;
     }
     const QString name = QFileInfo(local).fileName();
@@ -142,9 +163,10 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
     }
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
     curl_slist_free_all(rename);
+    result.loggedIn = replies.loggedIn;
     if (code != CURLE_OK) {
       result.code = CodeOf(code);
-      if (result.code == ftp_error::Extended) setLastResponseInfo(replies.last);
+      result.reply = replies.last;
       return result;
     }
     ++result.filesPut;

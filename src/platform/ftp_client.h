@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 
 namespace platform {
 
@@ -36,12 +38,24 @@ inline constexpr int CannotConnect = 12029;
 struct FtpResult {
   int code = ftp_error::Ok;
   int filesPut = 0;
+  QString reply;     // the server's last reply line: the text of a refusal (12003)
+  int session = 0;   // this upload's number in the process (1, 2, ...)
+  bool loggedIn = false;  // the server took the login
   bool ok() const { return code == ftp_error::Ok; }
 };
 
+struct FtpControl {
+  // Set from another thread, ends the upload at the next chance (a failure).
+  const std::atomic<bool>* cancel = nullptr;
+  // Called (on the uploading thread) once the server has taken the login.
+  std::function<void()> onLoggedIn;
+};
+
 // Puts the local files, in order, into the remote folder under their own
-// names; stops at the first failure.  A refusal leaves the server's reply
-// as the last response info (setLastResponseInfo).
-FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, const QStringList& localFiles);
+// names; stops at the first failure.  It blocks while it works and touches
+// nothing shared, so it may run on a worker thread; the caller hands a
+// refusal's reply to setLastResponseInfo itself.
+FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, const QStringList& localFiles,
+                      const FtpControl& control = {});
 
 }  // namespace platform

@@ -51,7 +51,10 @@ const std::vector<const Key*>& AllKeys() {
         &SMTPPass,    &WWAFTPPassword, &RapidcastPwd, &EMWINPort, &EMWINBaud, &EMWINBackupPort, &EMWINBackupBaud,
         &EMWINSwitchover, &EMWINInternetSwitchover, &EMWINDataLossCheck, &EMWINDataLossEmail, &EMWINMin, &EMWINMax,
         &EMWINSys, &MapTopMost, &MapState, &MapAbbrev, &MapCity, &MapCounty, &MapBlink, &MapTray,
-        &newmapmessage, &WWAFTPServer, &WWAFTPPort, &WWAFTPUsername, &WWAFTPRemoteDir, &WWALocal, &WWASaveFormat, &JpegQual};
+        &newmapmessage, &WWAFTPServer, &WWAFTPPort, &WWAFTPUsername, &WWAFTPRemoteDir, &WWALocal, &WWASaveFormat, &JpegQual,
+        &RapidcastIndex, &RapidcastSummary, &RapidcastLead, &RapidcastEnd, &RapidcastDefault, &RapidcastLocalDir,
+        &RapidcastFTP, &RapidcastFTPPort, &RapidcastUsername, &RapidcastRemoteDir, &RapidcastTime, &RapidcastTray,
+        &RapidcastPassive};
     for (const Key& k : kJumpmarkPasswords) all.push_back(&k);
     return all;
   }();

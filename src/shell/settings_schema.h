@@ -132,6 +132,31 @@ inline constexpr Key WWASaveFormat{kSettings, "WWASaveFormat", Form::OptionButto
 // The JPEG quality of the saved map image, 0 to 100 (0: the image library's own).
 inline constexpr Key JpegQual{kSettings, "JpegQual", Form::Text, "80"};
 
+// --- the summary plug-in (Rapidcast), in the order its window reads and writes them
+// "0": the summary is copied into a local folder; else it is uploaded by FTP.
+inline constexpr Key RapidcastIndex{kSettings, "RapidcastIndex", Form::Number, "0"};
+// "0": one sentence per product; else the products' own texts.
+inline constexpr Key RapidcastSummary{kSettings, "RapidcastSummary", Form::Number, "0"};
+// The summary's first words, its text when nothing is in effect, and its last words.
+inline constexpr Key RapidcastLead{kSettings, "RapidcastLead", Form::Text, "From the Galecrest Weather Center..."};
+inline constexpr Key RapidcastEnd{kSettings, "RapidcastEnd", Form::Text,
+                                  "Stay tuned to this web site for the latest weather information..."};
+inline constexpr Key RapidcastDefault{kSettings, "RapidcastDefault", Form::Text,
+                                      "There are currently no watches, warnings, or advisories in effect..."};
+// The folder the summary is copied into (when absent: the program folder and "/").
+inline constexpr Key RapidcastLocalDir{kSettings, "RapidcastLocalDir", Form::Text, ""};
+// The summary's FTP server, port, login name and folder.
+inline constexpr Key RapidcastFTP{kSettings, "RapidcastFTP", Form::Text, ""};
+inline constexpr Key RapidcastFTPPort{kSettings, "RapidcastFTPPort", Form::Text, "21"};
+inline constexpr Key RapidcastUsername{kSettings, "RapidcastUsername", Form::Text, ""};
+inline constexpr Key RapidcastRemoteDir{kSettings, "RapidcastRemoteDir", Form::Text, ""};
+// Minutes between summaries while the plug-in is open.
+inline constexpr Key RapidcastTime{kSettings, "RapidcastTime", Form::Text, "5"};
+// The plug-in's window goes to the tray when it opens.
+inline constexpr Key RapidcastTray{kSettings, "RapidcastTray", Form::OptionButton, "False"};
+// The summary upload uses passive FTP.
+inline constexpr Key RapidcastPassive{kSettings, "RapidcastPassive", Form::CheckBox, "1"};
+
 // --- real-time map
 // Keep the map window above the others.
 inline constexpr Key MapTopMost{kSettings, "MapTopMost", Form::OptionButton, "False"};

@@ -8,6 +8,7 @@
 #include "platform/file_lock.h"
 #include "platform/ftp_client.h"
 #include "platform/program_folder.h"
+#include "platform/system_info.h"
 #include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
@@ -68,6 +69,9 @@ int RunUpload() {
   if (files.isEmpty()) return 0;
 
   const platform::FtpResult result = platform::FtpPutFiles(account, folder, files);
-  if (!result.ok()) AppendUploadEntry(QStringLiteral("Map UploadError: ") + UploadErrorText(result.code));
+  if (!result.ok()) {
+    platform::setLastResponseInfo(result.reply);
+    AppendUploadEntry(QStringLiteral("Map UploadError: ") + UploadErrorText(result.code));
+  }
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "map_windows.h"
 
+#include <QLineEdit>
+#include <QRadioButton>
+
 #include "map/windows/map_window.h"
+#include "map/windows/rapidcast_window.h"
 #include "map/windows/save_window.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
@@ -25,4 +29,32 @@ void PublishingWindows::OpenMap() {
   window->InitForm();
   if (window->isMinimized() && window->HasTrayIcon()) return;  // it lives on as the tray icon
   window->show();
+}
+
+bool PublishingWindows::RapidcastLoaded() const { return gRapidcastLoaded && RapidcastWindow::IfLoaded(); }
+
+QString PublishingWindows::SummaryIntervalText() const {
+  RapidcastWindow* window = RapidcastWindow::IfLoaded();
+  return window ? window->txtTimer->text() : QString();
+}
+
+bool PublishingWindows::LocalCopyChosen() const {
+  RapidcastWindow* window = RapidcastWindow::IfLoaded();
+  return window && window->optXMIT[0]->isChecked();
+}
+
+void PublishingWindows::GenSum() {
+  if (RapidcastWindow* window = RapidcastWindow::IfLoaded()) window->GenSum();
+}
+
+void PublishingWindows::OpenRapidcast() {
+  if (RapidcastWindow* open = RapidcastWindow::IfLoaded()) {
+    open->TrayActivated(QSystemTrayIcon::Trigger);
+    return;
+  }
+  if (!gSettings) return;
+  RapidcastWindow& window = RapidcastWindow::Load(*gSettings);
+  window.LoadTrayIcon();
+  if (window.isMinimized() && window.HasTrayIcon()) return;  // it lives on as the tray icon
+  window.show();
 }
