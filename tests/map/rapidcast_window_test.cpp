@@ -200,6 +200,17 @@ TEST_F(RapidcastWindowTest, EverySettingBothWaysInItsOrder) {
   EXPECT_EQ(-again.VScroll1->value(), 12);
 }
 
+TEST_F(RapidcastWindowTest, TheProgramsEndKeepsTheSettingsOfAWindowInTheTray) {
+  RapidcastWindow& w = Open();
+  w.txtLead->setText("Typed before the end");
+  w.hide();  // as in the tray
+  PublishingWindows::CloseAtExit();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(RapidcastWindow::IfLoaded(), nullptr);
+  EXPECT_FALSE(gRapidcastLoaded);
+  EXPECT_EQ(setting::Get(settings, setting::RapidcastLead), "Typed before the end");
+}
+
 TEST_F(RapidcastWindowTest, TheSpinnerTheFolderRuleAndASecondOpening) {
   RapidcastWindow& w = Open();
   w.VScroll1->triggerAction(QAbstractSlider::SliderToMinimum);  // the top end

@@ -1,5 +1,6 @@
 #include "map_windows.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -9,6 +10,18 @@
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
+
+PublishingWindows::PublishingWindows() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    quit_ = QObject::connect(app, &QCoreApplication::aboutToQuit, [] { CloseAtExit(); });
+}
+
+PublishingWindows::~PublishingWindows() { QObject::disconnect(quit_); }
+
+void PublishingWindows::CloseAtExit() {
+  if (RapidcastWindow* rapidcast = RapidcastWindow::IfLoaded()) rapidcast->close();
+  if (MapWindow* map = MapWindowIfOpen()) map->close();
+}
 
 void PublishingWindows::OpenMap() {
   Frame().SetCommandEnabled(Command::OpenMap, false);
