@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "shell/system_routines.h"
 #include "warnings/time_stamps.h"
 
 namespace {
@@ -31,14 +32,6 @@ char EncodeChar(char16_t c) {
 }
 
 bool Has(const QString& text, const char* word) { return text.contains(QLatin1String(word)); }
-
-// Leading and trailing blanks only (tabs and line ends stay).
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0, last = text.size();
-  while (first < last && text[first] == QLatin1Char(' ')) ++first;
-  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-  return text.mid(first, last - first);
-}
 
 // The expiry text on one line: line breaks out, blanks trimmed, each pair
 // of blanks made one in a single pass (four blanks become two).

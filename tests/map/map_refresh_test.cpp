@@ -279,7 +279,9 @@ TEST_F(MapRefreshTest, BlinkingAndTheLegendTip) {
     return w.Picture1->toolTip();
   };
   EXPECT_EQ(move(fill), "Ice Storm Warning");
-  if (background.x() >= 0) EXPECT_EQ(move(background), "");
+  if (background.x() >= 0) {
+    EXPECT_EQ(move(background), "");
+  }
   EXPECT_EQ(move({1, 1}), "") << "the map's background";
 }
 
