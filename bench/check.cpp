@@ -15,8 +15,8 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,7 +66,8 @@ T Run(QCoro::Task<T> task) {
 
 // Every UGC code the products name: the user's locations.
 void WatchEverything(const QString& folder) {
-  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
+                  QDirIterator::Subdirectories);
   QSet<QString> seen;
   while (it.hasNext()) {
     QFile file(it.next());
@@ -78,8 +79,8 @@ void WatchEverything(const QString& folder) {
       for (const QString& code : decoder::DecodeUgc(lines).codes) {
         if (seen.contains(code)) continue;
         seen.insert(code);
-        static const QStringList marine = {"AN", "AM", "GM", "PZ", "PK", "PH", "PM", "PS", "LE", "LH",
-                                           "LM", "LO", "LS", "LC", "SL"};
+        static const QStringList marine = {"AN", "AM", "GM", "PZ", "PK", "PH", "PM", "PS",
+                                           "LE", "LH", "LM", "LO", "LS", "LC", "SL"};
         (marine.contains(code.left(2)) ? gLocationSet.marineCodes : gLocationSet.countyCodes) << code;
       }
     }

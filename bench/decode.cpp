@@ -55,7 +55,8 @@ int main(int argc, char* argv[]) {
 
   std::vector<Product> products;
   int files = 0;
-  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) {
     QFile f(it.next());
     if (!f.open(QIODevice::ReadOnly)) continue;
@@ -78,9 +79,9 @@ int main(int argc, char* argv[]) {
   for (int r = 0; r < rounds; ++r) {
     const auto start = Clock::now();
     for (const Product& p : products) {
-      const decoder::DecodedProduct d = decoder::DecodeProduct(std::string_view(p.raw.constData(), size_t(p.raw.size())),
-                                                               std::string_view(p.id.constData(), size_t(p.id.size())),
-                                                               clock);
+      const decoder::DecodedProduct d =
+          decoder::DecodeProduct(std::string_view(p.raw.constData(), size_t(p.raw.size())),
+                                 std::string_view(p.id.constData(), size_t(p.id.size())), clock);
       codes += d.ugc.codes.size();
       ++decoded;
     }

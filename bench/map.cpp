@@ -29,13 +29,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   map::BaseMap base;
-  const std::pair<const char*, QImage*> layers[] = {
-      {"/TX_background.gif", &base.background}, {"/TX_zone.gif", &base.zone}, {"/TX_county.gif", &base.county},
-      {"/TX_overlay.gif", &base.overlay}};
-  for (const auto& [name, image] : layers) *image = QImageReader(maps.path() + QLatin1String(name)).read().convertToFormat(QImage::Format_RGB32);
+  const std::pair<const char*, QImage*> layers[] = {{"/TX_background.gif", &base.background},
+                                                    {"/TX_zone.gif", &base.zone},
+                                                    {"/TX_county.gif", &base.county},
+                                                    {"/TX_overlay.gif", &base.overlay}};
+  for (const auto& [name, image] : layers)
+    *image = QImageReader(maps.path() + QLatin1String(name)).read().convertToFormat(QImage::Format_RGB32);
   base.cities = map::ReadLines(data + QStringLiteral("/cities.txt")).value_or(QStringList());
   base.counties = map::ReadLines(data + QStringLiteral("/counties.txt")).value_or(QStringList());
-  const std::optional<map::StateBox> box = map::FindStateBox(map::ReadLines(data + QStringLiteral("/mapborders.ini")).value(), "TX");
+  const std::optional<map::StateBox> box =
+      map::FindStateBox(map::ReadLines(data + QStringLiteral("/mapborders.ini")).value(), "TX");
   // A record for every Texas county: the county, a zone at the same point, a small polygon.
   QStringList records;
   int n = 0;
@@ -47,8 +50,13 @@ int main(int argc, char** argv) {
     records << code + QStringLiteral(",C,TXC001,260311T2100Z,") + point;
     records << code + QStringLiteral(",Z,TXZ001,260311T2100Z,") + point;
     records << code + QStringLiteral(",L,TXC001,260311T2100Z,") +
-                   QStringLiteral("%1;%2;%3;%4;%5;%6").arg(lat + 0.1, 0, 'f', 4).arg(lon - 0.1, 0, 'f', 4)
-                       .arg(lat + 0.1, 0, 'f', 4).arg(lon + 0.1, 0, 'f', 4).arg(lat - 0.1, 0, 'f', 4).arg(lon, 0, 'f', 4);
+                   QStringLiteral("%1;%2;%3;%4;%5;%6")
+                       .arg(lat + 0.1, 0, 'f', 4)
+                       .arg(lon - 0.1, 0, 'f', 4)
+                       .arg(lat + 0.1, 0, 'f', 4)
+                       .arg(lon + 0.1, 0, 'f', 4)
+                       .arg(lat - 0.1, 0, 'f', 4)
+                       .arg(lon, 0, 'f', 4);
   }
   auto median = [&](const QStringList& data, bool names) {
     map::PlotOptions options;
@@ -65,7 +73,7 @@ int main(int argc, char** argv) {
   };
   std::printf("Texas: %d counties, %lld records; redraw median %.1f ms (goal 20 ms)\n", n,
               static_cast<long long>(records.size()), median(records, true));
-  std::printf("  without names %.1f ms; names without records %.1f ms; layers alone %.1f ms\n",
-              median(records, false), median({}, true), median({}, false));
+  std::printf("  without names %.1f ms; names without records %.1f ms; layers alone %.1f ms\n", median(records, false),
+              median({}, true), median({}, false));
   return 0;
 }

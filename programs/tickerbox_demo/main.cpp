@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     page.exec();
   });
   auto* about = new QPushButton(QStringLiteral("About..."), &window);
-  QObject::connect(about, &QPushButton::clicked, scroller, [scroller] { QMetaObject::invokeMethod(scroller, "About"); });
+  QObject::connect(about, &QPushButton::clicked, scroller,
+                   [scroller] { QMetaObject::invokeMethod(scroller, "About"); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -227,8 +227,10 @@ RiseSetTexts SunRiseSetTexts(double latitude, double longitude, QDate localDate,
   RiseSetTexts texts;
   const Found found = Search(
       day, latitude, std::cos(90.833 * DR), p1,
-      [&](double P) { return Position{p1.RA + P * DA, p1.DEC + P * DD, 0}; }, [](double, double A2) { return A2; },
-      zone, texts);
+      [&](double P) {
+        return Position{p1.RA + P * DA, p1.DEC + P * DD, 0};
+      },
+      [](double, double A2) { return A2; }, zone, texts);
   if (!found.rise && !found.set) {
     if (found.lastV2 < 0) texts.rise = QStringLiteral(" Sun down all day");
     if (found.lastV2 > 0) texts.set = QStringLiteral(" Sun up all day");
@@ -310,7 +312,8 @@ std::pair<QString, int> PhaseOf(int percent, bool waxing) {
 MoonPhaseInfo MoonPhaseAt(const QDateTime& utc) {
   // The reference new moon, month/day/year whatever the locale.
   static const QDateTime reference(QDate::fromString(QStringLiteral("9/24/1995"), QStringLiteral("M/d/yyyy")),
-                                   QTime::fromString(QStringLiteral("16:55"), QStringLiteral("H:mm")), QTimeZone::utc());
+                                   QTime::fromString(QStringLiteral("16:55"), QStringLiteral("H:mm")),
+                                   QTimeZone::utc());
   const double seconds = double(reference.secsTo(utc));
   const double lunations = seconds / kLunationSeconds;
   const double lunationDays = kLunationSeconds / 86400;

@@ -35,10 +35,10 @@ std::pair<int, int> EventClock(double hours);
 QString AlmanacTimeText(int hour, int minutes, AlmanacZone zone);
 
 struct MoonPhaseInfo {
-  int picture = 38;   // position 38 to 61 of the main window's picture list
-  QString toolTip;    // "Current Moonphase: Waxing Crescent (27% Illuminated)"
+  int picture = 38;  // position 38 to 61 of the main window's picture list
+  QString toolTip;   // "Current Moonphase: Waxing Crescent (27% Illuminated)"
   int percent = 0;
-  double age = 0;     // days, signed: negative before the next new moon
+  double age = 0;  // days, signed: negative before the next new moon
 };
 // The phase at a moment in UTC (measured from a reference new moon with the mean lunation).
 MoonPhaseInfo MoonPhaseAt(const QDateTime& utc);

@@ -107,7 +107,7 @@ QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url) {
     case platform::TransferStatus::TooLarge:
     case platform::TransferStatus::ShortBody: {
       const int number = reply.status == platform::TransferStatus::ConnectFailed ? 35754
-                         : reply.status == platform::TransferStatus::Busy       ? 35764
+                         : reply.status == platform::TransferStatus::Busy        ? 35764
                                                                                  : 35750;
       LogEvent(QStringLiteral("SWRDL"), number, platform::TransferStatusWord(reply.status));
       co_return QStringLiteral("error");
@@ -279,8 +279,8 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   if (end == End::NoReport) {
     panel.frameObs = QStringLiteral("Conditions at ") + gSWRLocation[i];
     panel.lblWeather = QStringLiteral(" No Report Available");
-    for (QString* label : {&panel.lblTemp, &panel.lblDewpoint, &panel.lblRH, &panel.lblWind, &panel.lblPressure,
-                           &panel.lblRemarks})
+    for (QString* label :
+         {&panel.lblTemp, &panel.lblDewpoint, &panel.lblRH, &panel.lblWind, &panel.lblPressure, &panel.lblRemarks})
       label->clear();
     panel.imgWxGraphic.position = weather_picture::kNotAvailable;
     gSWRTrayTip[i] = gSWRLocation[i] + QStringLiteral(": No Report Available");
@@ -289,7 +289,8 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     if (result == QLatin1String("timeout"))
       Frame().SetStatus(QStringLiteral("Request for current conditions timed out."));
     else if (result == QLatin1String("error"))
-      Frame().SetStatus(QStringLiteral("Conditions for ") + gSWRLocation[i] + QStringLiteral(" currently unavailable."));
+      Frame().SetStatus(QStringLiteral("Conditions for ") + gSWRLocation[i] +
+                        QStringLiteral(" currently unavailable."));
     inet_.Cancel();
   } else {
     Frame().SetStatus(QStringLiteral("Status: OK"));

@@ -76,8 +76,8 @@ int NightFlag(const RoundupQuery& q, const QString& obsTime) {
 void NoReport(RoundupObservation& obs) {
   obs.Weather = QStringLiteral(" No Report Available");
   obs.picture = {weather_picture::kNotAvailable, true};
-  for (QString* field : {&obs.TempF, &obs.TempC, &obs.DewpointF, &obs.DewpointC, &obs.RH, &obs.Wind, &obs.Pressure,
-                         &obs.Remarks})
+  for (QString* field :
+       {&obs.TempF, &obs.TempC, &obs.DewpointF, &obs.DewpointC, &obs.RH, &obs.Wind, &obs.Pressure, &obs.Remarks})
     field->clear();
 }
 
@@ -181,7 +181,8 @@ void SkyCodeToText(QString& code, const QString& product, int isNight, WeatherPi
   if (key == QLatin1String("CLEAR")) {
     picture.position = product.contains(QLatin1String("SUNNY")) ? entry.day : entry.night;
   } else if (entry.night != 0) {
-    const bool day = (isNight == 0 || product.contains(QLatin1String("SUNNY"))) && !product.contains(QLatin1String("CLEAR"));
+    const bool day =
+        (isNight == 0 || product.contains(QLatin1String("SUNNY"))) && !product.contains(QLatin1String("CLEAR"));
     picture.position = day ? entry.day : entry.night;
   } else {
     picture.position = entry.day;
@@ -211,7 +212,8 @@ bool WindCodeToText(QString& wind) {
 void RemarksToText(QString& remarks, WeatherPicture& picture) {
   auto at = [&](const char* word) { return remarks.indexOf(QLatin1String(word), 0, Qt::CaseInsensitive); };
   qsizetype p;
-  if ((p = at("WCI")) >= 0) remarks = QStringLiteral(" Wind Chill ") + remarks.mid(p + 4).trimmed() + kDegree + QLatin1Char('F');
+  if ((p = at("WCI")) >= 0)
+    remarks = QStringLiteral(" Wind Chill ") + remarks.mid(p + 4).trimmed() + kDegree + QLatin1Char('F');
   if (at("FOG") >= 0) remarks = QStringLiteral(" Fog");
   if (at("HAZE") >= 0) {
     remarks = QStringLiteral(" Hazy");
@@ -222,7 +224,8 @@ void RemarksToText(QString& remarks, WeatherPicture& picture) {
     remarks = QStringLiteral(" Smoke");
     picture.position = weather_picture::kSmoke;
   }
-  if ((p = at("VSB")) >= 0) remarks = QStringLiteral(" Visibility ") + remarks.mid(p + 4, 4).trimmed() + QStringLiteral(" mile(s)");
+  if ((p = at("VSB")) >= 0)
+    remarks = QStringLiteral(" Visibility ") + remarks.mid(p + 4, 4).trimmed() + QStringLiteral(" mile(s)");
   if ((p = at("HX")) >= 0)
     remarks = QStringLiteral(" Heat Index ") + remarks.mid(p + 3, 3).trimmed() + kDegree + QLatin1Char('F');
 }

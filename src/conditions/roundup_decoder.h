@@ -28,8 +28,8 @@ struct RoundupObservation {
 
 // The inputs of one decode besides the product text.
 struct RoundupQuery {
-  QString roundupName;  // the location as the product prints it
-  QString stateText;    // the panel's region
+  QString roundupName;      // the location as the product prints it
+  QString stateText;        // the panel's region
   QString sunrise, sunset;  // the panel's sunrise and sunset labels
   QTime now;                // the local clock
 };

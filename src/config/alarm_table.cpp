@@ -2,10 +2,10 @@
 
 #include <QFileInfo>
 
+#include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/config_file.h"
-#include "platform/message_box.h"
 
 std::array<std::array<QString, kLocalAlarmRows + 1>, 2> gAlarmSoundFiles;
 
@@ -32,16 +32,26 @@ AlarmTable::AlarmTable() {
 
 const QStringList& AlarmTable::RowNames(int grid) {
   static const QStringList local = {
-      QStringLiteral("Tornado Warnings"),           QStringLiteral("Severe T-Storm Warnings"),
-      QStringLiteral("Severe Weather Statements"),  QStringLiteral("Tornado Watches"),
-      QStringLiteral("Severe T-storm Watches"),     QStringLiteral("Flash Flood Warnings"),
-      QStringLiteral("Flash Flood Statements"),     QStringLiteral("Flood Watches"),
-      QStringLiteral("Flood Warnings"),             QStringLiteral("Flood Statements"),
-      QStringLiteral("Non-precipitation Warnings"), QStringLiteral("Special Weather Statements"),
-      QStringLiteral("Hazardous Weather Outlooks"), QStringLiteral("Civil Emergency Messages"),
-      QStringLiteral("Special Marine Warnings"),    QStringLiteral("Marine Weather Statements"),
-      QStringLiteral("Coastal Flood/Heavy Surf"),   QStringLiteral("Winter Weather Warnings"),
-      QStringLiteral("Local Hurricane Statements"), QStringLiteral("Local Storm/Damage Reports"),
+      QStringLiteral("Tornado Warnings"),
+      QStringLiteral("Severe T-Storm Warnings"),
+      QStringLiteral("Severe Weather Statements"),
+      QStringLiteral("Tornado Watches"),
+      QStringLiteral("Severe T-storm Watches"),
+      QStringLiteral("Flash Flood Warnings"),
+      QStringLiteral("Flash Flood Statements"),
+      QStringLiteral("Flood Watches"),
+      QStringLiteral("Flood Warnings"),
+      QStringLiteral("Flood Statements"),
+      QStringLiteral("Non-precipitation Warnings"),
+      QStringLiteral("Special Weather Statements"),
+      QStringLiteral("Hazardous Weather Outlooks"),
+      QStringLiteral("Civil Emergency Messages"),
+      QStringLiteral("Special Marine Warnings"),
+      QStringLiteral("Marine Weather Statements"),
+      QStringLiteral("Coastal Flood/Heavy Surf"),
+      QStringLiteral("Winter Weather Warnings"),
+      QStringLiteral("Local Hurricane Statements"),
+      QStringLiteral("Local Storm/Damage Reports"),
       QStringLiteral("Short Term Forecasts (NOW)"),
   };
   static const QStringList national = {

@@ -29,11 +29,11 @@ QString OfficeId(const QString& office);
 class CountyTable {
  public:
   struct County {
-    QString line;      // "Cleveland,OK,OUN,OKC027,OKZ025"
-    QString display;   // "Cleveland,OK"
-    QString office;    // "OUN"
-    QStringList codes; // "OKC027", "OKZ025"
-    bool codesValid;   // the codes split into groups of a comma and six characters
+    QString line;       // "Cleveland,OK,OUN,OKC027,OKZ025"
+    QString display;    // "Cleveland,OK"
+    QString office;     // "OUN"
+    QStringList codes;  // "OKC027", "OKZ025"
+    bool codesValid;    // the codes split into groups of a comma and six characters
   };
   struct Zone {
     QString line;    // "Lake Erie ...,OH,CLE,LEZ142"
@@ -89,10 +89,14 @@ class LocationEditor {
   // Adds the selected entries of a listing (entries and their selection, in
   // list order); progress gets the percentage of every position of the list.
   Result AddCounties(const QStringList& listing, const std::vector<bool>& selected, const Progress& progress = {});
-  Result AddCounties(const QStringList& chosen) { return AddCounties(chosen, std::vector<bool>(size_t(chosen.size()), true)); }
+  Result AddCounties(const QStringList& chosen) {
+    return AddCounties(chosen, std::vector<bool>(size_t(chosen.size()), true));
+  }
   Result RemoveCounties(const QStringList& chosen);
   Result AddMarine(const QStringList& listing, const std::vector<bool>& selected, const Progress& progress = {});
-  Result AddMarine(const QStringList& chosen) { return AddMarine(chosen, std::vector<bool>(size_t(chosen.size()), true)); }
+  Result AddMarine(const QStringList& chosen) {
+    return AddMarine(chosen, std::vector<bool>(size_t(chosen.size()), true));
+  }
   Result RemoveMarine(const QStringList& chosen);
   // Empties every list: counties, marine zones, offices, states.
   void RemoveAll();

@@ -2,13 +2,13 @@
 
 #include <QRegularExpression>
 
+#include "config/email_settings.h"
 #include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "warnings/mail_alerts.h"
-#include "config/email_settings.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ IngestSettings IngestSettings::Load(const CRegSettings& settings) {
 
 QString PortDevice(const QString& setting) {
   static const QRegularExpression legacy(QStringLiteral("^[1-8]$"));
-  if (legacy.match(setting.trimmed()).hasMatch()) return QStringLiteral("/dev/ttyS%1").arg(setting.trimmed().toInt() - 1);
+  if (legacy.match(setting.trimmed()).hasMatch())
+    return QStringLiteral("/dev/ttyS%1").arg(setting.trimmed().toInt() - 1);
   return setting.trimmed();
 }
 
@@ -150,8 +151,8 @@ void EmwinIngest::PortClosedUnderneath(bool primary) {
 
 void EmwinIngest::Mail(const QString& subject, const QString& body) {
   if (settings_.dataLossRecipient.trimmed().isEmpty()) {
-    LogEvent(QStringLiteral("EMWINMail"), 1, QStringLiteral("No data-loss recipient is set: no mail \"") + subject +
-                                                 QStringLiteral("\""));
+    LogEvent(QStringLiteral("EMWINMail"), 1,
+             QStringLiteral("No data-loss recipient is set: no mail \"") + subject + QStringLiteral("\""));
     return;
   }
   SendMail(settings_.dataLossRecipient, subject, body);
@@ -172,7 +173,8 @@ void EmwinIngest::WatchdogTick() {
   UpdateStatus(0.0, silence);
   if (minutes == 5 && settings_.dataLossCheck == 1 && !dataLost_) {
     if (LiveEmailSettings().txtEmailServer.isEmpty() && view_) view_->NoMailServer();
-    Mail(QStringLiteral("Galecrest EMWIN Ingest Down"), QStringLiteral("No data received from Galecrest EMWIN Ingest for 5 minutes"));
+    Mail(QStringLiteral("Galecrest EMWIN Ingest Down"),
+         QStringLiteral("No data received from Galecrest EMWIN Ingest for 5 minutes"));
     dataLost_ = true;
   }
   if (minutes == 5 && settings_.switchToBackup == 1) {
@@ -184,9 +186,11 @@ void EmwinIngest::WatchdogTick() {
     } else {
       QString message;
       if (failure == PortFailure::InvalidPort)
-        message = QStringLiteral("You have chosen an invalid BACKUP COM Port number. Please make this correction and try again");
+        message = QStringLiteral(
+            "You have chosen an invalid BACKUP COM Port number. Please make this correction and try again");
       else if (failure == PortFailure::InUse)
-        message = QStringLiteral("This BACKUP COM Port is already in use. Please correct this or disable the EMWIN ingest.");
+        message =
+            QStringLiteral("This BACKUP COM Port is already in use. Please correct this or disable the EMWIN ingest.");
       backup_.Close();
       if (!message.isEmpty() && view_) view_->PortFailed(message);
     }

@@ -80,9 +80,9 @@ class EmwinIngest : public QObject, private IngestView {
   SerialPacketPort& Primary() { return primary_; }
   SerialPacketPort& Backup() { return backup_; }
 
-  void Start();  // cmdStart_Click
-  void Stop();   // cmdStop_Click
-  void Close();  // the ports closed (the window's Close)
+  void Start();         // cmdStart_Click
+  void Stop();          // cmdStop_Click
+  void Close();         // the ports closed (the window's Close)
   void WatchdogTick();  // Timer1_Timer
   QTimer& Watchdog() { return watchdog_; }
 

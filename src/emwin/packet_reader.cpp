@@ -187,8 +187,8 @@ bool PacketReader::Examine(const QByteArray& piece) {
   const qsizetype csEnd = fd + 1 <= 100 ? fd : piece.indexOf('/', cs + 3);
   const QByteArray checksumText = piece.mid(cs + 3, (csEnd < 0 ? piece.size() : csEnd) - cs - 3).trimmed();
   const QString badChecksum =
-      QStringLiteral("Bad Checksum in ") + name + QStringLiteral("  Part %1 of %2")
-                                                      .arg(QString::fromLatin1(partText), QString::fromLatin1(totalText));
+      QStringLiteral("Bad Checksum in ") + name +
+      QStringLiteral("  Part %1 of %2").arg(QString::fromLatin1(partText), QString::fromLatin1(totalText));
   const auto checksum = Number(checksumText);
   if (!checksum || checksumText.size() < 2 || checksumText.size() > 6) return Bad(badChecksum), false;
   const qsizetype crlf = piece.indexOf("\r\n");

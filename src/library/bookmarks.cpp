@@ -13,9 +13,7 @@
 int gBookmarkCount = 0;
 BookmarkPacer gBookmarkPacer;
 
-QString Bookmark::Caption() const {
-  return time + QStringLiteral("  ") + header + QStringLiteral(" - ") + description;
-}
+QString Bookmark::Caption() const { return time + QStringLiteral("  ") + header + QStringLiteral(" - ") + description; }
 
 QString Bookmark::Line() const {
   QString flags;

@@ -88,9 +88,7 @@ bool IsShowablePicture(const QByteArray& bytes) {
   return !reader.read().isNull();
 }
 
-QString NationalPicturePath(const QString& name) {
-  return platform::programPath(QStringLiteral("national/") + name);
-}
+QString NationalPicturePath(const QString& name) { return platform::programPath(QStringLiteral("national/") + name); }
 
 QCoro::Task<GraphicOutcome> ShowGraphicProduct(QString name, QString caption) {
   const std::optional<QString> checked = CheckedPictureName(name);

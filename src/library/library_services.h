@@ -16,7 +16,6 @@ class ProductLibraryServices : public LibraryService {
   bool SharedTextAccumulates() override;
   QString SharedText() override;
   void ShowSharedText(const QString& caption, const QString& text) override;
-
 };
 
 // The library's windows install what opens a text viewer window.

@@ -50,24 +50,59 @@ void LogOnce(const QString& text) {
 const QList<BrowserRegion>& BrowserRegions() {
   static const QList<BrowserRegion> regions = [] {
     const char* const table[][2] = {
-        {"National Products", "US"}, {"Alabama", "AL"},        {"Alaska", "AK"},
-        {"Arizona", "AZ"},           {"Arkansas", "AR"},       {"California", "CA"},
-        {"Canada", "CN"},            {"Colorado", "CO"},       {"Connecticut", "CT"},
-        {"Delaware", "DE"},          {"Florida", "FL"},        {"Georgia", "GA"},
-        {"Hawaii", "HI"},            {"Idaho", "ID"},          {"Illinois", "IL"},
-        {"Indiana", "IN"},           {"Iowa", "IA"},           {"Kansas", "KS"},
-        {"Kentucky", "KY"},          {"Louisiana", "LA"},      {"Maine", "ME"},
-        {"Maryland", "MD"},          {"Massachusetts", "MA"},  {"Michigan", "MI"},
-        {"Minnesota", "MN"},         {"Mississippi", "MS"},    {"Missouri", "MO"},
-        {"Montana", "MT"},           {"Nebraska", "NE"},       {"Nevada", "NV"},
-        {"New Hampshire", "NH"},     {"New Jersey", "NJ"},     {"New Mexico", "NM"},
-        {"New York", "NY"},          {"North Carolina", "NC"}, {"North Dakota", "ND"},
-        {"Ohio", "OH"},              {"Oklahoma", "OK"},       {"Oregon", "OR"},
-        {"Pennsylvania", "PA"},      {"Puerto Rico/US Virgin Islands", "PR"},
-        {"Rhode Island", "RI"},      {"South Carolina", "SC"}, {"South Dakota", "SD"},
-        {"Tennessee", "TN"},         {"Texas", "TX"},          {"Utah", "UT"},
-        {"Vermont", "VT"},           {"Virginia", "VA"},       {"Washington", "WA"},
-        {"West Virginia", "WV"},     {"Wisconsin", "WI"},      {"Wyoming", "WY"},
+        {"National Products", "US"},
+        {"Alabama", "AL"},
+        {"Alaska", "AK"},
+        {"Arizona", "AZ"},
+        {"Arkansas", "AR"},
+        {"California", "CA"},
+        {"Canada", "CN"},
+        {"Colorado", "CO"},
+        {"Connecticut", "CT"},
+        {"Delaware", "DE"},
+        {"Florida", "FL"},
+        {"Georgia", "GA"},
+        {"Hawaii", "HI"},
+        {"Idaho", "ID"},
+        {"Illinois", "IL"},
+        {"Indiana", "IN"},
+        {"Iowa", "IA"},
+        {"Kansas", "KS"},
+        {"Kentucky", "KY"},
+        {"Louisiana", "LA"},
+        {"Maine", "ME"},
+        {"Maryland", "MD"},
+        {"Massachusetts", "MA"},
+        {"Michigan", "MI"},
+        {"Minnesota", "MN"},
+        {"Mississippi", "MS"},
+        {"Missouri", "MO"},
+        {"Montana", "MT"},
+        {"Nebraska", "NE"},
+        {"Nevada", "NV"},
+        {"New Hampshire", "NH"},
+        {"New Jersey", "NJ"},
+        {"New Mexico", "NM"},
+        {"New York", "NY"},
+        {"North Carolina", "NC"},
+        {"North Dakota", "ND"},
+        {"Ohio", "OH"},
+        {"Oklahoma", "OK"},
+        {"Oregon", "OR"},
+        {"Pennsylvania", "PA"},
+        {"Puerto Rico/US Virgin Islands", "PR"},
+        {"Rhode Island", "RI"},
+        {"South Carolina", "SC"},
+        {"South Dakota", "SD"},
+        {"Tennessee", "TN"},
+        {"Texas", "TX"},
+        {"Utah", "UT"},
+        {"Vermont", "VT"},
+        {"Virginia", "VA"},
+        {"Washington", "WA"},
+        {"West Virginia", "WV"},
+        {"Wisconsin", "WI"},
+        {"Wyoming", "WY"},
     };
     QList<BrowserRegion> list;
     for (const auto& row : table) list.append({QString::fromLatin1(row[0]), QString::fromLatin1(row[1])});
@@ -84,8 +119,7 @@ QList<BrowserCategory> CategoriesOf(const QString& regionKey) {
       QStringLiteral("MS"), QStringLiteral("NH"), QStringLiteral("NJ"), QStringLiteral("NY"), QStringLiteral("NC"),
       QStringLiteral("OH"), QStringLiteral("OR"), QStringLiteral("PA"), QStringLiteral("PR"), QStringLiteral("RI"),
       QStringLiteral("SC"), QStringLiteral("TX"), QStringLiteral("VA"), QStringLiteral("WA"), QStringLiteral("WI")};
-  if (regionKey == QLatin1String("US"))
-    return Pick({"GRAPHIC", "OBS", "FCST", "DISC", "AVN", "SPACE", "MAR", "MISC"});
+  if (regionKey == QLatin1String("US")) return Pick({"GRAPHIC", "OBS", "FCST", "DISC", "AVN", "SPACE", "MAR", "MISC"});
   if (coastal.contains(regionKey)) return Pick({"OBS", "FCST", "FIRE", "MAR", "CLI", "HYDRO", "MISC"});
   if (regionKey == QLatin1String("HI")) return Pick({"OBS", "FCST", "CLI", "TROP", "MAR", "MISC"});
   if (regionKey == QLatin1String("CN")) return Pick({"OBS", "FCST", "MAR"});
@@ -175,5 +209,6 @@ bool StoredInternetTick() {
 }
 
 void SaveInternetTick(bool ticked) {
-  if (gSettings) setting::Save(*gSettings, setting::EMWINInternet, ticked ? QStringLiteral("True") : QStringLiteral("False"));
+  if (gSettings)
+    setting::Save(*gSettings, setting::EMWINInternet, ticked ? QStringLiteral("True") : QStringLiteral("False"));
 }

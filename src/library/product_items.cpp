@@ -57,7 +57,8 @@ bool ItemFileExists(const QString& name) {
   const ProductItemInfo* item = FindProductItem(name);
   if (!item) return false;
   if (StoredFileExists(QLatin1String(item->folder), QLatin1String(item->pattern))) return true;
-  return name == QLatin1String("mnuATLBul") && StoredFileExists(QStringLiteral("tropical"), QStringLiteral("*WTNT6*.TXT"));
+  return name == QLatin1String("mnuATLBul") &&
+         StoredFileExists(QStringLiteral("tropical"), QStringLiteral("*WTNT6*.TXT"));
 }
 
 ProductItems& ProductItems::Instance() {

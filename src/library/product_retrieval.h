@@ -26,7 +26,7 @@ extern RetrievalOutcome gLastRetrieval;
 class ProductViewer {
  public:
   virtual ~ProductViewer() = default;
-  virtual void SetVersionButtonsEnabled(bool enabled) = 0;   // Previous, Next, Latest
+  virtual void SetVersionButtonsEnabled(bool enabled) = 0;    // Previous, Next, Latest
   virtual void SetBookmarkControlsEnabled(bool enabled) = 0;  // Bookmark button and menu item
   virtual void SetRefreshEnabled(bool enabled) = 0;
   // The indicator: current or not.

@@ -109,8 +109,9 @@ WebPage SatellitePage(const std::vector<QStringList>& regions, std::optional<int
   query.addQueryItem(QStringLiteral("itype"), choice.typeTag);
   query.addQueryItem(QStringLiteral("endDate"), today.toString(QStringLiteral("yyyyMMdd")));
   query.addQueryItem(QStringLiteral("endTime"), QStringLiteral("-1"));
-  query.addQueryItem(QStringLiteral("duration"),
-                     choice.loopIndex == 0 ? QStringLiteral("0") : choice.duration.section(QLatin1Char(' '), 0, 0).trimmed());
+  query.addQueryItem(QStringLiteral("duration"), choice.loopIndex == 0
+                                                     ? QStringLiteral("0")
+                                                     : choice.duration.section(QLatin1Char(' '), 0, 0).trimmed());
   url.setQuery(query);
   page.url = url;
   page.caption = region != QLatin1String("US")

@@ -44,16 +44,19 @@ bool DibFromImage(const QImage& picture, Bitmap& out) {
 QString CaptureBitmapFile() { return platform::programPath(QStringLiteral("wwa.bmp")); }
 
 QString MapImageFile(ImageFormat format) {
-  return platform::programPath(format == ImageFormat::Jpeg ? QStringLiteral("galecrest_wwa.jpg") : QStringLiteral("galecrest_wwa.png"));
+  return platform::programPath(format == ImageFormat::Jpeg ? QStringLiteral("galecrest_wwa.jpg")
+                                                           : QStringLiteral("galecrest_wwa.png"));
 }
 
-bool ConvertCapture(const QString& bitmapPath, const QString& imagePath, ImageFormat format, int quality, QString* why) {
+bool ConvertCapture(const QString& bitmapPath, const QString& imagePath, ImageFormat format, int quality,
+                    QString* why) {
   auto fail = [why](const QString& text) {
     if (why) *why = text;
     return false;
   };
   const QImage picture(bitmapPath);
-  if (picture.isNull()) return fail(QStringLiteral("The captured picture ") + bitmapPath + QStringLiteral(" cannot be read."));
+  if (picture.isNull())
+    return fail(QStringLiteral("The captured picture ") + bitmapPath + QStringLiteral(" cannot be read."));
 
   Library library;
   Bitmap dib, dib24;

@@ -36,7 +36,9 @@ std::optional<double> Number(const QString& text) {
 }  // namespace
 
 long ColourValue(QRgb rgb) { return qRed(rgb) + 256L * qGreen(rgb) + 65536L * qBlue(rgb); }
-QRgb FromColourValue(long value) { return qRgb(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF)); }
+QRgb FromColourValue(long value) {
+  return qRgb(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
 
 const std::array<LegendEntry, 32>& Legend() {
   static const std::array<LegendEntry, 32> legend = {{

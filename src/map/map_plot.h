@@ -104,9 +104,9 @@ struct PlotOptions {
 };
 
 struct PlotResult {
-  QImage composed;  // Picture3: layers and names
-  QImage polygons;  // Picture2: the polygons on black
-  QImage visible;   // Picture1: the middle of the composed map with the polygons
+  QImage composed;       // Picture3: layers and names
+  QImage polygons;       // Picture2: the polygons on black
+  QImage visible;        // Picture1: the middle of the composed map with the polygons
   QStringList problems;  // records that could not be drawn (for the log)
 };
 

@@ -25,7 +25,8 @@ void LogState(int state) { LogVerbose(kTag, QStringLiteral("Verbose Logging Stat
 
 // A failure inside the handling of a reply.
 void LogHandlingFailure(int number, const QString& description) {
-  LogEvent(kTag, number, description + QStringLiteral("\r\nUnable to perform download. Check your internet connection."));
+  LogEvent(kTag, number,
+           description + QStringLiteral("\r\nUnable to perform download. Check your internet connection."));
 }
 
 QString StoredStamp() {
@@ -46,7 +47,9 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
 
 }  // namespace
 
-QString MapDataUrl() { return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/ActiveWWA.txt"); }
+QString MapDataUrl() {
+  return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/ActiveWWA.txt");
+}
 
 QString MapStampFile() { return platform::programPath(QStringLiteral("temp/ActiveWWA.time")); }
 

@@ -11,21 +11,21 @@ namespace map {
 
 const QStringList& StatesAM() {
   static const QStringList items = {
-      "Alabama - AL",    "Arizona - AZ",  "Arkansas - AR",  "California - CA", "Colorado - CO",
-      "Connecticut - CT", "Delaware - DE", "Florida - FL",   "Georgia - GA",    "Hawaii - HI",
-      "Idaho - ID",      "Illinois - IL", "Indiana - IN",   "Iowa - IA",       "Kansas - KS",
-      "Kentucky - KY",   "Louisiana - LA", "Maine - ME",    "Maryland - MD",   "Massachusetts - MA",
-      "Michigan - MI",   "Minnesota - MN", "Mississippi - MS", "Missouri - MO", "Montana - MT"};
+      "Alabama - AL",     "Arizona - AZ",   "Arkansas - AR",    "California - CA", "Colorado - CO",
+      "Connecticut - CT", "Delaware - DE",  "Florida - FL",     "Georgia - GA",    "Hawaii - HI",
+      "Idaho - ID",       "Illinois - IL",  "Indiana - IN",     "Iowa - IA",       "Kansas - KS",
+      "Kentucky - KY",    "Louisiana - LA", "Maine - ME",       "Maryland - MD",   "Massachusetts - MA",
+      "Michigan - MI",    "Minnesota - MN", "Mississippi - MS", "Missouri - MO",   "Montana - MT"};
   return items;
 }
 
 const QStringList& StatesNW() {
   static const QStringList items = {
-      "Nebraska - NE",     "Nevada - NV",        "New Hampshire - NH", "New Jersey - NJ",   "New Mexico - NM",
-      "New York - NY",     "North Carolina - NC", "North Dakota - ND",  "Ohio - OH",         "Oklahoma - OK",
-      "Oregon - OR",       "Pennsylvania - PA",  "Rhode Island - RI",  "South Carolina - SC", "South Dakota - SD",
-      "Tennessee - TN",    "Texas - TX",         "Utah - UT",          "Vermont - VT",      "Virginia - VA",
-      "Washington - WA",   "West Virginia - WV", "Wisconsin - WI",     "Wyoming - WY"};
+      "Nebraska - NE",   "Nevada - NV",         "New Hampshire - NH", "New Jersey - NJ",     "New Mexico - NM",
+      "New York - NY",   "North Carolina - NC", "North Dakota - ND",  "Ohio - OH",           "Oklahoma - OK",
+      "Oregon - OR",     "Pennsylvania - PA",   "Rhode Island - RI",  "South Carolina - SC", "South Dakota - SD",
+      "Tennessee - TN",  "Texas - TX",          "Utah - UT",          "Vermont - VT",        "Virginia - VA",
+      "Washington - WA", "West Virginia - WV",  "Wisconsin - WI",     "Wyoming - WY"};
   return items;
 }
 
@@ -95,9 +95,10 @@ std::optional<QStringList> ReadLines(const QString& path) {
 
 std::optional<BaseMap> LoadBaseMap(const QString& code) {
   BaseMap base;
-  const std::pair<const char*, QImage*> layers[] = {
-      {"_background.gif", &base.background}, {"_zone.gif", &base.zone}, {"_county.gif", &base.county},
-      {"_overlay.gif", &base.overlay}};
+  const std::pair<const char*, QImage*> layers[] = {{"_background.gif", &base.background},
+                                                    {"_zone.gif", &base.zone},
+                                                    {"_county.gif", &base.county},
+                                                    {"_overlay.gif", &base.overlay}};
   for (const auto& [suffix, image] : layers) {
     QImageReader reader(MapsFolder() + QLatin1Char('/') + code + QLatin1String(suffix));
     *image = reader.read();

@@ -80,9 +80,7 @@ QString CurrentDateText() {
 }
 
 // T: the local clock as a stamp, through UTC, shown as local time.
-QString CurrentTimeText() {
-  return FormatStampLocal(StampText(LocalStampToUtc(LocalClockStampText())), true);
-}
+QString CurrentTimeText() { return FormatStampLocal(StampText(LocalStampToUtc(LocalClockStampText())), true); }
 
 // "9:05 PM", or "2105 Z" on a computer that keeps UTC.
 QString LastUpdatedTime() {
@@ -121,16 +119,16 @@ QString CopyToLocalFolder(const QString& localDir) {
   // The run may come from the main timer: its messages do not wait for their close.
   if (!QFileInfo(localDir).isDir()) {
     platform::showMessageModeless(QStringLiteral("Rapidcast is trying to save to a directory that doesn't exist. "
-                                         "Please create it or choose another location."),
-                          QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+                                                 "Please create it or choose another location."),
+                                  QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     return cannot;
   }
   // The same folder by any spelling or link would be a copy onto itself.
   const QString canonical = QFileInfo(localDir).canonicalFilePath();
   if (canonical.isEmpty() || canonical == QFileInfo(platform::programFolder()).canonicalFilePath()) {
     platform::showMessageModeless(QStringLiteral("You need to choose a different store directory than your Galecrest "
-                                         "directory for the Rapidcast Java Crawler"),
-                          QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+                                                 "directory for the Rapidcast Java Crawler"),
+                                  QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
     return cannot;
   }
   const std::optional<QByteArray> bytes = platform::readWholeFile(SummaryFile());
@@ -241,8 +239,7 @@ QString BuildSummary(const WarningList& rows, const RapidcastOptions& options) {
       body += sentence;
       if (StormKind(row.WarningType) && row.Area.contains(QLatin1Char(','))) CleanActionSuffixes(body);
     }
-    return heading + QLatin1Char(' ') + options.lead + (body.isEmpty() ? options.noWarnings : body) +
-           options.closing;
+    return heading + QLatin1Char(' ') + options.lead + (body.isEmpty() ? options.noWarnings : body) + options.closing;
   }
 
   const QString heading = d + QLatin1Char(' ') + t + QStringLiteral("  ");

@@ -16,10 +16,10 @@
 
 // The window's choices, read at the start of each run.
 struct RapidcastOptions {
-  bool condensed = true;  // optSummary element 0: one sentence per product; else the stored texts
-  QString lead;           // txtLead, as typed
-  QString noWarnings;     // txtNoWarn: the text when nothing is listed
-  QString closing;        // txtEnd
+  bool condensed = true;    // optSummary element 0: one sentence per product; else the stored texts
+  QString lead;             // txtLead, as typed
+  QString noWarnings;       // txtNoWarn: the text when nothing is listed
+  QString closing;          // txtEnd
   bool localFolder = true;  // optXMIT element 0: copy into localDir; else UploadFile
   QString localDir;         // txtLocalDir, normally ending with "/"
 };
@@ -31,8 +31,8 @@ struct RapidcastFault {
   QString description;
 };
 // The failures GenSum raises itself.
-inline constexpr int kFileNotFound = 53;      // "File not found": a listed product file is missing
-inline constexpr int kPathFileAccess = 75;    // "Path/File access error": a file that cannot be read or written
+inline constexpr int kFileNotFound = 53;    // "File not found": a listed product file is missing
+inline constexpr int kPathFileAccess = 75;  // "Path/File access error": a file that cannot be read or written
 
 // What the Rapidcast window does for GenSum.
 class RapidcastView {

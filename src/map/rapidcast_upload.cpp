@@ -16,9 +16,12 @@ QCoro::Task<platform::FtpResult> PutSummaryFile(platform::FtpAccount account, QS
   control.onLoggedIn = [guard, loggedIn] {
     // From the worker thread to the window's thread.
     if (QObject* target = guard.data())
-      QMetaObject::invokeMethod(target, [guard, loggedIn] {
-        if (guard && loggedIn) loggedIn();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          target,
+          [guard, loggedIn] {
+            if (guard && loggedIn) loggedIn();
+          },
+          Qt::QueuedConnection);
   };
   // The worker gets copies of everything it reads; the flag lives as long as either side.
   QFuture<platform::FtpResult> put = QtConcurrent::run([account, remoteFolder, file, control, cancel] {
@@ -29,7 +32,9 @@ QCoro::Task<platform::FtpResult> PutSummaryFile(platform::FtpAccount account, QS
 
 namespace {
 // A number as the log has always written it: a blank for the sign, the digits, a blank.
-QString Number(int n) { return (n < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(qAbs(n)) + QLatin1Char(' '); }
+QString Number(int n) {
+  return (n < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(qAbs(n)) + QLatin1Char(' ');
+}
 }  // namespace
 
 QString SummaryUploadLogEntry(const QDateTime& local, const QString& errorText, const QString& server, int connection,

@@ -24,5 +24,5 @@ QCoro::Task<platform::FtpResult> PutSummaryFile(platform::FtpAccount account, QS
 // The entry of a failed upload: the local time "mm/dd/yyyy h:mm AMPM", the
 // error's text, the server box's text, the connection's number and the
 // session's number (0 when none), each line ending in CR LF.
-QString SummaryUploadLogEntry(const QDateTime& local, const QString& errorText, const QString& server,
-                              int connection, int session);
+QString SummaryUploadLogEntry(const QDateTime& local, const QString& errorText, const QString& server, int connection,
+                              int session);

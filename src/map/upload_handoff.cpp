@@ -12,7 +12,9 @@ UploadHandOff& UploadHandOff::Instance() {
   return *instance;
 }
 
-QString UploadHandOff::ProgramPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/gcupload"); }
+QString UploadHandOff::ProgramPath() const {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/gcupload");
+}
 
 bool UploadHandOff::CheckHungProcess() {
   if (!Running()) return false;

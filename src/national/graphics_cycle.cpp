@@ -33,17 +33,20 @@ struct Picture {
 };
 const Picture kPictures[] = {
     {1, "/products/watch/validww.png", "ww.png", "mnuWW", "mnuWWBox", "Current Active Weather Watch Boxes", 700},
-    {5, "/products/outlook/day1otlk.gif", "swody1.png", "mnuSWODY1G", "mnuSPCOutlook", "SPC Day 1 Convective Outlook", 600},
+    {5, "/products/outlook/day1otlk.gif", "swody1.png", "mnuSWODY1G", "mnuSPCOutlook", "SPC Day 1 Convective Outlook",
+     600},
     {5, "/products/outlook/day1probotlk_torn.gif", "swody1torn.png", "mnuSWODY1GPT", "mnuSPCOutlook",
      "SPC Day 1 Tornado Probabilities", 600},
     {5, "/products/outlook/day1probotlk_wind.gif", "swody1wind.png", "mnuSWODY1GPW", "mnuSPCOutlook",
      "SPC Day 1 Damaging Wind Probabilities", 600},
     {5, "/products/outlook/day1probotlk_hail.gif", "swody1hail.png", "mnuSWODY1GPH", "mnuSPCOutlook",
      "SPC Day 1 Severe Hail Probabilities", 600},
-    {6, "/products/outlook/day2otlk.gif", "swody2.png", "mnuSWODY2G", "mnuSPCOutlook", "SPC Day 2 Convective Outlook", 600},
+    {6, "/products/outlook/day2otlk.gif", "swody2.png", "mnuSWODY2G", "mnuSPCOutlook", "SPC Day 2 Convective Outlook",
+     600},
     {6, "/products/outlook/day2probotlk_any.gif", "swody2prob.png", "mnuSWODY2GP", "mnuSPCOutlook",
      "SPC Day 2 Convective Outlook Probabilities", 600},
-    {7, "/products/outlook/day3otlk.gif", "swody3.png", "mnuSWODY3G", "mnuSPCOutlook", "SPC Day 3 Convective Outlook", 600},
+    {7, "/products/outlook/day3otlk.gif", "swody3.png", "mnuSWODY3G", "mnuSPCOutlook", "SPC Day 3 Convective Outlook",
+     600},
     {7, "/products/outlook/day3prob.gif", "swody3prob.png", "mnuSWODY3GP", "mnuSPCOutlook",
      "SPC Day 3 Convective Outlook Probabilities", 600},
     {9, "/climo/reports/today.gif", "spcreports.png", "mnuSPCSevereG", nullptr,
@@ -140,9 +143,10 @@ QCoro::Task<> SPCGDL() {
     }
     // Only a picture replaces the stored one, and only whole.
     if (!reply.ok() || !IsPicture(reply.body)) {
-      LogEvent(tag, reply.ok() ? 13 : 35756,
-               QStringLiteral("No picture at ") + QLatin1String(p.path) + QStringLiteral(": ") +
-                   (reply.ok() ? QStringLiteral("the reply is no PNG or GIF") : platform::TransferStatusWord(reply.status)));
+      LogEvent(
+          tag, reply.ok() ? 13 : 35756,
+          QStringLiteral("No picture at ") + QLatin1String(p.path) + QStringLiteral(": ") +
+              (reply.ok() ? QStringLiteral("the reply is no PNG or GIF") : platform::TransferStatusWord(reply.status)));
       inet.Cancel();
       continue;
     }

@@ -32,16 +32,16 @@ struct RowKind {
   const char* submenu;  // enabled with the item, or nullptr
 };
 const RowKind kRows[] = {
-    {"mnuWWPub", "SELMKC", "mnuWWBox"},     {"mnuWWPrelim", "SAWMKC", "mnuWWBox"},
-    {"mnuWWStatus", "WOUWNS", "mnuWWBox"},  {"mnuDisc", "SWOMCD", nullptr},
+    {"mnuWWPub", "SELMKC", "mnuWWBox"},        {"mnuWWPrelim", "SAWMKC", "mnuWWBox"},
+    {"mnuWWStatus", "WOUWNS", "mnuWWBox"},     {"mnuDisc", "SWOMCD", nullptr},
     {"mnuSWODY1T", "SWODY1", "mnuSPCOutlook"}, {"mnuSWODY2T", "SWODY2", "mnuSPCOutlook"},
     {"mnuSWODY3T", "SWODY3", "mnuSPCOutlook"}, {"mnuPublicSWO", "PWOMKC", nullptr},
-    {"mnuSPCSevere", "STAHRY", nullptr},    {"mnuATLBul", "ATLBUL", nullptr},
-    {"mnuATLFcst", "ATLFCST", nullptr},     {"mnuATLDisc", "ATLDISC", nullptr},
-    {"mnuATLStrike", "ATLSTRIKE", nullptr}, {"mnuATLTWO", "ATLTWO", nullptr},
-    {"mnuATLTWD", "ATLTWD", nullptr},       {"mnuEPACBul", "EPACBUL", nullptr},
-    {"mnuEPACFcst", "EPACFCST", nullptr},   {"mnuEPACDisc", "EPACDISC", nullptr},
-    {"mnuEPACTWO", "EPACTWO", nullptr},     {"mnuEPACTWD", "EPACTWD", nullptr},
+    {"mnuSPCSevere", "STAHRY", nullptr},       {"mnuATLBul", "ATLBUL", nullptr},
+    {"mnuATLFcst", "ATLFCST", nullptr},        {"mnuATLDisc", "ATLDISC", nullptr},
+    {"mnuATLStrike", "ATLSTRIKE", nullptr},    {"mnuATLTWO", "ATLTWO", nullptr},
+    {"mnuATLTWD", "ATLTWD", nullptr},          {"mnuEPACBul", "EPACBUL", nullptr},
+    {"mnuEPACFcst", "EPACFCST", nullptr},      {"mnuEPACDisc", "EPACDISC", nullptr},
+    {"mnuEPACTWO", "EPACTWO", nullptr},        {"mnuEPACTWD", "EPACTWD", nullptr},
 };
 
 const RowKind* KindOfRow(int row) { return row >= 1 && row <= 20 ? &kRows[row - 1] : nullptr; }
@@ -133,8 +133,8 @@ QCoro::Task<bool> StoredProducts::RaiseAlerts(int row, QString storedPath, QStri
   if (yes(kColPrint)) PrintRichText(text, 1440, 720, 1440, 720);
   if (yes(kColEmail)) {
     if (!LiveEmailSettings().Complete()) {
-      platform::showMessageModeless(QStringLiteral("Please setup your email settings"), QStringLiteral("Galecrest Error"),
-                                    platform::MsgIcon::Critical);
+      platform::showMessageModeless(QStringLiteral("Please setup your email settings"),
+                                    QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     } else {
       co_await SendEmailAlert(kind, text, true, text);
     }
@@ -215,9 +215,8 @@ bool ShowStoredTexts(const QString& item) {
       QFile::remove(path);
   }
   // Ascending by name (the stamp): each new text goes in front, so the newest shows first.
-  std::sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  });
+  std::sort(kept.begin(), kept.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   for (const QString& name : kept) {
     const auto bytes = platform::readWholeFile(QDir(store).filePath(name));
     if (!bytes) continue;  // gone since the listing: skipped

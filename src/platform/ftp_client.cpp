@@ -1,11 +1,10 @@
 #include "ftp_client.h"
 
+#include <curl/curl.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <curl/curl.h>
 #include <memory>
-
 
 namespace platform {
 
@@ -104,7 +103,8 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
   }
   Replies replies;
   replies.control = &control;
-  const QByteArray user = account.user.toUtf8(), password = account.password.toUtf8(), ca = account.caFile.toLocal8Bit();
+  const QByteArray user = account.user.toUtf8(), password = account.password.toUtf8(),
+                   ca = account.caFile.toLocal8Bit();
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
   curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());

@@ -28,8 +28,8 @@ struct FtpAccount {
 // Internet error codes of the results.
 namespace ftp_error {
 inline constexpr int Ok = 0;
-inline constexpr int Timeout = 12002;           // no answer in time
-inline constexpr int Extended = 12003;          // the server refused: its reply is the last response info
+inline constexpr int Timeout = 12002;   // no answer in time
+inline constexpr int Extended = 12003;  // the server refused: its reply is the last response info
 inline constexpr int NameNotResolved = 12007;
 inline constexpr int LoginRefused = 12014;
 inline constexpr int CannotConnect = 12029;
@@ -38,8 +38,8 @@ inline constexpr int CannotConnect = 12029;
 struct FtpResult {
   int code = ftp_error::Ok;
   int filesPut = 0;
-  QString reply;     // the server's last reply line: the text of a refusal (12003)
-  int session = 0;   // this upload's number in the process (1, 2, ...)
+  QString reply;          // the server's last reply line: the text of a refusal (12003)
+  int session = 0;        // this upload's number in the process (1, 2, ...)
   bool loggedIn = false;  // the server took the login
   bool ok() const { return code == ftp_error::Ok; }
 };

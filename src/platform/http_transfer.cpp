@@ -12,14 +12,22 @@ namespace platform {
 
 QString TransferStatusWord(TransferStatus status) {
   switch (status) {
-    case TransferStatus::Ok: return QStringLiteral("ok");
-    case TransferStatus::HttpError: return QStringLiteral("http error");
-    case TransferStatus::ConnectFailed: return QStringLiteral("connection failed");
-    case TransferStatus::Timeout: return QStringLiteral("timeout");
-    case TransferStatus::Cancelled: return QStringLiteral("cancelled");
-    case TransferStatus::Busy: return QStringLiteral("busy");
-    case TransferStatus::TooLarge: return QStringLiteral("too large");
-    case TransferStatus::ShortBody: return QStringLiteral("short body");
+    case TransferStatus::Ok:
+      return QStringLiteral("ok");
+    case TransferStatus::HttpError:
+      return QStringLiteral("http error");
+    case TransferStatus::ConnectFailed:
+      return QStringLiteral("connection failed");
+    case TransferStatus::Timeout:
+      return QStringLiteral("timeout");
+    case TransferStatus::Cancelled:
+      return QStringLiteral("cancelled");
+    case TransferStatus::Busy:
+      return QStringLiteral("busy");
+    case TransferStatus::TooLarge:
+      return QStringLiteral("too large");
+    case TransferStatus::ShortBody:
+      return QStringLiteral("short body");
   }
   return QString();
 }

@@ -50,7 +50,8 @@ bool installShippedData(const QString& from, const QString& to) {
 
 QString findFileNoCase(const QString& dir, const QString& relative) {
   QString current = dir;
-  const QStringList parts = QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const QStringList parts =
+      QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
   for (const QString& part : parts) {
     const QString exact = current + QLatin1Char('/') + part;
     if (QFileInfo::exists(exact)) {

@@ -162,8 +162,7 @@ Registry::Db* Registry::connection(bool forWrite) {
     if (fd < 0) return nullptr;
     ::close(fd);
     auto db = std::make_unique<Db>();
-    if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       return nullptr;
     sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
     db->exec("PRAGMA journal_mode=WAL");
@@ -176,8 +175,7 @@ Registry::Db* Registry::connection(bool forWrite) {
   QByteArray native = QFile::encodeName(path_);
   if (!QFileInfo::exists(path_)) return nullptr;  // nothing stored yet: every read misses
   auto db = std::make_unique<Db>();
-  if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK)
+  if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return nullptr;
   sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
   readDb_ = std::move(db);

@@ -1,9 +1,9 @@
 #include "secret_store.h"
 
+#include <qt6keychain/keychain.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <qt6keychain/keychain.h>
 
 #include <memory>
 

@@ -72,7 +72,8 @@ size_t ReadPayload(char* buffer, size_t size, size_t count, void* user) {
 Outcome Run(const Exchange& x) {
   Outcome out;
   CURL* curl = curl_easy_init();
-  if (!curl) return {SmtpMailer::kTransportBase + CURLE_FAILED_INIT, QStringLiteral("The mail library could not start.")};
+  if (!curl)
+    return {SmtpMailer::kTransportBase + CURLE_FAILED_INIT, QStringLiteral("The mail library could not start.")};
   char error[CURL_ERROR_SIZE] = {0};
   const QByteArray url = x.url.toUtf8(), user = x.user.toUtf8(), password = x.password.toUtf8(),
                    ca = x.caFile.toLocal8Bit();
@@ -142,7 +143,8 @@ QByteArray SmtpMailer::Compose(const MailMessage& message, const QDateTime& now)
   QByteArray out;
   out += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1();
   const int offset = now.offsetFromUtc() / 60;
-  out += QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60).toLatin1() + "\r\n";
+  out +=
+      QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60).toLatin1() + "\r\n";
   out += "From: " + Mailbox(QString(), message.Sender) + "\r\n";
   QList<QByteArray> to;
   for (const auto& [name, address] : message.Recipients()) to << Mailbox(name, address);
@@ -167,8 +169,9 @@ QCoro::Task<int> SmtpMailer::Send(MailMessage message) {
   }
   const bool encrypted = SSL == 1 || TLS == 1;
   if (!UserName.isEmpty() && !encrypted && !AllowLoginWithoutEncryption) {
-    lastError_ = QStringLiteral("The mail server login is sent only over SSL or TLS; choose SSL or TLS, or allow "
-                                "the login without encryption.");
+    lastError_ = QStringLiteral(
+        "The mail server login is sent only over SSL or TLS; choose SSL or TLS, or allow "
+        "the login without encryption.");
     co_return kLoginNeedsEncryption;
   }
   QFuture<Outcome> exchange = StartExchange(*this, message);

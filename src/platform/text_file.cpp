@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -129,7 +129,8 @@ bool replaceFileAtomically(const QString& path, const QString& tempPath, const Q
   int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return failed(why, QStringLiteral("cannot create ") + tempPath);
   struct stat old {};
-  if (::stat(QFile::encodeName(path).constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
+  if (::stat(QFile::encodeName(path).constData(), &old) == 0)
+    ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
   const bool written = writeAllAndSync(fd, bytes);
   const int writeErrno = errno;
   if (::close(fd) != 0 && written) return failed(why, QStringLiteral("cannot write ") + tempPath);

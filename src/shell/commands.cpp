@@ -24,15 +24,15 @@ bool CommandTable::Run(Command command, int index) {
 
 const QStringList& ProductItemNames() {
   static const QStringList names = {
-      QStringLiteral("mnuWW"),        QStringLiteral("mnuWWPub"),      QStringLiteral("mnuWWStatus"),
-      QStringLiteral("mnuWWPrelim"),  QStringLiteral("mnuDisc"),       QStringLiteral("mnuSWODY1T"),
-      QStringLiteral("mnuSWODY1G"),   QStringLiteral("mnuSWODY1GPT"),  QStringLiteral("mnuSWODY1GPW"),
-      QStringLiteral("mnuSWODY1GPH"), QStringLiteral("mnuSWODY2T"),    QStringLiteral("mnuSWODY2G"),
-      QStringLiteral("mnuSWODY2GP"),  QStringLiteral("mnuSWODY3T"),    QStringLiteral("mnuSWODY3G"),
-      QStringLiteral("mnuSWODY3GP"),  QStringLiteral("mnuPublicSWO"),  QStringLiteral("mnuSPCSevere"),
+      QStringLiteral("mnuWW"),         QStringLiteral("mnuWWPub"),     QStringLiteral("mnuWWStatus"),
+      QStringLiteral("mnuWWPrelim"),   QStringLiteral("mnuDisc"),      QStringLiteral("mnuSWODY1T"),
+      QStringLiteral("mnuSWODY1G"),    QStringLiteral("mnuSWODY1GPT"), QStringLiteral("mnuSWODY1GPW"),
+      QStringLiteral("mnuSWODY1GPH"),  QStringLiteral("mnuSWODY2T"),   QStringLiteral("mnuSWODY2G"),
+      QStringLiteral("mnuSWODY2GP"),   QStringLiteral("mnuSWODY3T"),   QStringLiteral("mnuSWODY3G"),
+      QStringLiteral("mnuSWODY3GP"),   QStringLiteral("mnuPublicSWO"), QStringLiteral("mnuSPCSevere"),
       QStringLiteral("mnuSPCSevereG"), QStringLiteral("mnuATLBul"),    QStringLiteral("mnuATLFcst"),
-      QStringLiteral("mnuATLDisc"),   QStringLiteral("mnuATLStrike"),  QStringLiteral("mnuATLTWO"),
-      QStringLiteral("mnuATLTWD"),    QStringLiteral("mnuEPACBul"),    QStringLiteral("mnuEPACFcst"),
-      QStringLiteral("mnuEPACDisc"),  QStringLiteral("mnuEPACTWO"),    QStringLiteral("mnuEPACTWD")};
+      QStringLiteral("mnuATLDisc"),    QStringLiteral("mnuATLStrike"), QStringLiteral("mnuATLTWO"),
+      QStringLiteral("mnuATLTWD"),     QStringLiteral("mnuEPACBul"),   QStringLiteral("mnuEPACFcst"),
+      QStringLiteral("mnuEPACDisc"),   QStringLiteral("mnuEPACTWO"),   QStringLiteral("mnuEPACTWD")};
   return names;
 }

@@ -63,10 +63,9 @@ ReadOutcome ReadAtStartup(const QString& path, StartupConfig* out) {
     const QString& until;
     QStringList* into;
   } steps[] = {
-      {kCountyZoneCodes, nullptr},          {kMarineSelected, &loc.countyCodes},
-      {kMarineZoneCodes, nullptr},          {kNwsOfficeHeaders, &loc.marineCodes},
-      {kNwsCount, &loc.offices},            {kStates, &loc.officeCounts},
-      {kStatesCount, &loc.states},          {kEmail, &loc.stateCounts},
+      {kCountyZoneCodes, nullptr},           {kMarineSelected, &loc.countyCodes}, {kMarineZoneCodes, nullptr},
+      {kNwsOfficeHeaders, &loc.marineCodes}, {kNwsCount, &loc.offices},           {kStates, &loc.officeCounts},
+      {kStatesCount, &loc.states},           {kEmail, &loc.stateCounts},
   };
   for (const Step& step : steps) {
     while (i < n && lines[i] != step.until) {
@@ -110,7 +109,8 @@ bool WriteSettings(const QString& path, const QString& tempPath, const LocationS
   };
   QString why;
   auto fail = [&] {
-    LogEvent(QStringLiteral("WriteSettings"), 1, why.isEmpty() ? QStringLiteral("galecrest.cfg cannot be rewritten") : why);
+    LogEvent(QStringLiteral("WriteSettings"), 1,
+             why.isEmpty() ? QStringLiteral("galecrest.cfg cannot be rewritten") : why);
     if (report == FailureReport::MessageBox)
       platform::showMessage(WriteFailureMessage(), QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     saveMarine();

@@ -33,7 +33,7 @@ QString WriteFailureMessage();
 
 struct StartupConfig {
   LocationSet locations;
-  QStringList recipients;  // EmailRecipient lines
+  QStringList recipients;        // EmailRecipient lines
   bool hasEmailSection = false;  // an "[Email]" line with a line after it: the e-mail window is loaded
 };
 

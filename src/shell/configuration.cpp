@@ -19,8 +19,8 @@ bool SaveConfiguration(CRegSettings& settings, config_file::FailureReport report
   const LocationDisplayLines display =
       window ? window->display : config_file::ReadDisplayLines(config_file::ConfigPath());
   const int marine = window ? window->marineArea : setting::Get(settings, setting::Marine).toInt();
-  const bool written = config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), gLocationSet,
-                                                  display, gEmailRecipients, marine, settings, report);
+  const bool written = config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(),
+                                                  gLocationSet, display, gEmailRecipients, marine, settings, report);
   if (window && window->unload) window->unload();
   if (written) Frame().SetStatus(QStringLiteral("Status: OK"));
   return written;

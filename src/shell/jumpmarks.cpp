@@ -10,8 +10,7 @@
 
 Jumpmarks gJumpmarks;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 QString JumpmarksPath() { return platform::programPath(QStringLiteral("URLS.ini")); }
 

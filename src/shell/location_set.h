@@ -5,12 +5,12 @@
 #include <QStringList>
 
 struct LocationSet {
-  QStringList offices;        // "K" + office id ("PHFO" for Honolulu), in order first added
-  QStringList officeCounts;   // reference count of the office at the same position, decimal text
-  QStringList states;         // two-letter states
-  QStringList stateCounts;    // reference count of the state at the same position
-  QStringList countyCodes;    // county and zone UGC codes (SSCnnn, SSZnnn)
-  QStringList marineCodes;    // marine zone UGC codes
+  QStringList offices;       // "K" + office id ("PHFO" for Honolulu), in order first added
+  QStringList officeCounts;  // reference count of the office at the same position, decimal text
+  QStringList states;        // two-letter states
+  QStringList stateCounts;   // reference count of the state at the same position
+  QStringList countyCodes;   // county and zone UGC codes (SSCnnn, SSZnnn)
+  QStringList marineCodes;   // marine zone UGC codes
 
   bool operator==(const LocationSet&) const = default;
 };

@@ -49,16 +49,19 @@ QCoro::Task<UpdateCheck> CheckForProgramUpdate() {
     platform::BusyPointer hourglass;
     download = co_await Services().library->DownloadText(site + QStringLiteral("/GCversion.txt"));
   }
-  if (download.status == platform::DownloadStatus::Cancelled || ticket->StopRequested()) co_return UpdateCheck::Cancelled;
+  if (download.status == platform::DownloadStatus::Cancelled || ticket->StopRequested())
+    co_return UpdateCheck::Cancelled;
   if (download.status == platform::DownloadStatus::Busy) {
     // Another download holds the library's transfer: the server is not down.
     platform::showMessageModeless(
-        QStringLiteral("Galecrest is busy with another download. Please check for an update again in a moment."), kTitle);
+        QStringLiteral("Galecrest is busy with another download. Please check for an update again in a moment."),
+        kTitle);
     co_return UpdateCheck::Busy;
   }
   if (!download.ok()) {
     platform::showMessageModeless(
-        QStringLiteral("The Server is down. Cannot determine latest updated version. Please check back later."), kTitle);
+        QStringLiteral("The Server is down. Cannot determine latest updated version. Please check back later."),
+        kTitle);
     co_return UpdateCheck::ServerDown;
   }
   // The first line of the version file (the text arrives with CR LF line ends).
@@ -67,13 +70,14 @@ QCoro::Task<UpdateCheck> CheckForProgramUpdate() {
   const QString title = QStringLiteral("Galecrest Program Update");
   if (latest == version) {
     platform::showMessageModeless(
-        QStringLiteral("Your Version ") + version + QStringLiteral(" is the most current version of Galecrest."), title);
+        QStringLiteral("Your Version ") + version + QStringLiteral(" is the most current version of Galecrest."),
+        title);
     co_return UpdateCheck::Current;
   }
-  const bool yes = co_await platform::askYesNoAsync(QStringLiteral("Your Version is ") + version +
-                                                        QStringLiteral(". The latest version is ") + latest +
-                                                        QStringLiteral(".\r\nWould you like to download the latest version now?"),
-                                                    title);
+  const bool yes = co_await platform::askYesNoAsync(
+      QStringLiteral("Your Version is ") + version + QStringLiteral(". The latest version is ") + latest +
+          QStringLiteral(".\r\nWould you like to download the latest version now?"),
+      title);
   if (ticket->StopRequested()) co_return UpdateCheck::Cancelled;
   if (!yes) co_return UpdateCheck::Declined;
   platform::openExternal(QUrl(site + QStringLiteral("/download.html")));

@@ -99,7 +99,8 @@ void InstallCommands(const Neighbours& installed) {
   install(installed.warnings, Command::PrintSummary, [](int) { Services().warnings->PrintSummary(); });
   install(installed.national, Command::RetrieveNational, [](int) { Services().national->SPCDL(); });
   install(installed.national, Command::RetrieveTropical, [](int) { Services().national->TPCDL(); });
-  install(installed.conditions, Command::RefreshConditions, [](int panel) { Services().conditions->RefreshPanel(panel); });
+  install(installed.conditions, Command::RefreshConditions,
+          [](int panel) { Services().conditions->RefreshPanel(panel); });
   install(installed.publishing, Command::Rapidcast, [](int) { Services().publishing->OpenRapidcast(); });
   install(installed.publishing, Command::OpenMap, [](int) { Services().publishing->OpenMap(); });
   install(installed.emwin, Command::EmwinIngest, [](int) { Services().emwin->Open(); });

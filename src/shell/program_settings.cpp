@@ -61,7 +61,6 @@ void SpinnerBox::SetSpinner(int value) {
   if (global_) *global_ = value_;
 }
 
-
 ProgramSettingsForm::ProgramSettingsForm() {
   onStartWithSystemChange = [](bool) {};
   onDataSourceChange = [](int, bool) {};
@@ -141,8 +140,10 @@ void ProgramSettingsForm::Load(CRegSettings& settings) {
   // Option buttons stored as "True"/"False"; any other text leaves the button as it is.
   auto option = [&](const setting::Key& key, WindowMode mode) {
     const QString v = get(key);
-    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) SetWindowMode(mode, true);
-    else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) SetWindowMode(mode, false);
+    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+      SetWindowMode(mode, true);
+    else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+      SetWindowMode(mode, false);
   };
   option(setting::Min, WindowMode::Minimized);
   option(setting::Max, WindowMode::Maximized);

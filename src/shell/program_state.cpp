@@ -12,4 +12,6 @@ int gRequestTimeout = 60;
 int gEMWINVersions = 1;
 QString gPrinterName;
 
-QString PrimaryProductFolder() { return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/"); }
+QString PrimaryProductFolder() {
+  return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/");
+}

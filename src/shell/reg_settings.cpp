@@ -74,8 +74,7 @@ bool CRegSettings::DeletePlain(const QString& section, const QString& key) const
   return registry_->deleteValue(GetKeyPath(section), ValueName(key));
 }
 
-QString CRegSettings::GetSecretSetting(const QString& section, const QString& key,
-                                      const QString& defaultValue) const {
+QString CRegSettings::GetSecretSetting(const QString& section, const QString& key, const QString& defaultValue) const {
   QString secret;
   switch (secrets_->read(SecretKey(section, key), &secret)) {
     case SecretStore::Result::Ok:

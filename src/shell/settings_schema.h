@@ -13,11 +13,11 @@ namespace setting {
 
 // How a value is stored.
 enum class Form {
-  Text,         // free text
-  Number,       // decimal text
-  CheckBox,     // "0" or "1" (a check box)
-  OptionButton, // "True" or "False" (an option button)
-  Password,     // kept in the desktop's secret service, never in the store's file
+  Text,          // free text
+  Number,        // decimal text
+  CheckBox,      // "0" or "1" (a check box)
+  OptionButton,  // "True" or "False" (an option button)
+  Password,      // kept in the desktop's secret service, never in the store's file
 };
 
 struct Key {

@@ -7,8 +7,8 @@
 // query-unload.
 
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "shell/config_file.h"

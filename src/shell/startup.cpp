@@ -6,12 +6,12 @@
 #include <exception>
 
 #include "platform/program_folder.h"
-#include "version.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "shell/system_routines.h"
+#include "version.h"
 
 bool gMapUploadEnabled = false;
 
@@ -46,8 +46,9 @@ QString StartupSequence::CorruptConfigurationText() {
 
 QString StartupSequence::FolderNotWritableText(const QString& folder) {
   return QStringLiteral("Galecrest cannot write to its program folder ") + folder +
-         QStringLiteral(". Make sure the folder can be created and written, or start Galecrest with GALECREST_HOME "
-                        "set to a folder that can.");
+         QStringLiteral(
+             ". Make sure the folder can be created and written, or start Galecrest with GALECREST_HOME "
+             "set to a folder that can.");
 }
 
 void StartupSequence::SplashInitialisation() {
@@ -122,11 +123,9 @@ void StartupSequence::OrderedStartup() {
       QDir().mkpath(platform::programPath(QLatin1String(folder)));
     host_.InitMainWindow();
     host_.ShowMainWindow();
-    if (setting::IsOne(settings_, setting::RapidcastAuto))
-      host_.OpenRapidcast();
+    if (setting::IsOne(settings_, setting::RapidcastAuto)) host_.OpenRapidcast();
     gMapUploadEnabled = setting::IsOne(settings_, setting::WWAFTP);
-    if (setting::IsTrue(settings_, setting::MapStartup))
-      host_.OpenMap();
+    if (setting::IsTrue(settings_, setting::MapStartup)) host_.OpenMap();
     if (setting::IsZero(settings_, setting::openmessage))
       host_.ShowOneTimeMessage(
           QStringLiteral("To begin...click the SETUP menu to customize and configure Galecrest for your needs."),
@@ -136,8 +135,7 @@ void StartupSequence::OrderedStartup() {
     host_.ApplyWindowMode(program.minimised, program.tray);
     host_.LoadWarnings();
     if (program.checkAtStartup) host_.GetWarnings();
-    if (setting::IsOne(settings_, setting::EMWINAuto))
-      host_.OpenEmwinAndStart();
+    if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));
   }

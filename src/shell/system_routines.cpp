@@ -9,9 +9,7 @@ double gWindowsVersion = 0;
 
 bool GetConnectionState() { return platform::internetConnected(); }
 
-double VersionNumber(int major, int minor) {
-  return QStringLiteral("%1.%2").arg(major).arg(minor).toDouble();
-}
+double VersionNumber(int major, int minor) { return QStringLiteral("%1.%2").arg(major).arg(minor).toDouble(); }
 
 void GetWindowsVersion() {
   auto v = platform::osVersion();
@@ -20,64 +18,96 @@ void GetWindowsVersion() {
 
 QString InternetErrorText(int32_t code) {
   switch (code) {
-    case 12001: return QStringLiteral("No more handles could be generated at this time");
-    case 12002: return QStringLiteral("The request has timed out.");
+    case 12001:
+      return QStringLiteral("No more handles could be generated at this time");
+    case 12002:
+      return QStringLiteral("The request has timed out.");
     case 12003: {
       if (auto reply = platform::lastResponseInfo()) return StripNull(reply->left(256));
       return QStringLiteral("Extended error returned from server.");
     }
-    case 12004: return QStringLiteral("An internal error has occurred.");
-    case 12005: return QStringLiteral("URL is invalid.");
-    case 12006: return QStringLiteral("URL scheme could not be recognized, or is not supported.");
-    case 12007: return QStringLiteral("Server name could not be resolved.");
-    case 12008: return QStringLiteral("Requested protocol could not be located.");
+    case 12004:
+      return QStringLiteral("An internal error has occurred.");
+    case 12005:
+      return QStringLiteral("URL is invalid.");
+    case 12006:
+      return QStringLiteral("URL scheme could not be recognized, or is not supported.");
+    case 12007:
+      return QStringLiteral("Server name could not be resolved.");
+    case 12008:
+      return QStringLiteral("Requested protocol could not be located.");
     case 12009:
-      return QStringLiteral("Request to InternetQueryOption or InternetSetOption"
-                            " specified an invalid option value.");
+      return QStringLiteral(
+          "Request to InternetQueryOption or InternetSetOption"
+          " specified an invalid option value.");
     case 12010:
-      return QStringLiteral("Length of an option supplied to InternetQueryOption or"
-                            " InternetSetOption is incorrect for the type of"
-                            " option specified.");
-    case 12011: return QStringLiteral("Request option can not be set, only queried. ");
-    case 12012: return QStringLiteral("Win32 Internet support is being shutdown or unloaded.");
+      return QStringLiteral(
+          "Length of an option supplied to InternetQueryOption or"
+          " InternetSetOption is incorrect for the type of"
+          " option specified.");
+    case 12011:
+      return QStringLiteral("Request option can not be set, only queried. ");
+    case 12012:
+      return QStringLiteral("Win32 Internet support is being shutdown or unloaded.");
     case 12013:
-      return QStringLiteral("Request to connect and login to an FTP server could not"
-                            " be completed because the supplied user name is incorrect.");
+      return QStringLiteral(
+          "Request to connect and login to an FTP server could not"
+          " be completed because the supplied user name is incorrect.");
     case 12014:
-      return QStringLiteral("Request to connect and login to an FTP server could not"
-                            " be completed because the supplied password is incorrect. ");
-    case 12015: return QStringLiteral("Request to connect to and login to an FTP server failed.");
-    case 12016: return QStringLiteral("Requested operation is invalid. ");
+      return QStringLiteral(
+          "Request to connect and login to an FTP server could not"
+          " be completed because the supplied password is incorrect. ");
+    case 12015:
+      return QStringLiteral("Request to connect to and login to an FTP server failed.");
+    case 12016:
+      return QStringLiteral("Requested operation is invalid. ");
     case 12017:
-      return QStringLiteral("Operation was canceled, usually because the handle on"
-                            " which the request was operating was closed before the"
-                            " operation completed.");
-    case 12018: return QStringLiteral("Type of handle supplied is incorrect for this operation.");
+      return QStringLiteral(
+          "Operation was canceled, usually because the handle on"
+          " which the request was operating was closed before the"
+          " operation completed.");
+    case 12018:
+      return QStringLiteral("Type of handle supplied is incorrect for this operation.");
     case 12019:
-      return QStringLiteral("Requested operation can not be carried out because the"
-                            " handle supplied is not in the correct state.");
-    case 12020: return QStringLiteral("Request can not be made via a proxy.");
-    case 12021: return QStringLiteral("Required registry value could not be located. ");
+      return QStringLiteral(
+          "Requested operation can not be carried out because the"
+          " handle supplied is not in the correct state.");
+    case 12020:
+      return QStringLiteral("Request can not be made via a proxy.");
+    case 12021:
+      return QStringLiteral("Required registry value could not be located. ");
     case 12022:
-      return QStringLiteral("Required registry value was located but is an incorrect"
-                            " type or has an invalid value.");
-    case 12023: return QStringLiteral("Direct network access cannot be made at this time. ");
+      return QStringLiteral(
+          "Required registry value was located but is an incorrect"
+          " type or has an invalid value.");
+    case 12023:
+      return QStringLiteral("Direct network access cannot be made at this time. ");
     case 12024:
-      return QStringLiteral("Asynchronous request could not be made because a zero"
-                            " context value was supplied.");
+      return QStringLiteral(
+          "Asynchronous request could not be made because a zero"
+          " context value was supplied.");
     case 12025:
-      return QStringLiteral("Asynchronous request could not be made because a"
-                            " callback function has not been set.");
+      return QStringLiteral(
+          "Asynchronous request could not be made because a"
+          " callback function has not been set.");
     case 12026:
-      return QStringLiteral("Required operation could not be completed because"
-                            " one or more requests are pending.");
-    case 12027: return QStringLiteral("Format of the request is invalid.");
-    case 12028: return QStringLiteral("Requested item could not be located.");
-    case 12029: return QStringLiteral("Attempt to connect to the server failed.");
-    case 12030: return QStringLiteral("Connection with the server has been terminated.");
-    case 12031: return QStringLiteral("Connection with the server has been reset.");
-    case 12036: return QStringLiteral("Request failed because the handle already exists.");
-    default: return QStringLiteral("Error details not available. : ") + QString::number(code);
+      return QStringLiteral(
+          "Required operation could not be completed because"
+          " one or more requests are pending.");
+    case 12027:
+      return QStringLiteral("Format of the request is invalid.");
+    case 12028:
+      return QStringLiteral("Requested item could not be located.");
+    case 12029:
+      return QStringLiteral("Attempt to connect to the server failed.");
+    case 12030:
+      return QStringLiteral("Connection with the server has been terminated.");
+    case 12031:
+      return QStringLiteral("Connection with the server has been reset.");
+    case 12036:
+      return QStringLiteral("Request failed because the handle already exists.");
+    default:
+      return QStringLiteral("Error details not available. : ") + QString::number(code);
   }
 }
 

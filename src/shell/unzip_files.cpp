@@ -81,8 +81,8 @@ bool canonical(const std::string& path, std::string& out) {
 
 bool isInside(const std::string& root, const std::string& path) {
   if (root == "/") return true;
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
+  return path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 std::string joinPath(const std::string& dir, const std::string& name) {
@@ -123,15 +123,15 @@ QString tempSuffix() { return QString::number(QRandomGenerator::global()->genera
 // Result bookkeeping.
 
 enum class Outcome {
-  Done,          // extracted / tested / shown
-  NotSelected,   // left alone by the overwrite and newer rules
-  Refused,       // unsafe or unusable member: a warning
-  NoPassword,    // encrypted member without a usable password
-  Error,         // data or file-system failure
-  BadArchive,    // inconsistent archive
-  UnexpectedEnd, // member data cut short
-  DiskFull,      // stops the extraction
-  TooLarge,      // size cap exceeded; stops the extraction
+  Done,           // extracted / tested / shown
+  NotSelected,    // left alone by the overwrite and newer rules
+  Refused,        // unsafe or unusable member: a warning
+  NoPassword,     // encrypted member without a usable password
+  Error,          // data or file-system failure
+  BadArchive,     // inconsistent archive
+  UnexpectedEnd,  // member data cut short
+  DiskFull,       // stops the extraction
+  TooLarge,       // size cap exceeded; stops the extraction
 };
 
 struct Tally {
@@ -142,15 +142,30 @@ struct Tally {
 
   void add(Outcome o) {
     switch (o) {
-      case Outcome::Done: ++done; break;
-      case Outcome::NotSelected: break;
-      case Outcome::Refused: warning = true; break;
-      case Outcome::NoPassword: ++passwordSkips; break;
+      case Outcome::Done:
+        ++done;
+        break;
+      case Outcome::NotSelected:
+        break;
+      case Outcome::Refused:
+        warning = true;
+        break;
+      case Outcome::NoPassword:
+        ++passwordSkips;
+        break;
       case Outcome::Error:
-      case Outcome::TooLarge: raise(unzip_result::Error); break;
-      case Outcome::BadArchive: raise(unzip_result::BadArchive); break;
-      case Outcome::UnexpectedEnd: raise(unzip_result::UnexpectedEnd); break;
-      case Outcome::DiskFull: raise(unzip_result::DiskFull); break;
+      case Outcome::TooLarge:
+        raise(unzip_result::Error);
+        break;
+      case Outcome::BadArchive:
+        raise(unzip_result::BadArchive);
+        break;
+      case Outcome::UnexpectedEnd:
+        raise(unzip_result::UnexpectedEnd);
+        break;
+      case Outcome::DiskFull:
+        raise(unzip_result::DiskFull);
+        break;
     }
   }
   void raise(int code) { worstError = std::max(worstError, code); }
@@ -185,13 +200,20 @@ struct Entry {
 
 QString methodName(uint16_t method) {
   switch (method) {
-    case ZIP_CM_STORE: return QStringLiteral("Stored");
-    case ZIP_CM_DEFLATE: return QStringLiteral("Defl:N");
-    case ZIP_CM_DEFLATE64: return QStringLiteral("Def64");
-    case ZIP_CM_BZIP2: return QStringLiteral("BZip2");
-    case ZIP_CM_LZMA: return QStringLiteral("LZMA");
-    case ZIP_CM_XZ: return QStringLiteral("XZ");
-    default: return QStringLiteral("Unk:%1").arg(method, 3, 10, QLatin1Char('0'));
+    case ZIP_CM_STORE:
+      return QStringLiteral("Stored");
+    case ZIP_CM_DEFLATE:
+      return QStringLiteral("Defl:N");
+    case ZIP_CM_DEFLATE64:
+      return QStringLiteral("Def64");
+    case ZIP_CM_BZIP2:
+      return QStringLiteral("BZip2");
+    case ZIP_CM_LZMA:
+      return QStringLiteral("LZMA");
+    case ZIP_CM_XZ:
+      return QStringLiteral("XZ");
+    default:
+      return QStringLiteral("Unk:%1").arg(method, 3, 10, QLatin1Char('0'));
   }
 }
 
@@ -311,7 +333,7 @@ class Extraction {
   bool declined_ = false;     // the user declined to give a password
   std::string goodPassword_;  // last password that opened a member
   bool haveGoodPassword_ = false;
-  bool dataError_ = false;    // the last member read failed on its data (CRC, inflate)
+  bool dataError_ = false;  // the last member read failed on its data (CRC, inflate)
 };
 
 Entry Extraction::readEntry(zip_uint64_t index) {
@@ -385,11 +407,13 @@ void Extraction::list() {
     return QStringLiteral("%1%").arg(int((size - comp) * 100 / size), 3);
   };
   if (o_.verbose) {
-    out += QStringLiteral(" Length   Method    Size  Cmpr    Date    Time   CRC-32   Name\n"
-                          "--------  ------  ------- ---- ---------- ----- --------  ----\n");
+    out += QStringLiteral(
+        " Length   Method    Size  Cmpr    Date    Time   CRC-32   Name\n"
+        "--------  ------  ------- ---- ---------- ----- --------  ----\n");
   } else {
-    out += QStringLiteral("  Length      Date    Time    Name\n"
-                          "---------  ---------- -----   ----\n");
+    out += QStringLiteral(
+        "  Length      Date    Time    Name\n"
+        "---------  ---------- -----   ----\n");
   }
   for (zip_int64_t i = 0; i < count; ++i) {
     const Entry e = readEntry(zip_uint64_t(i));
@@ -510,8 +534,8 @@ Outcome Extraction::openMember(const Entry& e, bool allowReuse, zip_file_t*& zf,
 // ---------------------------------------------------------------------------
 // Reading member data.
 
-Extraction::ReadEnd Extraction::pump(zip_file_t* zf, bool capped,
-                                     const std::function<bool(const char*, size_t)>& sink, int& zipError) {
+Extraction::ReadEnd Extraction::pump(zip_file_t* zf, bool capped, const std::function<bool(const char*, size_t)>& sink,
+                                     int& zipError) {
   std::vector<char> buffer(size_t(1) << 16);
   for (;;) {
     const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
@@ -519,11 +543,14 @@ Extraction::ReadEnd Extraction::pump(zip_file_t* zf, bool capped,
     if (n < 0) {
       zipError = zip_error_code_zip(zip_file_get_error(zf));
       switch (zipError) {
-        case ZIP_ER_CRC: return ReadEnd::Crc;
+        case ZIP_ER_CRC:
+          return ReadEnd::Crc;
         case ZIP_ER_EOF:
         case ZIP_ER_READ:
-        case ZIP_ER_SEEK: return ReadEnd::Eof;
-        default: return ReadEnd::Data;
+        case ZIP_ER_SEEK:
+          return ReadEnd::Eof;
+        default:
+          return ReadEnd::Data;
       }
     }
     if (capped) {
@@ -537,7 +564,8 @@ Extraction::ReadEnd Extraction::pump(zip_file_t* zf, bool capped,
 Outcome Extraction::readFailure(const Entry& e, ReadEnd end, int zipError, int sinkErrno) {
   dataError_ = end == ReadEnd::Crc || end == ReadEnd::Data;
   switch (end) {
-    case ReadEnd::Ok: return Outcome::Done;
+    case ReadEnd::Ok:
+      return Outcome::Done;
     case ReadEnd::Crc:
       note(QStringLiteral("error:  \"%1\": bad CRC").arg(e.name));
       return Outcome::Error;
@@ -548,11 +576,10 @@ Outcome Extraction::readFailure(const Entry& e, ReadEnd end, int zipError, int s
       note(QStringLiteral("error:  \"%1\": unexpected end of the archive").arg(e.name));
       return Outcome::UnexpectedEnd;
     case ReadEnd::TooLarge:
-      return fail(Outcome::TooLarge,
-                  QStringLiteral("%1 writes more than %2 bytes; stopped at \"%3\"")
-                      .arg(o_.zipFile)
-                      .arg(o_.maxTotalBytes)
-                      .arg(e.name));
+      return fail(Outcome::TooLarge, QStringLiteral("%1 writes more than %2 bytes; stopped at \"%3\"")
+                                         .arg(o_.zipFile)
+                                         .arg(o_.maxTotalBytes)
+                                         .arg(e.name));
     case ReadEnd::SinkFailed:
       if (sinkErrno == ENOSPC || sinkErrno == EDQUOT)
         return fail(Outcome::DiskFull, QStringLiteral("disk full while writing \"%1\" of %2").arg(e.name, o_.zipFile));
@@ -596,7 +623,8 @@ Outcome Extraction::useData(const Entry& e, zip_file_t* zf) {
   switch (mode_) {
     case Mode::Test: {
       // Testing inflates as much as extracting does: the cap holds here too.
-      const ReadEnd end = pump(zf, true, [](const char*, size_t) { return true; }, zipError);
+      const ReadEnd end = pump(
+          zf, true, [](const char*, size_t) { return true; }, zipError);
       if (end == ReadEnd::Ok) {
         note(QStringLiteral("    testing: %1   OK").arg(e.name));
         return Outcome::Done;
@@ -607,13 +635,14 @@ Outcome Extraction::useData(const Entry& e, zip_file_t* zf) {
       QByteArray data;
       LineEndConverter converter(o_.convertCRtoCRLF);
       std::string scratch;
-      const ReadEnd end = pump(zf, true,
-                               [&](const char* d, size_t n) {
-                                 auto [p, len] = converter.convert(d, n, scratch);
-                                 data.append(p, qsizetype(len));
-                                 return true;
-                               },
-                               zipError);
+      const ReadEnd end = pump(
+          zf, true,
+          [&](const char* d, size_t n) {
+            auto [p, len] = converter.convert(d, n, scratch);
+            data.append(p, qsizetype(len));
+            return true;
+          },
+          zipError);
       if (end != ReadEnd::Ok) return readFailure(e, end, zipError, 0);
       if (!data.isEmpty()) printText(QString::fromUtf8(data));
       return Outcome::Done;
@@ -700,7 +729,8 @@ bool Extraction::selectExisting(const Entry& e, const std::string& target, bool&
     return false;
   }
   if (exists && S_ISDIR(st.st_mode)) {
-    problem = fail(Outcome::Error, QStringLiteral("cannot write \"%1\": %2 is a folder").arg(e.name, decodePath(target)));
+    problem =
+        fail(Outcome::Error, QStringLiteral("cannot write \"%1\": %2 is a folder").arg(e.name, decodePath(target)));
     return false;
   }
   const bool memberNewer = !exists || (e.hasMtime && e.mtime > st.st_mtime);
@@ -729,14 +759,16 @@ Outcome Extraction::extractEntry(const Entry& e, zip_file_t* zf) {
     const DirResult d = ensureDirs(parts);
     if (d.outcome == Outcome::Refused) return refuse(e, d.why);
     if (d.outcome != Outcome::Done) return fail(d.outcome, d.why);
-    if (!parts.isEmpty()) note(QStringLiteral("   creating: %1/").arg(QDir(o_.extractDir).filePath(parts.join(QLatin1Char('/')))));
+    if (!parts.isEmpty())
+      note(QStringLiteral("   creating: %1/").arg(QDir(o_.extractDir).filePath(parts.join(QLatin1Char('/')))));
     return Outcome::NotSelected;
   }
   if (parts.isEmpty()) return refuse(e, QStringLiteral("the name is empty"));
 
   const QString leaf = parts.takeLast();
   if (!o_.honorDirectories) parts.clear();
-  const QString shown = QDir(o_.extractDir).filePath(parts.isEmpty() ? leaf : parts.join(QLatin1Char('/')) + QLatin1Char('/') + leaf);
+  const QString shown =
+      QDir(o_.extractDir).filePath(parts.isEmpty() ? leaf : parts.join(QLatin1Char('/')) + QLatin1Char('/') + leaf);
 
   const DirResult d = ensureDirs(parts);
   if (d.outcome == Outcome::Refused) return refuse(e, d.why);
@@ -772,14 +804,15 @@ Outcome Extraction::writeFile(const Entry& e, zip_file_t* zf, const std::string&
   std::string scratch;
   int sinkErrno = 0;
   int zipError = 0;
-  const ReadEnd end = pump(zf, true,
-                           [&](const char* d, size_t n) {
-                             auto [p, len] = converter.convert(d, n, scratch);
-                             if (writeAll(fd, p, len)) return true;
-                             sinkErrno = errno;
-                             return false;
-                           },
-                           zipError);
+  const ReadEnd end = pump(
+      zf, true,
+      [&](const char* d, size_t n) {
+        auto [p, len] = converter.convert(d, n, scratch);
+        if (writeAll(fd, p, len)) return true;
+        sinkErrno = errno;
+        return false;
+      },
+      zipError);
   auto discard = [&] {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -811,12 +844,13 @@ Outcome Extraction::writeLink(const Entry& e, zip_file_t* zf, const std::string&
   constexpr size_t kMaxLinkTarget = 4096;
   std::string linkTarget;
   int zipError = 0;
-  const ReadEnd end = pump(zf, true,
-                           [&](const char* d, size_t n) {
-                             linkTarget.append(d, n);
-                             return linkTarget.size() <= kMaxLinkTarget;
-                           },
-                           zipError);
+  const ReadEnd end = pump(
+      zf, true,
+      [&](const char* d, size_t n) {
+        linkTarget.append(d, n);
+        return linkTarget.size() <= kMaxLinkTarget;
+      },
+      zipError);
   if (end == ReadEnd::SinkFailed) return refuse(e, QStringLiteral("the link target is too long"));
   if (end != ReadEnd::Ok) return readFailure(e, end, zipError, 0);
 
@@ -835,7 +869,8 @@ Outcome Extraction::writeLink(const Entry& e, zip_file_t* zf, const std::string&
   for (const QString& part : text.split(sep, Qt::SkipEmptyParts)) {
     if (part == QLatin1String(".")) continue;
     if (part == QLatin1String("..")) {
-      if (descending) return refuse(e, QStringLiteral("the link target \"%1\" is outside the extract folder").arg(text));
+      if (descending)
+        return refuse(e, QStringLiteral("the link target \"%1\" is outside the extract folder").arg(text));
       ++climbs;
     } else {
       descending = true;
@@ -927,7 +962,8 @@ int32_t Extraction::run() {
       return unzip_result::Error;
     }
     if (!canonical(encodePath(dir), root_)) {
-      logProblem(unzip_result::Error, QStringLiteral("cannot resolve the extract folder %1: %2").arg(dir, errnoText(errno)));
+      logProblem(unzip_result::Error,
+                 QStringLiteral("cannot resolve the extract folder %1: %2").arg(dir, errnoText(errno)));
       return unzip_result::Error;
     }
   }
@@ -974,10 +1010,14 @@ int32_t CGUnzipFiles::Unzip(const QString& zipFile, const QString& extractDir) {
     }
   }
 
-  const Options options{extractOnlyNewer_ == 1, spaceToUnderScore_ == 1, promptOverwrite_ == 1, writeToStdOut_ == 1,
-                        testZip_ == 1,          extractNewer_ == 1,      displayComment_ == 1,  honorDirectories_ == 1,
-                        overWriteFiles_ == 1,   convertCRtoCRLF_ == 1,   verbose_ == 1,         messageLevel_,
-                        extractList_,           privilege_,              zipFileName_,          extractDir_,
+  const Options options{extractOnlyNewer_ == 1, spaceToUnderScore_ == 1,
+                        promptOverwrite_ == 1,  writeToStdOut_ == 1,
+                        testZip_ == 1,          extractNewer_ == 1,
+                        displayComment_ == 1,   honorDirectories_ == 1,
+                        overWriteFiles_ == 1,   convertCRtoCRLF_ == 1,
+                        verbose_ == 1,          messageLevel_,
+                        extractList_,           privilege_,
+                        zipFileName_,           extractDir_,
                         maxTotalBytes_};
   try {
     Extraction extraction(options, passwordPrompt_);

@@ -11,8 +11,8 @@ QString ProcedureName(const char* kind, const char* member) {
 
 QString ErrorReportText(const QString& procedureName, const ControlError& error) {
   const QString crlf = QStringLiteral("\r\n");
-  QString text = QStringLiteral("Error ") + QString::number(error.number).trimmed() + QStringLiteral(" in ") +
-                 procedureName;
+  QString text =
+      QStringLiteral("Error ") + QString::number(error.number).trimmed() + QStringLiteral(" in ") + procedureName;
   if (error.line != 0) text += QStringLiteral(" (Line #: ") + QString::number(error.line) + QLatin1Char(')');
   text += crlf + QStringLiteral("while running ") + QLatin1String(kFileBaseName) + QStringLiteral(".exe v") +
           QString::number(kVersionMajor) + QLatin1Char('.') +

@@ -31,11 +31,11 @@ QStringList PropertyBag::Names() const {
 
 const QStringList& StoredPropertyNames() {
   static const QStringList names = {
-      QStringLiteral("BackColor"),       QStringLiteral("Enabled"),         QStringLiteral("Font"),
-      QStringLiteral("BackStyle"),       QStringLiteral("BorderStyle"),     QStringLiteral("Text"),
-      QStringLiteral("FontColor"),       QStringLiteral("ShadowColor"),     QStringLiteral("ShadowSize"),
-      QStringLiteral("ShadowDirection"), QStringLiteral("ScrollDirection"), QStringLiteral("ScrollSpeed"),
-      QStringLiteral("ScrollRepeatCount"), QStringLiteral("TextAlign"),     QStringLiteral("WordWrap"),
+      QStringLiteral("BackColor"),         QStringLiteral("Enabled"),         QStringLiteral("Font"),
+      QStringLiteral("BackStyle"),         QStringLiteral("BorderStyle"),     QStringLiteral("Text"),
+      QStringLiteral("FontColor"),         QStringLiteral("ShadowColor"),     QStringLiteral("ShadowSize"),
+      QStringLiteral("ShadowDirection"),   QStringLiteral("ScrollDirection"), QStringLiteral("ScrollSpeed"),
+      QStringLiteral("ScrollRepeatCount"), QStringLiteral("TextAlign"),       QStringLiteral("WordWrap"),
   };
   return names;
 }

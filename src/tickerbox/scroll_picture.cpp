@@ -11,7 +11,7 @@ namespace tkb {
 
 namespace {
 
-constexpr int kDotsPerMeter96 = 3780;  // 96 dots per inch
+constexpr int kDotsPerMeter96 = 3780;                    // 96 dots per inch
 constexpr std::uint32_t kInitialBackColor = 0x8000000F;  // the system's button face
 
 // The device the picture's text is measured on: the same resolution as the picture.

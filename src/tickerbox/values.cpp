@@ -108,7 +108,8 @@ QColor OleColorToQColor(std::uint32_t ole) {
       return QGuiApplication::palette().color(c.group, c.role);
     return QColor::fromRgb(c.classic);
   }
-  return QColor(static_cast<int>(ole & 0xFF), static_cast<int>((ole >> 8) & 0xFF), static_cast<int>((ole >> 16) & 0xFF));
+  return QColor(static_cast<int>(ole & 0xFF), static_cast<int>((ole >> 8) & 0xFF),
+                static_cast<int>((ole >> 16) & 0xFF));
 }
 
 std::uint32_t QColorToOleColor(const QColor& color) {
@@ -130,7 +131,8 @@ bool ParseNumberText(const QString& text, double* value) {
     const qulonglong v = digits.toULongLong(&ok, 16);
     if (!ok) return false;
     // Eight digits make a 32-bit value: &HFFFFFFFF is -1.
-    *value = v > 0x7FFFFFFFull ? static_cast<double>(static_cast<long long>(v) - 0x100000000ll) : static_cast<double>(v);
+    *value =
+        v > 0x7FFFFFFFull ? static_cast<double>(static_cast<long long>(v) - 0x100000000ll) : static_cast<double>(v);
     return true;
   }
   if (t.isEmpty()) return false;

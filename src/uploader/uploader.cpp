@@ -34,15 +34,20 @@ void AppendUploadEntry(const QString& secondLine) {
   platform::FileLock lock(LogLockPath());
   const QDateTime now = platform::clock().nowLocal();
   const QString stamp = QLocale::c().toString(now.time(), QStringLiteral("hh:mm AP")) + QLatin1Char(' ') +
-                        QStringLiteral("%1/%2/%3").arg(now.date().month()).arg(now.date().day()).arg(now.date().year() % 100, 2, 10, QLatin1Char('0'));
+                        QStringLiteral("%1/%2/%3")
+                            .arg(now.date().month())
+                            .arg(now.date().day())
+                            .arg(now.date().year() % 100, 2, 10, QLatin1Char('0'));
   QFile log(platform::programPath(QStringLiteral("galecrest.log")));
   if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-  log.write((QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n")).toUtf8());
+  log.write(
+      (QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n")).toUtf8());
 }
 
 int RunUpload() {
   // One copy at a time: a second one ends at once, logging nothing.
-  platform::FileLock single(platform::programPath(QStringLiteral("gcupload.lock")), platform::FileLock::Wait::DontBlock);
+  platform::FileLock single(platform::programPath(QStringLiteral("gcupload.lock")),
+                            platform::FileLock::Wait::DontBlock);
   if (!single.locked()) return 0;
 
   CRegSettings settings(QStringLiteral("Galecrest"));
@@ -57,7 +62,8 @@ int RunUpload() {
   if (!portOk || account.port <= 0 || account.port > 65535) account.port = 21;
   const QString folder = setting::Get(settings, setting::WWAFTPRemoteDir);
   if (account.host.isEmpty() || account.user.isEmpty() || account.password.isEmpty()) {
-    LogError(1, QStringLiteral("Please run the Galecrest save utility and enter your FTP server, username and password"));
+    LogError(1,
+             QStringLiteral("Please run the Galecrest save utility and enter your FTP server, username and password"));
     return 0;
   }
 

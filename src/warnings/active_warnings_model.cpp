@@ -1,6 +1,5 @@
 #include "active_warnings_model.h"
 
-
 const QStringList& ActiveWarningsModel::Titles() {
   static const QStringList titles = {QStringLiteral("Product Type"), QStringLiteral("State(s)"),
                                      QStringLiteral("Counties/Areas Affected"), QStringLiteral("Valid Until")};
@@ -33,10 +32,14 @@ QVariant ActiveWarningsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       switch (column) {
-        case kType: return row.WarningType;
-        case kState: return row.State;
-        case kArea: return row.Area;
-        case kExpire: return row.EnglishExpire.trimmed();
+        case kType:
+          return row.WarningType;
+        case kState:
+          return row.State;
+        case kArea:
+          return row.Area;
+        case kExpire:
+          return row.EnglishExpire.trimmed();
       }
       return QVariant();
     case Qt::TextAlignmentRole:

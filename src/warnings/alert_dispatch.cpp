@@ -29,7 +29,8 @@ void OpenAlertCrawler(const CrawlerRequest& request) {
 
 std::optional<CrawlerColours> CrawlerColoursFor(const QString& displayName) {
   constexpr int kWhite = 0xFFFFFF;
-  if (displayName.contains(QLatin1String("Severe Weather Statement"))) return CrawlerColours{kWhite, Rgb(160, 80, 0), 0};
+  if (displayName.contains(QLatin1String("Severe Weather Statement")))
+    return CrawlerColours{kWhite, Rgb(160, 80, 0), 0};
   if (displayName.contains(QLatin1String("Warning"))) return CrawlerColours{kWhite, 255, 0};
   if (displayName.contains(QLatin1String("Severe Thunderstorm Watch")))
     return CrawlerColours{kWhite, Rgb(224, 224, 32), 0};
@@ -71,14 +72,14 @@ QCoro::Task<> AlertDispatch::RaiseAlerts(MatchedPart part) {
   // The headline whenever a mail or a crawler needs it (a storm report too).
   QString headline;
   if (mail || crawler) {
-    headline = part.part == 0 ? ParseHeader(part.file, part.label)
-                              : ParseHeaderText(part.partText.toLatin1(), part.label);
+    headline =
+        part.part == 0 ? ParseHeader(part.file, part.label) : ParseHeaderText(part.partText.toLatin1(), part.label);
   }
 
   if (mail) {
     if (!LiveEmailSettings().Complete()) {
-      platform::showMessageModeless(QStringLiteral("Please setup your email settings"), QStringLiteral("Galecrest Error"),
-                                    platform::MsgIcon::Critical);
+      platform::showMessageModeless(QStringLiteral("Please setup your email settings"),
+                                    QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     } else {
       const QString name = part.displayName, text = part.text;
       co_await SendEmailAlert(name, text, false, headline);

@@ -63,8 +63,9 @@ bool MediaSave(const QString& archiveName, const QString& sourceFile) {
       !platform::replaceFileAtomically(target, folder + QStringLiteral(".") + name + QStringLiteral(".part"), *bytes,
                                        &why)) {
     QFile::remove(folder + QStringLiteral(".") + name + QStringLiteral(".part"));
-    LogEvent(QStringLiteral("MediaSave"), 1, QStringLiteral("Cannot copy ") + sourceFile + QStringLiteral(" to ") +
-                                                 target + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    LogEvent(QStringLiteral("MediaSave"), 1,
+             QStringLiteral("Cannot copy ") + sourceFile + QStringLiteral(" to ") + target +
+                 (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     platform::showMessageModeless(
         QStringLiteral("You have chosen to auto-save this product to your hard drive, yet the directory chosen does "
                        "not exist. Aborting save function. Please create this directory."),

@@ -72,7 +72,8 @@ void LogState(int state, const QString& folder) {
 // The day, month name and year of an HTTP date ("15 Nov 1994").
 bool IsHttpDay(const QString& text) {
   const QLocale c = QLocale::c();
-  return c.toDate(text, QStringLiteral("dd MMM yyyy")).isValid() || c.toDate(text.trimmed(), QStringLiteral("d MMM yyyy")).isValid();
+  return c.toDate(text, QStringLiteral("dd MMM yyyy")).isValid() ||
+         c.toDate(text.trimmed(), QStringLiteral("d MMM yyyy")).isValid();
 }
 
 QString FirstLine(const QString& path) {
@@ -118,9 +119,11 @@ std::optional<QDateTime> ServerClock(const QByteArray& reply) {
   if (text.endsWith(QLatin1String(" GMT")) || text.endsWith(QLatin1String(" UTC"))) text.chop(4);
   if (text.endsWith(QLatin1Char('Z'))) text.chop(1);
   static const QStringList forms = {
-      QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
-      QStringLiteral("M/d/yyyy h:mm:ss AP"), QStringLiteral("M/d/yyyy h:mm AP"),   QStringLiteral("M/d/yyyy H:mm:ss"),
-      QStringLiteral("M/d/yyyy H:mm"),       QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"), QStringLiteral("dd MMM yyyy HH:mm:ss"),
+      QStringLiteral("yyyy-MM-dd HH:mm:ss"),  QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+      QStringLiteral("yyyy-MM-dd HH:mm"),     QStringLiteral("M/d/yyyy h:mm:ss AP"),
+      QStringLiteral("M/d/yyyy h:mm AP"),     QStringLiteral("M/d/yyyy H:mm:ss"),
+      QStringLiteral("M/d/yyyy H:mm"),        QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"),
+      QStringLiteral("dd MMM yyyy HH:mm:ss"),
   };
   const QLocale c = QLocale::c();
   for (const QString& form : forms) {
@@ -251,8 +254,8 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     head = Head::New;
     return true;
   };
-  const TransferResult reply = co_await inet.Fetch(QUrl(folder + stem + QStringLiteral(".zip")), 30, 40,
-                                                   limits.maxBundleBytes, checkHeaders);
+  const TransferResult reply =
+      co_await inet.Fetch(QUrl(folder + stem + QStringLiteral(".zip")), 30, 40, limits.maxBundleBytes, checkHeaders);
   if (reply.status == TransferStatus::Cancelled) co_return DownloadStatus::Cancelled;
   LogState(reply.ok() ? 12 : 11, folder);
   const DownloadStatus outcome = Outcome(reply, folder);
@@ -279,9 +282,8 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   // The bundle as received, for the record (nothing reads it back).
   if (!WritePlain(zipPath, reply.body, false)) LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + zipPath);
   QString why;
-  if (lastModified.size() > 20 &&
-      !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
-                                       lastModified.toLatin1() + "\r\n", &why)) {
+  if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
+                                                                   lastModified.toLatin1() + "\r\n", &why)) {
     QFile::remove(timePath + QStringLiteral(".part"));
     LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + timePath + QStringLiteral(": ") + why);
   }
@@ -315,8 +317,7 @@ QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QSt
   }
   LogVerbose(QStringLiteral("GetWarn"), QStringLiteral("Verbose Logging Using backup server."));
   if (inet.StillExecuting()) inet.Cancel();
-  const TransferResult reply =
-      co_await inet.Fetch(QUrl(folder + id + QStringLiteral(".TXT")), 30, 40, 4 * 1024 * 1024);
+  const TransferResult reply = co_await inet.Fetch(QUrl(folder + id + QStringLiteral(".TXT")), 30, 40, 4 * 1024 * 1024);
   if (reply.status == TransferStatus::Cancelled) {
     result.status = DownloadStatus::Cancelled;
     co_return result;

@@ -72,10 +72,10 @@ QCoro::Task<QString> GetServer(WarningTransferControl& inet);
 
 // Caps on what one bundle may hold.
 struct BundleLimits {
-  int maxMembers = 500;                        // members past this are not read
-  qint64 maxMemberBytes = 2 * 1024 * 1024;     // a larger member is left out
-  qint64 maxTotalBytes = 48 * 1024 * 1024;     // reading stops here
-  qint64 maxBundleBytes = 32 * 1024 * 1024;    // the download is refused past this
+  int maxMembers = 500;                      // members past this are not read
+  qint64 maxMemberBytes = 2 * 1024 * 1024;   // a larger member is left out
+  qint64 maxTotalBytes = 48 * 1024 * 1024;   // reading stops here
+  qint64 maxBundleBytes = 32 * 1024 * 1024;  // the download is refused past this
 };
 
 // A product member's name: letters, digits and "_", 1 to 12 of them, then

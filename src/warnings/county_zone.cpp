@@ -49,8 +49,9 @@ const NameTable* TableOf(const QString& path) {
     for (qsizetype i = 0; i + 6 <= n;) {
       const QChar* c = line.constData() + i;
       const bool prefix = upper(c[0]) && upper(c[1]) && (c[2] == QLatin1Char('C') || c[2] == QLatin1Char('Z'));
-      const bool number = prefix && ((digit(c[3]) && digit(c[4]) && digit(c[5])) ||
-                                     (c[3] == QLatin1Char('A') && c[4] == QLatin1Char('L') && c[5] == QLatin1Char('L')));
+      const bool number =
+          prefix && ((digit(c[3]) && digit(c[4]) && digit(c[5])) ||
+                     (c[3] == QLatin1Char('A') && c[4] == QLatin1Char('L') && c[5] == QLatin1Char('L')));
       if (!number) {
         ++i;
         continue;
@@ -93,8 +94,9 @@ QString GetCountyZone(QString& fileName) {
       const NameTable* otherTable = other.isEmpty() ? nullptr : TableOf(other);
       if (otherTable) found = otherTable->names.constFind(code);
       if (!otherTable || found == otherTable->names.constEnd()) {
-        LogVerbose(QStringLiteral("GetCZ"), QStringLiteral("Could not access zone/county ") + code + QStringLiteral(" in filename: ") +
-                     (other.isEmpty() ? fileName : other));
+        LogVerbose(QStringLiteral("GetCZ"), QStringLiteral("Could not access zone/county ") + code +
+                                                QStringLiteral(" in filename: ") +
+                                                (other.isEmpty() ? fileName : other));
         return QString();
       }
       fileName = other;

@@ -183,7 +183,8 @@ QCoro::Task<> SendEmailAlert(QString productName, QString productText, bool useG
     const int pager = Field(fields, 1), compress = Field(fields, 2), perPage = Field(fields, 3),
               limit = Field(fields, 4), seconds = Field(fields, 5);
     QString subject = productName;
-    QString message = settings.txtLead + QStringLiteral("\r\n") + productText + QStringLiteral("\r\n") + settings.txtEnd;
+    QString message =
+        settings.txtLead + QStringLiteral("\r\n") + productText + QStringLiteral("\r\n") + settings.txtEnd;
     if (pager == 1) message = PagerText(productName, productText, useGivenText, headline);
 
     if (perPage <= 0) {

@@ -50,8 +50,7 @@ void WriteWorkFile(const QString& work, const QByteArray& text) {
 // Writes a kept file of the store; a failure ends the check's walk.  The
 // folder is synced once the row's files are written.
 void WriteKept(const QString& path, const QByteArray& bytes, bool* wrote) {
-  if (!WriteStoreFile(path, bytes))
-    throw CheckFault{75, QStringLiteral("Path/File access error: ") + path};
+  if (!WriteStoreFile(path, bytes)) throw CheckFault{75, QStringLiteral("Path/File access error: ") + path};
   *wrote = true;
 }
 
@@ -63,7 +62,6 @@ struct FolderSync {
     if (wrote) platform::syncFolder(folder);
   }
 };
-
 
 }  // namespace
 
@@ -154,11 +152,13 @@ std::optional<QByteArray> ProductIntake::IncomingMember(const QString& id) {
   if (!incomingIndexed_) {
     incomingIndexed_ = true;
     const QDir dir(incomingFolder_);
-    const QStringList names = dir.entryList({QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files, QDir::Name);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
       const QString key = name.toUpper();
       // The name as the catalogue writes it wins over other spellings.
-      if (!incomingIndex_.contains(key) || name.endsWith(QLatin1String(".txt"))) incomingIndex_.insert(key, dir.filePath(name));
+      if (!incomingIndex_.contains(key) || name.endsWith(QLatin1String(".txt")))
+        incomingIndex_.insert(key, dir.filePath(name));
     }
   }
   const QString path = incomingIndex_.value(id.toUpper() + QStringLiteral(".TXT"));

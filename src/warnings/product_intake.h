@@ -96,8 +96,8 @@ enum class RowOutcome {
 
 // The values of one check that the intake reads and sets.
 struct CheckRun {
-  Stamp utcNow = 0;   // fixed at the start of the office walk
-  int soundRow = 0;   // the lowest alarm row with an audio alarm among the matched parts
+  Stamp utcNow = 0;     // fixed at the start of the office walk
+  int soundRow = 0;     // the lowest alarm row with an audio alarm among the matched parts
   bool newRow = false;  // a part was listed
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
 };

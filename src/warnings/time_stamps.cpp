@@ -42,14 +42,22 @@ QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char
 
 QString ZoneAbbreviation(int offset, bool daylight) {
   switch (offset) {
-    case 0: return QStringLiteral("UTC");
-    case -3: return daylight ? QStringLiteral("ADT") : QStringLiteral("AST");
-    case -4: return daylight ? QStringLiteral("EDT") : QStringLiteral("AST");
-    case -5: return daylight ? QStringLiteral("CDT") : QStringLiteral("EST");
-    case -6: return daylight ? QStringLiteral("MDT") : QStringLiteral("CST");
-    case -7: return daylight ? QStringLiteral("PDT") : QStringLiteral("MST");
-    case -8: return daylight ? QStringLiteral("ADT") : QStringLiteral("PST");
-    case -9: return daylight ? QStringLiteral("HDT") : QStringLiteral("AST");
+    case 0:
+      return QStringLiteral("UTC");
+    case -3:
+      return daylight ? QStringLiteral("ADT") : QStringLiteral("AST");
+    case -4:
+      return daylight ? QStringLiteral("EDT") : QStringLiteral("AST");
+    case -5:
+      return daylight ? QStringLiteral("CDT") : QStringLiteral("EST");
+    case -6:
+      return daylight ? QStringLiteral("MDT") : QStringLiteral("CST");
+    case -7:
+      return daylight ? QStringLiteral("PDT") : QStringLiteral("MST");
+    case -8:
+      return daylight ? QStringLiteral("ADT") : QStringLiteral("PST");
+    case -9:
+      return daylight ? QStringLiteral("HDT") : QStringLiteral("AST");
     default:
       if (offset <= -10) return daylight ? QStringLiteral("You Have Problems") : QStringLiteral("HST");
       return QString();
@@ -64,9 +72,15 @@ QString StampText(Stamp stamp) { return QString::number(stamp); }
 
 int DaysInMonth(int month, int year) {
   switch (month) {
-    case 4: case 6: case 9: case 11: return 30;
-    case 2: return year % 4 == 0 ? 29 : 28;
-    default: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    case 2:
+      return year % 4 == 0 ? 29 : 28;
+    default:
+      return 31;
   }
 }
 
@@ -123,9 +137,18 @@ QString UtcStampToLocalDayTime(const QString& stamp) {
     if (p.day < 1) {
       // The last day of the month before the stamp's month.
       switch (p.month) {
-        case 5: case 7: case 10: case 12: p.day = 30; break;
-        case 3: p.day = p.year % 4 == 0 ? 29 : 28; break;
-        default: p.day = 31; break;
+        case 5:
+        case 7:
+        case 10:
+        case 12:
+          p.day = 30;
+          break;
+        case 3:
+          p.day = p.year % 4 == 0 ? 29 : 28;
+          break;
+        default:
+          p.day = 31;
+          break;
       }
     }
   }
@@ -196,8 +219,6 @@ void RefuseZoneEastOfUtc() {
   UnloadMainWindow();
 }
 
-QString LocalClockStampText() {
-  return platform::clock().nowLocal().toString(QStringLiteral("yyyyMMddHHmm"));
-}
+QString LocalClockStampText() { return platform::clock().nowLocal().toString(QStringLiteral("yyyyMMddHHmm")); }
 
 Stamp CurrentUtcStamp() { return LocalStampToUtc(LocalClockStampText()); }

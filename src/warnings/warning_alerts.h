@@ -14,7 +14,7 @@
 
 // One matched, still valid part (or unsplit product), as the intake leaves it.
 struct MatchedPart {
-  QString file;           // the stored part (or product) file, full path
+  QString file;  // the stored part (or product) file, full path
   Stamp currentExpiry = 0;
   Stamp partExpiry = 0;   // 0 for an unsplit product
   int part = 0;           // part number, 0 for an unsplit product

@@ -17,9 +17,9 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
+#include "warnings/print_text.h"
 #include "warnings/product_intake.h"
 #include "warnings/warn_type.h"
-#include "warnings/print_text.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
 
@@ -48,7 +48,6 @@ class Slicer {
 };
 
 QCoro::Task<> Yield() { co_await QCoro::sleepFor(0ms); }
-
 
 QString Caption(const QString& what, int percent) {
   return QStringLiteral(" Galecrest  [") + what + QString::number(percent) + QStringLiteral("% Done]");
@@ -249,9 +248,10 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       frame.SetStatus(QStringLiteral("Unable to connect to server."));
     } else if (interrupt == Interrupt::Fault && fault.number == 482) {
       LogEvent(QStringLiteral("GetWARN"), 482, fault.description);
-      platform::showMessageModeless(QStringLiteral("An error has occured with the printer. Make sure your printer is "
-                                                   "online and that there is paper in the tray. Click OK to try again."),
-                                    QStringLiteral("Galecrest"));
+      platform::showMessageModeless(
+          QStringLiteral("An error has occured with the printer. Make sure your printer is "
+                         "online and that there is paper in the tray. Click OK to try again."),
+          QStringLiteral("Galecrest"));
     } else if (interrupt == Interrupt::Fault && fault.number == 53) {
       LogEvent(QStringLiteral("GetWarn"), 53, QStringLiteral("File Not Found"));
     } else if (interrupt == Interrupt::Fault && fault.number == 62) {
@@ -301,7 +301,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
 QString SummaryText(const WarningList& rows) {
   QString text;
   for (const WarningRow& row : rows) {
-    text += row.WarningType + QStringLiteral("    Local Expiration Time: ") + row.EnglishExpire + QStringLiteral("\r\n");
+    text +=
+        row.WarningType + QStringLiteral("    Local Expiration Time: ") + row.EnglishExpire + QStringLiteral("\r\n");
     text += QStringLiteral("State(s) Affected: ") + row.State + QStringLiteral("\r\n");
     text += QStringLiteral("Areas/Counties Affected: ") + row.Area + QStringLiteral("\r\n\r\n\r\n");
   }

@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include "platform/text_file.h"
-#include "warnings/active_warnings_model.h"
 #include "shell/main_frame.h"
+#include "warnings/active_warnings_model.h"
 #include "warnings/product_expiry.h"
 #include "warnings/warnings_store.h"
 

@@ -121,6 +121,4 @@ void ReloadStoredWarningFiles(const QStringList& names) {
     frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
 }
 
-void ReloadStoredWarnings() {
-  ReloadStoredWarningFiles(QDir(WarningsFolder()).entryList(QDir::Files, QDir::Name));
-}
+void ReloadStoredWarnings() { ReloadStoredWarningFiles(QDir(WarningsFolder()).entryList(QDir::Files, QDir::Name)); }

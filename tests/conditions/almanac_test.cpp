@@ -72,8 +72,8 @@ TEST(Almanac, EveryCaseOfTheReferenceTable) {
                      .arg(r.zone.hoursBehindUtc)
                      .arg(r.zone.daylight ? " DST" : "", r.sun ? "sun" : "moon")
                      .toStdString());
-    const RiseSetTexts t = r.sun ? SunRiseSetTexts(r.lat, r.lon, r.date, r.zone)
-                                 : MoonRiseSetTexts(r.lat, r.lon, r.date, r.zone);
+    const RiseSetTexts t =
+        r.sun ? SunRiseSetTexts(r.lat, r.lon, r.date, r.zone) : MoonRiseSetTexts(r.lat, r.lon, r.date, r.zone);
     const int tolerance = r.sun ? 1 : std::abs(r.lat) < 60 ? 3 : 12;
     const QString none = r.sun ? "" : " None Today";
     const QString noRise = r.sun ? " No sunrise this date" : none;
@@ -119,27 +119,17 @@ TEST(Almanac, TheTimeTextAndTheZoneTable) {
     const char* text;
   };
   const Case cases[] = {
-      {6, 42, 5, false, " 6:42 AM EST"},
-      {6, 42, 4, true, " 6:42 AM EDT"},
-      {6, 42, 0, false, " 06:42  UTC"},
-      {18, 7, 0, true, " 18:07  UTC"},
-      {6, 42, 3, true, " 6:42 AM ADT"},
-      {6, 42, 3, false, " 6:42 AM AST"},
-      {6, 42, 9, false, " 6:42 AM AST"},
-      {6, 42, 9, true, " 6:42 AM HDT"},
-      {6, 42, 8, true, " 6:42 AM ADT"},
-      {6, 42, 10, false, " 6:42 AM HST"},
-      {6, 42, 11, false, " 6:42 AM HST"},
-      {6, 42, 10, true, " 6:42 AM You Have Problems"},
-      {6, 42, 1, false, " 6:42 AM "},
-      {6, 42, 2, true, " 6:42 AM "},
-      {7, 5, 6, false, " 7:05 AM CST"},
-      {12, 30, 7, false, " 12:30 PM MST"},
-      {0, 15, 8, false, " 12:15 AM PST"},
-      {23, 59, 5, false, " 11:59 PM EST"},
+      {6, 42, 5, false, " 6:42 AM EST"},  {6, 42, 4, true, " 6:42 AM EDT"},
+      {6, 42, 0, false, " 06:42  UTC"},   {18, 7, 0, true, " 18:07  UTC"},
+      {6, 42, 3, true, " 6:42 AM ADT"},   {6, 42, 3, false, " 6:42 AM AST"},
+      {6, 42, 9, false, " 6:42 AM AST"},  {6, 42, 9, true, " 6:42 AM HDT"},
+      {6, 42, 8, true, " 6:42 AM ADT"},   {6, 42, 10, false, " 6:42 AM HST"},
+      {6, 42, 11, false, " 6:42 AM HST"}, {6, 42, 10, true, " 6:42 AM You Have Problems"},
+      {6, 42, 1, false, " 6:42 AM "},     {6, 42, 2, true, " 6:42 AM "},
+      {7, 5, 6, false, " 7:05 AM CST"},   {12, 30, 7, false, " 12:30 PM MST"},
+      {0, 15, 8, false, " 12:15 AM PST"}, {23, 59, 5, false, " 11:59 PM EST"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(AlmanacTimeText(c.hour, c.minutes, {c.behind, c.daylight}), c.text) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(AlmanacTimeText(c.hour, c.minutes, {c.behind, c.daylight}), c.text) << c.text;
   // Events rounded to the minute; the day's last half minute stays in the day.
   EXPECT_EQ(EventClock(7 + 4.6 / 60), std::make_pair(7, 5));
   EXPECT_EQ(EventClock(12.5), std::make_pair(12, 30));
@@ -224,7 +214,8 @@ TEST_F(AlmanacPanelsTest, TheLabelsOfAPanelAndTheMoonOfBoth) {
   EXPECT_EQ(latitude, 35.7796);
   EXPECT_EQ(longitude, -78.6382);
   // Raleigh on New Year's Day 2026 (EST): the reference has 7:25 AM and 5:12 PM.
-  EXPECT_TRUE(Panel(1).lblSunrise == " 7:25 AM EST" || Panel(1).lblSunrise == " 7:24 AM EST") << Panel(1).lblSunrise.toStdString();
+  EXPECT_TRUE(Panel(1).lblSunrise == " 7:25 AM EST" || Panel(1).lblSunrise == " 7:24 AM EST")
+      << Panel(1).lblSunrise.toStdString();
   EXPECT_TRUE(Panel(1).lblSunset.endsWith(" PM EST")) << Panel(1).lblSunset.toStdString();
   EXPECT_TRUE(Panel(1).lblMoonrise.endsWith(" PM EST")) << Panel(1).lblMoonrise.toStdString();
   EXPECT_EQ(Panel(0).lblSunrise, "before");

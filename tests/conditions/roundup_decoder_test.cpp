@@ -73,8 +73,8 @@ TEST(RoundupDecoder, TheLinesOfTheMontanaRoundupOf2026) {
        "30.09 \" Falling", "", 64},
       {"Fairbanks", " Mostly Sunny", " -20~F", "(-29~C)", " -27~F", "(-33~C)", " 69%", " Calm", "30.49 \" Steady", "",
        67},
-      {"Spokane", " Light Rain", " 37~F", "(3~C)", " 34~F", "(1~C)", " 89%", " Southwest at 12 mph",
-       "30.13 \" Falling", " Wind Chill 29~F", 73},
+      {"Spokane", " Light Rain", " 37~F", "(3~C)", " 34~F", "(1~C)", " 89%", " Southwest at 12 mph", "30.13 \" Falling",
+       " Wind Chill 29~F", 73},
       {"Mullan Pass", " Moderate Snow", " 23~F", "(-5~C)", " 21~F", "(-6~C)", " 92%", " Variable at 3 mph",
        "30.05 \" Falling", " Visibility 1/4 mile(s)", 82},
       {"Portland", " Light Rain", " 49~F", "(9~C)", " 46~F", "(8~C)", " 90%", " South at 17, gusting to 26 mph",
@@ -108,9 +108,10 @@ TEST(RoundupDecoder, TheLinesOfTheWashingtonRoundupOf2022) {
 
 // A product made here around the lines that show a rule.
 QString Product(const QString& timeLine, const QString& lines, bool header = true) {
-  return "ASUS44 KAMA 201551\r\nRWRAMA\r\nREGIONAL WEATHER ROUNDUP\r\nNATIONAL WEATHER SERVICE AMARILLO TX\r\n" + timeLine +
-         "\r\n\r\n" + (header ? QString("TXZ001-201700-\r\nCITY  SKY/WX  TMP DP RH WIND PRES REMARKS\r\n") : QString()) +
-         lines + "\r\n";
+  return "ASUS44 KAMA 201551\r\nRWRAMA\r\nREGIONAL WEATHER ROUNDUP\r\nNATIONAL WEATHER SERVICE AMARILLO TX\r\n" +
+         timeLine + "\r\n\r\n" +
+         (header ? QString("TXZ001-201700-\r\nCITY  SKY/WX  TMP DP RH WIND PRES REMARKS\r\n") : QString()) + lines +
+         "\r\n";
 }
 
 TEST(RoundupDecoder, EdgeCasesOfTheLine) {

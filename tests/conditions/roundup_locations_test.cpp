@@ -16,15 +16,65 @@ using testing_support::writeFile;
 
 namespace {
 
-const QStringList kRegions = {
-    "Alabama", "Arizona", "Arkansas", "California - Northern/Central", "California - Southern", "Caribbean",
-    "Colorado", "Connecticut", "Delaware", "Florida", "Georgia", "Hawaii", "Idaho", "Illinois", "Indiana", "Iowa",
-    "Kansas", "Kentucky", "Louisiana", "Maine", "Maryland", "Massachusetts", "Mexico", "Michigan", "Minnesota",
-    "Mississippi", "Missouri", "Montana", "Nebraska", "Nevada", "New Hampshire", "New Jersey", "New Mexico",
-    "New York - Upstate/Western", "New York - NYC Metro/Long Island", "North Carolina", "North Dakota", "Ohio",
-    "Oklahoma", "Ontario", "Oregon", "Pennsylvania", "Puerto Rico/Virgin Islands", "Quebec", "Rhode Island",
-    "Saskatchewan", "South Carolina", "South Dakota", "Tennessee", "Texas - Northern", "Texas - Central/Southern",
-    "Texas - Western", "Utah", "Vermont", "Virginia/DC", "Washington", "West Virginia", "Wisconsin", "Wyoming"};
+const QStringList kRegions = {"Alabama",
+                              "Arizona",
+                              "Arkansas",
+                              "California - Northern/Central",
+                              "California - Southern",
+                              "Caribbean",
+                              "Colorado",
+                              "Connecticut",
+                              "Delaware",
+                              "Florida",
+                              "Georgia",
+                              "Hawaii",
+                              "Idaho",
+                              "Illinois",
+                              "Indiana",
+                              "Iowa",
+                              "Kansas",
+                              "Kentucky",
+                              "Louisiana",
+                              "Maine",
+                              "Maryland",
+                              "Massachusetts",
+                              "Mexico",
+                              "Michigan",
+                              "Minnesota",
+                              "Mississippi",
+                              "Missouri",
+                              "Montana",
+                              "Nebraska",
+                              "Nevada",
+                              "New Hampshire",
+                              "New Jersey",
+                              "New Mexico",
+                              "New York - Upstate/Western",
+                              "New York - NYC Metro/Long Island",
+                              "North Carolina",
+                              "North Dakota",
+                              "Ohio",
+                              "Oklahoma",
+                              "Ontario",
+                              "Oregon",
+                              "Pennsylvania",
+                              "Puerto Rico/Virgin Islands",
+                              "Quebec",
+                              "Rhode Island",
+                              "Saskatchewan",
+                              "South Carolina",
+                              "South Dakota",
+                              "Tennessee",
+                              "Texas - Northern",
+                              "Texas - Central/Southern",
+                              "Texas - Western",
+                              "Utah",
+                              "Vermont",
+                              "Virginia/DC",
+                              "Washington",
+                              "West Virginia",
+                              "Wisconsin",
+                              "Wyoming"};
 
 QStringList Shipped() {
   const std::optional<QStringList> lines = ReadRoundupTable(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/SWR.ini"));
@@ -44,7 +94,8 @@ TEST(RoundupTable, EveryRegionFindsItsOwnSectionOfWellFormedLines) {
     EXPECT_TRUE(headers[i].startsWith("[" + kRegions[i] + "]")) << headers[i].toStdString();
     const std::optional<RoundupSection> section = FindRoundupSection(lines, kRegions[i]);
     ASSERT_TRUE(section.has_value());
-    EXPECT_TRUE(QRegularExpression("^RWR[A-Z0-9]{4,5}$").match(section->productId).hasMatch()) << section->productId.toStdString();
+    EXPECT_TRUE(QRegularExpression("^RWR[A-Z0-9]{4,5}$").match(section->productId).hasMatch())
+        << section->productId.toStdString();
     EXPECT_GE(section->locations.size(), 3);
   }
   EXPECT_EQ(FindRoundupSection(lines, "Montana")->productId, "RWRMTMT");

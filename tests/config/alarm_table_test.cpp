@@ -48,28 +48,72 @@ TEST_F(AlarmTableTest, LinesFillTheirRows) {
     QStringList cells;  // columns 1 to 7
     QString sound;      // expected gAlarmSoundFiles entry
   } cases[] = {
-      {"a plain local line", {"Flood Watches,YES,NO,YES,NO,NO,NO," + siren}, kLocalGrid, 8,
-       {"YES", "NO", "YES", "siren.wav", "NO", "NO", "NO"}, siren},
-      {"a national line", {"Mesoscale Discussion,YES,YES,NO,NO,YES,YES," + siren}, kNationalGrid, 4,
-       {"YES", "YES", "NO", "siren.wav", "NO", "YES", "YES"}, siren},
-      {"a missing sound loads the default", {"Tornado Warnings,YES,YES,YES,NO,NO,NO,/no/such.wav"}, kLocalGrid, 1,
-       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
-      {"an empty sound loads the default", {"Tornado Warnings,YES,YES,YES,NO,NO,NO,"}, kLocalGrid, 1,
-       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
-      {"case counts in names", {"Severe T-storm Warnings,YES,YES,YES,YES,YES,YES,"}, kLocalGrid, 2,
-       {"", "", "", "", "", "", ""}, ""},
-      {"T-Storm warnings, T-storm watches", {"Severe T-storm Watches,NO,YES,NO,YES,NO,YES,"}, kLocalGrid, 5,
-       {"NO", "YES", "NO", "warning.wav", "YES", "NO", "YES"}, AlarmTable::DefaultSoundPath()},
-      {"the later line wins", {"Flood Warnings,YES,YES,YES,YES,YES,YES,", "Flood Warnings,NO,NO,NO,NO,NO,NO,"},
-       kLocalGrid, 9, {"NO", "NO", "NO", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
-      {"nine fields take Save from the ninth", {"Flood Statements,YES,NO,NO,NO,NO,NO,,YES"}, kLocalGrid, 10,
-       {"YES", "NO", "NO", "warning.wav", "NO", "NO", "YES"}, AlarmTable::DefaultSoundPath()},
-      {"a comma in a path cuts it", {"Tornado Warnings,YES,YES,YES,NO,NO,NO,/sounds/a,b.wav"}, kLocalGrid, 1,
-       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "b.wav"}, AlarmTable::DefaultSoundPath()},
-      {"other texts are kept as they stand", {"Civil Emergency Messages,yes,,Y,NO,NO,NO,"}, kLocalGrid, 14,
-       {"yes", "", "Y", "warning.wav", "NO", "NO", "NO"}, AlarmTable::DefaultSoundPath()},
-      {"fewer fields leave cells empty", {"Tornado Watches,YES,NO"}, kLocalGrid, 4,
-       {"YES", "NO", "", "warning.wav", "", "", ""}, AlarmTable::DefaultSoundPath()},
+      {"a plain local line",
+       {"Flood Watches,YES,NO,YES,NO,NO,NO," + siren},
+       kLocalGrid,
+       8,
+       {"YES", "NO", "YES", "siren.wav", "NO", "NO", "NO"},
+       siren},
+      {"a national line",
+       {"Mesoscale Discussion,YES,YES,NO,NO,YES,YES," + siren},
+       kNationalGrid,
+       4,
+       {"YES", "YES", "NO", "siren.wav", "NO", "YES", "YES"},
+       siren},
+      {"a missing sound loads the default",
+       {"Tornado Warnings,YES,YES,YES,NO,NO,NO,/no/such.wav"},
+       kLocalGrid,
+       1,
+       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "NO"},
+       AlarmTable::DefaultSoundPath()},
+      {"an empty sound loads the default",
+       {"Tornado Warnings,YES,YES,YES,NO,NO,NO,"},
+       kLocalGrid,
+       1,
+       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "NO"},
+       AlarmTable::DefaultSoundPath()},
+      {"case counts in names",
+       {"Severe T-storm Warnings,YES,YES,YES,YES,YES,YES,"},
+       kLocalGrid,
+       2,
+       {"", "", "", "", "", "", ""},
+       ""},
+      {"T-Storm warnings, T-storm watches",
+       {"Severe T-storm Watches,NO,YES,NO,YES,NO,YES,"},
+       kLocalGrid,
+       5,
+       {"NO", "YES", "NO", "warning.wav", "YES", "NO", "YES"},
+       AlarmTable::DefaultSoundPath()},
+      {"the later line wins",
+       {"Flood Warnings,YES,YES,YES,YES,YES,YES,", "Flood Warnings,NO,NO,NO,NO,NO,NO,"},
+       kLocalGrid,
+       9,
+       {"NO", "NO", "NO", "warning.wav", "NO", "NO", "NO"},
+       AlarmTable::DefaultSoundPath()},
+      {"nine fields take Save from the ninth",
+       {"Flood Statements,YES,NO,NO,NO,NO,NO,,YES"},
+       kLocalGrid,
+       10,
+       {"YES", "NO", "NO", "warning.wav", "NO", "NO", "YES"},
+       AlarmTable::DefaultSoundPath()},
+      {"a comma in a path cuts it",
+       {"Tornado Warnings,YES,YES,YES,NO,NO,NO,/sounds/a,b.wav"},
+       kLocalGrid,
+       1,
+       {"YES", "YES", "YES", "warning.wav", "NO", "NO", "b.wav"},
+       AlarmTable::DefaultSoundPath()},
+      {"other texts are kept as they stand",
+       {"Civil Emergency Messages,yes,,Y,NO,NO,NO,"},
+       kLocalGrid,
+       14,
+       {"yes", "", "Y", "warning.wav", "NO", "NO", "NO"},
+       AlarmTable::DefaultSoundPath()},
+      {"fewer fields leave cells empty",
+       {"Tornado Watches,YES,NO"},
+       kLocalGrid,
+       4,
+       {"YES", "NO", "", "warning.wav", "", "", ""},
+       AlarmTable::DefaultSoundPath()},
   };
   for (const Case& c : cases) {
     for (auto& grid : gAlarmSoundFiles) grid.fill(QString());
@@ -94,8 +138,8 @@ TEST_F(AlarmTableTest, OldCombinedWatchLineSetsBothWatchRowsAndSavesThemApart) {
   EXPECT_EQ(table.TextMatrix(kLocalGrid, 1, kColCheck), "");
   ASSERT_TRUE(table.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
   const QByteArray saved = readFile(config_file::ConfigPath());
-  EXPECT_TRUE(saved.contains("\r\nTornado Watches,YES,YES,NO,NO,NO,YES," +
-                             AlarmTable::DefaultSoundPath().toUtf8() + "\r\nSevere T-storm Watches,YES,YES,NO,"));
+  EXPECT_TRUE(saved.contains("\r\nTornado Watches,YES,YES,NO,NO,NO,YES," + AlarmTable::DefaultSoundPath().toUtf8() +
+                             "\r\nSevere T-storm Watches,YES,YES,NO,"));
   EXPECT_FALSE(saved.contains("Severe T-storm/Tornado Watches"));
 }
 
@@ -187,8 +231,9 @@ TEST_F(AlarmTableTest, GridsHaveTheirNamesAndFormat) {
   EXPECT_EQ(AlarmTable::RowNames(kNationalGrid).size(), 20);
   EXPECT_EQ(AlarmTable::RowNames(kLocalGrid)[1], "Severe T-Storm Warnings");
   EXPECT_EQ(AlarmTable::RowNames(kLocalGrid)[4], "Severe T-storm Watches");
-  EXPECT_TRUE(AlarmTable::FormatString(kLocalGrid)
-                  .startsWith("| Check | Crawler | Audio Alarm | Sound File | Print | E-mail | Save;|Tornado Warnings|"));
+  EXPECT_TRUE(
+      AlarmTable::FormatString(kLocalGrid)
+          .startsWith("| Check | Crawler | Audio Alarm | Sound File | Print | E-mail | Save;|Tornado Warnings|"));
   EXPECT_TRUE(AlarmTable::FormatString(kNationalGrid).contains("Audio Alarm |  Sound File |"));
   EXPECT_TRUE(AlarmTable::FormatString(kNationalGrid).endsWith("|E Pacific Tropical Discussion"));
 }
@@ -208,9 +253,10 @@ TEST_F(AlarmTableTest, ShippedConfigurationIsComplete) {
     }
   }
   const QByteArray bytes = readFile(shipped);
-  EXPECT_TRUE(bytes.endsWith("[Counties Selected]\r\n[County/Zone Codes]\r\n[Marine Selected]\r\n"
-                             "[Marine Zone Codes]\r\n[NWS Office Headers]\r\n[NWS Count]\r\n[States]\r\n"
-                             "[States Count]\r\n[Email]\r\n[End]\r\n"));
+  EXPECT_TRUE(
+      bytes.endsWith("[Counties Selected]\r\n[County/Zone Codes]\r\n[Marine Selected]\r\n"
+                     "[Marine Zone Codes]\r\n[NWS Office Headers]\r\n[NWS Count]\r\n[States]\r\n"
+                     "[States Count]\r\n[Email]\r\n[End]\r\n"));
 }
 
 }  // namespace

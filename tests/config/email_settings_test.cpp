@@ -96,7 +96,8 @@ TEST_F(EmailSettingsTest, TheRecipientEditor) {
   EXPECT_FALSE(form.pagerControlsEnabled);
 
   // Clicking entries: a bare address is completed; a short line leaves boxes empty.
-  gEmailRecipients << "bare@example.org" << "short@pager.example.net,1,0,160";
+  gEmailRecipients << "bare@example.org"
+                   << "short@pager.example.net,1,0,160";
   form.Click(3);
   EXPECT_EQ(gEmailRecipients[3], "bare@example.org,0,0,,,");
   EXPECT_EQ(form.txtToEmail, "bare@example.org");
@@ -126,7 +127,8 @@ TEST_F(EmailSettingsTest, TheRecipientEditor) {
   EXPECT_FALSE(form.saveEditsVisible);
 
   // Hand-edited lines do not trouble the editor.
-  gEmailRecipients << "odd@example.org,x" << "odd2@example.org,1,y,,";
+  gEmailRecipients << "odd@example.org,x"
+                   << "odd2@example.org,1,y,,";
   form.Click(4);
   form.Click(5);
   EXPECT_EQ(form.txtToEmail, "odd2@example.org");

@@ -57,8 +57,8 @@ TEST_F(LocationSetupTest, Listings) {
   EXPECT_TRUE(table.StateListing("Alaska", false).isEmpty());
   // Every county of every state that names the office, in file order.
   EXPECT_EQ(table.OfficeListing("OUN Oklahoma, Oklahoma City"),
-            QStringList({"Entire county warning area", "Cleveland,OK", "Comanche,OK", "Twin,OK", "Hardeman,TX",
-                         "Broken,TX"}));
+            QStringList(
+                {"Entire county warning area", "Cleveland,OK", "Comanche,OK", "Twin,OK", "Hardeman,TX", "Broken,TX"}));
   EXPECT_EQ(table.MarineListing("New York"),
             QStringList({"All of New York", "Long Island Sound East of New Haven CT/Port Jefferson NY",
                          "Peconic and Gardiners Bays"}));
@@ -75,7 +75,8 @@ TEST_F(LocationSetupTest, Listings) {
   EXPECT_EQ(LocationOfficeList()[0], "BMX Alabama, Birmingham");
   EXPECT_EQ(LocationOfficeList()[23], "HFO Hawaii, Honolulu");
   EXPECT_EQ(LocationOfficeList()[117], "RIW Wyoming, Riverton");
-  for (const QString& e : LocationOfficeList()) EXPECT_TRUE(QRegularExpression("^[A-Z]{3} ").match(e).hasMatch()) << e.toStdString();
+  for (const QString& e : LocationOfficeList())
+    EXPECT_TRUE(QRegularExpression("^[A-Z]{3} ").match(e).hasMatch()) << e.toStdString();
   EXPECT_EQ(MarineAreaList().size(), 26);
   EXPECT_EQ(ProgressPercent(1, 3), 50);
   EXPECT_EQ(ProgressPercent(1, 5), 25);
@@ -127,8 +128,8 @@ TEST_F(LocationSetupTest, ASharedCodeStaysWhileAChosenCountyListsIt) {
 // An entry that cannot be taken is named, changes nothing, and the others go on.
 TEST_F(LocationSetupTest, FailingEntriesAreNamedAndLeaveNoHalfChange) {
   const LocationEditor::Result add = Editor().AddCounties({"Cleveland,OK", "Nowhere,OK", "Broken,TX", "Tulsa,OK"});
-  EXPECT_EQ(add.failed, QStringList({"Nowhere,OK: not in counties.ini",
-                                     "Broken,TX: its codes in counties.ini are damaged"}));
+  EXPECT_EQ(add.failed,
+            QStringList({"Nowhere,OK: not in counties.ini", "Broken,TX: its codes in counties.ini are damaged"}));
   EXPECT_EQ(display.counties, QStringList({"Cleveland,OK", "Tulsa,OK"}));
   EXPECT_EQ(set.offices, QStringList({"KOUN", "KTSA"}));
   EXPECT_EQ(set.states, QStringList({"OK"}));
@@ -206,16 +207,18 @@ TEST(LocationSetupShipped, AnySequenceOfAddsAndRemovesKeepsTheInvariants) {
   } sequences[] = {
       {"a state, then an office that overlaps it", {{AddC, oklahoma}, {AddC, oun}}},
       {"an office, half of it removed", {{AddC, oun}, {RemoveC, oun.mid(0, oun.size() / 2)}}},
-      {"counties and marine zones of one office", {{AddC, table.OfficeListing("OKX New York, New York City").mid(1)},
-                                                   {AddM, newYork},
-                                                   {RemoveC, table.OfficeListing("OKX New York, New York City").mid(1)}}},
+      {"counties and marine zones of one office",
+       {{AddC, table.OfficeListing("OKX New York, New York City").mid(1)},
+        {AddM, newYork},
+        {RemoveC, table.OfficeListing("OKX New York, New York City").mid(1)}}},
       {"the same places twice, in another case",
        {{AddC, oklahoma.mid(0, 5)}, {AddC, QStringList({oklahoma[0].toUpper(), oklahoma[1].toLower()})}}},
       {"removing what was never chosen", {{AddC, oklahoma.mid(0, 3)}, {RemoveC, oklahoma.mid(3, 3)}}},
       {"marine zones added and removed", {{AddM, newYork}, {RemoveM, newYork.mid(1)}, {AddM, newYork.mid(0, 2)}}},
       {"everything, then nothing", {{AddC, oklahoma}, {AddM, newYork}, {All, {}}, {AddC, oun.mid(0, 2)}}},
       {"Honolulu and the District of Columbia",
-       {{AddC, table.StateListing("Hawaii", false).mid(1)}, {AddC, table.StateListing("District of Columbia", true)},
+       {{AddC, table.StateListing("Hawaii", false).mid(1)},
+        {AddC, table.StateListing("District of Columbia", true)},
         {RemoveC, table.StateListing("Hawaii", false).mid(1, 1)}}},
   };
   for (const auto& sequence : sequences) {
@@ -225,11 +228,21 @@ TEST(LocationSetupShipped, AnySequenceOfAddsAndRemovesKeepsTheInvariants) {
     for (const auto& [op, entries] : sequence.steps) {
       LocationEditor::Result result;
       switch (op) {
-        case AddC: result = editor.AddCounties(entries); break;
-        case RemoveC: result = editor.RemoveCounties(entries); break;
-        case AddM: result = editor.AddMarine(entries); break;
-        case RemoveM: result = editor.RemoveMarine(entries); break;
-        case All: editor.RemoveAll(); break;
+        case AddC:
+          result = editor.AddCounties(entries);
+          break;
+        case RemoveC:
+          result = editor.RemoveCounties(entries);
+          break;
+        case AddM:
+          result = editor.AddMarine(entries);
+          break;
+        case RemoveM:
+          result = editor.RemoveMarine(entries);
+          break;
+        case All:
+          editor.RemoveAll();
+          break;
       }
       EXPECT_TRUE(result.ok()) << sequence.what << ": " << result.failed.join("; ").toStdString();
       ExpectConsistent(set, display, table, sequence.what);

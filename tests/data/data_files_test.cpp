@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -104,30 +104,49 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 // The state list of the location window, in order, with each state's code.
 const std::vector<std::pair<std::string, std::string>> kStates = {
-    {"Alabama", "AL"},        {"Arizona", "AZ"},        {"Arkansas", "AR"},       {"California", "CA"},
-    {"Colorado", "CO"},       {"Connecticut", "CT"},    {"Delaware", "DE"},       {"District of Columbia", "DC"},
-    {"Florida", "FL"},        {"Georgia", "GA"},        {"Hawaii", "HI"},         {"Idaho", "ID"},
-    {"Illinois", "IL"},       {"Indiana", "IN"},        {"Iowa", "IA"},           {"Kansas", "KS"},
-    {"Kentucky", "KY"},       {"Louisiana", "LA"},      {"Maine", "ME"},          {"Maryland", "MD"},
-    {"Massachusetts", "MA"},  {"Michigan", "MI"},       {"Minnesota", "MN"},      {"Mississippi", "MS"},
-    {"Missouri", "MO"},       {"Montana", "MT"},        {"Nebraska", "NE"},       {"Nevada", "NV"},
-    {"New Hampshire", "NH"},  {"New Jersey", "NJ"},     {"New Mexico", "NM"},     {"New York", "NY"},
-    {"North Carolina", "NC"}, {"North Dakota", "ND"},   {"Ohio", "OH"},           {"Oklahoma", "OK"},
-    {"Oregon", "OR"},         {"Pennsylvania", "PA"},   {"Puerto Rico", "PR"},    {"Rhode Island", "RI"},
-    {"South Carolina", "SC"}, {"South Dakota", "SD"},   {"Tennessee", "TN"},      {"Texas", "TX"},
-    {"Utah", "UT"},           {"Vermont", "VT"},        {"Virgin Islands", "VI"}, {"Virginia", "VA"},
-    {"Washington", "WA"},     {"West Virginia", "WV"},  {"Wisconsin", "WI"},      {"Wyoming", "WY"},
+    {"Alabama", "AL"},        {"Arizona", "AZ"},       {"Arkansas", "AR"},       {"California", "CA"},
+    {"Colorado", "CO"},       {"Connecticut", "CT"},   {"Delaware", "DE"},       {"District of Columbia", "DC"},
+    {"Florida", "FL"},        {"Georgia", "GA"},       {"Hawaii", "HI"},         {"Idaho", "ID"},
+    {"Illinois", "IL"},       {"Indiana", "IN"},       {"Iowa", "IA"},           {"Kansas", "KS"},
+    {"Kentucky", "KY"},       {"Louisiana", "LA"},     {"Maine", "ME"},          {"Maryland", "MD"},
+    {"Massachusetts", "MA"},  {"Michigan", "MI"},      {"Minnesota", "MN"},      {"Mississippi", "MS"},
+    {"Missouri", "MO"},       {"Montana", "MT"},       {"Nebraska", "NE"},       {"Nevada", "NV"},
+    {"New Hampshire", "NH"},  {"New Jersey", "NJ"},    {"New Mexico", "NM"},     {"New York", "NY"},
+    {"North Carolina", "NC"}, {"North Dakota", "ND"},  {"Ohio", "OH"},           {"Oklahoma", "OK"},
+    {"Oregon", "OR"},         {"Pennsylvania", "PA"},  {"Puerto Rico", "PR"},    {"Rhode Island", "RI"},
+    {"South Carolina", "SC"}, {"South Dakota", "SD"},  {"Tennessee", "TN"},      {"Texas", "TX"},
+    {"Utah", "UT"},           {"Vermont", "VT"},       {"Virgin Islands", "VI"}, {"Virginia", "VA"},
+    {"Washington", "WA"},     {"West Virginia", "WV"}, {"Wisconsin", "WI"},      {"Wyoming", "WY"},
 };
 
 // The marine areas in order: a coastal state's code, or the zone prefixes of a lake.
 const std::vector<std::pair<std::string, std::set<std::string>>> kMarineAreas = {
-    {"Maine", {"ME"}},          {"New Hampshire", {"NH"}},  {"Massachusetts", {"MA"}}, {"Rhode Island", {"RI"}},
-    {"Connecticut", {"CT"}},    {"New York", {"NY"}},       {"New Jersey", {"NJ"}},    {"Delaware", {"DE"}},
-    {"Maryland", {"MD"}},       {"Virginia", {"VA"}},       {"North Carolina", {"NC"}}, {"South Carolina", {"SC"}},
-    {"Georgia", {"GA"}},        {"Florida", {"FL"}},        {"Alabama", {"AL"}},       {"Mississippi", {"MS"}},
-    {"Louisiana", {"LA"}},      {"Texas", {"TX"}},          {"California", {"CA"}},    {"Oregon", {"OR"}},
-    {"Washington", {"WA"}},     {"Lake Erie", {"LE", "LC"}}, {"Lake Huron", {"LH"}},   {"Lake Michigan", {"LM"}},
-    {"Lake Ontario", {"LO", "SL"}}, {"Lake Superior", {"LS"}},
+    {"Maine", {"ME"}},
+    {"New Hampshire", {"NH"}},
+    {"Massachusetts", {"MA"}},
+    {"Rhode Island", {"RI"}},
+    {"Connecticut", {"CT"}},
+    {"New York", {"NY"}},
+    {"New Jersey", {"NJ"}},
+    {"Delaware", {"DE"}},
+    {"Maryland", {"MD"}},
+    {"Virginia", {"VA"}},
+    {"North Carolina", {"NC"}},
+    {"South Carolina", {"SC"}},
+    {"Georgia", {"GA"}},
+    {"Florida", {"FL"}},
+    {"Alabama", {"AL"}},
+    {"Mississippi", {"MS"}},
+    {"Louisiana", {"LA"}},
+    {"Texas", {"TX"}},
+    {"California", {"CA"}},
+    {"Oregon", {"OR"}},
+    {"Washington", {"WA"}},
+    {"Lake Erie", {"LE", "LC"}},
+    {"Lake Huron", {"LH"}},
+    {"Lake Michigan", {"LM"}},
+    {"Lake Ontario", {"LO", "SL"}},
+    {"Lake Superior", {"LS"}},
 };
 
 // The office entries of the location window's office list (their first three characters).
@@ -157,7 +176,7 @@ struct ZoneLine {
 // counties.ini split into its parts.
 struct CountyTable {
   std::vector<std::string> lines;
-  std::vector<std::string> headers;  // every section line, in order, without brackets
+  std::vector<std::string> headers;                         // every section line, in order, without brackets
   std::map<std::string, std::vector<CountyLine>> counties;  // by state name
   std::vector<ZoneLine> zones;                              // marine part, in file order
   size_t marineLine = 0;                                    // index of "[Marine]"
@@ -237,7 +256,9 @@ TEST(CountiesIni, SectionsFollowTheStateListThenTheMarineAreas) {
   ASSERT_LT(t.marineLine + 1, t.lines.size());
   EXPECT_EQ(t.lines[t.marineLine + 1], "[Maine]");
   for (size_t i = 0; i + 1 < t.lines.size(); ++i) {
-    if (isSection(t.lines[i]) && i != t.marineLine) { EXPECT_FALSE(isSection(t.lines[i + 1])) << t.lines[i]; }
+    if (isSection(t.lines[i]) && i != t.marineLine) {
+      EXPECT_FALSE(isSection(t.lines[i + 1])) << t.lines[i];
+    }
   }
   EXPECT_FALSE(isSection(t.lines.back()));
 }
@@ -255,7 +276,9 @@ TEST(CountiesIni, CountyLinesAreSortedByCodeWithinTheirState) {
       EXPECT_TRUE(std::is_sorted(c.zones.begin(), c.zones.end())) << c.line;
       EXPECT_EQ(std::adjacent_find(c.zones.begin(), c.zones.end()), c.zones.end()) << c.line;
       for (const std::string& z : c.zones) EXPECT_EQ(z[2], 'Z') << c.line;
-      if (i > 0) { EXPECT_LT(lines[i - 1].county, c.county) << c.line; }
+      if (i > 0) {
+        EXPECT_LT(lines[i - 1].county, c.county) << c.line;
+      }
     }
   }
 }
@@ -276,17 +299,20 @@ TEST(CountiesIni, EveryCountyIsFoundByTheLocationWindowsLookups) {
     while (i < lines.size() && lower(lines[i]) != lower("[" + state + "]")) ++i;
     ASSERT_LT(i, lines.size()) << state;
     std::vector<std::string> listed;
-    for (++i; i < lines.size() && !isSection(lines[i]); ++i) listed.push_back(lines[i].substr(0, lines[i].find(',') + 3));
+    for (++i; i < lines.size() && !isSection(lines[i]); ++i)
+      listed.push_back(lines[i].substr(0, lines[i].find(',') + 3));
     std::vector<std::string> expected;
     for (const CountyLine& c : t.counties.at(state)) {
       expected.push_back(c.display());
       offices.insert(c.office);
       EXPECT_TRUE(displays.insert(lower(c.display())).second) << "display line twice: " << c.display();
-      const auto add = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, c.display()); });
+      const auto add =
+          std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, c.display()); });
       ASSERT_NE(add, lines.end());
       EXPECT_EQ(*add, c.line);
       const std::string key = lower(c.display());
-      const auto remove = std::find_if(lowered.begin(), lowered.end(), [&](const std::string& l) { return startsWith(l, key); });
+      const auto remove =
+          std::find_if(lowered.begin(), lowered.end(), [&](const std::string& l) { return startsWith(l, key); });
       ASSERT_NE(remove, lowered.end());
       EXPECT_EQ(lines[remove - lowered.begin()], c.line);
     }
@@ -372,10 +398,13 @@ TEST(CountiesIni, MarineZoneLinesAreTheNameAndFourteenCharacters) {
     EXPECT_EQ(z.line.substr(z.name.size() + 4, 3), z.office);
     EXPECT_EQ(z.line.substr(z.line.size() - 6), z.code);
     EXPECT_TRUE(codes.insert(z.code).second);
-    if (z.area == previousArea) { EXPECT_LT(previousCode, z.code); }
+    if (z.area == previousArea) {
+      EXPECT_LT(previousCode, z.code);
+    }
     previousArea = z.area;
     previousCode = z.code;
-    const auto area = std::find_if(kMarineAreas.begin(), kMarineAreas.end(), [&](const auto& a) { return a.first == z.area; });
+    const auto area =
+        std::find_if(kMarineAreas.begin(), kMarineAreas.end(), [&](const auto& a) { return a.first == z.area; });
     ASSERT_NE(area, kMarineAreas.end());
     // A lake's zones by their prefix, a coastal state's by the state of the line.
     EXPECT_TRUE(area->second.count(startsWith(z.area, "Lake ") ? z.code.substr(0, 2) : z.state));
@@ -406,15 +435,19 @@ TEST(CountiesIni, EveryMarineZoneIsFoundByTheLocationWindowsLookups) {
   }
   for (const ZoneLine& z : t.zones) {
     SCOPED_TRACE(z.line);
-    const auto add = std::find_if(zoneLines.begin(), zoneLines.end(),
-                                  [&](const std::string& l) { return lower(l.substr(0, l.size() - 14)) == lower(z.name); });
+    const auto add = std::find_if(zoneLines.begin(), zoneLines.end(), [&](const std::string& l) {
+      return lower(l.substr(0, l.size() - 14)) == lower(z.name);
+    });
     ASSERT_NE(add, zoneLines.end());
     EXPECT_EQ(*add, z.line);
-    const auto remove = std::find_if(zoneLines.begin(), zoneLines.end(), [&](const std::string& l) { return l.find(z.name) != std::string::npos; });
+    const auto remove = std::find_if(zoneLines.begin(), zoneLines.end(),
+                                     [&](const std::string& l) { return l.find(z.name) != std::string::npos; });
     ASSERT_NE(remove, zoneLines.end());
     EXPECT_EQ(*remove, z.line);
     for (const std::string& other : zoneLines) {
-      if (other != z.line) { EXPECT_EQ(lower(other).find(lower(z.name)), std::string::npos) << "inside " << other; }
+      if (other != z.line) {
+        EXPECT_EQ(lower(other).find(lower(z.name)), std::string::npos) << "inside " << other;
+      }
     }
   }
 }
@@ -468,9 +501,8 @@ TEST(ZonesIni, NamesEveryZoneOfTheCountyTableByCode) {
 // --- galecrest.ini ---
 
 // Product kinds of an office section, one line per local alarm row (the two watch rows share one).
-const std::vector<std::string> kOfficeProducts = {"TOR", "SVR", "SVS", "WCN", "FFW", "FFS", "FFA",
-                                                  "FLW", "FLS", "NPW", "SPS", "HWO", "CEM", "SMW",
-                                                  "MWS", "CFW", "WSW", "HLS", "LSR", "NOW"};
+const std::vector<std::string> kOfficeProducts = {"TOR", "SVR", "SVS", "WCN", "FFW", "FFS", "FFA", "FLW", "FLS", "NPW",
+                                                  "SPS", "HWO", "CEM", "SMW", "MWS", "CFW", "WSW", "HLS", "LSR", "NOW"};
 
 // The program's naming tables: identifiers and the stored name they give, in alarm-row order.
 using NamingTable = std::vector<std::pair<std::string, std::vector<std::string>>>;
@@ -486,17 +518,24 @@ const NamingTable kNational = {
     {"STAHRY", {"WWUS60", "NWUS22", "STAHRYUS"}},
 };
 const NamingTable kTropical = {
-    {"ATLBUL", {"WTNT31", "WTNT32", "WTNT33", "WTNT34", "WTNT35", "WTNT61", "WTNT51", "WONT41", "HAPT31US", "HAPT32US",
-                "HAPT33US", "HAPT34US", "HAPT35US", "HAPT61US", "HADDS1US", "TCET51US"}},
-    {"ATLFCST", {"WTNT21", "WTNT22", "WTNT23", "WTNT24", "WTNT25", "HAFT21US", "HAFT22US", "HAFT23US", "HAFT24US", "HAFT25US"}},
-    {"ATLDISC", {"WTNT41", "WTNT42", "WTNT43", "WTNT44", "WTNT45", "HADT41US", "HADT42US", "HADT43US", "HADT44US", "HADT45US"}},
-    {"ATLSTRIKE", {"WTNT71", "WTNT72", "WTNT73", "WTNT74", "WTNT75", "HAAT71US", "HAAT72US", "HAAT73US", "HAAT74US", "HAAT75US"}},
+    {"ATLBUL",
+     {"WTNT31", "WTNT32", "WTNT33", "WTNT34", "WTNT35", "WTNT61", "WTNT51", "WONT41", "HAPT31US", "HAPT32US",
+      "HAPT33US", "HAPT34US", "HAPT35US", "HAPT61US", "HADDS1US", "TCET51US"}},
+    {"ATLFCST",
+     {"WTNT21", "WTNT22", "WTNT23", "WTNT24", "WTNT25", "HAFT21US", "HAFT22US", "HAFT23US", "HAFT24US", "HAFT25US"}},
+    {"ATLDISC",
+     {"WTNT41", "WTNT42", "WTNT43", "WTNT44", "WTNT45", "HADT41US", "HADT42US", "HADT43US", "HADT44US", "HADT45US"}},
+    {"ATLSTRIKE",
+     {"WTNT71", "WTNT72", "WTNT73", "WTNT74", "WTNT75", "HAAT71US", "HAAT72US", "HAAT73US", "HAAT74US", "HAAT75US"}},
     {"ATLTWO", {"ABNT20", "HAWTWOUS", "HAWT20US"}},
     {"ATLTWD", {"HATTWDUS", "HATT20US"}},
-    {"EPACBUL", {"WTPZ31", "WTPZ32", "WTPZ33", "WTPZ34", "WTPZ35", "WTPZ61", "HEPZ31US", "HEPZ32US", "HEPZ33US", "HEPZ34US",
-                 "HEPZ35US", "HEPZ61US"}},
-    {"EPACFCST", {"WTPZ21", "WTPZ22", "WTPZ23", "WTPZ24", "WTPZ25", "HEFZ21US", "HEFZ22US", "HEFZ23US", "HEFZ24US", "HEFZ25US"}},
-    {"EPACDISC", {"WTPZ41", "WTPZ42", "WTPZ43", "WTPZ44", "WTPZ45", "HEDZ41US", "HEDZ42US", "HEDZ43US", "HEDZ44US", "HEDZ45US"}},
+    {"EPACBUL",
+     {"WTPZ31", "WTPZ32", "WTPZ33", "WTPZ34", "WTPZ35", "WTPZ61", "HEPZ31US", "HEPZ32US", "HEPZ33US", "HEPZ34US",
+      "HEPZ35US", "HEPZ61US"}},
+    {"EPACFCST",
+     {"WTPZ21", "WTPZ22", "WTPZ23", "WTPZ24", "WTPZ25", "HEFZ21US", "HEFZ22US", "HEFZ23US", "HEFZ24US", "HEFZ25US"}},
+    {"EPACDISC",
+     {"WTPZ41", "WTPZ42", "WTPZ43", "WTPZ44", "WTPZ45", "HEDZ41US", "HEDZ42US", "HEDZ43US", "HEDZ44US", "HEDZ45US"}},
     {"EPACTWO", {"ABPZ20", "HEWZ20US"}},
     {"EPACTWD", {"AXPZ20", "HETNHCUS"}},
 };
@@ -509,7 +548,8 @@ std::string storedName(const NamingTable& table, const std::string& id) {
 }
 
 // Lines after the whole-line section header, as the national and tropical cycles read them.
-std::vector<std::string> catalogueSection(const std::vector<std::string>& lines, const std::string& header, size_t count) {
+std::vector<std::string> catalogueSection(const std::vector<std::string>& lines, const std::string& header,
+                                          size_t count) {
   const auto at = std::find(lines.begin(), lines.end(), header);
   EXPECT_NE(at, lines.end()) << header;
   if (at == lines.end() || lines.end() - at <= static_cast<std::ptrdiff_t>(count)) return {};
@@ -534,7 +574,8 @@ TEST(GalecrestIni, HasAnOfficeSectionForEveryOfficeOfTheCountyTable) {
   // The warning check takes the first line whose characters 2 to 5 are the office id.
   for (const std::string& section : expected) {
     const std::string id = section.substr(1, 4);
-    const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.size() >= 5 && l.substr(1, 4) == id; });
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.size() >= 5 && l.substr(1, 4) == id; });
     ASSERT_NE(first, lines.end()) << id;
     EXPECT_EQ(*first, section);
   }
@@ -542,7 +583,8 @@ TEST(GalecrestIni, HasAnOfficeSectionForEveryOfficeOfTheCountyTable) {
 
 TEST(GalecrestIni, OfficeLinesCarryTheOfficeAndTheEmwinIdentifierInAlarmRowOrder) {
   std::map<std::string, std::string> emwinState;  // office id -> two-letter state of its EMWIN names
-  for (const auto& row : readCsv(kFixtures + "/emwin_wfo_state.csv")) emwinState[officeId(row.at("wfo"))] = row.at("suffix");
+  for (const auto& row : readCsv(kFixtures + "/emwin_wfo_state.csv"))
+    emwinState[officeId(row.at("wfo"))] = row.at("suffix");
   const std::vector<std::string> lines = readLines("galecrest.ini");
   const std::regex identifier("[A-Z0-9]{8}");
   size_t sections = 0;
@@ -559,8 +601,8 @@ TEST(GalecrestIni, OfficeLinesCarryTheOfficeAndTheEmwinIdentifierInAlarmRowOrder
       const std::string awips = kOfficeProducts[row] + office;
       ASSERT_EQ(l.size(), 20u);
       EXPECT_EQ(l.substr(0, 6), awips);
-      EXPECT_EQ(l.substr(7, 4), id);                                    // characters 8 to 11
-      EXPECT_EQ(l.substr(12, 8), awips + emwinState.at(id));             // characters 13 to 20
+      EXPECT_EQ(l.substr(7, 4), id);                          // characters 8 to 11
+      EXPECT_EQ(l.substr(12, 8), awips + emwinState.at(id));  // characters 13 to 20
       EXPECT_TRUE(std::regex_match(l.substr(12, 8), identifier));
     }
     EXPECT_TRUE(isSection(lines[i + 1 + kOfficeProducts.size()]));
@@ -572,7 +614,9 @@ TEST(GalecrestIni, OfficeLinesCarryTheOfficeAndTheEmwinIdentifierInAlarmRowOrder
   }
   // No line but a section line reads as an office's section line.
   for (const std::string& l : lines) {
-    if (l.size() >= 5 && !isSection(l)) { EXPECT_FALSE(emwinState.count(l.substr(1, 4))) << l; }
+    if (l.size() >= 5 && !isSection(l)) {
+      EXPECT_FALSE(emwinState.count(l.substr(1, 4))) << l;
+    }
   }
 }
 
@@ -591,7 +635,8 @@ TEST(GalecrestIni, NationalAndTropicalIdentifiersAreKnownToTheNamingTables) {
     const std::string& l = tropical[row];
     SCOPED_TRACE(l);
     ASSERT_EQ(l.size() % 9, 0u);
-    for (size_t slot = 0; slot < l.size(); slot += 9) EXPECT_EQ(storedName(kTropical, l.substr(slot, 8)), kTropical[row].first);
+    for (size_t slot = 0; slot < l.size(); slot += 9)
+      EXPECT_EQ(storedName(kTropical, l.substr(slot, 8)), kTropical[row].first);
     // Every kind still issued has an identifier; the strike probabilities are gone.
     EXPECT_EQ(l.empty(), kTropical[row].first == "ATLSTRIKE");
   }
@@ -637,8 +682,11 @@ TEST(AbbreviationsTxt, LongerPhrasesComeFirstAndNoReplacementIsTouchedAgain) {
     EXPECT_FALSE(to.empty());
     EXPECT_LT(to.size(), from.size());
     EXPECT_TRUE(seen.insert(lower(from)).second);
-    if (i > 0) { EXPECT_GE(table[i - 1].first.size(), from.size()); }
-    for (size_t j = 0; j <= i; ++j) EXPECT_EQ(lower(table[j].second).find(lower(from)), std::string::npos) << "in " << table[j].second;
+    if (i > 0) {
+      EXPECT_GE(table[i - 1].first.size(), from.size());
+    }
+    for (size_t j = 0; j <= i; ++j)
+      EXPECT_EQ(lower(table[j].second).find(lower(from)), std::string::npos) << "in " << table[j].second;
   }
 }
 

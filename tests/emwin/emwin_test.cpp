@@ -13,10 +13,10 @@
 #include "emwin/packet_reader.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "serial_capture.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "support/test_env.h"
-#include "serial_capture.h"
 
 using testing_support::readFile;
 
@@ -32,10 +32,12 @@ struct Header {
 Header Parse(const QByteArray& packet) {
   Header h;
   const QByteArray head = packet.mid(6, 80);
-  h.name = QString::fromLatin1(head.mid(head.indexOf("/PF") + 3, head.indexOf("/PN") - head.indexOf("/PF") - 3)).trimmed();
+  h.name =
+      QString::fromLatin1(head.mid(head.indexOf("/PF") + 3, head.indexOf("/PN") - head.indexOf("/PF") - 3)).trimmed();
   h.part = head.mid(head.indexOf("/PN") + 3, head.indexOf("/PT") - head.indexOf("/PN") - 3).trimmed().toInt();
   h.total = head.mid(head.indexOf("/PT") + 3, head.indexOf("/CS") - head.indexOf("/PT") - 3).trimmed().toInt();
-  h.date = QString::fromLatin1(head.mid(head.indexOf("/FD") + 3, head.indexOf("\r\n") - head.indexOf("/FD") - 3)).trimmed();
+  h.date =
+      QString::fromLatin1(head.mid(head.indexOf("/FD") + 3, head.indexOf("\r\n") - head.indexOf("/FD") - 3)).trimmed();
   h.block = packet.mid(86, 1024);
   return h;
 }
@@ -143,7 +145,8 @@ TEST_F(EmwinTest, TheCaptureIsStoredAsItsOwnPacketsAssembleIt) {
   EXPECT_FALSE(QFile::exists(gEMWINGraphicsDir + "G10CIRUS.ZIP"));
   // The compressed text products are unpacked where text is read.
   EXPECT_TRUE(QFile::exists(gEMWINTextDir + "TAFALLUS.TXT")) << QDir(gEMWINTextDir).entryList().join(" ").toStdString();
-  EXPECT_TRUE(view.statuses.contains("Ignoring Duplicate SAHOURLY.TXT  Part 1 of 1")) << view.statuses.join("\n").toStdString();
+  EXPECT_TRUE(view.statuses.contains("Ignoring Duplicate SAHOURLY.TXT  Part 1 of 1"))
+      << view.statuses.join("\n").toStdString();
   EXPECT_EQ(reader.BadBlocks(), 1) << "the first batch's piece joins an empty tail";
   EXPECT_GE(reader.TotalBlocks(), 501) << "every packet of the capture and the first piece";
   EXPECT_EQ(readFile(ProductStore::TrackFolder() + "SAHOURLY.TXT").left(1), "Y");
@@ -168,10 +171,13 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   // One flipped byte costs its own packet only.
   view.statuses.clear();
   QList<QByteArray> five;
-  for (int i = 1; i <= 5; ++i) five << MakePacket(QByteArray("FIVE000") + QByteArray::number(i) + ".TXT", 1, 1, date, "text " + QByteArray::number(i));
+  for (int i = 1; i <= 5; ++i)
+    five << MakePacket(QByteArray("FIVE000") + QByteArray::number(i) + ".TXT", 1, 1, date,
+                       "text " + QByteArray::number(i));
   five[2][200] = char(five[2][200] ^ 0x5a);
   const double bad = reader.BadBlocks();
-  Batch(reader, QList<QByteArray>{MakePacket("LEAD0001.TXT", 1, 1, date, "lead")} + five + QList<QByteArray>{MakePacket("TAIL0001.TXT", 1, 1, date, "t")});
+  Batch(reader, QList<QByteArray>{MakePacket("LEAD0001.TXT", 1, 1, date, "lead")} + five +
+                    QList<QByteArray>{MakePacket("TAIL0001.TXT", 1, 1, date, "t")});
   EXPECT_EQ(reader.BadBlocks() - bad, 2) << "the empty first piece and the flipped packet";
   for (int i : {1, 2, 4, 5}) EXPECT_TRUE(QFile::exists(gEMWINTextDir + QString("FIVE000%1.TXT").arg(i))) << i;
   EXPECT_FALSE(QFile::exists(gEMWINTextDir + "FIVE0003.TXT"));
@@ -196,8 +202,7 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   EXPECT_EQ(readFile(gEMWINTextDir + "ORDER001.TXT"),
             QByteArray(1024, '1') + QByteArray(1024, '2') + QByteArray(1024, '3') + QByteArray(1024, '4'));
   // Lost part 2: incomplete.
-  for (int part : {1, 3})
-    store.FileStore("x", "LOST0001.TXT", "1/2/2024 2:00:00 AM", part, 3, gEMWINTextDir);
+  for (int part : {1, 3}) store.FileStore("x", "LOST0001.TXT", "1/2/2024 2:00:00 AM", part, 3, gEMWINTextDir);
   EXPECT_EQ(view.statuses.last(), "Deleting Incomplete File: LOST0001.TXT");
   EXPECT_FALSE(QFile::exists(gEMWINTextDir + "LOST0001.TXT"));
 

@@ -2,9 +2,9 @@
 // The real EMWIN capture of the fixtures in the serial packet form a
 // receiver's port delivers.
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QList>
-#include <gtest/gtest.h>
 #include <optional>
 
 #include "support/test_env.h"
@@ -14,7 +14,8 @@ namespace {
 // The capture in the serial form: the complement undone, compressed blocks
 // inflated and their "/DL" field blanked.
 inline QList<QByteArray> SerialPackets() {
-  QByteArray raw = testing_support::readFile(QStringLiteral(GALECREST_EMWIN_FIXTURES "/20260303T000000Z_live_stream0_001.bin"));
+  QByteArray raw =
+      testing_support::readFile(QStringLiteral(GALECREST_EMWIN_FIXTURES "/20260303T000000Z_live_stream0_001.bin"));
   for (char& c : raw) c = char(~c);
   QList<QByteArray> packets;
   qsizetype at = 0;
@@ -40,12 +41,11 @@ inline QList<QByteArray> SerialPackets() {
 
 // A packet made here: the header at the positions the capture shows, the checksum computed.
 inline QByteArray MakePacket(const QByteArray& name, int part, int total, const QByteArray& date, QByteArray block,
-                      std::optional<long long> checksum = std::nullopt) {
+                             std::optional<long long> checksum = std::nullopt) {
   block = block.leftJustified(1024, '\0', true);
   long long sum = 0;
   for (char c : block) sum += static_cast<unsigned char>(c);
-  QByteArray header = ("/PF" + name).leftJustified(15, ' ') +
-                      ("/PN" + QByteArray::number(part)).leftJustified(9, ' ') +
+  QByteArray header = ("/PF" + name).leftJustified(15, ' ') + ("/PN" + QByteArray::number(part)).leftJustified(9, ' ') +
                       ("/PT" + QByteArray::number(total)).leftJustified(9, ' ') +
                       ("/CS" + QByteArray::number(checksum.value_or(sum))).leftJustified(10, ' ') +
                       ("/FD" + date).leftJustified(35, ' ') + "\r\n";

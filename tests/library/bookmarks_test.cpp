@@ -24,9 +24,7 @@ using testing_support::writeFile;
 
 namespace {
 
-QByteArray LibraryFixture(const char* name) {
-  return readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/") + name);
-}
+QByteArray LibraryFixture(const char* name) { return readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/") + name); }
 QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name); }
 
 TEST(BookmarkLines, WhatALineHolds) {
@@ -173,8 +171,7 @@ TEST_F(BookmarkCheckTest, TheProgressRoundsHalvesToEven) {
   BookmarkList::Instance().Load();
   Await(CheckBookmarks(), 60000);  // none of them on the server: each is passed over
   QStringList percents;
-  for (const QString& caption : captions.captions)
-    percents << caption.section("...", 1).section('%', 0, 0);
+  for (const QString& caption : captions.captions) percents << caption.section("...", 1).section('%', 0, 0);
   EXPECT_EQ(percents, QStringList({"12", "25", "38", "50", "62", "75", "88", "100"}));
   EXPECT_EQ(captions.captions[0], " Galecrest  [Checking for new bookmarks...12% Done]");
   EXPECT_TRUE(gBookmarkPacer.busy);

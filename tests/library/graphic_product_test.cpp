@@ -161,7 +161,9 @@ TEST_F(GraphicProductTest, AFailedDownloadLeavesTheCopyInNationalAsItWas) {
       {"error page", [&] { server.SetFault("/weather/MODDY1US.GIF", ProductServer::ErrorPage{}); },
        GraphicOutcome::Corrupted, "corrupted"},
       {"bytes that are no picture",
-       [&] { server.Script("/weather/MODDY1US.GIF", {{200, "image/gif", "GIF89a but nothing after"}}); },
+       [&] {
+         server.Script("/weather/MODDY1US.GIF", {{200, "image/gif", "GIF89a but nothing after"}});
+       },
        GraphicOutcome::Corrupted, "corrupted"},
       {"time-out", [&] { server.SetFault("/weather/MODDY1US.GIF", ProductServer::Hold{}); }, GraphicOutcome::TimedOut,
        nullptr},
@@ -217,8 +219,9 @@ TEST_F(GraphicProductTest, NamesThatAreNoPictureNamesGoNowhere) {
   gServerIndex = 1;
   settings.SaveSetting("Settings", "EMWINInternet", "True");
   ASSERT_TRUE(writeFile(env.root() + "/secret.gif", Gif()));
-  const char* refused[] = {"../secret.gif", "RADALLUS.GIF/..", "RADAL US.GIF", "RADALLUS9.GIF", "RADALLUS.BMP",
-                           "RADALLUS",      "%2e%2e.GIF",      "",             "A.GIF?x=1"};
+  const char* refused[] = {"../secret.gif", "RADALLUS.GIF/..", "RADAL US.GIF", "RADALLUS9.GIF",
+                           "RADALLUS.BMP",  "RADALLUS",        "%2e%2e.GIF",   "",
+                           "A.GIF?x=1"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     messages.clear();

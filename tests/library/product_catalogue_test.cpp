@@ -35,10 +35,10 @@ TEST(BrowserTree, RegionsAndTheirCategorySets) {
   };
   EXPECT_EQ(texts("US"), QStringList({"Graphics", "Observations", "Forecasts", "Discussions/Summaries/Outlooks",
                                       "Aviation", "Space Weather", "Marine", "Miscellaneous"}));
-  const QStringList coastal = {"Observations", "Forecasts", "Fire Weather", "Marine", "Climate Data",
-                               "Hydromet/River Data", "Miscellaneous"};
-  const QStringList inland = {"Observations", "Forecasts", "Fire Weather", "Climate Data", "Hydromet/River Data",
-                              "Miscellaneous"};
+  const QStringList coastal = {"Observations", "Forecasts",           "Fire Weather", "Marine",
+                               "Climate Data", "Hydromet/River Data", "Miscellaneous"};
+  const QStringList inland = {"Observations", "Forecasts",           "Fire Weather",
+                              "Climate Data", "Hydromet/River Data", "Miscellaneous"};
   for (const char* key : {"AK", "CT", "MD", "MN", "PR", "WI"}) EXPECT_EQ(texts(key), coastal) << key;
   for (const char* key : {"AZ", "OK", "VT", "WV", "WY"}) EXPECT_EQ(texts(key), inland) << key;
   EXPECT_EQ(texts("HI"),
@@ -60,7 +60,8 @@ TEST(BrowserTree, RegionsAndTheirCategorySets) {
   EXPECT_EQ(nodes, 400);
   EXPECT_EQ(keys.size(), 400);
   EXPECT_EQ(coastalCount, 30);
-  EXPECT_TRUE(keys.contains("OKFIRE") && keys.contains("USGRAPHIC") && keys.contains("HITROP")) << "key = region + code";
+  EXPECT_TRUE(keys.contains("OKFIRE") && keys.contains("USGRAPHIC") && keys.contains("HITROP"))
+      << "key = region + code";
 }
 
 class CatalogueFiles : public ::testing::Test {
@@ -97,14 +98,22 @@ TEST_F(CatalogueFiles, ListingCases) {
     const char* category;
     QStringList lines;
   } cases[] = {
-      {"entries with a heading alone", "Oklahoma", "Observations",
+      {"entries with a heading alone",
+       "Oklahoma",
+       "Observations",
        {"Regional Weather Roundup - Norman OK (RWROUNOK)", "*** Tulsa office ***",
         "Regional Weather Roundup - Tulsa OK (RWRTSAOK)"}},
-      {"an empty line ends, a line without / is skipped, the first / splits", "Oklahoma", "Forecasts",
+      {"an empty line ends, a line without / is skipped, the first / splits",
+       "Oklahoma",
+       "Forecasts",
        {"Zone Forecast Product - Norman OK (ZFPOUNOK)", "Area Forecast Discussion/Norman (AFDOUNOK)"}},
-      {"a missing section lists the next region's", "Oklahoma", "Marine",
+      {"a missing section lists the next region's",
+       "Oklahoma",
+       "Marine",
        {"Coastal Waters Forecast - Houston TX (CWFHGXTX)"}},
-      {"the file's last line is listed", "Texas", "Observations",
+      {"the file's last line is listed",
+       "Texas",
+       "Observations",
        {"Regional Weather Roundup - Fort Worth TX (RWRFWDTX)"}},
       {"a missing region lists nothing", "Kansas", "Observations", {}},
       {"a missing category lists nothing", "Texas", "Climate Data", {}},

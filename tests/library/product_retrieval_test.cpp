@@ -29,9 +29,7 @@ using testing_support::writeFile;
 namespace {
 
 QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name); }
-QByteArray LibraryFixture(const char* name) {
-  return readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/") + name);
-}
+QByteArray LibraryFixture(const char* name) { return readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/") + name); }
 
 QDateTime Utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
 
@@ -295,8 +293,7 @@ TEST_F(RetrievalTest, TheEmwinStore) {
 
     EXPECT_TRUE(Get("WSWOUNOK"));
     EXPECT_EQ(gEMWINTextDir, store() + "/");
-    EXPECT_TRUE(viewer.text.contains("URGENT - WINTER WEATHER MESSAGE"))
-        << viewer.text.toStdString();
+    EXPECT_TRUE(viewer.text.contains("URGENT - WINTER WEATHER MESSAGE")) << viewer.text.toStdString();
     EXPECT_EQ(viewer.text.toLatin1(), Work());
     const QString newestText = viewer.text;
     EXPECT_TRUE(Get("1_WSWOUNOK"));

@@ -187,7 +187,9 @@ TEST_F(MapData, CountiesTxtReadByColumnsAndCitiesTxt) {
     for (const Region& r : it.value())
       if (r.id.mid(2, 1) == "C") starts << r.start;
     QList<QPoint> ours = points.value(it.key());
-    auto byPlace = [](const QPoint& a, const QPoint& b) { return std::make_pair(a.x(), a.y()) < std::make_pair(b.x(), b.y()); };
+    auto byPlace = [](const QPoint& a, const QPoint& b) {
+      return std::make_pair(a.x(), a.y()) < std::make_pair(b.x(), b.y());
+    };
     std::sort(ours.begin(), ours.end(), byPlace);
     std::sort(starts.begin(), starts.end(), byPlace);
     EXPECT_TRUE(ours == starts) << it.key().toStdString() << ": " << ours.size() << " points, " << starts.size()
@@ -250,7 +252,8 @@ TEST_F(MapData, GoldenMaps) {
     for (int y = 0; y < expected.height(); ++y)
       for (int x = 0; x < expected.width(); ++x) {
         const QRgb a = expected.pixel(x, y), b = result.visible.pixel(x, y);
-        if (std::abs(qRed(a) - qRed(b)) > 48 || std::abs(qGreen(a) - qGreen(b)) > 48 || std::abs(qBlue(a) - qBlue(b)) > 48) {
+        if (std::abs(qRed(a) - qRed(b)) > 48 || std::abs(qGreen(a) - qGreen(b)) > 48 ||
+            std::abs(qBlue(a) - qBlue(b)) > 48) {
           ++off;
           difference.setPixel(x, y, qRgb(255, 0, 0));
         }

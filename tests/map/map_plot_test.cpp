@@ -175,8 +175,8 @@ TEST(MapDrawing, AWholeRunOnMadeUpLayers) {
   EXPECT_TRUE(r.problems.isEmpty());
 
   // A point that is no number spoils only its own record.
-  const PlotResult bad = Plot(base, kBox, {Line("WSW", "Z", "west;43.7500"), Line("SVR", "C", "-96.75;41.7500")},
-                              PlotOptions{});
+  const PlotResult bad =
+      Plot(base, kBox, {Line("WSW", "Z", "west;43.7500"), Line("SVR", "C", "-96.75;41.7500")}, PlotOptions{});
   EXPECT_EQ(bad.problems.size(), 1);
   EXPECT_EQ(bad.composed.pixel(320, 320), qRgb(255, 255, 0));
 }

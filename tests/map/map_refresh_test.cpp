@@ -49,10 +49,10 @@ class MapRefreshTest : public ::testing::Test {
     ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
     qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
     gSettings = &settings;
-    platform::setMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
-    platform::setModelessMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) {
-      messages << title + ": " + t;
-    });
+    platform::setMessageHandler(
+        [this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
+    platform::setModelessMessageHandler(
+        [this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
     platform::setQuestionHandler([](const QString&, const QString&) { return true; });
     QDir().mkpath(platform::programPath("temp"));
     ASSERT_TRUE(writeFile(map::MapDataFile(), "FFW,C,OKC031,261215T1800Z,-98.4717;34.6621\r\n"));
@@ -145,9 +145,15 @@ TEST_F(MapRefreshTest, RepliesThatAreNotStored) {
       {"a proxy's page", {200, "The proxy server refused the request"}, false, false},
       {"Proxy with a capital is data", {200, kOther + "\r\nProxy"}, true, false},
       {"a failed status with a plain body", {500, "Internal failure"}, false, false},
-      {"an error page with a stamp", {404, "Not here", "text/plain", false, false, 0, false, false, {withStamp}}, false, false},
+      {"an error page with a stamp",
+       {404, "Not here", "text/plain", false, false, 0, false, false, {withStamp}},
+       false,
+       false},
       {"a cut body", {200, kOther + QByteArray(2000, ' '), "text/plain", false, false, 0, true}, false, true},
-      {"a chunked reply", {200, kOther + QByteArray(450, ' '), "text/plain", false, false, 0, false, true}, true, false},
+      {"a chunked reply",
+       {200, kOther + QByteArray(450, ' '), "text/plain", false, false, 0, false, true},
+       true,
+       false},
       {"an empty reply", {200, ""}, true, false},
   };
   MapWindow& w = Open();
@@ -226,7 +232,8 @@ TEST_F(MapRefreshTest, TheImageIsSavedOncePerNewFileWhileTheMapIsActiveAndABoxIs
     EXPECT_EQ(QFile::exists(image), s.saved);
   }
   // Upload ticked with no account: the message, and the image all the same.
-  EXPECT_TRUE(messages.contains("Galecrest Error: Cannot Upload Galecrest Real-Time Map Display due to missing settings"))
+  EXPECT_TRUE(
+      messages.contains("Galecrest Error: Cannot Upload Galecrest Real-Time Map Display due to missing settings"))
       << messages.join("\n").toStdString();
 }
 

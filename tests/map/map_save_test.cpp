@@ -8,12 +8,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSet>
 #include <csignal>
@@ -49,10 +49,10 @@ class MapSaveTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
     gSettings = &settings;
-    platform::setMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
-    platform::setModelessMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) {
-      messages << title + ": " + t;
-    });
+    platform::setMessageHandler(
+        [this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
+    platform::setModelessMessageHandler(
+        [this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
     platform::setQuestionHandler([](const QString&, const QString&) { return true; });
     QDir().mkpath(platform::programPath("temp"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(GALECREST_MAP_FIXTURES "/ActiveWWA_OK.txt"), map::MapDataFile()));
@@ -102,7 +102,8 @@ TEST_F(MapSaveTest, TheDialogsSettings) {
     QString shown;
     int kept;
   };
-  const Case qualities[] = {{nullptr, "80", 80}, {"", "80", 80}, {"abc", "80", 80}, {"35", "35", 35}, {"150", "150", 100}, {"-5", "-5", 0}};
+  const Case qualities[] = {{nullptr, "80", 80}, {"", "80", 80},      {"abc", "80", 80},
+                            {"35", "35", 35},    {"150", "150", 100}, {"-5", "-5", 0}};
   for (const Case& c : qualities) {
     SCOPED_TRACE(c.stored ? c.stored : "(none)");
     if (c.stored) setting::Save(settings, setting::JpegQual, c.stored);
@@ -170,7 +171,8 @@ TEST_F(MapSaveTest, SaveAndHideWritesInItsOrder) {
   save.txtPassword->setText("pw");
   save.cmdExit->click();
   QStringList order;
-  for (const auto& [name, text] : settings.GetAllSettings("Settings").value_or(std::vector<std::pair<QString, QString>>{}))
+  for (const auto& [name, text] :
+       settings.GetAllSettings("Settings").value_or(std::vector<std::pair<QString, QString>>{}))
     if (name.startsWith("WWA") || name == "JpegQual") order << name;
   // The password is kept by the desktop's keyring, not in the store.
   EXPECT_EQ(order, QStringList({"WWAFTP", "WWAFTPPort", "WWALocal", "WWAFTPServer", "WWAFTPUsername", "WWAFTPRemoteDir",
@@ -207,7 +209,8 @@ TEST_F(MapSaveTest, TheSavedImages) {
   at35.optFormat[1]->click();
   at35.StoreWWA();
   ASSERT_TRUE(QFile::exists(png));
-  EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), QImage(map::CaptureBitmapFile()).convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
+            QImage(map::CaptureBitmapFile()).convertToFormat(QImage::Format_RGB32));
   EXPECT_TRUE(QFile::exists(jpg));
 
   // The window looks as before.
@@ -250,7 +253,9 @@ TEST_F(MapSaveTest, TheHandOffToGcupload) {
   SaveWindow& save = SaveWindow::Load(settings);
   ASSERT_TRUE(save.chkFTP->isChecked());
   save.StoreWWA();
-  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(ftp.Root() + "/galecrest_wwa.jpg") && !map::UploadHandOff::Instance().Running(); }, 30000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return QFile::exists(ftp.Root() + "/galecrest_wwa.jpg") && !map::UploadHandOff::Instance().Running(); },
+      30000));
   EXPECT_EQ(readFile(ftp.Root() + "/galecrest_wwa.jpg"), readFile(platform::programPath("galecrest_wwa.jpg")));
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
   (void)w;
@@ -261,7 +266,8 @@ TEST_F(MapSaveTest, TheHandOffToGcupload) {
   QFile::remove(platform::programPath("galecrest_wwa.jpg"));
   save.StoreWWA();
   EXPECT_TRUE(QFile::exists(platform::programPath("galecrest_wwa.jpg")));
-  EXPECT_EQ(messages, QStringList{"Galecrest Error: Cannot Upload Galecrest Real-Time Map Display due to missing settings"});
+  EXPECT_EQ(messages,
+            QStringList{"Galecrest Error: Cannot Upload Galecrest Real-Time Map Display due to missing settings"});
   EXPECT_FALSE(map::UploadHandOff::Instance().Running());
   EXPECT_EQ(int(ftp.Events().filter("CONNECT").size()), connections);
 }

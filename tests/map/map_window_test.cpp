@@ -43,9 +43,8 @@ class MapWindowTest : public ::testing::Test {
     ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
     gSettings = &settings;
     SetFrame(&frame);
-    platform::setMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) {
-      messages << title + ": " + t;
-    });
+    platform::setMessageHandler(
+        [this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
     platform::setQuestionHandler([this](const QString& t, const QString&) {
       questions << t;
       return answer;
@@ -148,9 +147,10 @@ TEST_F(MapWindowTest, LegendColours) {
   EXPECT_EQ(w.Colours[3], qRgb(255, 0, 128));
   // Ice Storm took a stored colour; Wind Chill keeps the default (255, 0, 128).
   ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
-  EXPECT_EQ(messages[0], "Galecrest Warning: WARNING: The color you have selected is the same color as \r\n"
-                         "Wind Chill Warning\r\nPlease make sure that one of these settings is changed so that\r\n"
-                         "Galecrest will function correctly.");
+  EXPECT_EQ(messages[0],
+            "Galecrest Warning: WARNING: The color you have selected is the same color as \r\n"
+            "Wind Chill Warning\r\nPlease make sure that one of these settings is changed so that\r\n"
+            "Galecrest will function correctly.");
   messages.clear();
   MapWindow::SetColourChooser([](const QColor&) { return std::nullopt; });
   const QRgb before = w.Colours[0];

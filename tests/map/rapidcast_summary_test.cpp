@@ -125,7 +125,8 @@ TEST(RapidcastEncoding, Windows1252) {
       {QStringLiteral("Plain ASCII\r\n"), "Plain ASCII\r\n"},
       {QString::fromUtf8("Caf\u00e9 \u00bd \u00ff"), "Caf\xe9 \xbd \xff"},
       {QString::fromUtf8("\u20ac \u2018quoted\u2019 \u201cdouble\u201d \u2013 \u2014 \u2026 \u2122 \u0178"),
-       "\x80 \x91quoted\x92 \x93" "double\x94 \x96 \x97 \x85 \x99 \x9f"},
+       "\x80 \x91quoted\x92 \x93"
+       "double\x94 \x96 \x97 \x85 \x99 \x9f"},
       {QString::fromUtf8("\u03a9 \u4e2d"), "? ?"},
       {QString::fromUtf8("\U0001F32A storm"), "? storm"},  // one character outside the plane: one "?"
       {QString(QChar(0x81)) + QChar(0x8D) + QChar(0x9D), "\x81\x8d\x9d"},
@@ -148,40 +149,69 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
     QByteArray expected;
     const char* lastUpdated;
   } cases[] = {
-      {"no rows, condensed", "America/Chicago", true, {},
-       "  May 13, 2024   9:05 PM CDT   " LEAD NOWARN END "\r\n", "Last Updated: 9:05 PM"},
-      {"no rows, full", "America/Chicago", false, {},
-       "  May 13, 2024   9:05 PM CDT   " LEAD NOWARN END "\r\n", "Last Updated: 9:05 PM"},
-      {"no rows in UTC", "UTC", true, {},
-       "  May 14, 2024   0205 UTC   " LEAD NOWARN END "\r\n", "Last Updated: 0205 Z"},
-      {"none taken, condensed", "America/Chicago", true,
+      {"no rows, condensed",
+       "America/Chicago",
+       true,
+       {},
+       "  May 13, 2024   9:05 PM CDT   " LEAD NOWARN END "\r\n",
+       "Last Updated: 9:05 PM"},
+      {"no rows, full",
+       "America/Chicago",
+       false,
+       {},
+       "  May 13, 2024   9:05 PM CDT   " LEAD NOWARN END "\r\n",
+       "Last Updated: 9:05 PM"},
+      {"no rows in UTC",
+       "UTC",
+       true,
+       {},
+       "  May 14, 2024   0205 UTC   " LEAD NOWARN END "\r\n",
+       "Last Updated: 0205 Z"},
+      {"none taken, condensed",
+       "America/Chicago",
+       true,
        {Row("Tornado Warning - Expiration", "  9:00 PM CDT  ", "TX.", "Dallas."),
         Row("Special Weather Statement", "  10:00 PM CDT  ", "TX.", "Dallas, Tarrant."),
         Row("Short Term Forecast", "  10:00 PM CDT  ", "TX.", "Dallas.")},
-       CHICAGO_CONDENSED NOWARN END "\r\n", "Last Updated: 9:05 PM"},
-      {"none taken, full", "America/Chicago", false,
+       CHICAGO_CONDENSED NOWARN END "\r\n",
+       "Last Updated: 9:05 PM"},
+      {"none taken, full",
+       "America/Chicago",
+       false,
        {Row("Tornado Warning - Expiration", "  9:00 PM CDT  ", "TX.", "Dallas."),
         Row("Flash Flood Warning - Cancellation", "  9:00 PM CDT  ", "TX.", "Dallas."),
         Row("Short Term Forecast", "  10:00 PM CDT  ", "TX.", "Dallas.")},
-       CHICAGO_FULL NOWARN END "\r\n", "Last Updated: 9:05 PM"},
-      {"none taken, full, in UTC", "UTC", false,
+       CHICAGO_FULL NOWARN END "\r\n",
+       "Last Updated: 9:05 PM"},
+      {"none taken, full, in UTC",
+       "UTC",
+       false,
        {Row("Short Term Forecast", "  0300 UTC  ", "TX.", "Dallas.")},
-       "May 14, 2024   0205 UTC    " LEAD "\r\n\r\n" NOWARN END "\r\n", "Last Updated: 0205 Z"},
-      {"a tornado update for one county keeps its suffix", "America/Chicago", true,
+       "May 14, 2024   0205 UTC    " LEAD "\r\n\r\n" NOWARN END "\r\n",
+       "Last Updated: 0205 Z"},
+      {"a tornado update for one county keeps its suffix",
+       "America/Chicago",
+       true,
        {Row("Tornado Warning - Update", "  9:45 PM CDT  ", "TX.", "Dallas.")},
        CHICAGO_CONDENSED "A Tornado Warning - Update remains in effect until 9:45 PM CDT for Dallas County...\r\n" END
                          "\r\n",
        "Last Updated: 9:05 PM"},
-      {"a watch extension for two parishes of Louisiana alone", "America/Chicago", true,
+      {"a watch extension for two parishes of Louisiana alone",
+       "America/Chicago",
+       true,
        {Row("Severe Thunderstorm Watch - Extension", "  1:00 AM CDT  \r\n  Tue, May 14", "LA.", "Caddo, Bossier.")},
        CHICAGO_CONDENSED "A Severe Thunderstorm Watch  remains in effect until 1:00 AM CDT  Tue, May 14 for the "
                          "following parishes...Caddo, Bossier...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"a winter storm warning for one area", "America/Chicago", true,
+      {"a winter storm warning for one area",
+       "America/Chicago",
+       true,
        {Row("Winter Storm Warning", "  6:00 AM CDT  \r\n  Tue, May 14", "NE.", "Lincoln.")},
        CHICAGO_CONDENSED "A Winter Storm Warning remains in effect for Lincoln...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"coastal and marine rows", "America/Chicago", true,
+      {"coastal and marine rows",
+       "America/Chicago",
+       true,
        {Row("Coastal Flood Warning", "  4:00 AM CDT  \r\n  Tue, May 14", "LA.", "Coastal Cameron, Coastal Vermilion."),
         Row("Special Marine Warning", "  9:30 PM CDT  ", "LA, MS.", "Lake Borgne.")},
        CHICAGO_CONDENSED "A Coastal Flood Warning remains in effect until 4:00 AM CDT  Tue, May 14 for the following "
@@ -189,7 +219,9 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
                          "A Special Marine Warning remains in effect until 9:30 PM CDT for the following coastal or "
                          "marine locations...Lake Borgne...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"flash flood watches and other kinds", "America/Chicago", true,
+      {"flash flood watches and other kinds",
+       "America/Chicago",
+       true,
        {Row("Flash Flood Watch", "  7:00 AM CDT  \r\n  Tue, May 14", "AR, LA, TX.", "Miller, Caddo, Bowie."),
         Row("Flash Flood Watch", "  7:00 AM CDT  \r\n  Tue, May 14", "OK.", "Tulsa."),
         Row("Wind Advisory", "  11:00 PM CDT  ", "LA.", "Caddo, Bossier."),
@@ -205,7 +237,9 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "A Dense Fog Advisory remains in effect for Caddo. Parish..\r\n"
        "A Civil Emergency Message remains in effect for Dallas...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"storm kinds by county and parish", "America/Chicago", true,
+      {"storm kinds by county and parish",
+       "America/Chicago",
+       true,
        {Row("Tornado Watch", "  2:00 AM CDT  \r\n  Tue, May 14", "AR, LA.", "Miller, Caddo."),
         Row("Severe Thunderstorm Warning", "  9:30 PM CDT  ", "LA.", "Caddo."),
         Row("Flash Flood Warning", "  11:15 PM CDT  ", "TX.", "Dallas, Tarrant.")},
@@ -216,7 +250,9 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "A Flash Flood Warning remains in effect until 11:15 PM CDT for the following counties...Dallas, "
        "Tarrant...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"the suffix clean-up reaches the sentences before it, not after", "America/Chicago", true,
+      {"the suffix clean-up reaches the sentences before it, not after",
+       "America/Chicago",
+       true,
        {Row("Tornado Warning - Update", "  9:45 PM CDT  ", "TX.", "Dallas."),
         Row("Tornado Watch - Expansion", "  2:00 AM CDT  \r\n  Tue, May 14", "TX.", "Dallas, Tarrant."),
         Row("River Flood Warning - Update", "  6:00 PM CDT  \r\n  Wed, May 15", "TX.", "Tarrant.")},
@@ -226,7 +262,9 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "Tarrant...\r\n"
        "A River Flood Warning - Update remains in effect for Tarrant...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"rows in UTC", "UTC", true,
+      {"rows in UTC",
+       "UTC",
+       true,
        {Row("Tornado Warning", "  0245 UTC  ", "TX.", "Dallas.")},
        "  May 14, 2024   0205 UTC     " LEAD "A Tornado Warning remains in effect until 0245 UTC for Dallas "
        "County...\r\n" END "\r\n",
@@ -242,9 +280,9 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
     QString shown = QString::fromLatin1(c.expected.chopped(2));
     EXPECT_EQ(view.scrollText, shown.replace(QStringLiteral("\r\n"), QStringLiteral("  ")));
     EXPECT_EQ(view.uploaded, c.expected) << "the upload comes after the file is written";
-    EXPECT_EQ(view.events, QStringList({"disable", "panel1: Creating Summary Message...", "scroll text", "upload",
-                                        "panel1: Done.", QStringLiteral("panel2: ") + c.lastUpdated, "stop", "start",
-                                        "enable"}));
+    EXPECT_EQ(view.events,
+              QStringList({"disable", "panel1: Creating Summary Message...", "scroll text", "upload", "panel1: Done.",
+                           QStringLiteral("panel2: ") + c.lastUpdated, "stop", "start", "enable"}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(RapidcastLogFile()));
   }
@@ -266,18 +304,21 @@ TEST_F(RapidcastSummaryTest, StoredProductsJoinedInTheFullForm) {
   };
   const QByteArray products = AsJoined(readFile(tor)) + "\r\n\r\n" + AsJoined(readFile(sps)) + "\r\n\r\n" +
                               AsJoined(readFile(ffw)) + "\r\n\r\n";
-  ASSERT_TRUE(products.contains("Ca\xc3\xb1" "ada")) << "the product's own bytes pass unchanged";
+  ASSERT_TRUE(
+      products.contains("Ca\xc3\xb1"
+                        "ada"))
+      << "the product's own bytes pass unchanged";
 
   const struct {
     bool condensed;
     QByteArray expected;
   } cases[] = {
       {false, "Jan 5, 2025   12:07 AM PST    " LEAD "\r\n\r\n" + products + END "\r\n"},
-      {true, "  Jan 5, 2025   12:07 AM PST     " LEAD
-             "A Tornado Warning remains in effect until 11:15 AM PST  Mon, Aug 29 for the following "
-             "counties...Forrest, Lamar, Marion...\r\n"
-             "A Flash Flood Warning remains in effect until 5:30 PM PST  Thu, Aug 24 for Pinal County...\r\n" END
-             "\r\n"},
+      {true,
+       "  Jan 5, 2025   12:07 AM PST     " LEAD
+       "A Tornado Warning remains in effect until 11:15 AM PST  Mon, Aug 29 for the following "
+       "counties...Forrest, Lamar, Marion...\r\n"
+       "A Flash Flood Warning remains in effect until 5:30 PM PST  Thu, Aug 24 for Pinal County...\r\n" END "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.condensed ? "condensed" : "full");
@@ -286,7 +327,8 @@ TEST_F(RapidcastSummaryTest, StoredProductsJoinedInTheFullForm) {
     Run(rows);
     const QByteArray written = Summary();
     EXPECT_EQ(written, c.expected);
-    EXPECT_FALSE(QString::fromLatin1(written).contains(QRegularExpression(QStringLiteral("[\\x01\\x03]|\r\r|[^\r]\n"))));
+    EXPECT_FALSE(
+        QString::fromLatin1(written).contains(QRegularExpression(QStringLiteral("[\\x01\\x03]|\r\r|[^\r]\n"))));
     EXPECT_EQ(view.panel2, QStringLiteral("Last Updated: 12:07 AM"));
     EXPECT_FALSE(view.scrollText.contains(QLatin1Char('\n')));
     EXPECT_EQ(view.scrollText.size(), c.expected.size() - 2) << "each line end two blanks";
@@ -297,18 +339,19 @@ TEST_F(RapidcastSummaryTest, LocalCopy) {
   const QString web = env.root() + QStringLiteral("/www");
   ASSERT_TRUE(QDir().mkpath(web));
   ASSERT_TRUE(QFile::link(ProgramFolder(), env.root() + QStringLiteral("/linked")));
-  const QString refused = QStringLiteral("Galecrest [4]: You need to choose a different store directory than your "
-                                         "Galecrest directory for the Rapidcast Java Crawler");
-  const QString missing = QStringLiteral("Galecrest Error [2]: Rapidcast is trying to save to a directory that "
-                                         "doesn't exist. Please create it or choose another location.");
+  const QString refused = QStringLiteral(
+      "Galecrest [4]: You need to choose a different store directory than your "
+      "Galecrest directory for the Rapidcast Java Crawler");
+  const QString missing = QStringLiteral(
+      "Galecrest Error [2]: Rapidcast is trying to save to a directory that "
+      "doesn't exist. Please create it or choose another location.");
   const struct {
     const char* what;
     QString folder;
     QString message;  // none when empty
     QString panel1;
   } cases[] = {
-      {"a missing folder", env.root() + QStringLiteral("/nowhere/"), missing,
-       "Error: Cannot Create Summary Message."},
+      {"a missing folder", env.root() + QStringLiteral("/nowhere/"), missing, "Error: Cannot Create Summary Message."},
       {"an empty folder text", QString(), missing, "Error: Cannot Create Summary Message."},
       {"the program folder", ProgramFolder() + QStringLiteral("/"), refused, "Error: Cannot Create Summary Message."},
       {"the program folder through a link", env.root() + QStringLiteral("/linked/"), refused,
@@ -331,7 +374,8 @@ TEST_F(RapidcastSummaryTest, LocalCopy) {
               QStringList({"panel2: Last Updated: 9:05 PM", "stop", "start", "enable"}));
     EXPECT_FALSE(view.events.contains(QStringLiteral("upload")));
     EXPECT_EQ(QFile::exists(web + QStringLiteral("/summary.txt")), c.message.isEmpty());
-    EXPECT_EQ(Summary(), "  May 13, 2024   9:05 PM CDT   " LEAD NOWARN END "\r\n") << "the program folder's file stays whole";
+    EXPECT_EQ(Summary(), "  May 13, 2024   9:05 PM CDT   " LEAD NOWARN END "\r\n")
+        << "the program folder's file stays whole";
   }
   EXPECT_EQ(readFile(web + QStringLiteral("/summary.txt")), Summary());
   EXPECT_FALSE(QFile::exists(RapidcastLogFile()));
@@ -349,16 +393,29 @@ TEST_F(RapidcastSummaryTest, FailureSteps) {
     QByteArray logLine;
     bool written;  // summary.txt was written before the failure
   } cases[] = {
-      {"a missing product file", false, false,
+      {"a missing product file",
+       false,
+       false,
        {Row("Tornado Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", Fixture("TORJAN_200508291656.txt")),
         Row("Flash Flood Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", Fixture("gone.txt"))},
-       std::nullopt, "53 : File not found\r\n", false},
-      {"a product path that is a folder", false, false,
+       std::nullopt,
+       "53 : File not found\r\n",
+       false},
+      {"a product path that is a folder",
+       false,
+       false,
        {Row("Flash Flood Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", Fixture(""))},
-       std::nullopt, "75 : Path/File access error\r\n", false},
+       std::nullopt,
+       "75 : Path/File access error\r\n",
+       false},
       {"a copy that cannot be made", true, true, {}, std::nullopt, "75 : Path/File access error\r\n", true},
-      {"a run-time failure in the upload", true, false, {}, RapidcastFault{13, QStringLiteral("Type mismatch")},
-       "13 : Type mismatch\r\n", true},
+      {"a run-time failure in the upload",
+       true,
+       false,
+       {},
+       RapidcastFault{13, QStringLiteral("Type mismatch")},
+       "13 : Type mismatch\r\n",
+       true},
   };
   QByteArray log;
   for (const auto& c : cases) {

@@ -52,7 +52,8 @@ class RapidcastWindowTest : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(env.home()));
     gSettings = &settings;
     platform::setClock(&clock);
-    platform::setMessageHandler([this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
+    platform::setMessageHandler(
+        [this](const QString& t, const QString& title, platform::MsgIcon) { messages << title + ": " + t; });
     platform::setExternalOpener([this](const QUrl& url) {
       opened << url;
       return openerAnswers;
@@ -93,7 +94,8 @@ class RapidcastWindowTest : public ::testing::Test {
   QString Log() const { return QString::fromUtf8(readFile(env.home() + "/rapidcast.log")); }
   QStringList Stored() const {
     QStringList names;
-    for (const auto& [name, text] : settings.GetAllSettings("Settings").value_or(std::vector<std::pair<QString, QString>>{}))
+    for (const auto& [name, text] :
+         settings.GetAllSettings("Settings").value_or(std::vector<std::pair<QString, QString>>{}))
       if (name.startsWith("Rapidcast")) names << name;
     return names;
   }
@@ -101,7 +103,8 @@ class RapidcastWindowTest : public ::testing::Test {
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
   CRegSettings settings{"Galecrest", &registry};
-  platform::ManualClock clock{QDateTime(QDate(2026, 12, 14), QTime(18, 5), QTimeZone::utc()), QTimeZone("America/Chicago")};
+  platform::ManualClock clock{QDateTime(QDate(2026, 12, 14), QTime(18, 5), QTimeZone::utc()),
+                              QTimeZone("America/Chicago")};
   SilentFrame frame;
   PublishingWindows publishing;
   QStringList messages;
@@ -141,15 +144,18 @@ TEST_F(RapidcastWindowTest, AFirstStart) {
 
   const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
   if (!shots.isEmpty()) {
-    w.SetScrollText("  Dec 14, 2026   12:05 PM CST      From the Galecrest Weather Center...There are currently no "
-                    "watches, warnings, or advisories in effect...");
+    w.SetScrollText(
+        "  Dec 14, 2026   12:05 PM CST      From the Galecrest Weather Center...There are currently no "
+        "watches, warnings, or advisories in effect...");
     // Once the text has scrolled into view (white letters on the red band).
-    WaitUntil([&] {
-      const QImage band = w.SummaryScroll->grab().toImage();
-      for (int x = 0; x < band.width() / 2; x += 2)
-        if (band.pixelColor(x, band.height() / 2) == Qt::white) return true;
-      return false;
-    }, 10000);
+    WaitUntil(
+        [&] {
+          const QImage band = w.SummaryScroll->grab().toImage();
+          for (int x = 0; x < band.width() / 2; x += 2)
+            if (band.pixelColor(x, band.height() / 2) == Qt::white) return true;
+          return false;
+        },
+        10000);
     w.grab().save(QString::fromLocal8Bit(shots) + "/rapidcast.png");
   }
 }
@@ -177,9 +183,10 @@ TEST_F(RapidcastWindowTest, EverySettingBothWaysInItsOrder) {
   Close(w);
   EXPECT_FALSE(gRapidcastLoaded);
   // The password lives in the keyring; the others in the table's order.
-  EXPECT_EQ(Stored(), QStringList({"RapidcastIndex", "RapidcastSummary", "RapidcastLead", "RapidcastEnd", "RapidcastDefault",
-                                   "RapidcastLocalDir", "RapidcastFTP", "RapidcastFTPPort", "RapidcastUsername",
-                                   "RapidcastRemoteDir", "RapidcastTime", "RapidcastAuto", "RapidcastTray", "RapidcastPassive"}));
+  EXPECT_EQ(Stored(),
+            QStringList({"RapidcastIndex", "RapidcastSummary", "RapidcastLead", "RapidcastEnd", "RapidcastDefault",
+                         "RapidcastLocalDir", "RapidcastFTP", "RapidcastFTPPort", "RapidcastUsername",
+                         "RapidcastRemoteDir", "RapidcastTime", "RapidcastAuto", "RapidcastTray", "RapidcastPassive"}));
   EXPECT_FALSE(readFile(env.registryPath()).contains("pw 1"));
   EXPECT_EQ(setting::Get(settings, setting::RapidcastTray), "True");
   EXPECT_EQ(setting::Get(settings, setting::RapidcastIndex), "1");
@@ -189,10 +196,17 @@ TEST_F(RapidcastWindowTest, EverySettingBothWaysInItsOrder) {
   EXPECT_TRUE(again.isMinimized());
   EXPECT_TRUE(again.optXMIT[1]->isChecked());
   EXPECT_TRUE(again.optSummary[1]->isChecked());
-  for (auto [box, text] : std::initializer_list<std::pair<QLineEdit*, const char*>>{
-           {again.txtLead, "Lead"}, {again.txtEnd, "End"}, {again.txtNoWarn, "Nothing"}, {again.txtLocalDir, "/srv/www/"},
-           {again.txtFTP, "ftp.example.net"}, {again.txtFTPPort, "2121"}, {again.txtUsername, "weather"},
-           {again.txtPassword, "pw 1"}, {again.txtRemoteDir, "/public_html"}, {again.txtTimer, "12"}})
+  for (auto [box, text] :
+       std::initializer_list<std::pair<QLineEdit*, const char*>>{{again.txtLead, "Lead"},
+                                                                 {again.txtEnd, "End"},
+                                                                 {again.txtNoWarn, "Nothing"},
+                                                                 {again.txtLocalDir, "/srv/www/"},
+                                                                 {again.txtFTP, "ftp.example.net"},
+                                                                 {again.txtFTPPort, "2121"},
+                                                                 {again.txtUsername, "weather"},
+                                                                 {again.txtPassword, "pw 1"},
+                                                                 {again.txtRemoteDir, "/public_html"},
+                                                                 {again.txtTimer, "12"}})
     EXPECT_EQ(box->text(), text) << box->objectName().toStdString();
   EXPECT_TRUE(again.chkAuto->isChecked());
   EXPECT_TRUE(again.mnuMin->isChecked());
@@ -257,8 +271,9 @@ TEST_F(RapidcastWindowTest, ViewersAndHelp) {
   messages.clear();
   w.mnuHelp->trigger();
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith("Galecrest Help Message: This plug-in allows you to create a summary message of all the "
-                                     "watches, warnings, and advisories"));
+  EXPECT_TRUE(
+      messages[0].startsWith("Galecrest Help Message: This plug-in allows you to create a summary message of all the "
+                             "watches, warnings, and advisories"));
   EXPECT_TRUE(messages[0].endsWith("then /public_html should be entered in the remote directory box."));
 }
 

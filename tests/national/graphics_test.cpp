@@ -46,11 +46,16 @@ QByteArray Png(int size) {
   return bytes;
 }
 
-const char* kPaths[] = {"/products/watch/validww.png",          "/products/outlook/day1otlk.gif",
-                        "/products/outlook/day1probotlk_torn.gif", "/products/outlook/day1probotlk_wind.gif",
-                        "/products/outlook/day1probotlk_hail.gif", "/products/outlook/day2otlk.gif",
-                        "/products/outlook/day2probotlk_any.gif",  "/products/outlook/day3otlk.gif",
-                        "/products/outlook/day3prob.gif",          "/climo/reports/today.gif"};
+const char* kPaths[] = {"/products/watch/validww.png",
+                        "/products/outlook/day1otlk.gif",
+                        "/products/outlook/day1probotlk_torn.gif",
+                        "/products/outlook/day1probotlk_wind.gif",
+                        "/products/outlook/day1probotlk_hail.gif",
+                        "/products/outlook/day2otlk.gif",
+                        "/products/outlook/day2probotlk_any.gif",
+                        "/products/outlook/day3otlk.gif",
+                        "/products/outlook/day3prob.gif",
+                        "/climo/reports/today.gif"};
 const char* kItems[] = {"mnuWW",      "mnuSWODY1G",  "mnuSWODY1GPT", "mnuSWODY1GPW", "mnuSWODY1GPH",
                         "mnuSWODY2G", "mnuSWODY2GP", "mnuSWODY3G",   "mnuSWODY3GP",  "mnuSPCSevereG"};
 
@@ -72,11 +77,13 @@ class GraphicsTest : public ::testing::Test {
     gStopRequested = gExiting = false;
     ActiveWarningList.clear();
     ForgetLiveAlarmTable();
-    for (int row = 1; row <= kNationalAlarmRows; ++row) LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
+    for (int row = 1; row <= kNationalAlarmRows; ++row)
+      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
     ProductItems::Instance().Reset();
     SetFrame(&frame);
     SetGraphicsTimeout(30);
-    for (int i = 0; i < 10; ++i) site.Serve(kPaths[i], {200, i == 0 ? Png(40) : Gif(), i == 0 ? "image/png" : "image/gif"});
+    for (int i = 0; i < 10; ++i)
+      site.Serve(kPaths[i], {200, i == 0 ? Png(40) : Gif(), i == 0 ? "image/png" : "image/gif"});
   }
   void TearDown() override {
     SetFrame(nullptr);
@@ -102,7 +109,8 @@ class GraphicsTest : public ::testing::Test {
   QStringList Percents() const {
     QStringList list;
     for (const QString& c : frame.captions)
-      if (c.startsWith(" Galecrest   [Checking for new national graphics...")) list << c.section("...", 1).section('%', 0, 0);
+      if (c.startsWith(" Galecrest   [Checking for new national graphics..."))
+        list << c.section("...", 1).section('%', 0, 0);
     return list;
   }
 
@@ -118,8 +126,8 @@ TEST_F(GraphicsTest, TheCheckedRowsChooseThePictures) {
     std::initializer_list<int> rows;
     const char* cell;
     int pictures;
-  } cases[] = {{{1}, "YES", 1},    {{5}, "YES", 4},  {{6}, "YES", 2}, {{7}, "YES", 2}, {{9}, "YES", 1},
-               {{2, 3, 4, 8}, "YES", 0}, {{1, 5}, "yes", 0}, {{1, 5}, " YES", 0}};
+  } cases[] = {{{1}, "YES", 1}, {{5}, "YES", 4},          {{6}, "YES", 2},    {{7}, "YES", 2},
+               {{9}, "YES", 1}, {{2, 3, 4, 8}, "YES", 0}, {{1, 5}, "yes", 0}, {{1, 5}, " YES", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pictures);
     for (int row = 1; row <= 9; ++row) LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
@@ -209,7 +217,8 @@ TEST(OutlookSummary, ThePartsOwnLines) {
       {"a slight risk", "\n...THERE IS A SLGT RISK OF SVR TSTMS FROM KS TO THE HI PLAINS...\n", 2,
        "There IS A Slgt Risk OF Svr Tstms From KS to High Plains"},
       {"a region", "...CNTRL/ERN U.S....\n", 0, "Cntrl/Ern US"},
-      {"general thunder wins its line", "...GEN TSTMS AND A SLGT RISK OF STORMS...\n", 1, "Gen Tstms And A Slgt Risk OF Storms"},
+      {"general thunder wins its line", "...GEN TSTMS AND A SLGT RISK OF STORMS...\n", 1,
+       "Gen Tstms And A Slgt Risk OF Storms"},
       {"a synopsis adds nothing", "...SYNOPSIS... MDT RISK OF SVR TSTMS...\n", 3, ""},
       {"no frame, no risk", "quiet day\n", 0, ""},
       {"six dots", "......\n", 0, ""},

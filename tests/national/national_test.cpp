@@ -97,7 +97,8 @@ class CycleTest : public ::testing::Test {
     gLocationSet = {};
     ActiveWarningList.clear();
     ForgetLiveAlarmTable();
-    for (int row = 1; row <= kNationalAlarmRows; ++row) LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
+    for (int row = 1; row <= kNationalAlarmRows; ++row)
+      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
     SetFrame(&frame);
     SetNationalSteps(&steps);
     TextCycles::Instance().ForgetSession();
@@ -120,8 +121,8 @@ class CycleTest : public ::testing::Test {
     const struct {
       const char* id;
       const char* file;
-    } products[] = {{"SELWNSUS", "SEL9_202205012048.txt"},  {"SAWWNSUS", "SAW3_100329.txt"},
-                    {"WOUWNSUS", "WOU6_201804031713.txt"},  {"SWOWKCUS", "SWOMCD_202003240850.txt"},
+    } products[] = {{"SELWNSUS", "SEL9_202205012048.txt"},   {"SAWWNSUS", "SAW3_100329.txt"},
+                    {"WOUWNSUS", "WOU6_201804031713.txt"},   {"SWOWKCUS", "SWOMCD_202003240850.txt"},
                     {"SWODY1US", "SWODY1_201804031740.txt"}, {"SWODY2US", "SWODY2_201803311714.txt"},
                     {"SWODY3US", "SWODY3_201803290708.txt"}, {"PWOWNSUS", "PTSDY2_202103250601.txt"},
                     {"STAHRYUS", "STADTS_202311061215.txt"}};
@@ -146,12 +147,14 @@ TEST(Naming, StoredNamesOfIdentifiers) {
     const char* national;
     const char* tropical;
   } cases[] = {
-      {"WWUS20", "SELMKC", ""},    {"SELWNSUS", "SELMKC", ""},  {"selwnsus", "", ""},        {"ACUS01", "SWODY1", ""},
-      {"SWODY1US", "SWODY1", ""},  {"SWODY2US", "SWODY2", ""},  {"ACUS03", "SWODY3", ""},    {"SWOWNSUS", "SWOMCD", ""},
-      {"WOUS20", "WWAMKC", ""},    {"STAHRYUS", "STAHRY", ""},  {"WTNT31", "", "ATLBUL"},    {"HAPT31US", "", "ATLBUL"},
-      {"WTNT21", "", "ATLFCST"},   {"WTNT41", "", "ATLDISC"},   {"WTNT71", "", "ATLSTRIKE"}, {"ABNT20", "", "ATLTWO"},
-      {"ABPZ20", "", "EPACTWO"},   {"AXPZ20", "", "EPACTWD"},   {"WTPZ71", "", ""},          {"WTPZ31", "", "EPACBUL"},
-      {"", "", ""},                {"WWUS20  ", "", ""},        {"HAPT31USX", "", ""},
+      {"WWUS20", "SELMKC", ""},   {"SELWNSUS", "SELMKC", ""}, {"selwnsus", "", ""},
+      {"ACUS01", "SWODY1", ""},   {"SWODY1US", "SWODY1", ""}, {"SWODY2US", "SWODY2", ""},
+      {"ACUS03", "SWODY3", ""},   {"SWOWNSUS", "SWOMCD", ""}, {"WOUS20", "WWAMKC", ""},
+      {"STAHRYUS", "STAHRY", ""}, {"WTNT31", "", "ATLBUL"},   {"HAPT31US", "", "ATLBUL"},
+      {"WTNT21", "", "ATLFCST"},  {"WTNT41", "", "ATLDISC"},  {"WTNT71", "", "ATLSTRIKE"},
+      {"ABNT20", "", "ATLTWO"},   {"ABPZ20", "", "EPACTWO"},  {"AXPZ20", "", "EPACTWD"},
+      {"WTPZ71", "", ""},         {"WTPZ31", "", "EPACBUL"},  {"", "", ""},
+      {"WWUS20  ", "", ""},       {"HAPT31USX", "", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SPCHeaderChange(c.id), c.national) << c.id;
@@ -177,7 +180,8 @@ TEST(LocalFilter, StatesInTheProductText) {
       {"SWODY1", "anything", {}, true},
       {"", "anything", {}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(LocalMatch(c.name, c.text, c.states), c.match) << c.name << " " << c.states.join(",").toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(LocalMatch(c.name, c.text, c.states), c.match) << c.name << " " << c.states.join(",").toStdString();
 }
 
 TEST_F(CycleTest, ANationalRunStoresAlertsAndEndsOnce) {
@@ -199,9 +203,9 @@ TEST_F(CycleTest, ANationalRunStoresAlertsAndEndsOnce) {
   expected << "restored";
   EXPECT_EQ(captions, expected);
   EXPECT_EQ(frame.calls.mid(0, 4), QStringList({"national timer off", "F2 off", "tray 3",
-                                                 "status Status: Checking for new national products..."}));
-  EXPECT_EQ(frame.calls.mid(frame.calls.size() - 5),
-            QStringList({"caption restored", "national timer on", "F2 on", "tray 2", "status National Text Download complete"}));
+                                                "status Status: Checking for new national products..."}));
+  EXPECT_EQ(frame.calls.mid(frame.calls.size() - 5), QStringList({"caption restored", "national timer on", "F2 on",
+                                                                  "tray 2", "status National Text Download complete"}));
 
   // Nothing new the second time: no copy, no item, no alert.
   steps.calls.clear();
@@ -212,7 +216,8 @@ TEST_F(CycleTest, ANationalRunStoresAlertsAndEndsOnce) {
 
 TEST_F(CycleTest, AnExpiredDayThreeOutlookAlertsOncePerSession) {
   // Issued two days ago: expired, but row 7 is stored whatever its expiry; the purge deletes it again.
-  server.AddProduct("KSPC", "SWODY3US", ProductServer::ShiftProduct(Fixture("SWODY3_201803290708.txt"), kNow.addDays(-2)));
+  server.AddProduct("KSPC", "SWODY3US",
+                    ProductServer::ShiftProduct(Fixture("SWODY3_201803290708.txt"), kNow.addDays(-2)));
   Check({7});
   steps.purge = [this] {
     for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
@@ -230,7 +235,8 @@ TEST_F(CycleTest, ATropicalRunNamesByExpiryAndWeighsItsProgress) {
   EXPECT_EQ(Stored("tropical"), QStringList({"202612142230ATLBUL.TXT"})) << "named by expiry: both share it";
   QStringList percents;
   for (const QString& c : frame.Captions())
-    if (c.startsWith(" Galecrest   [Checking for new tropical products...")) percents << c.section("...", 1).section('%', 0, 0);
+    if (c.startsWith(" Galecrest   [Checking for new tropical products..."))
+      percents << c.section("...", 1).section('%', 0, 0);
   EXPECT_EQ(percents, QStringList({"0", "12", "25", "38", "50", "62"}));
   EXPECT_EQ(frame.calls.mid(0, 3), QStringList({"main timer off", "tropical timer off", "F3 off"}));
   EXPECT_TRUE(frame.calls.contains("status Download complete"));
@@ -246,9 +252,9 @@ TEST_F(CycleTest, TheBackupServerIsAskedOncePerCheckedIdentifierAndRejectedRepli
   server.Script("/ingest_files/SWODY1US.TXT", {{404, "text/html", "not found"}});
   Check({1, 2, 3, 4, 5});
   Await(TextCycles::Instance().SPCTDL(), 60000);
-  EXPECT_EQ(server.Requests(), QStringList({"/ingest_files/SELWNSUS.TXT", "/ingest_files/SAWWNSUS.TXT",
-                                            "/ingest_files/WOUWNSUS.TXT", "/ingest_files/SWOWKCUS.TXT",
-                                            "/ingest_files/SWODY1US.TXT"}));
+  EXPECT_EQ(server.Requests(),
+            QStringList({"/ingest_files/SELWNSUS.TXT", "/ingest_files/SAWWNSUS.TXT", "/ingest_files/WOUWNSUS.TXT",
+                         "/ingest_files/SWOWKCUS.TXT", "/ingest_files/SWODY1US.TXT"}));
   EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
   EXPECT_TRUE(readFile(CycleWorkFile(Group::National)).isEmpty()) << "the last, refused reply left it empty";
 }

@@ -2,15 +2,15 @@
 // read-only access and two processes on one file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <QProcess>
-#include <sys/stat.h>
 
 #include "platform/registry.h"
 #include "support/test_env.h"
 
-using platform::RegType;
 using platform::Registry;
+using platform::RegType;
 
 namespace {
 

@@ -48,11 +48,8 @@ TEST(SmtpMail, SendsOverEachKindOfConnection) {
     bool allowPlain;
   };
   const Case cases[] = {
-      {"plain", 0, 0, "", false},
-      {"plain", 0, 0, "weather", true},  // the user allowed a plain login
-      {"starttls", 0, 1, "weather", false},
-      {"ssl", 1, 0, "weather", false},
-      {"ssl", 1, 0, "", false},
+      {"plain", 0, 0, "", false},           {"plain", 0, 0, "weather", true},  // the user allowed a plain login
+      {"starttls", 0, 1, "weather", false}, {"ssl", 1, 0, "weather", false},  {"ssl", 1, 0, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.login);

@@ -9,8 +9,8 @@
 #include <signal.h>
 
 #include "platform/message_box.h"
-#include "platform/text_file.h"
 #include "platform/registry.h"
+#include "platform/text_file.h"
 #include "shell/config_file.h"
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
@@ -67,9 +67,8 @@ QByteArray FullFile() {
 class ConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::setMessageHandler([this](const QString& text, const QString& title, platform::MsgIcon) {
-      messages << title + ": " + text;
-    });
+    platform::setMessageHandler(
+        [this](const QString& text, const QString& title, platform::MsgIcon) { messages << title + ": " + text; });
   }
   void TearDown() override { platform::setMessageHandler({}); }
   QString path() const { return cf::ConfigPath(); }
@@ -135,9 +134,9 @@ TEST_F(ConfigFileTest, ADamagedFileIsRecognised) {
 }
 
 TEST_F(ConfigFileTest, StartupReaderEdgeCases) {
-  const QByteArray head = Crlf({"[Alarm Configuration]", "[Counties Selected]", "[County/Zone Codes]", "OKC027",
-                               "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KOUN",
-                               "[NWS Count]", "1"});
+  const QByteArray head =
+      Crlf({"[Alarm Configuration]", "[Counties Selected]", "[County/Zone Codes]", "OKC027", "[Marine Selected]",
+            "[Marine Zone Codes]", "[NWS Office Headers]", "KOUN", "[NWS Count]", "1"});
   struct Case {
     const char* name;
     QByteArray tail;
@@ -145,20 +144,44 @@ TEST_F(ConfigFileTest, StartupReaderEdgeCases) {
     bool emailWindow;
   } cases[] = {
       // The file's last line is a recipient like any other: no "[End]" needed.
-      {"no [End]", Crlf({"[States]", "OK", "[States Count]", "1", "[Email]", "a@x.org,0,0,0,0,0",
-                         "b@x.org,0,0,0,0,0"}),
-       {"OK"}, {"1"}, {"a@x.org,0,0,0,0,0", "b@x.org,0,0,0,0,0"}, {"1"}, true},
-      {"last line without a line end", Crlf({"[States]", "OK", "[States Count]", "1", "[Email]"}) + "c@x.org,0,0,0,0,0",
-       {"OK"}, {"1"}, {"c@x.org,0,0,0,0,0"}, {"1"}, true},
-      {"[Email] is the last line", Crlf({"[States]", "OK", "[States Count]", "1", "[Email]"}), {"OK"}, {"1"}, {}, {"1"},
+      {"no [End]",
+       Crlf({"[States]", "OK", "[States Count]", "1", "[Email]", "a@x.org,0,0,0,0,0", "b@x.org,0,0,0,0,0"}),
+       {"OK"},
+       {"1"},
+       {"a@x.org,0,0,0,0,0", "b@x.org,0,0,0,0,0"},
+       {"1"},
+       true},
+      {"last line without a line end",
+       Crlf({"[States]", "OK", "[States Count]", "1", "[Email]"}) + "c@x.org,0,0,0,0,0",
+       {"OK"},
+       {"1"},
+       {"c@x.org,0,0,0,0,0"},
+       {"1"},
+       true},
+      {"[Email] is the last line",
+       Crlf({"[States]", "OK", "[States Count]", "1", "[Email]"}),
+       {"OK"},
+       {"1"},
+       {},
+       {"1"},
        false},
       {"[End] right after [Email]", Crlf({"[States]", "[States Count]", "[Email]", "[End]"}), {}, {}, {}, {"1"}, true},
       // A section line with a trailing blank is no section line: every later line
       // stays in the last section found.
-      {"[States] with a blank", Crlf({"[States] ", "OK", "[States Count]", "1", "[Email]", "[End]"}), {}, {},
-       {}, {"1", "[States] ", "OK", "[States Count]", "1", "[Email]", "[End]"}, false},
-      {"empty lines are entries", Crlf({"[States]", "", "[States Count]", "", "[Email]", "", "[End]"}), {""}, {""},
-       {""}, {"1"}, true},
+      {"[States] with a blank",
+       Crlf({"[States] ", "OK", "[States Count]", "1", "[Email]", "[End]"}),
+       {},
+       {},
+       {},
+       {"1", "[States] ", "OK", "[States Count]", "1", "[Email]", "[End]"},
+       false},
+      {"empty lines are entries",
+       Crlf({"[States]", "", "[States Count]", "", "[Email]", "", "[End]"}),
+       {""},
+       {""},
+       {""},
+       {"1"},
+       true},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFile(path(), head + c.tail));
@@ -241,14 +264,16 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
       ASSERT_TRUE(QDir().mkpath(temp()));
     }
     messages.clear();
-    EXPECT_FALSE(cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}, 3, settings))
+    EXPECT_FALSE(
+        cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}, 3, settings))
         << c.name;
     EXPECT_EQ(readFile(path()), c.content) << c.name;
     EXPECT_EQ(settings.GetSetting("Settings", "Marine", ""), "3") << "saved on failure too: " << c.name;
     settings.DeleteSetting("Settings", "Marine");
     ASSERT_EQ(messages.size(), 1) << c.name;
-    EXPECT_TRUE(messages[0].startsWith("Galecrest Error: You have either deleted, edited, or currently have open "
-                                       "GALECREST.CFG. Please do not touch this file under any circumstance"))
+    EXPECT_TRUE(
+        messages[0].startsWith("Galecrest Error: You have either deleted, edited, or currently have open "
+                               "GALECREST.CFG. Please do not touch this file under any circumstance"))
         << c.name;
   }
 }

@@ -20,7 +20,11 @@ struct RecordingTransfer : Transfer {
   QString name_;
 };
 
-struct FakeServices : WarningEngineService, NationalService, LibraryService, ConditionsService, PublishingService,
+struct FakeServices : WarningEngineService,
+                      NationalService,
+                      LibraryService,
+                      ConditionsService,
+                      PublishingService,
                       EmwinService {
   QStringList log;
   RecordingTransfer inet1{log, "Inet1"}, alarmInet2{log, "frmAlarm.Inet2"}, alarmInet3{log, "frmAlarm.Inet3"},

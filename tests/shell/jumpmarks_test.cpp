@@ -32,9 +32,10 @@ QByteArray EightyLines(int fromRecord = 0) {
 }
 
 TEST_F(JumpmarksTest, LoadTakesFourLinesARecordAndDropsThePrefixes) {
-  QByteArray file = "NWS\r\nhttps://www.weather.gov/\r\nU:spotter\r\nP:\r\n"  // 0
-                    "Short\r\nhttps://a.example/\r\nU\r\nP\r\n"                 // 1: too short for a field
-                    "Bare\r\nhttps://b.example/\r\nname\r\nP:\r\n";             // 2: no prefix loses two characters
+  QByteArray file =
+      "NWS\r\nhttps://www.weather.gov/\r\nU:spotter\r\nP:\r\n"  // 0
+      "Short\r\nhttps://a.example/\r\nU\r\nP\r\n"               // 1: too short for a field
+      "Bare\r\nhttps://b.example/\r\nname\r\nP:\r\n";           // 2: no prefix loses two characters
   file += EightyLines(3);
   file += "line 81\r\n";
   ASSERT_TRUE(writeFile(JumpmarksPath(), file));

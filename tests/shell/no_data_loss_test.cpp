@@ -91,7 +91,9 @@ TEST_F(NoDataLossTest, AFullDiskLeavesTheLinksTheConfigurationAndTheLogAsTheyWer
 TEST_F(NoDataLossTest, BytesThatAreNotUtf8SurviveTheRewrites) {
   QByteArray cfg = readFile(Cfg());
   cfg.replace("[Email]\r\n", "[Email]\r\nJos\xe9@example.org,0,0,0,0,0\r\nna\xefve@example.org,1,0,0,0,0\r\n");
-  cfg.prepend("; r\xe9glages de Montr\xe9" "al\r\n");
+  cfg.prepend(
+      "; r\xe9glages de Montr\xe9"
+      "al\r\n");
   ASSERT_TRUE(writeFile(Cfg(), cfg));
   cf::StartupConfig config;
   ASSERT_EQ(cf::ReadAtStartup(Cfg(), &config), cf::ReadOutcome::Read);
@@ -102,7 +104,9 @@ TEST_F(NoDataLossTest, BytesThatAreNotUtf8SurviveTheRewrites) {
   EXPECT_EQ(readFile(Cfg()), cfg);
 
   QByteArray links = readFile(JumpmarksPath());
-  links.replace(0, links.indexOf("\r\n"), "M\xe9t\xe9o Qu\xe9" "bec");
+  links.replace(0, links.indexOf("\r\n"),
+                "M\xe9t\xe9o Qu\xe9"
+                "bec");
   ASSERT_TRUE(writeFile(JumpmarksPath(), links));
   Jumpmarks marks;
   ASSERT_TRUE(LoadJumpmarks(JumpmarksPath(), marks, settings));

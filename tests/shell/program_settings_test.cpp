@@ -15,8 +15,8 @@ struct Globals {
 };
 
 Globals Now() {
-  return {gServerIndex, gCheckInterval, gSPCInterval, gTPCInterval, gCrawlSpeed, gCrawlTime,
-          gStartInTray, gSPCLocalOnly,  gUseProxy};
+  return {gServerIndex, gCheckInterval, gSPCInterval,  gTPCInterval, gCrawlSpeed,
+          gCrawlTime,   gStartInTray,   gSPCLocalOnly, gUseProxy};
 }
 
 class ProgramSettingsTest : public ::testing::Test {
@@ -31,7 +31,9 @@ class ProgramSettingsTest : public ::testing::Test {
   }
   ProgramSettingsForm LoadForm() {
     ProgramSettingsForm form;
-    form.onDataSourceChange = [this](int source, bool visible) { sourceCalls << QString("%1/%2").arg(source).arg(visible); };
+    form.onDataSourceChange = [this](int source, bool visible) {
+      sourceCalls << QString("%1/%2").arg(source).arg(visible);
+    };
     form.onStartWithSystemChange = [this](bool on) { startCalls << on; };
     form.Load(settings);
     return form;
@@ -66,7 +68,8 @@ TEST_F(ProgramSettingsTest, AnEmptyStoreGivesTheFirstStartValues) {
   EXPECT_FALSE(form.proxyBoxesEnabled);
   EXPECT_EQ(sourceCalls, QStringList({"0/0"})) << "the list had no selection: the reaction runs, hidden";
   EXPECT_TRUE(startCalls.isEmpty());
-  EXPECT_FALSE(registry.queryValue("Software\\Kestrelon Inc\\Galecrest\\Settings", "Server")) << "the load writes nothing";
+  EXPECT_FALSE(registry.queryValue("Software\\Kestrelon Inc\\Galecrest\\Settings", "Server"))
+      << "the load writes nothing";
 }
 
 TEST_F(ProgramSettingsTest, StoredValuesAndTheirResets) {
@@ -76,24 +79,77 @@ TEST_F(ProgramSettingsTest, StoredValuesAndTheirResets) {
     Globals expected;
     QString timerText, spcText, tpcText, speedText, crawlText;
   } cases[] = {
-      {"stored values", {{"Server", "2"}, {"Time", "5"}, {"SPCTIME", "20"}, {"TPCTIME", "45"}, {"CrawlSpeed", "200"},
-                         {"CrawlTime", "10"}, {"SPCLocal", "1"}, {"ProxyCheck", "1"}},
-       {2, 5, 20, 45, 200, 10, false, true, true}, "5", "20", "45", "200", "10"},
+      {"stored values",
+       {{"Server", "2"},
+        {"Time", "5"},
+        {"SPCTIME", "20"},
+        {"TPCTIME", "45"},
+        {"CrawlSpeed", "200"},
+        {"CrawlTime", "10"},
+        {"SPCLocal", "1"},
+        {"ProxyCheck", "1"}},
+       {2, 5, 20, 45, 200, 10, false, true, true},
+       "5",
+       "20",
+       "45",
+       "200",
+       "10"},
       {"out of range and no numbers reset to 15, 15, 15, 50",
        {{"Time", "0"}, {"SPCTIME", "75"}, {"TPCTIME", "soon"}, {"CrawlSpeed", ""}},
-       {0, 15, 15, 15, 50, 5, false, false, false}, "15", "15", "15", "50", "5"},
-      {"a valid text stays as typed", {{"Time", "1.4"}, {"SPCTIME", "2.5"}, {"TPCTIME", "3.5"}, {"CrawlSpeed", " 60 "}},
-       {0, 1, 2, 4, 60, 5, false, false, false}, "1.4", "2.5", "3.5", " 60 ", "5"},
-      {"the lifetime spinner writes its number back", {{"CrawlTime", "7.4"}},
-       {0, 1, 15, 30, 50, 7, false, false, false}, "1", "15", "30", "50", "7"},
-      {"a lifetime the box cannot hold keeps the default", {{"CrawlTime", "500"}},
-       {0, 1, 15, 30, 50, 5, false, false, false}, "1", "15", "30", "50", "5"},
-      {"a data source out of range", {{"Server", "7"}}, {0, 1, 15, 30, 50, 5, false, false, false}, "1", "15", "30",
-       "50", "5"},
-      {"tray mode", {{"Max", "False"}, {"Sys", "True"}}, {0, 1, 15, 30, 50, 5, true, false, false}, "1", "15", "30",
-       "50", "5"},
-      {"a greyed proxy box enables the boxes but not the proxy", {{"ProxyCheck", "2"}},
-       {0, 1, 15, 30, 50, 5, false, false, false}, "1", "15", "30", "50", "5"},
+       {0, 15, 15, 15, 50, 5, false, false, false},
+       "15",
+       "15",
+       "15",
+       "50",
+       "5"},
+      {"a valid text stays as typed",
+       {{"Time", "1.4"}, {"SPCTIME", "2.5"}, {"TPCTIME", "3.5"}, {"CrawlSpeed", " 60 "}},
+       {0, 1, 2, 4, 60, 5, false, false, false},
+       "1.4",
+       "2.5",
+       "3.5",
+       " 60 ",
+       "5"},
+      {"the lifetime spinner writes its number back",
+       {{"CrawlTime", "7.4"}},
+       {0, 1, 15, 30, 50, 7, false, false, false},
+       "1",
+       "15",
+       "30",
+       "50",
+       "7"},
+      {"a lifetime the box cannot hold keeps the default",
+       {{"CrawlTime", "500"}},
+       {0, 1, 15, 30, 50, 5, false, false, false},
+       "1",
+       "15",
+       "30",
+       "50",
+       "5"},
+      {"a data source out of range",
+       {{"Server", "7"}},
+       {0, 1, 15, 30, 50, 5, false, false, false},
+       "1",
+       "15",
+       "30",
+       "50",
+       "5"},
+      {"tray mode",
+       {{"Max", "False"}, {"Sys", "True"}},
+       {0, 1, 15, 30, 50, 5, true, false, false},
+       "1",
+       "15",
+       "30",
+       "50",
+       "5"},
+      {"a greyed proxy box enables the boxes but not the proxy",
+       {{"ProxyCheck", "2"}},
+       {0, 1, 15, 30, 50, 5, false, false, false},
+       "1",
+       "15",
+       "30",
+       "50",
+       "5"},
   };
   for (const Case& c : cases) {
     registry.deleteKey("Software\\Kestrelon Inc\\Galecrest", "Settings");

@@ -10,8 +10,8 @@
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
 
-using platform::RegType;
 using platform::Registry;
+using platform::RegType;
 using testing_support::ScopedProgramEnv;
 
 namespace {
@@ -50,15 +50,16 @@ TEST_F(RegSettingsTest, DefaultsEmptyTextAndOddValues) {
     const char* name;
     const char* expected;
   } cases[] = {
-      {"Missing", "Anything", "dflt"},   // no such section key
-      {"Settings", "Missing", "dflt"},   // no such value
-      {"Settings", "ZeroSize", "dflt"},  // size 0
-      {"Settings", "Empty", ""},         // the empty text, not the default
-      {"Settings", "NoNul", "ab"},       // written without its NUL: loses the last character
+      {"Missing", "Anything", "dflt"},                  // no such section key
+      {"Settings", "Missing", "dflt"},                  // no such value
+      {"Settings", "ZeroSize", "dflt"},                 // size 0
+      {"Settings", "Empty", ""},                        // the empty text, not the default
+      {"Settings", "NoNul", "ab"},                      // written without its NUL: loses the last character
       {"Settings", "TEXT", "Storm Watch, à la carte"},  // names ignore case
   };
   for (const Case& c : cases)
-    EXPECT_EQ(settings.GetSetting(c.section, c.name, "dflt"), QString::fromUtf8(c.expected)) << c.section << "/" << c.name;
+    EXPECT_EQ(settings.GetSetting(c.section, c.name, "dflt"), QString::fromUtf8(c.expected))
+        << c.section << "/" << c.name;
   // The type is not looked at: a number reads as its bytes less the last.
   EXPECT_EQ(settings.GetSetting("Settings", "Number", "dflt"), QString::fromUtf8("\x07\0\0", 3));
 }
@@ -163,8 +164,7 @@ TEST_F(RegSettingsTest, SecondProcessWritesWhileThisOneReads) {
 TEST_F(RegSettingsTest, PasswordsLiveInTheSecretServiceNotTheFile) {
   platform::KeychainSecretStore keychain(testing_support::testSecretService());
   CRegSettings withKeychain("Galecrest", &registry, &keychain);
-  if (!withKeychain.SaveSetting("Settings", "SMTPPass", "hunter2") ||
-      registry.queryValue(kKey, "SMTPPass")) {
+  if (!withKeychain.SaveSetting("Settings", "SMTPPass", "hunter2") || registry.queryValue(kKey, "SMTPPass")) {
     if (qEnvironmentVariableIsSet("GALECREST_TEST_KEYRING")) FAIL() << "no secret service answered";
     GTEST_SKIP() << "no secret service on this machine";
   }

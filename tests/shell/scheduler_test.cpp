@@ -29,9 +29,9 @@ class SchedulerTest : public ::testing::Test {
   int flashes = 0;
   // 10:07 local time: no current-conditions refresh unless a test moves it.
   platform::ManualClock clock{QDateTime(QDate(2026, 5, 1), QTime(15, 7), Qt::UTC), QTimeZone("America/Chicago")};
-  PollingScheduler scheduler{{[this](const QString& s) { status << s; }, [this](bool on) { controls << on; },
-                              [this] { ++flashes; }},
-                             [this] { return online; }};
+  PollingScheduler scheduler{
+      {[this](const QString& s) { status << s; }, [this](bool on) { controls << on; }, [this] { ++flashes; }},
+      [this] { return online; }};
 };
 
 TEST_F(SchedulerTest, TimersWaitForTheStartUp) {

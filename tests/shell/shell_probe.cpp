@@ -47,8 +47,8 @@ int main(int argc, char* argv[]) {
     LocationSet two{{"KTSA", "KLWX"}, {"2", "1"}, {"OK", "VA"}, {"2", "1"}, {"OKC143"}, {"ANZ530"}};
     for (int i = 0; i < a[2].toInt(); ++i) {
       const bool odd = i % 2;
-      if (!config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), odd ? two : one,
-                                      {}, odd ? QStringList{"a@example.org,0,0,0,0,0"} : QStringList{}, 0, settings))
+      if (!config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(), odd ? two : one, {},
+                                      odd ? QStringList{"a@example.org,0,0,0,0,0"} : QStringList{}, 0, settings))
         return 1;
     }
     return 0;

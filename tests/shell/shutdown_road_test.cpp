@@ -71,11 +71,12 @@ TEST_F(ShutdownRoadTest, ExitWithNothingBusy) {
   EXPECT_TRUE(gExiting);
   EXPECT_TRUE(gStopRequested);
   road.ShutdownTick();
-  EXPECT_EQ(services.log, QStringList({"status Closing connections..."}) + cancels +
-                             QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
-                                       "release hot spots", "stop timers", "status Writing configuration files...",
-                                       "save URLS.ini", "status Done", "remove tray icon", "WriteSettings",
-                                       "save e-mail settings", "unload other windows", "release settings", "end"}));
+  EXPECT_EQ(services.log,
+            QStringList({"status Closing connections..."}) + cancels +
+                QStringList({"start shutdown timer", "status Closing connections...", "stop shutdown timer",
+                             "release hot spots", "stop timers", "status Writing configuration files...",
+                             "save URLS.ini", "status Done", "remove tray icon", "WriteSettings",
+                             "save e-mail settings", "unload other windows", "release settings", "end"}));
   ShutdownRoad::ForgetUnloadSaves();
   EXPECT_EQ(settings.GetSetting("Settings", "SWRState", ""), "Oklahoma");
   EXPECT_EQ(settings.GetSetting("Settings", "SWRLoc", ""), "Tulsa");
@@ -93,7 +94,8 @@ TEST_F(ShutdownRoadTest, ExitCancelsAndWaitsForBusyTransfersAndTasks) {
   EXPECT_FALSE(RunningTasks::Instance().Begin("GetWarnings")) << "no task starts on the exit road";
   services.alarmInet3.busy = true;
   road.ShutdownTick();
-  const QStringList atExit = QStringList({"status Closing connections..."}) + cancels + QStringList({"start shutdown timer"});
+  const QStringList atExit =
+      QStringList({"status Closing connections..."}) + cancels + QStringList({"start shutdown timer"});
   EXPECT_EQ(services.log, atExit) << "the closing status at once";
   services.alarmInet3.busy = false;
   road.ShutdownTick();

@@ -34,7 +34,9 @@ struct RecordingHost : StartupHost {
   config_file::ReadOutcome LoadConfiguration() override { return calls << "LoadConfiguration", config; }
   void SetFlashInterval() override { calls << "SetFlashInterval"; }
   void SelectPrinter(const QString& name) override { calls << "SelectPrinter " + name; }
-  void ShowMessage(const QString& text, const QString& title) override { calls << "ShowMessage " + title + ": " + text.left(40); }
+  void ShowMessage(const QString& text, const QString& title) override {
+    calls << "ShowMessage " + title + ": " + text.left(40);
+  }
   bool RunFirstRunWizard() override { return calls << "RunFirstRunWizard", wizardAccepts; }
   void ShowOwner(const QString& name) override { calls << "ShowOwner " + name; }
   void ProcessEvents() override { calls << "ProcessEvents"; }
@@ -50,7 +52,9 @@ struct RecordingHost : StartupHost {
   }
   bool PanelHasLocation(int panel) override { return panelLocation[panel]; }
   void RefreshPanel(int panel) override { calls << QString("RefreshPanel %1").arg(panel); }
-  void ApplyWindowMode(bool minimised, bool tray) override { calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray); }
+  void ApplyWindowMode(bool minimised, bool tray) override {
+    calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray);
+  }
   void LoadWarnings() override { calls << "LoadWarnings"; }
   void GetWarnings() override { calls << "GetWarnings"; }
   void OpenEmwinAndStart() override { calls << "OpenEmwinAndStart"; }
@@ -118,8 +122,7 @@ TEST_F(StartupTest, ARefusedRegistryEndsWithTheConfigurationError) {
   CRegSettings refused("Galecrest", &readOnly);
   StartupSequence s(host, refused);
   EXPECT_EQ(s.Main(), StartupSequence::Outcome::End);
-  EXPECT_EQ(host.calls.last(),
-            "ShowMessage Galecrest Configuration Error: This software will not run correctly wit");
+  EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Configuration Error: This software will not run correctly wit");
   EXPECT_TRUE(StartupSequence::RegistryErrorText().contains("Kestrelon Inc."));
   EXPECT_EQ(StartupSequence::RegistryErrorText().count("\r\n"), 4);
 }
@@ -152,9 +155,9 @@ TEST_F(StartupTest, OldProductsGoAndAnUpgradeEmptiesTheStores) {
   } cases[] = {{"4000", true}, {"4200", false}, {"4300", false}, {"old", false}};
   Set("AppInfo", "1");
   for (const Case& c : cases) {
-    for (const char* f : {"Incoming/KOUN.zip", "warnings/201105121530LOTTOR.TXT", "national/SWODY1.TXT",
-                          "national/day1.gif", "national/day1.png", "national/keep.doc", "tropical/TCPAT1.TXT",
-                          "hourly/RWROK.TXT", "galecrest.log"}) {
+    for (const char* f :
+         {"Incoming/KOUN.zip", "warnings/201105121530LOTTOR.TXT", "national/SWODY1.TXT", "national/day1.gif",
+          "national/day1.png", "national/keep.doc", "tropical/TCPAT1.TXT", "hourly/RWROK.TXT", "galecrest.log"}) {
       QDir().mkpath(QFileInfo(platform::programPath(f)).absolutePath());
       writeFile(platform::programPath(f), "x");
     }
@@ -178,13 +181,13 @@ TEST_F(StartupTest, TheOrderedStartUpRunsItsStepsInOrder) {
   Set("WWAFTP", "1");
   host.program = {true, false, true};
   startup.OrderedStartup();
-  EXPECT_EQ(host.calls,
-            QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow", "OpenRapidcast",
-                         "OpenMap",
-                         "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize and configure "
-                         "Galecrest for your needs.",
-                         "RefreshPanel 0", "ApplyWindowMode 0 1", "LoadWarnings", "GetWarnings", "OpenEmwinAndStart",
-                         "StartPollingTimers", "UnloadSplash"}));
+  EXPECT_EQ(
+      host.calls,
+      QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow", "OpenRapidcast", "OpenMap",
+                   "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize and configure "
+                   "Galecrest for your needs.",
+                   "RefreshPanel 0", "ApplyWindowMode 0 1", "LoadWarnings", "GetWarnings", "OpenEmwinAndStart",
+                   "StartPollingTimers", "UnloadSplash"}));
   EXPECT_TRUE(gMapUploadEnabled);
   for (const char* f : {"temp", "archive", "bookmarks"}) EXPECT_TRUE(QFileInfo(platform::programPath(f)).isDir()) << f;
 }

@@ -50,9 +50,9 @@ TEST(HexToLong, ReadsUpperCaseDigits) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"FF", 255}, {"0A", 10}, {"", 0}, {"10", 16}, {"7FFFFFFF", 0x7FFFFFFF},
-      {"a", -1},    // lower case is no digit: -1
-      {"1g", 15},   // 1*16 + (-1)
+      {"FF", 255},        {"0A", 10}, {"", 0}, {"10", 16}, {"7FFFFFFF", 0x7FFFFFFF},
+      {"a", -1},   // lower case is no digit: -1
+      {"1g", 15},  // 1*16 + (-1)
       {"000000000C", 12},
   };
   for (const Case& c : cases) EXPECT_EQ(HexToLong(c.text), c.value) << c.text;
@@ -68,8 +68,8 @@ TEST(SnapColorLevel, NearestOfSeventeenLevels) {
     const char* text;
     int level;
   } cases[] = {
-      {"0", 0},     {"8", 0},     {"9", 16},    {"24", 16},   {"25", 32},  {"128", 128},
-      {"247", 240}, {"248", 255}, {"255", 255}, {"300", 0},   {"-3", 0},   {" 100", 96},
+      {"0", 0},     {"8", 0},     {"9", 16},    {"24", 16}, {"25", 32}, {"128", 128},
+      {"247", 240}, {"248", 255}, {"255", 255}, {"300", 0}, {"-3", 0},  {" 100", 96},
   };
   for (const Case& c : cases) EXPECT_EQ(SnapColorLevel(c.text), c.level) << c.text;
   EXPECT_THROW(SnapColorLevel("blue"), std::invalid_argument);

@@ -1,7 +1,7 @@
 #include "shell/unzip_files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -365,8 +365,9 @@ TEST_P(UnzipNumberTest, OutsideSixteenBitsIsBadOptions) {
   EXPECT_EQ(rc, c.expected);
   if (c.expected == unzip_result::BadOptions) {
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Cannot find unzip32.dll require by Galecrest. Please make sure that you have "
-                             "installed the software correctly.");
+    EXPECT_EQ(shown[0].text,
+              "Cannot find unzip32.dll require by Galecrest. Please make sure that you have "
+              "installed the software correctly.");
     EXPECT_EQ(shown[0].title, "Galecrest Error");
     EXPECT_EQ(shown[0].icon, platform::MsgIcon::Critical);
     EXPECT_FALSE(QFile::exists(out() + "/a.txt"));
@@ -392,7 +393,9 @@ struct Existing {
   time_t mtime;
   QString linkTo;  // makes a symbolic link instead ("@AREA@" = the area folder)
 };
-Existing onDisk(const QString& path, const QByteArray& data = {}, time_t mtime = kT0) { return {path, data, mtime, {}}; }
+Existing onDisk(const QString& path, const QByteArray& data = {}, time_t mtime = kT0) {
+  return {path, data, mtime, {}};
+}
 Existing linkOnDisk(const QString& path, const QString& target) { return {path, {}, kT0, target}; }
 
 struct LayoutCase {
@@ -422,95 +425,171 @@ std::vector<Existing> ageExisting() {
 
 const std::vector<LayoutCase>& layoutCases() {
   static const std::vector<LayoutCase> cases = {
-      {"NestedFoldersHonored", nestedMembers(), {}, {}, 0,
-       {{"out/", "<dir>"}, {"out/top.txt", "top"}, {"out/d1/", "<dir>"}, {"out/d1/d2/", "<dir>"},
-        {"out/d1/d2/deep.txt", "deep"}, {"out/d1/mid.txt", "mid"}, {"out/emptydir/", "<dir>"}},
+      {"NestedFoldersHonored",
+       nestedMembers(),
+       {},
+       {},
+       0,
+       {{"out/", "<dir>"},
+        {"out/top.txt", "top"},
+        {"out/d1/", "<dir>"},
+        {"out/d1/d2/", "<dir>"},
+        {"out/d1/d2/deep.txt", "deep"},
+        {"out/d1/mid.txt", "mid"},
+        {"out/emptydir/", "<dir>"}},
        {}},
-      {"JunkPaths", nestedMembers(), [](CGUnzipFiles& u) { u.SetHonorDirectories(false); }, {}, 0,
+      {"JunkPaths",
+       nestedMembers(),
+       [](CGUnzipFiles& u) { u.SetHonorDirectories(false); },
+       {},
+       0,
        {{"out/", "<dir>"}, {"out/top.txt", "top"}, {"out/deep.txt", "deep"}, {"out/mid.txt", "mid"}},
        {}},
-      {"OverwriteOn", {file("a.txt", "new"), file("b.txt", "b")}, {}, {onDisk("out/a.txt", "old")}, 0,
+      {"OverwriteOn",
+       {file("a.txt", "new"), file("b.txt", "b")},
+       {},
+       {onDisk("out/a.txt", "old")},
+       0,
        {{"out/", "<dir>"}, {"out/a.txt", "new"}, {"out/b.txt", "b"}},
        {}},
-      {"OverwriteOffKeepsExisting", {file("a.txt", "new"), file("b.txt", "b")},
-       [](CGUnzipFiles& u) { u.SetOverWriteFiles(false); }, {onDisk("out/a.txt", "old")}, 0,
+      {"OverwriteOffKeepsExisting",
+       {file("a.txt", "new"), file("b.txt", "b")},
+       [](CGUnzipFiles& u) { u.SetOverWriteFiles(false); },
+       {onDisk("out/a.txt", "old")},
+       0,
        {{"out/", "<dir>"}, {"out/a.txt", "old"}, {"out/b.txt", "b"}},
        {}},
-      {"PromptOverwriteReplaces", {file("a.txt", "new")},
+      {"PromptOverwriteReplaces",
+       {file("a.txt", "new")},
        [](CGUnzipFiles& u) {
          u.SetOverWriteFiles(false);
          u.SetPromptOverwrite(true);
        },
-       {onDisk("out/a.txt", "old")}, 0,
+       {onDisk("out/a.txt", "old")},
+       0,
        {{"out/", "<dir>"}, {"out/a.txt", "new"}},
        {}},
-      {"ExtractOnlyNewer", ageMembers(), [](CGUnzipFiles& u) { u.SetExtractOnlyNewer(true); }, ageExisting(), 0,
+      {"ExtractOnlyNewer",
+       ageMembers(),
+       [](CGUnzipFiles& u) { u.SetExtractOnlyNewer(true); },
+       ageExisting(),
+       0,
        {{"out/", "<dir>"}, {"out/older.txt", "archive"}, {"out/newer.txt", "disk"}, {"out/absent.txt", "archive"}},
        {}},
-      {"ExtractNewerFreshensOnly", ageMembers(), [](CGUnzipFiles& u) { u.SetExtractNewer(true); }, ageExisting(), 0,
+      {"ExtractNewerFreshensOnly",
+       ageMembers(),
+       [](CGUnzipFiles& u) { u.SetExtractNewer(true); },
+       ageExisting(),
+       0,
        {{"out/", "<dir>"}, {"out/older.txt", "archive"}, {"out/newer.txt", "disk"}},
        {}},
-      {"ExtractNewerWithoutOverwriteKeepsAll", ageMembers(),
+      {"ExtractNewerWithoutOverwriteKeepsAll",
+       ageMembers(),
        [](CGUnzipFiles& u) {
          u.SetExtractNewer(true);
          u.SetOverWriteFiles(false);
        },
-       ageExisting(), 0,
+       ageExisting(),
+       0,
        {{"out/", "<dir>"}, {"out/older.txt", "disk"}, {"out/newer.txt", "disk"}},
        {}},
-      {"SpaceToUnderScore", {file("my dir/a b.txt", "x")}, [](CGUnzipFiles& u) { u.SetSpaceToUnderScore(true); }, {},
-       0, {{"out/", "<dir>"}, {"out/my_dir/", "<dir>"}, {"out/my_dir/a_b.txt", "x"}},
+      {"SpaceToUnderScore",
+       {file("my dir/a b.txt", "x")},
+       [](CGUnzipFiles& u) { u.SetSpaceToUnderScore(true); },
+       {},
+       0,
+       {{"out/", "<dir>"}, {"out/my_dir/", "<dir>"}, {"out/my_dir/a_b.txt", "x"}},
        {}},
-      {"BlanksKeptByDefault", {file("my dir/a b.txt", "x")}, {}, {}, 0,
+      {"BlanksKeptByDefault",
+       {file("my dir/a b.txt", "x")},
+       {},
+       {},
+       0,
        {{"out/", "<dir>"}, {"out/my dir/", "<dir>"}, {"out/my dir/a b.txt", "x"}},
        {}},
       {"ConvertCRtoCRLF",
        {file("unix.txt", "one\ntwo\r\nthree\n"), file("nws.txt", "WWUS81\r\r\nTEXT\r\r\n"),
         file("bin.dat", std::string("a\0\nb\n", 5))},
-       [](CGUnzipFiles& u) { u.SetConvertCRtoCRLF(true); }, {}, 0,
-       {{"out/", "<dir>"}, {"out/unix.txt", "one\r\ntwo\r\nthree\r\n"}, {"out/nws.txt", "WWUS81\r\r\nTEXT\r\r\n"},
+       [](CGUnzipFiles& u) { u.SetConvertCRtoCRLF(true); },
+       {},
+       0,
+       {{"out/", "<dir>"},
+        {"out/unix.txt", "one\r\ntwo\r\nthree\r\n"},
+        {"out/nws.txt", "WWUS81\r\r\nTEXT\r\r\n"},
         {"out/bin.dat", QByteArray("a\0\nb\n", 5)}},
        {}},
-      {"LineEndsKeptByDefault", {file("unix.txt", "one\ntwo\n")}, {}, {}, 0,
+      {"LineEndsKeptByDefault",
+       {file("unix.txt", "one\ntwo\n")},
+       {},
+       {},
+       0,
        {{"out/", "<dir>"}, {"out/unix.txt", "one\ntwo\n"}},
        {}},
       {"TraversalNamesRefused",
        {file("../evil.txt", "e"), file("@AREA@/abs.txt", "e"), file("a/../../b.txt", "e"), file("..\\win.txt", "e"),
         file("sub\\..\\..\\win2.txt", "e"), file("C:/drive.txt", "e"), file("ok.txt", "ok"),
         file("sub/ok2.txt", "ok2")},
-       {}, {}, 1,
+       {},
+       {},
+       1,
        {{"out/", "<dir>"}, {"out/ok.txt", "ok"}, {"out/sub/", "<dir>"}, {"out/sub/ok2.txt", "ok2"}},
        {"CodeModule:: VBUnzip --", "../evil.txt", "a/../../b.txt", "C:/drive.txt", "abs.txt"}},
       {"EmptyArchive", {}, {}, {}, 1, {}, {}},
-      {"EncryptedOnlyUnattended", {encrypted("secret.txt", "s", "pw")}, {}, {}, 82,
+      {"EncryptedOnlyUnattended",
+       {encrypted("secret.txt", "s", "pw")},
+       {},
+       {},
+       82,
        {{"out/", "<dir>"}},
        {"CodeModule:: VBUnzip --", "secret.txt"}},
-      {"EncryptedMixedUnattended", {encrypted("secret.txt", "s", "pw"), file("plain.txt", "p")}, {}, {}, 1,
+      {"EncryptedMixedUnattended",
+       {encrypted("secret.txt", "s", "pw"), file("plain.txt", "p")},
+       {},
+       {},
+       1,
        {{"out/", "<dir>"}, {"out/plain.txt", "p"}},
        {"CodeModule:: VBUnzip --", "secret.txt"}},
       {"SymlinksInsideKept",
        {file("target.txt", "t"), dir("sub/"), link("inside", "target.txt"), link("sub/up", "../target.txt"),
         link("here", ".")},
-       {}, {}, 0,
-       {{"out/", "<dir>"}, {"out/target.txt", "t"}, {"out/sub/", "<dir>"}, {"out/inside", "-> target.txt"},
-        {"out/sub/up", "-> ../target.txt"}, {"out/here", "-> ."}},
+       {},
+       {},
+       0,
+       {{"out/", "<dir>"},
+        {"out/target.txt", "t"},
+        {"out/sub/", "<dir>"},
+        {"out/inside", "-> target.txt"},
+        {"out/sub/up", "-> ../target.txt"},
+        {"out/here", "-> ."}},
        {}},
       {"SymlinksEscapingRefused",
        {file("target.txt", "t"), link("up", "../target.txt"), link("abs", "/etc/passwd"),
         link("sub/far", "../../outside"), link("here", "."), link("trick", "here/../../outside"),
         link("later/..", "x")},
-       {}, {}, 1,
+       {},
+       {},
+       1,
        {{"out/", "<dir>"}, {"out/target.txt", "t"}, {"out/here", "-> ."}, {"out/sub/", "<dir>"}},
        {"CodeModule:: VBUnzip --", "\"up\"", "\"abs\"", "\"sub/far\"", "\"trick\"", "\"later/..\""}},
-      {"SymlinkJunkedCannotClimb", {link("sub/up", "../x")}, [](CGUnzipFiles& u) { u.SetHonorDirectories(false); },
-       {}, 1, {{"out/", "<dir>"}},
+      {"SymlinkJunkedCannotClimb",
+       {link("sub/up", "../x")},
+       [](CGUnzipFiles& u) { u.SetHonorDirectories(false); },
+       {},
+       1,
+       {{"out/", "<dir>"}},
        {"\"sub/up\""}},
-      {"NoWritingThroughLinkedFolderOutside", {file("lnk/x.txt", "x"), file("fine.txt", "f")}, {},
-       {onDisk("elsewhere/"), linkOnDisk("out/lnk", "@AREA@/elsewhere")}, 1,
+      {"NoWritingThroughLinkedFolderOutside",
+       {file("lnk/x.txt", "x"), file("fine.txt", "f")},
+       {},
+       {onDisk("elsewhere/"), linkOnDisk("out/lnk", "@AREA@/elsewhere")},
+       1,
        {{"elsewhere/", "<dir>"}, {"out/", "<dir>"}, {"out/lnk", "-> @AREA@/elsewhere"}, {"out/fine.txt", "f"}},
        {"\"lnk/x.txt\""}},
-      {"LinkedFileIsReplacedNotWrittenThrough", {file("f.txt", "new")}, {},
-       {onDisk("secret.txt", "secret"), linkOnDisk("out/f.txt", "@AREA@/secret.txt")}, 0,
+      {"LinkedFileIsReplacedNotWrittenThrough",
+       {file("f.txt", "new")},
+       {},
+       {onDisk("secret.txt", "secret"), linkOnDisk("out/f.txt", "@AREA@/secret.txt")},
+       0,
        {{"secret.txt", "secret"}, {"out/", "<dir>"}, {"out/f.txt", "new"}},
        {}},
   };
@@ -621,15 +700,13 @@ const std::vector<DamageCase>& damageCases() {
       {"FlippedStoredData", true, false, [](const QString& z) { rewrite(z, flipFirstMemberData); }, 2, true},
       {"MemberDataCutShort", true, true,
        [](const QString& z) { rewrite(z, [](QByteArray b) { return cutLastMemberData(b, 3000); }); }, 51, true},
-      {"TruncatedTail", false, false, [](const QString& z) { rewrite(z, [](QByteArray b) { return b.left(b.size() - 10); }); },
-       9, false},
-      {"TruncatedHalf", false, false, [](const QString& z) { rewrite(z, [](QByteArray b) { return b.left(b.size() / 2); }); },
-       9, false},
+      {"TruncatedTail", false, false,
+       [](const QString& z) { rewrite(z, [](QByteArray b) { return b.left(b.size() - 10); }); }, 9, false},
+      {"TruncatedHalf", false, false,
+       [](const QString& z) { rewrite(z, [](QByteArray b) { return b.left(b.size() / 2); }); }, 9, false},
       {"BytesMissingInside", true, false,
-       [](const QString& z) {
-         rewrite(z, [](QByteArray b) { return b.remove(firstMemberData(b) + 100, 500); });
-       },
-       3, false},
+       [](const QString& z) { rewrite(z, [](QByteArray b) { return b.remove(firstMemberData(b) + 100, 500); }); }, 3,
+       false},
       {"NotAZip", false, false, [](const QString& z) { ASSERT_TRUE(writeFile(z, "<html>502 Bad Gateway</html>")); }, 9,
        false},
       {"ZeroLength", false, false, [](const QString& z) { ASSERT_TRUE(writeFile(z, QByteArray())); }, 9, false},
@@ -794,10 +871,12 @@ TEST_P(UnzipPasswordTest, RightPasswordExtracts) {
 }
 
 TEST_P(UnzipPasswordTest, EachMemberMayHaveItsOwnPassword) {
-  buildZip(zipPath(), {encrypted("one.txt", "first", "pw-one", GetParam()),
-                       encrypted("two.txt", "second", "pw-two", GetParam())});
+  buildZip(zipPath(),
+           {encrypted("one.txt", "first", "pw-one", GetParam()), encrypted("two.txt", "second", "pw-two", GetParam())});
   PromptLog prompts;
-  prompts.answer = [](const QString& m) { return m == "one.txt" ? QStringLiteral("pw-one") : QStringLiteral("pw-two"); };
+  prompts.answer = [](const QString& m) {
+    return m == "one.txt" ? QStringLiteral("pw-one") : QStringLiteral("pw-two");
+  };
   CGUnzipFiles u = unzipper();
   u.SetPasswordPrompt(prompts.prompt());
   EXPECT_EQ(u.Unzip("", ""), unzip_result::Ok);
@@ -821,9 +900,9 @@ TEST_P(UnzipPasswordTest, WrongPasswordSkipsTheMember) {
 }
 
 TEST_P(UnzipPasswordTest, DecliningSkipsTheRestOfThisExtractionOnly) {
-  buildZip(zipPath(), {encrypted("one.txt", "first", "pw", GetParam()), file("plain.txt", "p"),
-                       encrypted("two.txt", "second", "pw", GetParam()),
-                       encrypted("three.txt", "third", "pw", GetParam())});
+  buildZip(zipPath(),
+           {encrypted("one.txt", "first", "pw", GetParam()), file("plain.txt", "p"),
+            encrypted("two.txt", "second", "pw", GetParam()), encrypted("three.txt", "third", "pw", GetParam())});
   for (const std::optional<QString>& decline : {std::optional<QString>(), std::optional<QString>(QString())}) {
     QDir(out()).removeRecursively();
     PromptLog prompts;
@@ -843,8 +922,11 @@ TEST_P(UnzipPasswordTest, DecliningSkipsTheRestOfThisExtractionOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(UnzipPasswords, UnzipPasswordTest, ::testing::Values(uint16_t(ZIP_EM_TRAD_PKWARE), uint16_t(ZIP_EM_AES_256)),
-                         [](const auto& info) { return std::string(info.param == ZIP_EM_TRAD_PKWARE ? "Pkware" : "Aes256"); });
+INSTANTIATE_TEST_SUITE_P(UnzipPasswords, UnzipPasswordTest,
+                         ::testing::Values(uint16_t(ZIP_EM_TRAD_PKWARE), uint16_t(ZIP_EM_AES_256)),
+                         [](const auto& info) {
+                           return std::string(info.param == ZIP_EM_TRAD_PKWARE ? "Pkware" : "Aes256");
+                         });
 
 // ============================================================================
 // The message text and the modes that write nothing.

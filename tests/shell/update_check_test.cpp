@@ -8,9 +8,9 @@
 #include "platform/program_folder.h"
 #include "shell/menu_commands.h"
 #include "shell/tasks.h"
-#include "support/wait.h"
 #include "support/http_test_server.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -19,9 +19,8 @@ class UpdateCheckTest : public ::testing::Test {
   void SetUp() override {
     qputenv("GALECREST_WEB_SITE", server.Url().toUtf8());
     InstallServices({nullptr, nullptr, &library, nullptr, nullptr});
-    platform::setMessageHandler([this](const QString& text, const QString& title, platform::MsgIcon) {
-      shown << title + ": " + text;
-    });
+    platform::setMessageHandler(
+        [this](const QString& text, const QString& title, platform::MsgIcon) { shown << title + ": " + text; });
     platform::setQuestionHandler([this](const QString& text, const QString& title) {
       shown << title + "? " + text;
       return answer;
@@ -47,8 +46,9 @@ class UpdateCheckTest : public ::testing::Test {
 };
 
 TEST_F(UpdateCheckTest, Outcomes) {
-  const QString newer = "Galecrest Program Update? Your Version is 4.2. The latest version is 4.3.\r\n"
-                        "Would you like to download the latest version now?";
+  const QString newer =
+      "Galecrest Program Update? Your Version is 4.2. The latest version is 4.3.\r\n"
+      "Would you like to download the latest version now?";
   struct Case {
     const char* what;
     int status;
@@ -58,19 +58,43 @@ TEST_F(UpdateCheckTest, Outcomes) {
     QString message;
     QStringList opened;
   } cases[] = {
-      {"the same version", 200, "4.2\r\n", false, UpdateCheck::Current,
-       "Galecrest Program Update: Your Version 4.2 is the most current version of Galecrest.", {}},
+      {"the same version",
+       200,
+       "4.2\r\n",
+       false,
+       UpdateCheck::Current,
+       "Galecrest Program Update: Your Version 4.2 is the most current version of Galecrest.",
+       {}},
       {"a newer version, declined", 200, "4.3\n", false, UpdateCheck::Declined, newer, {}},
-      {"a newer version, downloaded", 200, "4.3\n", true, UpdateCheck::Downloading, newer,
+      {"a newer version, downloaded",
+       200,
+       "4.3\n",
+       true,
+       UpdateCheck::Downloading,
+       newer,
        {server.Url() + "/download.html"}},
-      {"the version with a blank", 200, "4.2 \n", false, UpdateCheck::Declined,
+      {"the version with a blank",
+       200,
+       "4.2 \n",
+       false,
+       UpdateCheck::Declined,
        "Galecrest Program Update? Your Version is 4.2. The latest version is 4.2 .\r\n"
        "Would you like to download the latest version now?",
        {}},
-      {"no version file", 404, "", false, UpdateCheck::ServerDown,
-       "Galecrest: The Server is down. Cannot determine latest updated version. Please check back later.", {}},
-      {"an error page", 200, "<html><body>Service Unavailable</body></html>", false, UpdateCheck::ServerDown,
-       "Galecrest: The Server is down. Cannot determine latest updated version. Please check back later.", {}},
+      {"no version file",
+       404,
+       "",
+       false,
+       UpdateCheck::ServerDown,
+       "Galecrest: The Server is down. Cannot determine latest updated version. Please check back later.",
+       {}},
+      {"an error page",
+       200,
+       "<html><body>Service Unavailable</body></html>",
+       false,
+       UpdateCheck::ServerDown,
+       "Galecrest: The Server is down. Cannot determine latest updated version. Please check back later.",
+       {}},
   };
   for (const Case& c : cases) {
     server.Serve("/GCversion.txt", {c.status, c.body});

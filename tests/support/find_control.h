@@ -1,9 +1,9 @@
 #pragma once
 // Finding a window's controls by their object names in widget tests.
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QObject>
-#include <gtest/gtest.h>
 
 namespace testing_support {
 

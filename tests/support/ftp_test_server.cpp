@@ -14,14 +14,19 @@ QString FtpTestServer::CertificateFile() { return TestCertificate().cert; }
 
 FtpTestServer::FtpTestServer(Options options) {
   const QString events = work_.filePath(QStringLiteral("events.txt"));
-  port_ = StartScriptServer(process_, QStringLiteral("ftp_server.py"), [&](int port) {
-    QStringList args = {"--port", QString::number(port), "--root", root_.path(), "--user", options.user,
-                        "--password", options.password, "--events", events};
-    if (!options.home.isEmpty()) args << "--home" << options.home;
-    if (options.tls) args << "--tls" << "--cert" << TestCertificate().cert << "--key" << TestCertificate().key;
-    if (options.throttle > 0) args << "--throttle" << QString::number(options.throttle);
-    return args;
-  }, "FTP server at");
+  port_ = StartScriptServer(
+      process_, QStringLiteral("ftp_server.py"),
+      [&](int port) {
+        QStringList args = {"--port",     QString::number(port), "--root",         root_.path(), "--user",
+                            options.user, "--password",          options.password, "--events",   events};
+        if (!options.home.isEmpty()) args << "--home" << options.home;
+        if (options.tls)
+          args << "--tls"
+               << "--cert" << TestCertificate().cert << "--key" << TestCertificate().key;
+        if (options.throttle > 0) args << "--throttle" << QString::number(options.throttle);
+        return args;
+      },
+      "FTP server at");
 }
 
 FtpTestServer::~FtpTestServer() { StopScriptServer(process_); }

@@ -16,9 +16,9 @@ class FtpTestServer {
   struct Options {
     QString user = QStringLiteral("uploader");
     QString password = QStringLiteral("s3cret pass");
-    QString home;       // the login folder under Root(), empty for Root() itself
-    bool tls = false;   // offer AUTH TLS
-    int throttle = 0;   // bytes a second on data connections, 0 for no limit
+    QString home;      // the login folder under Root(), empty for Root() itself
+    bool tls = false;  // offer AUTH TLS
+    int throttle = 0;  // bytes a second on data connections, 0 for no limit
   };
   explicit FtpTestServer(Options options);
   ~FtpTestServer();

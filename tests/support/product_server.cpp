@@ -166,10 +166,14 @@ QByteArray Zip(const QMap<QString, QByteArray>& members, const QDateTime& modifi
 
 QByteArray ReasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
   }
   return "Error";
 }
@@ -399,8 +403,10 @@ void ProductServer::Read(QTcpSocket* socket) {
   const QByteArray request = socket->property("gcRequest").toByteArray() + socket->readAll();
   const qsizetype headerEnd = request.indexOf("\r\n\r\n");
   if (headerEnd < 0) {
-    if (request.size() > kMaxRequestHeader) socket->abort();
-    else socket->setProperty("gcRequest", request);
+    if (request.size() > kMaxRequestHeader)
+      socket->abort();
+    else
+      socket->setProperty("gcRequest", request);
     return;
   }
   socket->setProperty("gcAnswered", true);
@@ -499,7 +505,9 @@ ProductServer::Response ProductServer::Resolve(const QString& path) {
   const Response notFound{404, "text/html", kNotFoundPage, {}};
   if (path == QLatin1String(kClockPath)) {
     const QDateTime clock = QDateTime::currentDateTimeUtc().addSecs(qint64(clockOffsetMinutes_) * 60);
-    return {200, "text/plain", "DATETIME\r\n" + clock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "\r\n",
+    return {200,
+            "text/plain",
+            "DATETIME\r\n" + clock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "\r\n",
             {}};
   }
   static const QString weather = QStringLiteral("/weather/");
@@ -529,8 +537,8 @@ ProductServer::Response ProductServer::Resolve(const QString& path) {
   return notFound;
 }
 
-void ProductServer::Write(QTcpSocket* socket, const QByteArray& method, const QString& path,
-                          const Response& response, bool shortBody) {
+void ProductServer::Write(QTcpSocket* socket, const QByteArray& method, const QString& path, const Response& response,
+                          bool shortBody) {
   const bool head = method == "HEAD";
   QByteArray header = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
                       "\r\nContent-Type: " + response.contentType +

@@ -72,7 +72,7 @@ class ProductServer : public QObject {
   void AddProduct(const QString& office, const QString& id8, const QByteArray& text);
   void RemoveProduct(const QString& id8);
   void ClearProducts();
-  QStringList Offices() const;                         // offices with products, sorted
+  QStringList Offices() const;                           // offices with products, sorted
   QStringList Identifiers(const QString& office) const;  // their identifiers, sorted
 
   // A document served as "<name>.TXT" in both product folders, besides the
@@ -165,8 +165,8 @@ class ProductServer : public QObject {
   bool shiftToNow_ = false;
   QSet<QString> catalogueOffices_;
   QList<QPair<QString, QString>> catalogue_;  // (identifier, office) in file order
-  QMap<QString, QByteArray> products_;  // identifier -> its latest product
-  QHash<QString, QString> officeOf_;           // identifier -> office
+  QMap<QString, QByteArray> products_;        // identifier -> its latest product
+  QHash<QString, QString> officeOf_;          // identifier -> office
   QMap<QString, Bundle> bundles_;
   QHash<QString, Fault> faults_;
   QHash<QString, QByteArray> documents_;

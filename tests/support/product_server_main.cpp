@@ -3,13 +3,13 @@
 // Prints "Product server at http://127.0.0.1:<port>" on stdout, the offices
 // it has products for on stderr, and serves until SIGTERM or SIGINT.
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "support/product_server.h"
 
@@ -34,13 +34,15 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("gc_product_server"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Serves office bundles, single products and the clock file on 127.0.0.1."));
+  parser.setApplicationDescription(
+      QStringLiteral("Serves office bundles, single products and the clock file on 127.0.0.1."));
   parser.addHelpOption();
   const QCommandLineOption products(QStringLiteral("products"), QStringLiteral("Folder of product files."),
                                     QStringLiteral("DIR"),
                                     QStringLiteral(GALECREST_SOURCE_DATA_DIR "/../../shared/data/products"));
-  const QCommandLineOption catalogue(QStringLiteral("catalogue"), QStringLiteral("The product catalogue (galecrest.ini)."),
-                                     QStringLiteral("FILE"), QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini"));
+  const QCommandLineOption catalogue(QStringLiteral("catalogue"),
+                                     QStringLiteral("The product catalogue (galecrest.ini)."), QStringLiteral("FILE"),
+                                     QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini"));
   const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                 QStringLiteral("N"), QStringLiteral("0"));
   const QCommandLineOption clockOffset(QStringLiteral("clock-offset"),
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
 
   testing_support::ProductServer server{quint16(portNumber)};
   if (!server.IsListening()) {
-    Err(QStringLiteral("gc_product_server: cannot listen on 127.0.0.1:%1: %2").arg(portNumber).arg(server.ErrorString()));
+    Err(QStringLiteral("gc_product_server: cannot listen on 127.0.0.1:%1: %2")
+            .arg(portNumber)
+            .arg(server.ErrorString()));
     return 1;
   }
   const int taken = server.LoadProducts(parser.value(products), parser.value(catalogue));
@@ -76,7 +80,10 @@ int main(int argc, char** argv) {
 
   std::printf("Product server at %s\n", server.Url().toLatin1().constData());
   std::fflush(stdout);
-  Err(QStringLiteral("%1 products for %2 offices from %3").arg(taken).arg(server.Offices().size()).arg(parser.value(products)));
+  Err(QStringLiteral("%1 products for %2 offices from %3")
+          .arg(taken)
+          .arg(server.Offices().size())
+          .arg(parser.value(products)));
   for (const QString& office : server.Offices())
     Err(QStringLiteral("  %1: %2").arg(office, server.Identifiers(office).join(u' ')));
 

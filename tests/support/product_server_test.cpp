@@ -67,9 +67,9 @@ struct ProductsFolder {
     EXPECT_TRUE(testing_support::writeFile(root + "/products/b/SVRTSA.TXT", kSvr));
     EXPECT_TRUE(testing_support::writeFile(root + "/products/b/national.txt", kNational));
     EXPECT_TRUE(testing_support::writeFile(root + "/products/b/notes.md", kSvr));
-    EXPECT_TRUE(testing_support::writeFile(
-        root + "/catalogue.ini", CatalogueSection("KOUN", "OK") + CatalogueSection("KTSA", "OK") +
-                                     "[EMWIN National Text]\r\nSELWNSUS\r\nPNSWSHUS\r\n"));
+    EXPECT_TRUE(testing_support::writeFile(root + "/catalogue.ini",
+                                           CatalogueSection("KOUN", "OK") + CatalogueSection("KTSA", "OK") +
+                                               "[EMWIN National Text]\r\nSELWNSUS\r\nPNSWSHUS\r\n"));
   }
   QString products() const { return dir.path() + "/products"; }
   QString catalogue() const { return dir.path() + "/catalogue.ini"; }
@@ -144,7 +144,8 @@ class Client {
 
 // "Mon, 14 Dec 2026 12:00:00 GMT"
 QDateTime HttpDate(const QByteArray& text) {
-  QDateTime time = QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+  QDateTime time =
+      QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
   time.setTimeSpec(Qt::UTC);
   return time;
 }
@@ -152,7 +153,8 @@ QDateTime HttpDate(const QByteArray& text) {
 QDateTime ClockTime(const QByteArray& body) {
   const QList<QByteArray> lines = body.split('\n');
   if (lines.size() < 2 || lines[0] != "DATETIME\r") return QDateTime();
-  QDateTime time = QDateTime::fromString(QString::fromLatin1(lines[1].trimmed()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  QDateTime time =
+      QDateTime::fromString(QString::fromLatin1(lines[1].trimmed()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   time.setTimeSpec(Qt::UTC);
   return time;
 }

@@ -4,15 +4,15 @@
 // end is read at the other.  The links live in a temporary folder; socat
 // ends with the object, by the process the test started.
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 #include "support/wait.h"
 
@@ -24,10 +24,10 @@ class PtyPair {
     a_ = dir_.path() + QStringLiteral("/a");
     b_ = dir_.path() + QStringLiteral("/b");
     socat_.setProcessChannelMode(QProcess::ForwardedChannels);
-    socat_.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a_,
-                                          QStringLiteral("pty,raw,echo=0,link=") + b_});
-    started_ = socat_.waitForStarted(10000) &&
-               WaitUntil([this] { return QFile::exists(a_) && QFile::exists(b_); }, 10000);
+    socat_.start(QStringLiteral("socat"),
+                 {QStringLiteral("pty,raw,echo=0,link=") + a_, QStringLiteral("pty,raw,echo=0,link=") + b_});
+    started_ =
+        socat_.waitForStarted(10000) && WaitUntil([this] { return QFile::exists(a_) && QFile::exists(b_); }, 10000);
     // Both ends stay open here, so that socat never sees a hang-up when
     // the program closes and reopens its port.  This side never reads.
     if (started_) {

@@ -20,14 +20,18 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
   auto put = [os](char c) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\r') *os << "\\r";
-    else if (c == '\n') *os << "\\n";
-    else if (c == '"' || c == '\\') *os << '\\' << c;
+    if (c == '\r')
+      *os << "\\r";
+    else if (c == '\n')
+      *os << "\\n";
+    else if (c == '"' || c == '\\')
+      *os << '\\' << c;
     else if (u < 0x20 || u >= 0x7f) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02x", u);
       *os << hex;
-    } else *os << c;
+    } else
+      *os << c;
   };
   *os << bytes.size() << " bytes \"";
   if (bytes.size() <= 400) {

@@ -13,13 +13,17 @@ int SmtpTestServer::ClosedPort() { return FreeLocalPort(); }
 QString SmtpTestServer::CertificateFile() { return TestCertificate().cert; }
 
 SmtpTestServer::SmtpTestServer(Options options) {
-  port_ = StartScriptServer(process_, QStringLiteral("smtp_server.py"), [&](int port) {
-    QStringList args = {"--port", QString::number(port), "--out", out_.path(), "--mode", options.mode};
-    if (options.mode != QLatin1String("plain")) args << "--cert" << TestCertificate().cert << "--key" << TestCertificate().key;
-    if (!options.login.isEmpty()) args << "--login" << options.login;
-    for (const QString& r : options.refuse) args << "--refuse" << r;
-    return args;
-  }, "SMTP server at");
+  port_ = StartScriptServer(
+      process_, QStringLiteral("smtp_server.py"),
+      [&](int port) {
+        QStringList args = {"--port", QString::number(port), "--out", out_.path(), "--mode", options.mode};
+        if (options.mode != QLatin1String("plain"))
+          args << "--cert" << TestCertificate().cert << "--key" << TestCertificate().key;
+        if (!options.login.isEmpty()) args << "--login" << options.login;
+        for (const QString& r : options.refuse) args << "--refuse" << r;
+        return args;
+      },
+      "SMTP server at");
 }
 
 SmtpTestServer::~SmtpTestServer() { StopScriptServer(process_); }

@@ -18,8 +18,8 @@ class SmtpTestServer {
  public:
   struct Options {
     QString mode = QStringLiteral("plain");  // plain, starttls, ssl
-    QString login;                            // "user:password": the server wants it
-    QStringList refuse;                       // recipients answered with 550
+    QString login;                           // "user:password": the server wants it
+    QStringList refuse;                      // recipients answered with 550
   };
   explicit SmtpTestServer(Options options);
   ~SmtpTestServer();

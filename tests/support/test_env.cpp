@@ -1,9 +1,9 @@
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "platform/registry.h"
 
@@ -21,8 +21,14 @@ ScopedProgramEnv::ScopedProgramEnv()
 }
 
 ScopedProgramEnv::~ScopedProgramEnv() {
-  if (hadHome_) qputenv("GALECREST_HOME", oldHome_); else qunsetenv("GALECREST_HOME");
-  if (hadRegistry_) qputenv("GALECREST_REGISTRY", oldRegistry_); else qunsetenv("GALECREST_REGISTRY");
+  if (hadHome_)
+    qputenv("GALECREST_HOME", oldHome_);
+  else
+    qunsetenv("GALECREST_HOME");
+  if (hadRegistry_)
+    qputenv("GALECREST_REGISTRY", oldRegistry_);
+  else
+    qunsetenv("GALECREST_REGISTRY");
   platform::Registry::resetMachine();
 }
 

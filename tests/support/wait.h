@@ -7,8 +7,8 @@
 #include <QEventLoop>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 
 #include <QCoroTask>
 

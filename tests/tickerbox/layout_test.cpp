@@ -123,17 +123,14 @@ TEST(TickerboxLayout, PlacePicture) {
   };
   const QPointF current(55, 7);
   const Case cases[] = {
-      {1, 1, {81, 60}, {300, 40}, {150 - 40, 7}},   // centre: face div 2 - picture div 2
-      {1, 1, {81, 60}, {301, 40}, {150 - 40, 7}},
-      {1, 1, {400, 60}, {300, 40}, {0, 7}},         // wider than the face
-      {1, 2, {81, 60}, {300, 40}, {219, 7}},        // right
-      {1, 2, {400, 60}, {300, 40}, {-100, 7}},
-      {1, 3, {81, 60}, {300, 40}, {1, 7}},          // left
-      {0, 0, {81, 60}, {300, 40}, {1, 7}},          // default alignment is left
-      {1, 7, {81, 60}, {300, 40}, {55, 7}},         // unlisted alignment: unchanged
-      {2, 1, {373, 20}, {300, 40}, {55, 10}},       // horizontal: centred in height
-      {2, 3, {373, 21}, {300, 40}, {55, 10}},
-      {2, 1, {373, 41}, {300, 40}, {55, 0}},        // higher than the face
+      {1, 1, {81, 60}, {300, 40}, {150 - 40, 7}},  // centre: face div 2 - picture div 2
+      {1, 1, {81, 60}, {301, 40}, {150 - 40, 7}}, {1, 1, {400, 60}, {300, 40}, {0, 7}},  // wider than the face
+      {1, 2, {81, 60}, {300, 40}, {219, 7}},                                             // right
+      {1, 2, {400, 60}, {300, 40}, {-100, 7}},    {1, 3, {81, 60}, {300, 40}, {1, 7}},   // left
+      {0, 0, {81, 60}, {300, 40}, {1, 7}},                                               // default alignment is left
+      {1, 7, {81, 60}, {300, 40}, {55, 7}},    // unlisted alignment: unchanged
+      {2, 1, {373, 20}, {300, 40}, {55, 10}},  // horizontal: centred in height
+      {2, 3, {373, 21}, {300, 40}, {55, 10}},     {2, 1, {373, 41}, {300, 40}, {55, 0}},  // higher than the face
       {5, 1, {81, 60}, {300, 40}, {55, 7}},
   };
   for (const Case& c : cases)

@@ -2,10 +2,10 @@
 // reading of text files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 #include "tickerbox/control_error.h"
 #include "tickerbox/property_bag.h"
@@ -44,8 +44,8 @@ TEST(TickerboxValues, OleColors) {
     quint32 color;
     bool valid;
   };
-  const Case cases[] = {{0xFFFFFF, true}, {0, true},           {0x8000000F, true},
-                        {0x80000018, true}, {0x80000019, false}, {0x01000000, false}, {0xFFFFFFFF, false}};
+  const Case cases[] = {{0xFFFFFF, true},    {0, true},           {0x8000000F, true}, {0x80000018, true},
+                        {0x80000019, false}, {0x01000000, false}, {0xFFFFFFFF, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(tkb::IsValidOleColor(c.color), c.valid) << std::hex << c.color;
     EXPECT_EQ(tkb::OleColorToQColor(c.color).isValid(), c.valid) << std::hex << c.color;
@@ -59,9 +59,16 @@ TEST(TickerboxValues, ColorsReadFromText) {
     int error;
   };
   const Case cases[] = {
-      {"&H80FF", 0x80FF, 0},         {"&h80ff", 0x80FF, 0}, {"33023", 0x80FF, 0}, {" 255 ", 255, 0},
-      {"&HFFFFFFFF", 0xFFFFFFFF, 0}, {"&H0", 0, 0},         {"red", 0, 13},       {"", 0, 13},
-      {"&H", 0, 13},                 {"&HXYZ", 0, 13},
+      {"&H80FF", 0x80FF, 0},
+      {"&h80ff", 0x80FF, 0},
+      {"33023", 0x80FF, 0},
+      {" 255 ", 255, 0},
+      {"&HFFFFFFFF", 0xFFFFFFFF, 0},
+      {"&H0", 0, 0},
+      {"red", 0, 13},
+      {"", 0, 13},
+      {"&H", 0, 13},
+      {"&HXYZ", 0, 13},
   };
   for (const Case& c : cases) {
     quint32 color = 0;
@@ -143,7 +150,7 @@ TEST(TickerboxPropertyBag, FifteenNamesWithDefaults) {
   const QFont ambientFont(QStringLiteral("Serif"), 11);
   const QVariant defaults[] = {
       QVariant::fromValue<quint32>(0x123456), true, ambientFont, 1, 1, QString(), 0, 0x808080, 3, 4, 1, 10,
-      QVariant::fromValue<float>(1), 1, false};
+      QVariant::fromValue<float>(1),          1,    false};
   for (int i = 0; i < 15; ++i) {
     const QString name = tkb::StoredPropertyNames()[i];
     const QVariant value = tkb::StoredPropertyDefault(name, 0x123456, ambientFont);

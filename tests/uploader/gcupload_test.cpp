@@ -155,7 +155,8 @@ TEST_F(GcuploadTest, FailuresGiveOneEntry) {
     const QStringList lines = Log().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << Log().toStdString();
     EXPECT_TRUE(lines[0].startsWith("Date/Time: "));
-    EXPECT_TRUE(QRegularExpression("^Date/Time: \\d\\d:\\d\\d [AP]M \\d{1,2}/\\d{1,2}/\\d\\d$").match(lines[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^Date/Time: \\d\\d:\\d\\d [AP]M \\d{1,2}/\\d{1,2}/\\d\\d$").match(lines[0]).hasMatch())
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(c.secondLine)) << lines[1].toStdString();
     EXPECT_FALSE(Log().contains(kPassword));
@@ -184,8 +185,9 @@ TEST_F(GcuploadTest, MissingSettingsAndNoImages) {
   Run();
   const QStringList lines = Log().split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_EQ(lines[1], "Map Upload Error: 1 : Please run the Galecrest save utility and enter your FTP server, "
-                      "username and password");
+  EXPECT_EQ(lines[1],
+            "Map Upload Error: 1 : Please run the Galecrest save utility and enter your FTP server, "
+            "username and password");
   EXPECT_TRUE(Events("CONNECT").isEmpty());
 }
 
@@ -236,10 +238,12 @@ TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {
   ASSERT_TRUE(tls.Started());
   const QString file = env.root() + "/galecrest_wwa.png";
   ASSERT_TRUE(writeFile(file, QByteArray(3000, 'x')));
-  platform::FtpAccount account{"127.0.0.1", tls.Port(), "uploader", kPassword, true, FtpTestServer::CertificateFile(), 20};
+  platform::FtpAccount account{"127.0.0.1", tls.Port(), "uploader", kPassword, true, FtpTestServer::CertificateFile(),
+                               20};
   EXPECT_TRUE(platform::FtpPutFiles(account, QString(), {file}).ok());
   EXPECT_EQ(readFile(tls.Root() + "/galecrest_wwa.png"), QByteArray(3000, 'x'));
-  EXPECT_FALSE(tls.Events().filter(QRegularExpression("^CMD AUTH (TLS|SSL)$")).isEmpty()) << "the session was encrypted";
+  EXPECT_FALSE(tls.Events().filter(QRegularExpression("^CMD AUTH (TLS|SSL)$")).isEmpty())
+      << "the session was encrypted";
   EXPECT_TRUE(tls.Events().contains("CMD PROT P")) << "and its data too";
   // Active mode too: the login is protected at least.
   account.passive = false;

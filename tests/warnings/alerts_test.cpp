@@ -45,7 +45,8 @@ TEST(Headline, RealProductsAndTheFallbacks) {
   EXPECT_TRUE(svs.startsWith("Severe Weather Statement National Weather Service Des Moines IA")) << svs.toStdString();
 
   // No "LAT...": to the line before the last; no empty line after the heading: the whole text.
-  const QByteArray short_ = "\r\n123 \r\nWWUS53 KDMX 192105\r\nSPSDMX\r\n\r\nStrong storm moving east\r\nnear Ames\r\n$$\r\nlast\r\n";
+  const QByteArray short_ =
+      "\r\n123 \r\nWWUS53 KDMX 192105\r\nSPSDMX\r\n\r\nStrong storm moving east\r\nnear Ames\r\n$$\r\nlast\r\n";
   EXPECT_EQ(ParseHeaderText(short_, "SPS"), "Strong storm moving east near Ames $$");
   const QByteArray noBreak = "WWUS53 KDMX 192105\r\nSPSDMX\r\nStrong storm\r\n";
   EXPECT_EQ(ParseHeaderText(noBreak, "SPS"), QString::fromLatin1(noBreak));
@@ -87,7 +88,8 @@ TEST(ArchiveCopy, IntoTheArchiveFolderOnly) {
   CRegSettings settings("Galecrest", &registry);
   gSettings = &settings;
   QStringList messages;
-  platform::setModelessMessageHandler([&](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+  platform::setModelessMessageHandler(
+      [&](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
   const QString source = env.root() + "/201807192145DMXTOR1.TXT";
   ASSERT_TRUE(writeFile(source, "the warning"));
   const QString archive = env.root() + "/my archive";
@@ -112,7 +114,8 @@ TEST(ArchiveCopy, IntoTheArchiveFolderOnly) {
 
 TEST(PagerText, BulletsHeadlinesAndAbbreviations) {
   const QByteArray raw = Fixture("TORDMX_201807192054.txt");
-  const QString tor = QString::fromLatin1(decoder::NormaliseText(std::string_view(raw.constData(), size_t(raw.size()))));
+  const QString tor =
+      QString::fromLatin1(decoder::NormaliseText(std::string_view(raw.constData(), size_t(raw.size()))));
   const QString paged = PagerText("Tornado Warning", tor, false, "headline");
   EXPECT_TRUE(paged.startsWith("* Tornado Warning for...")) << paged.toStdString();
   EXPECT_TRUE(paged.endsWith("Marshalltown and Conrad around 440 PM CDT.\r")) << paged.toStdString();
@@ -125,7 +128,8 @@ TEST(PagerText, BulletsHeadlinesAndAbbreviations) {
   const QStringList table = {"# comment", "", "WARNING,WRN", "NATIONAL WEATHER SERVICE,NWS"};
   EXPECT_EQ(AbbreviateText("Tornado Warning from the National Weather Service", table), "Tornado WRN from the NWS");
   EXPECT_EQ(AbbreviateText("a cat", {"A,b,c"}), "b,c cb,ct") << "everything after the first comma replaces";
-  EXPECT_EQ(AbbreviateText("Warning", {"no comma here", "WARNING,WRN"}), "Warning") << "a line without a comma ends the pass";
+  EXPECT_EQ(AbbreviateText("Warning", {"no comma here", "WARNING,WRN"}), "Warning")
+      << "a line without a comma ends the pass";
 }
 
 TEST(PagerText, Pages) {
@@ -190,7 +194,8 @@ class MailTest : public ::testing::Test {
     form.SetAuthenticate(0);
     gEmailEncryptFlag = 0;
     SetMailPacing({20, 10});
-    platform::setModelessMessageHandler([this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+    platform::setModelessMessageHandler(
+        [this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
     SetFrame(&frame);
   }
   void TearDown() override {

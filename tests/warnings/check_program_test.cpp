@@ -52,11 +52,11 @@ TEST(CheckProgram, TheProgramStoresTheMatchingProductsOfTheServersBundle) {
   const QByteArray shipped = readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.cfg"));
   const QByteArray alarms = shipped.left(shipped.indexOf("[Counties Selected]"));
   ASSERT_TRUE(QDir().mkpath(env.home()));
-  ASSERT_TRUE(writeFile(env.home() + "/galecrest.cfg",
-                        alarms + Crlf({"[Counties Selected]", "Marshall,IA", "[County/Zone Codes]", "IAC127",
-                                       "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KDMX",
-                                       "[NWS Count]", "1", "[States]", "IA", "[States Count]", "1", "[Email]",
-                                       "[End]"})));
+  ASSERT_TRUE(
+      writeFile(env.home() + "/galecrest.cfg",
+                alarms + Crlf({"[Counties Selected]", "Marshall,IA", "[County/Zone Codes]", "IAC127",
+                               "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KDMX",
+                               "[NWS Count]", "1", "[States]", "IA", "[States Count]", "1", "[Email]", "[End]"})));
 
   // Real products: two of Des Moines for the user's county, one of Jackson.
   QTemporaryDir products;
@@ -65,8 +65,8 @@ TEST(CheckProgram, TheProgramStoresTheMatchingProductsOfTheServersBundle) {
 
   QProcess server;
   server.setProgram(testing_support::binDir() + "/gc_product_server");
-  server.setArguments({"--products", products.path(), "--catalogue", QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini"),
-                       "--shift-to-now"});
+  server.setArguments({"--products", products.path(), "--catalogue",
+                       QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini"), "--shift-to-now"});
   server.setProcessChannelMode(QProcess::SeparateChannels);
   server.start();
   ASSERT_TRUE(server.waitForStarted());
@@ -90,8 +90,8 @@ TEST(CheckProgram, TheProgramStoresTheMatchingProductsOfTheServersBundle) {
     return !files.filter(QRegularExpression("DMXTOR1\\.TXT$")).isEmpty() &&
            !files.filter(QRegularExpression("DMXSVS\\d\\.TXT$")).isEmpty();
   };
-  const bool stored = testing_support::WaitUntil(
-      [&] { return listed(QDir(warnings).entryList(QDir::Files, QDir::Name)); }, 90000);
+  const bool stored =
+      testing_support::WaitUntil([&] { return listed(QDir(warnings).entryList(QDir::Files, QDir::Name)); }, 90000);
   const QStringList files = QDir(warnings).entryList(QDir::Files, QDir::Name);
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(30000));

@@ -56,49 +56,82 @@ TEST_F(ProductExpiryTest, RealProducts) {
     const char* states;
   } cases[] = {
       // Tornado warning of 2005 (before the years the program once knew), raw CR CR LF with framing.
-      {"TORJAN_200508291656.txt", QDateTime(QDate(2005, 8, 29), QTime(17, 0), Qt::UTC), 200508291815, 200508291656,
-       {"MSC035", "MSC073", "MSC091"}, "MS"},
+      {"TORJAN_200508291656.txt",
+       QDateTime(QDate(2005, 8, 29), QTime(17, 0), Qt::UTC),
+       200508291815,
+       200508291656,
+       {"MSC035", "MSC073", "MSC091"},
+       "MS"},
       // Tornado emergency, mixed case, 2018.
-      {"TORDMX_201807192054.txt", QDateTime(QDate(2018, 7, 19), QTime(21, 0), Qt::UTC), 201807192145, 201807192054,
-       {"IAC127", "IAC169"}, "IA"},
+      {"TORDMX_201807192054.txt",
+       QDateTime(QDate(2018, 7, 19), QTime(21, 0), Qt::UTC),
+       201807192145,
+       201807192054,
+       {"IAC127", "IAC169"},
+       "IA"},
       // Severe thunderstorm warning issued 31 May, expiring 1 June.
-      {"SVRBMX_201205312311.txt", QDateTime(QDate(2012, 5, 31), QTime(23, 15), Qt::UTC), 201206010000, 201205312311,
-       {"ALC119"}, "AL"},
+      {"SVRBMX_201205312311.txt",
+       QDateTime(QDate(2012, 5, 31), QTime(23, 15), Qt::UTC),
+       201206010000,
+       201205312311,
+       {"ALC119"},
+       "AL"},
       // Severe weather statement of 2026 from the EMWIN feed, two segments: the last expiry wins.
-      {"SVSCTPPA.TXT", QDateTime(QDate(2026, 3, 11), QTime(20, 50), Qt::UTC), 202603112115, 202603112048,
-       {"PAC013", "PAC061", "PAC067", "PAC087"}, "PA"},
+      {"SVSCTPPA.TXT",
+       QDateTime(QDate(2026, 3, 11), QTime(20, 50), Qt::UTC),
+       202603112115,
+       202603112048,
+       {"PAC013", "PAC061", "PAC067", "PAC087"},
+       "PA"},
       // Flash flood warning, 2023, mixed case.
-      {"FFWOKX_202307091611.txt", QDateTime(QDate(2023, 7, 9), QTime(16, 15), Qt::UTC), 202307091915, 202307091611,
-       {"NJC003", "NJC031", "NYC087"}, "NJ, NY"},
+      {"FFWOKX_202307091611.txt",
+       QDateTime(QDate(2023, 7, 9), QTime(16, 15), Qt::UTC),
+       202307091915,
+       202307091611,
+       {"NJC003", "NJC031", "NYC087"},
+       "NJ, NY"},
       // A correction (CCA) of a flood warning; the heading carries the CCA after its time.
-      {"FLWMHX_201501150145_CCA.txt", QDateTime(QDate(2015, 1, 15), QTime(2, 0), Qt::UTC), 201501160137,
-       201501150145, {"NCC147"}, "NC"},
+      {"FLWMHX_201501150145_CCA.txt",
+       QDateTime(QDate(2015, 1, 15), QTime(2, 0), Qt::UTC),
+       201501160137,
+       201501150145,
+       {"NCC147"},
+       "NC"},
       // Winter storm warning of 31 December 2014, six segments with ranges.
-      {"WSWOUN_201412310932_AAA.txt", QDateTime(QDate(2014, 12, 31), QTime(9, 40), Qt::UTC), 201412311500,
-       201412310932,
+      {"WSWOUN_201412310932_AAA.txt", QDateTime(QDate(2014, 12, 31), QTime(9, 40), Qt::UTC), 201412311500, 201412310932,
        QStringList{"OKZ036", "OKZ037", "TXZ083", "TXZ085", "OKZ044", "TXZ084"} + Range("TXZ", 86, 90) +
            QStringList{"OKZ035", "OKZ038", "OKZ039", "OKZ045", "OKZ018"} + Range("OKZ", 21, 24) +
            QStringList{"OKZ033", "OKZ034"} + Range("OKZ", 4, 12) + Range("OKZ", 14, 17),
        "OK, TX"},
       // ... and its follow-up on 1 January 2015.
-      {"WSWOUN_201501010941_AAA.txt", QDateTime(QDate(2015, 1, 1), QTime(9, 45), Qt::UTC), 201501011745,
-       201501010941,
+      {"WSWOUN_201501010941_AAA.txt", QDateTime(QDate(2015, 1, 1), QTime(9, 45), Qt::UTC), 201501011745, 201501010941,
        Range("OKZ", 21, 31) + Range("OKZ", 33, 35) + QStringList{"OKZ032"} + Range("OKZ", 36, 48) +
            Range("OKZ", 50, 52) + Range("TXZ", 83, 90),
        "OK, TX"},
       // A flood statement of New Year's Eve whose purge time is in the next year.
-      {"FLSLBF_201412311602.txt", QDateTime(QDate(2014, 12, 31), QTime(16, 5), Qt::UTC), 201501011900, 201412311602,
-       {"NEC111"}, "NE"},
+      {"FLSLBF_201412311602.txt",
+       QDateTime(QDate(2014, 12, 31), QTime(16, 5), Qt::UTC),
+       201501011900,
+       201412311602,
+       {"NEC111"},
+       "NE"},
       // Heat advisory of 2025 with ranges ending on even numbers.
       {"NPWMRX_202506231542.txt", QDateTime(QDate(2025, 6, 23), QTime(15, 45), Qt::UTC), 202506240500, 202506231542,
-       QStringList{"TNZ016", "TNZ017"} + Range("TNZ", 36, 40) + QStringList{"TNZ042", "TNZ044"} +
-           Range("TNZ", 67, 71) + QStringList{"TNZ073"} + Range("TNZ", 83, 86) + Range("TNZ", 99, 101),
+       QStringList{"TNZ016", "TNZ017"} + Range("TNZ", 36, 40) + QStringList{"TNZ042", "TNZ044"} + Range("TNZ", 67, 71) +
+           QStringList{"TNZ073"} + Range("TNZ", 83, 86) + Range("TNZ", 99, 101),
        "TN"},
       // Special marine warning from Honolulu, 2026.
-      {"SMWHFOHI.TXT", QDateTime(QDate(2026, 3, 11), QTime(20, 30), Qt::UTC), 202603112215, 202603112022,
-       {"PHZ110", "PHZ112"}, "PH"},
+      {"SMWHFOHI.TXT",
+       QDateTime(QDate(2026, 3, 11), QTime(20, 30), Qt::UTC),
+       202603112215,
+       202603112022,
+       {"PHZ110", "PHZ112"},
+       "PH"},
       // Flood statement with twelve segments in two states.
-      {"FLSIND_201412061647.txt", QDateTime(QDate(2014, 12, 6), QTime(17, 0), Qt::UTC), 201412071646, 201412061647,
+      {"FLSIND_201412061647.txt",
+       QDateTime(QDate(2014, 12, 6), QTime(17, 0), Qt::UTC),
+       201412071646,
+       201412061647,
        {"INC071", "INC093", "INC175", "INC081", "INC055", "INC105", "INC119", "INC027", "INC083", "INC051", "INC125",
         "ILC185", "ILC033", "ILC101", "INC153", "ILC047", "ILC059", "ILC193", "INC129"},
        "IN, IL"},
@@ -111,15 +144,22 @@ TEST_F(ProductExpiryTest, RealProducts) {
       {"HWOSPN_201604181018.txt", QDateTime(QDate(2016, 4, 18), QTime(10, 30), Qt::UTC), 201604190845, 201604181018,
        Range("AMZ", 710, 745) + Range("PRZ", 1, 13) + QStringList{"VIZ001", "VIZ002"}, "AM, PR, VI"},
       // Mesoscale discussions (2010 upper case, 2020 mixed case), with their "000" zone codes.
-      {"SWOMCD_201006291550.txt", QDateTime(QDate(2010, 6, 29), QTime(16, 0), Qt::UTC), 201006291815, 201006291550,
-       {"MEZ000"}, "ME"},
-      {"SWOMCD_202003240850.txt", QDateTime(QDate(2020, 3, 24), QTime(9, 0), Qt::UTC), 202003241015, 202003240850,
-       {"KSZ000", "OKZ000"}, "KS, OK"},
+      {"SWOMCD_201006291550.txt",
+       QDateTime(QDate(2010, 6, 29), QTime(16, 0), Qt::UTC),
+       201006291815,
+       201006291550,
+       {"MEZ000"},
+       "ME"},
+      {"SWOMCD_202003240850.txt",
+       QDateTime(QDate(2020, 3, 24), QTime(9, 0), Qt::UTC),
+       202003241015,
+       202003240850,
+       {"KSZ000", "OKZ000"},
+       "KS, OK"},
       // Watch status without a year anywhere: heading plus 12 hours.
       {"SAW3_011648.txt", QDateTime(QDate(2024, 1, 1), QTime(17, 0), Qt::UTC), 202401020448, 202401011648, {}, ""},
       // ... read with the computer's clock a minute behind at the year's end.
-      {"SAW3_011648.txt", QDateTime(QDate(2023, 12, 31), QTime(23, 59), Qt::UTC), 202401020448, 202401011648, {},
-       ""},
+      {"SAW3_011648.txt", QDateTime(QDate(2023, 12, 31), QTime(23, 59), Qt::UTC), 202401020448, 202401011648, {}, ""},
   };
   for (const Case& c : cases) {
     ClockAt(c.clock);
@@ -198,8 +238,9 @@ TEST_F(ProductExpiryTest, RulesOnSmallTexts) {
 
 TEST_F(ProductExpiryTest, UnusableFiles) {
   ClockAt(QDateTime(QDate(2011, 5, 12), QTime(14, 50), Qt::UTC));
-  for (const QByteArray& text : {QByteArray("short\r\nlines\r\nonly\r\n"), QByteArray("WWUS53 KLOT 12x445\r\nILZ014-121530-\r\n"),
-                                 QByteArray("WWUS53 KLOT 121445")}) {
+  for (const QByteArray& text :
+       {QByteArray("short\r\nlines\r\nonly\r\n"), QByteArray("WWUS53 KLOT 12x445\r\nILZ014-121530-\r\n"),
+        QByteArray("WWUS53 KLOT 121445")}) {
     ProductUgcCodes = QStringList{"stale"};
     EXPECT_EQ(GetProductExpiry(Text(text)), 0);
     EXPECT_TRUE(gProductBad);

@@ -34,10 +34,14 @@ TEST(TimeZone, WholeHoursWestOfUtcWithTheZonesName) {
     int offset;
     bool daylight;
   } cases[] = {
-      {"America/New_York", kWinter, -5, false}, {"America/New_York", kSummer, -4, true},
-      {"America/Chicago", kWinter, -6, false},  {"America/Chicago", kSummer, -5, true},
-      {"America/Phoenix", kSummer, -7, false},  {"Pacific/Honolulu", kSummer, -10, false},
-      {"America/Anchorage", kWinter, -9, false}, {"America/Puerto_Rico", kSummer, -4, false},
+      {"America/New_York", kWinter, -5, false},
+      {"America/New_York", kSummer, -4, true},
+      {"America/Chicago", kWinter, -6, false},
+      {"America/Chicago", kSummer, -5, true},
+      {"America/Phoenix", kSummer, -7, false},
+      {"Pacific/Honolulu", kSummer, -10, false},
+      {"America/Anchorage", kWinter, -9, false},
+      {"America/Puerto_Rico", kSummer, -4, false},
       {"America/St_Johns", kWinter, -4, false},  // -3.5: halves to the even hour
       {"America/St_Johns", kSummer, -2, true},   // -2.5
       {"UTC", kWinter, 0, false},
@@ -101,9 +105,8 @@ TEST(FormatStampLocal, AZoneEastOfUtcIsRefusedAndTheProgramEnds) {
   ClockAt clock("Europe/Berlin", kWinter);
   QStringList shown;
   int unloads = 0;
-  platform::setMessageHandler([&](const QString& text, const QString& title, platform::MsgIcon) {
-    shown << title + ": " + text;
-  });
+  platform::setMessageHandler(
+      [&](const QString& text, const QString& title, platform::MsgIcon) { shown << title + ": " + text; });
   SetMainWindowUnloader([&] { ++unloads; });
   FormatStampLocal("201201151200", true);
   platform::setMessageHandler({});

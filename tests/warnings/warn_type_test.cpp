@@ -136,14 +136,16 @@ TEST(NewWarnType, RulesOfTheTable) {
       {"urban", "URBAN FLOOD ADVISORY", "FLSLOT", "Urban Flood Advisory", "FLS"},
       {"small stream", "SMALL STREAM FLOOD ADVISORY", "FLSLOT", "Small Stream Flood Advisory", "FLS"},
       // Headline words as the table writes them; prose in mixed case is no headline.
-      {"an upper-case headline in a mixed-case product", "...SIGNIFICANT WEATHER ADVISORY FOR COOK COUNTY...\r\n"
-       "At 305 PM CDT, Doppler radar was tracking a strong thunderstorm", "SPSLOT", "Significant Weather Advisory",
-       "SPS"},
+      {"an upper-case headline in a mixed-case product",
+       "...SIGNIFICANT WEATHER ADVISORY FOR COOK COUNTY...\r\n"
+       "At 305 PM CDT, Doppler radar was tracking a strong thunderstorm",
+       "SPSLOT", "Significant Weather Advisory", "SPS"},
       {"mixed-case prose names no kind", "\r\nA Significant Weather Advisory was issued earlier", "SPSLOT",
        "Special Weather Statement", "SPS"},
-      {"a mixed-case title without VTEC", "665\r\nWOUS44 KLIX 121400\r\nCEMLIX\r\n\r\nCivil Emergency Message\r\n"
-       "National Weather Service New Orleans LA\r\n\r\nAn Amber Alert is not this", "CEMLIX",
-       "Civil Emergency Message", "CEM"},
+      {"a mixed-case title without VTEC",
+       "665\r\nWOUS44 KLIX 121400\r\nCEMLIX\r\n\r\nCivil Emergency Message\r\n"
+       "National Weather Service New Orleans LA\r\n\r\nAn Amber Alert is not this",
+       "CEMLIX", "Civil Emergency Message", "CEM"},
       {"a line break joins words", "FLASH FLOOD\r\nWATCH", "FFALOT", "Flash Flood Watch", "FFA"},
       {"the category alone", "no keywords at all", "  HWOLOT", "Hazardous Weather Outlook", "HWO"},
       {"unrecognised", "nothing to see", "XYZLOT", "Unknown", "CHK"},

@@ -18,12 +18,14 @@
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "shell/main_frame.h"
+#include "shell/neighbours.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
+#include "warnings/active_warnings_model.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/product_intake.h"
 #include "warnings/warn_type.h"
@@ -31,8 +33,6 @@
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
-#include "warnings/active_warnings_model.h"
-#include "shell/neighbours.h"
 #include "warnings/warnings_store.h"
 
 using platform::DownloadStatus;
@@ -106,7 +106,8 @@ class CheckTest : public ::testing::Test {
     qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
     SetClock(Utc(2018, 7, 19, 21, 6));
     platform::setClock(&clock);
-    platform::setModelessMessageHandler([this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+    platform::setModelessMessageHandler(
+        [this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
 
     gLocationSet = LocationSet{};
     gLocationSet.offices = {"KDMX", "KOAX"};
@@ -347,7 +348,7 @@ TEST_F(CheckTest, ATimeOutOrALostConnectionEndsTheWalkAndKeepsTheList) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u);
   server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a changed bundle
-  inet.SetLimits({20, 3, 5});  // short waits for the server that never answers
+  inet.SetLimits({20, 3, 5});                                         // short waits for the server that never answers
 
   struct Case {
     ProductServer::Fault fault;
@@ -514,8 +515,9 @@ TEST(WarningLists, StormReportPanelAndSummaryText) {
   row.EnglishExpire = "  9:45 PM CDT  ";
   row.State = "IA.";
   row.Area = "Marshall, Story.";
-  EXPECT_EQ(SummaryText({row, row}).count("Tornado Warning    Local Expiration Time:   9:45 PM CDT  \r\n"
-                                          "State(s) Affected: IA.\r\nAreas/Counties Affected: Marshall, Story.\r\n\r\n\r\n"),
+  EXPECT_EQ(SummaryText({row, row})
+                .count("Tornado Warning    Local Expiration Time:   9:45 PM CDT  \r\n"
+                       "State(s) Affected: IA.\r\nAreas/Counties Affected: Marshall, Story.\r\n\r\n\r\n"),
             2);
 }
 

@@ -10,8 +10,8 @@
 #include <sys/resource.h>
 
 #include "platform/program_folder.h"
-#include "support/test_env.h"
 #include "shell/log.h"
+#include "support/test_env.h"
 #include "warnings/warnings_store.h"
 
 using testing_support::readFile;
@@ -48,8 +48,10 @@ TEST_F(StoreTest, DuplicatesAndNamesakes) {
   Incoming(Product("second text, a different product under the same name"));
   EXPECT_EQ(FileExists(name), StoreResult::Duplicate);
   EXPECT_EQ(gStoreSuffix, "_2_");
-  EXPECT_EQ(Stored(), QStringList({"201105121530LOTTOR.TXT", "201105121530LOTTOR_2_.TXT", "201105121530LOTTOR_3_.TXT"}));
-  EXPECT_EQ(readFile(Name("201105121530LOTTOR_2_.TXT")), Product("second text, a different product under the same name"));
+  EXPECT_EQ(Stored(),
+            QStringList({"201105121530LOTTOR.TXT", "201105121530LOTTOR_2_.TXT", "201105121530LOTTOR_3_.TXT"}));
+  EXPECT_EQ(readFile(Name("201105121530LOTTOR_2_.TXT")),
+            Product("second text, a different product under the same name"));
 
   // A text shorter than 20 characters has an empty excerpt: a duplicate of any namesake.
   Incoming("short");
@@ -88,7 +90,8 @@ TEST_F(StoreTest, SplitEdgeCases) {
       {"no UGC line", "HEAD\r\ntext\r\n$$\r\n", 0},
       {"a UGC line as the last line", "HEAD\r\ntext\r\nILC031-121530-", 0},
       {"two segments", "HEAD\r\n\r\nILC031-121530-\r\none\r\n$$\r\n\r\nILC043-121530-\r\ntwo\r\n$$\r\n", 2},
-      {"lines after the last $$ are never written", "HEAD\r\nILC031-121530-\r\none\r\n$$\r\nILC043-121530-\r\nx\r\n", 1},
+      {"lines after the last $$ are never written", "HEAD\r\nILC031-121530-\r\none\r\n$$\r\nILC043-121530-\r\nx\r\n",
+       1},
       {"an empty file", "", 0},
   };
   QDir().mkpath(WarningsFolder());
@@ -117,7 +120,10 @@ TEST_F(StoreTest, SplitEdgeCases) {
 TEST_F(StoreTest, MoreThanAHundredSegments) {
   QByteArray text = "FPUS53 KLOT 121445\r\n";
   for (int i = 0; i < 150; ++i)
-    text += QStringLiteral("ILZ%1-121530-\r\nsegment %2\r\n$$\r\n").arg(i % 900 + 1, 3, 10, QLatin1Char('0')).arg(i).toLatin1();
+    text += QStringLiteral("ILZ%1-121530-\r\nsegment %2\r\n$$\r\n")
+                .arg(i % 900 + 1, 3, 10, QLatin1Char('0'))
+                .arg(i)
+                .toLatin1();
   Incoming(text);
   QString stored;
   ASSERT_EQ(StoreProduct(Name("201105121530LOTNOW.TXT"), &stored), StoreResult::Stored);

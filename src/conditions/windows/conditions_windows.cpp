@@ -7,8 +7,8 @@
 
 #include "conditions/conditions_panel.h"
 #include "platform/open_external.h"
-#include "shell/windows/image_catalogue.h"
 #include "shell/tasks.h"
+#include "shell/windows/image_catalogue.h"
 #include "shell/windows/main_window.h"
 
 namespace {
@@ -19,10 +19,12 @@ void Bind(ConditionsPanelControls c, ConditionsPanel& panel, QObject* owner) {
   auto draw = [c, &panel, ownCaption] {
     c.frameObs->setTitle(panel.frameObs.isEmpty() ? ownCaption : panel.frameObs);
     const std::pair<QLabel*, const QString*> labels[] = {
-        {c.lblWeather, &panel.lblWeather},   {c.lblTemp, &panel.lblTemp},       {c.lblDewpoint, &panel.lblDewpoint},
-        {c.lblRH, &panel.lblRH},             {c.lblWind, &panel.lblWind},       {c.lblPressure, &panel.lblPressure},
-        {c.lblRemarks, &panel.lblRemarks},   {c.lblSunrise, &panel.lblSunrise}, {c.lblSunset, &panel.lblSunset},
-        {c.lblMoonrise, &panel.lblMoonrise}, {c.lblMoonset, &panel.lblMoonset}};
+        {c.lblWeather, &panel.lblWeather},   {c.lblTemp, &panel.lblTemp},
+        {c.lblDewpoint, &panel.lblDewpoint}, {c.lblRH, &panel.lblRH},
+        {c.lblWind, &panel.lblWind},         {c.lblPressure, &panel.lblPressure},
+        {c.lblRemarks, &panel.lblRemarks},   {c.lblSunrise, &panel.lblSunrise},
+        {c.lblSunset, &panel.lblSunset},     {c.lblMoonrise, &panel.lblMoonrise},
+        {c.lblMoonset, &panel.lblMoonset}};
     for (const auto& [label, text] : labels) label->setText(*text);
     if (panel.imgWxGraphic.position > 0)
       c.imgWxGraphic->setPixmap(MainImagePixmap(MainImage(panel.imgWxGraphic.position), 64));
@@ -60,7 +62,9 @@ ConditionsWindows::~ConditionsWindows() { SetConditionsTabHook({}); }
 
 void ConditionsWindows::RefreshPanel(int panel) { refresh_.Ask(panel); }
 
-QString ConditionsWindows::StateText(int index) const { return states_[index] ? states_[index]->currentText() : QString(); }
+QString ConditionsWindows::StateText(int index) const {
+  return states_[index] ? states_[index]->currentText() : QString();
+}
 QString ConditionsWindows::LocationText(int index) const {
   return locations_[index] ? locations_[index]->currentText() : QString();
 }

@@ -133,7 +133,8 @@ void AlarmWindow::Build() {
   cmdPrinter->setObjectName(QStringLiteral("cmdPrinter"));
   auto* cmdAutoSave = new QPushButton(QStringLiteral("Save/Archive Directory..."));
   cmdAutoSave->setObjectName(QStringLiteral("cmdAutoSave"));
-  cmdAutoSave->setToolTip(QStringLiteral("If you chose to save/archive any products, click here to choose the directory"));
+  cmdAutoSave->setToolTip(
+      QStringLiteral("If you chose to save/archive any products, click here to choose the directory"));
   for (QPushButton* b : {cmdEmail, cmdPrinter, cmdAutoSave}) ol->addWidget(b);
   bottom->addWidget(other);
 

@@ -21,12 +21,12 @@ class AlarmWindow : public QDialog {
   static AlarmWindow* Loaded();
 
   // The handlers, for the controls and for tests.
-  void ShowGrid(int grid);               // optAlarm_Click / optAdvanced_Click
-  void ClickCell(int row, int column);   // AlarmGrid_MouseUp (a data cell)
-  void DoubleClickSound(int row);        // AlarmGrid_DblClick over the Sound File column
-  void TestSound();                      // cmdTest_Click
-  void ChoosePrinter();                  // cmdPrinter_Click
-  void SaveAndExit();                    // cmdExit_Click
+  void ShowGrid(int grid);              // optAlarm_Click / optAdvanced_Click
+  void ClickCell(int row, int column);  // AlarmGrid_MouseUp (a data cell)
+  void DoubleClickSound(int row);       // AlarmGrid_DblClick over the Sound File column
+  void TestSound();                     // cmdTest_Click
+  void ChoosePrinter();                 // cmdPrinter_Click
+  void SaveAndExit();                   // cmdExit_Click
 
   QTableWidget* Grid(int grid) const { return grids_[grid]; }
   int ShownGrid() const { return shown_; }

@@ -82,7 +82,8 @@ void EmailWindow::Build() {
     return l;
   };
   txtEmailFrom = Named(new QLineEdit, "txtEmailFrom");
-  addRow(QStringLiteral("From (Your) E-mail Address:"), txtEmailFrom, QStringLiteral("The From and To E-mails can be the same"));
+  addRow(QStringLiteral("From (Your) E-mail Address:"), txtEmailFrom,
+         QStringLiteral("The From and To E-mails can be the same"));
   txtEmailServer = Named(new QLineEdit, "txtEmailServer");
   addRow(QStringLiteral("Outgoing Mail (SMTP) Server:"), txtEmailServer,
          QStringLiteral("You should be able to find this setting in your email program (smtp.example.com)"));
@@ -117,9 +118,9 @@ void EmailWindow::Build() {
   login->addWidget(lblPass, 1, 0);
   login->addWidget(txtSMTPPass, 1, 1);
   top->addLayout(login);
-  chkAllowPlainLogin = Named(
-      new QCheckBox(QStringLiteral("Allow the login without SSL or TLS (the password then goes unencrypted)")),
-      "chkAllowPlainLogin");
+  chkAllowPlainLogin =
+      Named(new QCheckBox(QStringLiteral("Allow the login without SSL or TLS (the password then goes unencrypted)")),
+            "chkAllowPlainLogin");
   top->addWidget(chkAllowPlainLogin);
 
   auto* texts = new QGridLayout;
@@ -224,7 +225,8 @@ void EmailWindow::Build() {
   });
   connect(cmdAdd, &QPushButton::clicked, this, [this] { Add(); });
   connect(cmdSave, &QPushButton::clicked, this, [this] { SaveEdits(); });
-  connect(listEmail, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ClickEntry(listEmail->row(item)); });
+  connect(listEmail, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { ClickEntry(listEmail->row(item)); });
   connect(listEmail, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { DoubleClickEntry(listEmail->row(item)); });
   connect(cmdTest, &QPushButton::clicked, this, [this] { SendTest(); });
@@ -255,7 +257,8 @@ void EmailWindow::Show() {
   set(txtSplitChars, form_.txtSplitChars);
   set(txtTotalChar, form_.txtTotalChar);
   set(txtDelay, form_.txtDelay);
-  for (QWidget* w : std::initializer_list<QWidget*>{chkCompress, cmdAbbreviations, txtSplitChars, txtTotalChar, txtDelay})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{chkCompress, cmdAbbreviations, txtSplitChars, txtTotalChar, txtDelay})
     w->setEnabled(form_.pagerControlsEnabled);
   for (QLabel* l : pagerLabels) l->setEnabled(form_.pagerControlsEnabled);
   cmdSave->setVisible(form_.saveEditsVisible);

@@ -23,13 +23,13 @@ class EmailWindow : public QDialog {
   static void ShowOver(QWidget* opener);
 
   // The handlers, for the controls and for tests.
-  void Add();            // cmdAdd_Click
-  void SaveEdits();      // cmdSave_Click
+  void Add();                      // cmdAdd_Click
+  void SaveEdits();                // cmdSave_Click
   void ClickEntry(int row);        // listEmail_Click
   void DoubleClickEntry(int row);  // listEmail_DblClick
-  void SendTest();       // cmdTest_Click
-  void EditAbbreviations();  // cmdAbbreviations_Click
-  void SaveAndExit();    // cmdExit_Click
+  void SendTest();                 // cmdTest_Click
+  void EditAbbreviations();        // cmdAbbreviations_Click
+  void SaveAndExit();              // cmdExit_Click
 
  private:
   EmailWindow();

@@ -136,12 +136,20 @@ void LocationWindow::Build() {
   layout->addWidget(marine);
   layout->addWidget(cmdExit, 0, Qt::AlignRight);
 
-  SetObjectNames({{optNWSState[0], "optNWSState0"}, {optNWSState[1], "optNWSState1"}, {cmbState, "cmbState"},
-                  {listCounties, "listCounties"}, {listCountiesSelected, "listCountiesSelected"},
-                  {cmdCountiesAdd, "cmdCountiesAdd"}, {cmdCountiesRemove, "cmdCountiesRemove"},
-                  {cmdCountiesRemoveAll, "cmdCountiesRemoveAll"}, {cmbMarine, "cmbMarine"},
-                  {listMarineZones, "listMarineZones"}, {listMarineSelected, "listMarineSelected"},
-                  {cmdMarineAdd, "cmdMarineAdd"}, {cmdMarineRemove, "cmdMarineRemove"}, {cmdExit, "cmdExit"}});
+  SetObjectNames({{optNWSState[0], "optNWSState0"},
+                  {optNWSState[1], "optNWSState1"},
+                  {cmbState, "cmbState"},
+                  {listCounties, "listCounties"},
+                  {listCountiesSelected, "listCountiesSelected"},
+                  {cmdCountiesAdd, "cmdCountiesAdd"},
+                  {cmdCountiesRemove, "cmdCountiesRemove"},
+                  {cmdCountiesRemoveAll, "cmdCountiesRemoveAll"},
+                  {cmbMarine, "cmbMarine"},
+                  {listMarineZones, "listMarineZones"},
+                  {listMarineSelected, "listMarineSelected"},
+                  {cmdMarineAdd, "cmdMarineAdd"},
+                  {cmdMarineRemove, "cmdMarineRemove"},
+                  {cmdExit, "cmdExit"}});
 
   connect(optNWSState[0], &QRadioButton::clicked, this, [this] { ChooseMode(0); });
   connect(optNWSState[1], &QRadioButton::clicked, this, [this] { ChooseMode(1); });
@@ -218,15 +226,15 @@ void LocationWindow::ChooseStateOrOffice(int entry) {
   listCounties->clear();
   if (entry < 0) return;
   const QString text = cmbState->itemText(entry);
-  listCounties->addItems(optNWSState[0]->isChecked()
-                             ? table_.StateListing(text, entry == kDistrictOfColumbiaEntry)
-                             : table_.OfficeListing(text));
+  listCounties->addItems(optNWSState[0]->isChecked() ? table_.StateListing(text, entry == kDistrictOfColumbiaEntry)
+                                                     : table_.OfficeListing(text));
 }
 
 void LocationWindow::ChooseMarineArea(int area) {
   platform::BusyPointer hourglass;
   listMarineZones->clear();
-  if (area >= 0 && area < cmbMarine->count()) listMarineZones->addItems(table_.MarineListing(cmbMarine->itemText(area)));
+  if (area >= 0 && area < cmbMarine->count())
+    listMarineZones->addItems(table_.MarineListing(cmbMarine->itemText(area)));
 }
 
 std::vector<bool> LocationWindow::Selection(const QListWidget* list) {
@@ -252,7 +260,8 @@ void LocationWindow::ShowSelected() {
 // An entry that could not be taken is named in the status line and the log.
 void LocationWindow::Report(const char* what, const LocationEditor::Result& result) {
   if (result.ok()) return;
-  const QString text = QStringLiteral("%1 failed for %2").arg(QLatin1String(what), result.failed.join(QStringLiteral("; ")));
+  const QString text =
+      QStringLiteral("%1 failed for %2").arg(QLatin1String(what), result.failed.join(QStringLiteral("; ")));
   LogEvent(QStringLiteral("LocalOptions"), 1, text);
   Frame().SetStatus(QStringLiteral("Location Setup: ") + text);
 }

@@ -28,15 +28,15 @@ class LocationWindow : public QDialog {
   int MarineArea() const;
 
   // The handlers of the Part, for the buttons and for tests.
-  void ChooseMode(int index);               // optNWSState_Click
-  void ChooseStateOrOffice(int entry);      // cmbState_Click
-  void ChooseMarineArea(int area);          // cmbMarine_Click
-  void AddCounties();                       // cmdCountiesAdd_Click
-  void RemoveCounties();                    // cmdCountiesRemove_Click
-  void RemoveAll();                         // cmdCountiesRemoveAll_Click
-  void AddMarine();                         // cmdMarineAdd_Click
-  void RemoveMarine();                      // cmdMarineRemove_Click
-  void SaveAndExit();                       // cmdExit_Click
+  void ChooseMode(int index);           // optNWSState_Click
+  void ChooseStateOrOffice(int entry);  // cmbState_Click
+  void ChooseMarineArea(int area);      // cmbMarine_Click
+  void AddCounties();                   // cmdCountiesAdd_Click
+  void RemoveCounties();                // cmdCountiesRemove_Click
+  void RemoveAll();                     // cmdCountiesRemoveAll_Click
+  void AddMarine();                     // cmdMarineAdd_Click
+  void RemoveMarine();                  // cmdMarineRemove_Click
+  void SaveAndExit();                   // cmdExit_Click
 
  private:
   explicit LocationWindow(CRegSettings& settings);

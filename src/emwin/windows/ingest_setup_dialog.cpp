@@ -82,8 +82,8 @@ void EmwinSetupDialog::Build() {
   ports->addWidget(cmbBkupComm, 2, 1);
   ports->addWidget(new QLabel(QStringLiteral("Backup Baud Rate")), 2, 2);
   ports->addWidget(cmbBkupBaud, 2, 3);
-  chkInternetSwitch = Named(new QCheckBox(QStringLiteral("Use Internet Feed During Signal Loss")),
-                            QStringLiteral("chkInternetSwitch"));
+  chkInternetSwitch =
+      Named(new QCheckBox(QStringLiteral("Use Internet Feed During Signal Loss")), QStringLiteral("chkInternetSwitch"));
   ports->addWidget(chkInternetSwitch, 3, 0, 1, 4);
   top->addLayout(ports);
 
@@ -109,7 +109,8 @@ void EmwinSetupDialog::Build() {
   auto* versions = new QHBoxLayout;
   versions->addWidget(new QLabel(QStringLiteral("Number of versions to keep of each product")));
   txtVersions = Named(new QLineEdit, QStringLiteral("txtVersions"));
-  txtVersions->setValidator(new QIntValidator(IngestSetupForm::kMinVersions, IngestSetupForm::kMaxVersions, txtVersions));
+  txtVersions->setValidator(
+      new QIntValidator(IngestSetupForm::kMinVersions, IngestSetupForm::kMaxVersions, txtVersions));
   txtVersions->setMaximumWidth(48);
   VScroll1 = Named(new QScrollBar(Qt::Vertical), QStringLiteral("VScroll1"));
   // The top end is 20, so the up arrow raises the number: the bar holds
@@ -132,7 +133,8 @@ void EmwinSetupDialog::Build() {
   dl->addWidget(optMin);
   dl->addWidget(optMax);
   top->addWidget(display);
-  chkAuto = Named(new QCheckBox(QStringLiteral("Auto-run EMWIN Ingestor on Program Start-up?")), QStringLiteral("chkAuto"));
+  chkAuto =
+      Named(new QCheckBox(QStringLiteral("Auto-run EMWIN Ingestor on Program Start-up?")), QStringLiteral("chkAuto"));
   top->addWidget(chkAuto);
   auto* exit = Named(new QPushButton(QStringLiteral("Save && Exit")), QStringLiteral("cmdExit"));
   top->addWidget(exit, 0, Qt::AlignRight);

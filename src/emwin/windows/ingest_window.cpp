@@ -104,8 +104,8 @@ EmwinWindow::EmwinWindow() : ingest_(this) {
   setAttribute(Qt::WA_DeleteOnClose);
   Build();
   if (gSettings) ingest_.Settings() = IngestSettings::Load(*gSettings);
-  for (const char* folder : {"EMWINIngest", "EMWINIngest/track", "EMWINIngest/Text", "EMWINIngest/Graphics",
-                             "EMWINIngest/track/temp"})
+  for (const char* folder :
+       {"EMWINIngest", "EMWINIngest/track", "EMWINIngest/Text", "EMWINIngest/Graphics", "EMWINIngest/track/temp"})
     QDir().mkpath(platform::programPath(QLatin1String(folder)));
   PaintGradient(centralWidget());
   bool minimised = false;
@@ -248,8 +248,8 @@ void EmwinWindow::ResetErrorRate() { ingest_.Reader().ResetCounters(); }
 void EmwinWindow::ViewStatusMessage() {
   const QString file = PacketReader::StatisticsFile();
   if (!QFile::exists(file)) {
-    platform::showMessage(QStringLiteral("A log file does not yet exist for today."), QStringLiteral("Galecrest Message"),
-                          platform::MsgIcon::Information);
+    platform::showMessage(QStringLiteral("A log file does not yet exist for today."),
+                          QStringLiteral("Galecrest Message"), platform::MsgIcon::Information);
     return;
   }
   if (!platform::openExternal(QUrl::fromLocalFile(file)))
@@ -296,8 +296,8 @@ void EmwinWindow::PortFailed(const QString& message) {
 }
 
 void EmwinWindow::NoMailServer() {
-  platform::showMessageModeless(QStringLiteral("Please setup your outgoing mail server"), QStringLiteral("Galecrest Error"),
-                                platform::MsgIcon::Critical);
+  platform::showMessageModeless(QStringLiteral("Please setup your outgoing mail server"),
+                                QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
 }
 
 void EmwinWindow::closeEvent(QCloseEvent* event) {
@@ -316,5 +316,8 @@ void EmwinWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
   // Into the tray only where there is one to bring it back from.
-  if (TrayMode() && tray_) QTimer::singleShot(0, this, [this] { if (isMinimized()) hide(); });
+  if (TrayMode() && tray_)
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) hide();
+    });
 }

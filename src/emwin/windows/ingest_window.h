@@ -49,10 +49,10 @@ class EmwinWindow : public QMainWindow, public IngestView {
   void StopClick();   // cmdStop_Click
   // A click on an entry of the recent list.
   void OpenEntry(const QString& entry);
-  void ResetErrorRate();    // mnuResetError_Click
-  void ViewStatusMessage();  // mnuStatus_Click
-  void OpenSetup();          // mnuSetup_Click
-  void OpenBrowser();        // cmdBrowse_Click
+  void ResetErrorRate();                                         // mnuResetError_Click
+  void ViewStatusMessage();                                      // mnuStatus_Click
+  void OpenSetup();                                              // mnuSetup_Click
+  void OpenBrowser();                                            // cmdBrowse_Click
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);  // the tray's clicks
 
   // The window-mode choice, kept by the settings dialog's option buttons.

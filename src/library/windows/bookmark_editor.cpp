@@ -75,9 +75,9 @@ BookmarkEditor::~BookmarkEditor() {
 void BookmarkEditor::Build() {
   BookmarkGrid = new QTableWidget(kGridRows, 5);
   BookmarkGrid->setObjectName(QStringLiteral("BookmarkGrid"));
-  BookmarkGrid->setHorizontalHeaderLabels(
-      {QStringLiteral("Header"), QStringLiteral("Description"), QStringLiteral("Print"), QStringLiteral("Save"),
-       QStringLiteral("E-mail/Page")});
+  BookmarkGrid->setHorizontalHeaderLabels({QStringLiteral("Header"), QStringLiteral("Description"),
+                                           QStringLiteral("Print"), QStringLiteral("Save"),
+                                           QStringLiteral("E-mail/Page")});
   BookmarkGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   BookmarkGrid->verticalHeader()->hide();
   BookmarkGrid->setColumnHidden(0, true);
@@ -92,8 +92,8 @@ void BookmarkEditor::Build() {
   connect(BookmarkGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { DoubleClickRow(row + 1); });
 
   auto* hint = new QLabel(QStringLiteral("Double click on any row to make changes"));
-  auto* about = new QLabel(
-      QStringLiteral("Galecrest will routinely check for new bookmarked products and can perform the following operations. "));
+  auto* about = new QLabel(QStringLiteral(
+      "Galecrest will routinely check for new bookmarked products and can perform the following operations. "));
   about->setWordWrap(true);
   for (QLabel* l : {hint, about}) l->setStyleSheet(QStringLiteral("color: white;"));
 

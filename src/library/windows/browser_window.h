@@ -21,10 +21,10 @@ class BrowserWindow : public QMainWindow {
   ~BrowserWindow() override;
 
   // The handlers, for the window's controls and for tests.
-  void TreeClick();                       // NWSTree_Click: lists the selected category
+  void TreeClick();                        // NWSTree_Click: lists the selected category
   void TreeExpand(QTreeWidgetItem* node);  // NWSTree_Expand: selects the node
-  void ListClick();                       // listProducts_Click: retrieves the selected entry
-  void InternetClick();                   // mnuInternet_Click: toggles the tick
+  void ListClick();                        // listProducts_Click: retrieves the selected entry
+  void InternetClick();                    // mnuInternet_Click: toggles the tick
 
   bool InternetTicked() const;
   void SetInternetVisible(bool visible);

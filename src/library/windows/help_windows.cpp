@@ -171,8 +171,8 @@ GlossaryWindow::GlossaryWindow() : QDialog(nullptr) {
                            "issue warnings, statements, and advisories. Either use the scroll bar or type in the text "
                            "box to access the glossary.")),
                        "Label9");
-  const QString colours = QStringLiteral("color: %1; background-color: rgb(0, 0, 128);")
-                              .arg(palette().color(QPalette::Base).name());
+  const QString colours =
+      QStringLiteral("color: %1; background-color: rgb(0, 0, 128);").arg(palette().color(QPalette::Base).name());
   wordlistText = Named(new QLineEdit, "wordlistText");
   wordlist = Named(new QListWidget, "wordlist");
   wordlistText->setStyleSheet(colours);

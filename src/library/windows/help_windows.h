@@ -39,7 +39,7 @@ class GlossaryWindow : public QDialog {
   static GlossaryWindow* IfOpen();
   ~GlossaryWindow() override;
 
-  void Choose(int row);  // wordlist_Click on that row
+  void Choose(int row);    // wordlist_Click on that row
   void PrintDefinition();  // cmdGlossaryPrint_Click
 
   QLineEdit* wordlistText;  // the combo box's text field

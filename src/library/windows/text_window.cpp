@@ -184,8 +184,7 @@ void TextWindow::BuildMenus() {
 
   QMenu* file = addTopMenu("mnuFile", QStringLiteral("&File"));
   addCommand(file, "mnuClear", QStringLiteral("Clear Text Box"), QKeySequence(Qt::Key_F12), &TextWindow::ClearText);
-  addCommand(file, "mnuPrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P),
-             &TextWindow::PrintText);
+  addCommand(file, "mnuPrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), &TextWindow::PrintText);
   addCommand(file, "mnuClose", QStringLiteral("&Close"), QKeySequence(Qt::Key_F4), &TextWindow::CloseText);
 
   QMenu* edit = addTopMenu("mnuEdit", QStringLiteral("&Edit"));
@@ -223,8 +222,8 @@ void TextWindow::ApplyEnablingRule() {
       if (ProductItemEnabled(QLatin1String(name))) return true;
     return false;
   };
-  test({"mnuATLBul", "mnuATLFcst", "mnuATLDisc", "mnuATLStrike", "mnuATLTWO", "mnuATLTWD", "mnuEPACBul",
-        "mnuEPACFcst", "mnuEPACDisc", "mnuEPACTWO", "mnuEPACTWD", "mnuWWPub", "mnuWWPrelim", "mnuWWStatus", "mnuWW"});
+  test({"mnuATLBul", "mnuATLFcst", "mnuATLDisc", "mnuATLStrike", "mnuATLTWO", "mnuATLTWD", "mnuEPACBul", "mnuEPACFcst",
+        "mnuEPACDisc", "mnuEPACTWO", "mnuEPACTWD", "mnuWWPub", "mnuWWPrelim", "mnuWWStatus", "mnuWW"});
   if (anyEnabled({"mnuWWPub", "mnuWWPrelim", "mnuWWStatus", "mnuWW"}))
     SetProductItemEnabled(QStringLiteral("mnuWWBox"), true);
   test({"mnuDisc", "mnuSWODY1T", "mnuSWODY2T", "mnuSWODY3T", "mnuSWODY1G", "mnuSWODY1GPT", "mnuSWODY1GPW",

@@ -10,13 +10,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTime>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "map/map_refresh.h"
@@ -72,7 +72,8 @@ QCoro::Task<> RefreshTick(MapWindow* window, CRegSettings* settings) {
 }
 
 std::function<std::optional<QColor>(const QColor&)>& ColourChooser() {
-  static std::function<std::optional<QColor>(const QColor&)> chooser = [](const QColor& start) -> std::optional<QColor> {
+  static std::function<std::optional<QColor>(const QColor&)> chooser =
+      [](const QColor& start) -> std::optional<QColor> {
     const QColor chosen = QColorDialog::getColor(start, nullptr, QString());
     if (!chosen.isValid()) return std::nullopt;
     return chosen;
@@ -136,7 +137,8 @@ MapWindow::~MapWindow() {
 void MapWindow::Build() {
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("mnuFile"));
-  connect(Item(file, "mnuUnzip", QStringLiteral("&Unzip State Maps...")), &QAction::triggered, this, [this] { MapUnzip(); });
+  connect(Item(file, "mnuUnzip", QStringLiteral("&Unzip State Maps...")), &QAction::triggered, this,
+          [this] { MapUnzip(); });
   connect(Item(file, "mnuUpload", QStringLiteral("Auto Upload Setup...")), &QAction::triggered, this, [] {
     if (UploadSetup()) UploadSetup()();
   });
@@ -184,8 +186,7 @@ void MapWindow::Build() {
   mnuHeader1->setObjectName(QStringLiteral("mnuHeader1"));
   mnuHeader2 = menuBar()->addMenu(QStringLiteral("States &N-W"));
   mnuHeader2->setObjectName(QStringLiteral("mnuHeader2"));
-  for (QMenu* m : {mnuHeader1, mnuHeader2})
-    connect(m, &QMenu::triggered, this, [this](QAction* a) { ChooseState(a); });
+  for (QMenu* m : {mnuHeader1, mnuHeader2}) connect(m, &QMenu::triggered, this, [this](QAction* a) { ChooseState(a); });
   // Items 0 are part of the window; InitForm adds the others.
   Item(mnuHeader1, "mnuStates1", map::StatesAM().first(), true);
   Item(mnuHeader2, "mnuStates2", map::StatesNW().first(), true);
@@ -195,13 +196,14 @@ void MapWindow::Build() {
   connect(maximize, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
   mnuTray->setDefaultAction(maximize);
   mnuTray->addSeparator()->setObjectName(QStringLiteral("mnuDash4"));
-  connect(Item(mnuTray, "mnuTrayClose", QStringLiteral("Close Real-Time Map Display")), &QAction::triggered, this, [this] {
-    if (tray_) {
-      delete tray_;
-      tray_ = nullptr;
-    }
-    close();
-  });
+  connect(Item(mnuTray, "mnuTrayClose", QStringLiteral("Close Real-Time Map Display")), &QAction::triggered, this,
+          [this] {
+            if (tray_) {
+              delete tray_;
+              tray_ = nullptr;
+            }
+            close();
+          });
 
   auto* central = new QWidget;
   auto* row = new QHBoxLayout(central);
@@ -372,7 +374,8 @@ bool MapWindow::PlotMap() {
   if (!data) return false;
   const std::optional<map::BaseMap> base = map::LoadBaseMap(StateCode);
   if (!base) {
-    LogEvent(QStringLiteral("PlotMap"), 53, QStringLiteral("The map files of ") + StateCode + QStringLiteral(" do not load."));
+    LogEvent(QStringLiteral("PlotMap"), 53,
+             QStringLiteral("The map files of ") + StateCode + QStringLiteral(" do not load."));
     return false;
   }
   map::PlotOptions options;
@@ -500,7 +503,12 @@ void MapWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Minimised into the tray, where there is one to come back from.
   if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_)
-    QMetaObject::invokeMethod(this, [this] { if (isMinimized()) hide(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (isMinimized()) hide();
+        },
+        Qt::QueuedConnection);
 }
 
 void MapWindow::closeEvent(QCloseEvent* event) {
@@ -540,8 +548,10 @@ void MapWindow::CloseSteps() {
   step("settings", [&] {
     return setting::Save(settings_, setting::MapState, StateName) &&
            setting::Save(settings_, setting::MapAbbrev, StateCode) &&
-           setting::Save(settings_, setting::MapStartup, mnuStartup->isChecked() ? QStringLiteral("True") : QStringLiteral("False")) &&
-           setting::Save(settings_, setting::MapTray, mnuTrayIcon->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+           setting::Save(settings_, setting::MapStartup,
+                         mnuStartup->isChecked() ? QStringLiteral("True") : QStringLiteral("False")) &&
+           setting::Save(settings_, setting::MapTray,
+                         mnuTrayIcon->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
   });
   step("tray icon", [&] {
     delete tray_;

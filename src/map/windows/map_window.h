@@ -68,17 +68,17 @@ class MapWindow : public QMainWindow {
   map::StateBox Box;
   bool PolygonsShown = false;
   bool MapActive = false;
-  bool NewMapData = false;  // the running refresh stored a new data file
+  bool NewMapData = false;     // the running refresh stored a new data file
   int MouseX = 0, MouseY = 0;  // the mouse over the map, in its pixels
   map::LegendColours Colours = map::DefaultColours();
 
   QLabel* Picture1;
   QLabel* lblUpdate;
-  QLabel* lblTime;    // "Updated: ", shown only on a saved image
-  QLabel* lblChange;  // the legend's hint
+  QLabel* lblTime;               // "Updated: ", shown only on a saved image
+  QLabel* lblChange;             // the legend's hint
   platform::HttpTransfer Inet1;  // the data file's one transfer
-  QTimer Timer1;    // the data refresh
-  QTimer tmrBlink;  // the polygons' blinking
+  QTimer Timer1;                 // the data refresh
+  QTimer tmrBlink;               // the polygons' blinking
   QMenu* mnuHeader1;
   QMenu* mnuHeader2;
   QMenu* mnuTray;

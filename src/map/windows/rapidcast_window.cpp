@@ -296,8 +296,10 @@ void RapidcastWindow::LoadSteps() {
 void RapidcastWindow::ClosingSteps() {
   closed_ = true;
   gRapidcastLoaded = false;
-  setting::Save(settings_, setting::RapidcastIndex, optXMIT[0]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-  setting::Save(settings_, setting::RapidcastSummary, optSummary[0]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+  setting::Save(settings_, setting::RapidcastIndex,
+                optXMIT[0]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+  setting::Save(settings_, setting::RapidcastSummary,
+                optSummary[0]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
   setting::Save(settings_, setting::RapidcastLead, txtLead->text());
   setting::Save(settings_, setting::RapidcastEnd, txtEnd->text());
   setting::Save(settings_, setting::RapidcastDefault, txtNoWarn->text());
@@ -309,7 +311,8 @@ void RapidcastWindow::ClosingSteps() {
   setting::Save(settings_, setting::RapidcastRemoteDir, txtRemoteDir->text());
   setting::Save(settings_, setting::RapidcastTime, txtTimer->text());
   setting::Save(settings_, setting::RapidcastAuto, Tick(chkAuto->isChecked()));
-  setting::Save(settings_, setting::RapidcastTray, mnuMin->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+  setting::Save(settings_, setting::RapidcastTray,
+                mnuMin->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
   setting::Save(settings_, setting::RapidcastPassive, Tick(chkPassive->isChecked()));
   delete tray_;
   tray_ = nullptr;
@@ -330,7 +333,12 @@ void RapidcastWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Minimised into the tray, where there is one to come back from.
   if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_)
-    QMetaObject::invokeMethod(this, [this] { if (isMinimized()) hide(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (isMinimized()) hide();
+        },
+        Qt::QueuedConnection);
 }
 
 bool RapidcastWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -53,7 +53,8 @@ QImage CaptureMapImage(MapWindow& map) {
   caption.setPixelSize(13);
   painter.setFont(caption);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(8, 0, image.width() - 16, kCaptionHeight), Qt::AlignVCenter | Qt::AlignLeft, map.windowTitle());
+  painter.drawText(QRect(8, 0, image.width() - 16, kCaptionHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                   map.windowTitle());
   painter.drawPixmap(0, kCaptionHeight, content);
   painter.end();
   return image;
@@ -70,8 +71,9 @@ class MapStamp {
     map.lblUpdate->setText(StampText());
     map.lblChange->hide();
     map.menuBar()->hide();
-    map.lblTime->setText(QStringLiteral("Updated: ") +
-                         FormatStampLocal(platform::clock().nowLocal().toString(QStringLiteral("yyyyMMddHHmm")), false).trimmed());
+    map.lblTime->setText(
+        QStringLiteral("Updated: ") +
+        FormatStampLocal(platform::clock().nowLocal().toString(QStringLiteral("yyyyMMddHHmm")), false).trimmed());
     map.lblTime->show();
   }
   ~MapStamp() {
@@ -179,7 +181,8 @@ SaveWindow::SaveWindow(CRegSettings& settings) : settings_(settings) {
   fgrid->addWidget(txtRemoteDir, 3, 1);
   page->addWidget(ftp);
 
-  auto* note = label("Label1", QStringLiteral("Images will be created/stored when new bulletins arrive or have expired."));
+  auto* note =
+      label("Label1", QStringLiteral("Images will be created/stored when new bulletins arrive or have expired."));
   note->setWordWrap(true);
   page->addWidget(note);
   cmdExit = new QPushButton(QStringLiteral("Save && Hide"));
@@ -251,7 +254,8 @@ void SaveWindow::SaveSettings() {
   setting::Save(settings_, setting::WWAFTPPassword, txtPassword->text());
   setting::Save(settings_, setting::WWAFTPRemoteDir, txtRemoteDir->text());
   setting::Save(settings_, setting::JpegQual, txtJpeg->text());
-  setting::Save(settings_, setting::WWASaveFormat, optFormat[0]->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+  setting::Save(settings_, setting::WWASaveFormat,
+                optFormat[0]->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
 bool SaveWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -293,8 +297,9 @@ void SaveWindow::StoreWWA() {
   if (!chkFTP->isChecked()) return;
   if (txtFTP->text().isEmpty() || txtUsername->text().isEmpty() || txtPassword->text().isEmpty()) {
     // The save runs inside the map's refresh, which must not wait for a box.
-    platform::showMessageModeless(QStringLiteral("Cannot Upload Galecrest Real-Time Map Display due to missing settings"),
-                                  QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+    platform::showMessageModeless(
+        QStringLiteral("Cannot Upload Galecrest Real-Time Map Display due to missing settings"),
+        QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     return;
   }
   CheckHungProcess();

@@ -10,11 +10,16 @@ namespace {
 
 QMessageBox::Icon QtIcon(MsgIcon icon) {
   switch (icon) {
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::NoIcon: return QMessageBox::NoIcon;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MsgIcon::Critical:
+      return QMessageBox::Critical;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::NoIcon:
+      return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
 }
@@ -35,18 +40,22 @@ void installDesktopDialogs() {
     return box.exec() == QMessageBox::Yes;
   });
   setChoiceHandler([](const QString& text, const QString& title, Buttons buttons, MsgIcon icon) {
-    const QMessageBox::StandardButtons shown =
-        buttons == Buttons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-        : buttons == Buttons::YesNo     ? QMessageBox::Yes | QMessageBox::No
-                                        : QMessageBox::Ok | QMessageBox::Cancel;
+    const QMessageBox::StandardButtons shown = buttons == Buttons::YesNoCancel
+                                                   ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                               : buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
+                                                                           : QMessageBox::Ok | QMessageBox::Cancel;
     QMessageBox box(QtIcon(icon), title, text, shown);
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (box.exec()) {
-      case QMessageBox::Yes: return Answer::Yes;
-      case QMessageBox::No: return Answer::No;
-      case QMessageBox::Ok: return Answer::Ok;
-      default: return Answer::Cancel;
+      case QMessageBox::Yes:
+        return Answer::Yes;
+      case QMessageBox::No:
+        return Answer::No;
+      case QMessageBox::Ok:
+        return Answer::Ok;
+      default:
+        return Answer::Cancel;
     }
   });
   setModelessMessageHandler([](const QString& text, const QString& title, MsgIcon icon) {
@@ -72,4 +81,3 @@ void installDesktopDialogs() {
 }
 
 }  // namespace platform
-

@@ -8,11 +8,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/file_lock.h"
 #include "platform/message_box.h"
@@ -27,12 +27,11 @@
 #include "shell/startup.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
-#include "shell/windows/settings_dialog.h"
 #include "shell/windows/open_message.h"
+#include "shell/windows/settings_dialog.h"
 #include "shell/windows/setup_wizard.h"
 #include "shell/windows/splash.h"
 #include "version.h"
-
 
 namespace {
 
@@ -116,8 +115,8 @@ class ProgramHost : public StartupHost {
   }
   void SetFlashInterval() override { Window().Scheduler().FlashTimer().setInterval(QApplication::cursorFlashTime()); }
   void SelectPrinter(const QString& deviceName) override {
-    gPrinterName = QPrinterInfo::availablePrinterNames().contains(deviceName) ? deviceName
-                                                                               : QPrinterInfo::defaultPrinterName();
+    gPrinterName =
+        QPrinterInfo::availablePrinterNames().contains(deviceName) ? deviceName : QPrinterInfo::defaultPrinterName();
   }
   void ShowMessage(const QString& text, const QString& title) override {
     platform::showMessage(text, title, platform::MsgIcon::Critical);

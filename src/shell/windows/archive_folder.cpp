@@ -13,11 +13,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "shell/windows/object_names.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
+#include "shell/windows/object_names.h"
 
 namespace {
 ArchiveFolderDialog* gArchiveDialog = nullptr;
@@ -34,7 +34,8 @@ ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent
   setAttribute(Qt::WA_DeleteOnClose);
   driveReady = [](const QString& drive) { return QStorageInfo(drive).isReady(); };
 
-  Label1 = new QLabel(QStringLiteral("Choose the drive and directory in which you would like to save all incoming products"));
+  Label1 = new QLabel(
+      QStringLiteral("Choose the drive and directory in which you would like to save all incoming products"));
   Label1->setWordWrap(true);
   Drive1 = new QComboBox;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
@@ -50,7 +51,11 @@ ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent
   Text1 = new QLineEdit;
   cmdOK = new QPushButton(QStringLiteral("OK"));
   cmdCancel = new QPushButton(QStringLiteral("Cancel"));
-  SetObjectNames({{Label1, "Label1"}, {Drive1, "Drive1"}, {Dir1, "Dir1"}, {Text1, "Text1"}, {cmdOK, "cmdOK"},
+  SetObjectNames({{Label1, "Label1"},
+                  {Drive1, "Drive1"},
+                  {Dir1, "Dir1"},
+                  {Text1, "Text1"},
+                  {cmdOK, "cmdOK"},
                   {cmdCancel, "cmdCancel"}});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);

@@ -182,12 +182,14 @@ void DrawPellets(QPainter& p, double s, std::initializer_list<QPointF> at, doubl
 
 // A lightning bolt filling the box.
 void DrawBolt(QPainter& p, const QRectF& rect) {
-  const auto pt = [&](double x, double y) { return QPointF(rect.x() + rect.width() * x, rect.y() + rect.height() * y); };
+  const auto pt = [&](double x, double y) {
+    return QPointF(rect.x() + rect.width() * x, rect.y() + rect.height() * y);
+  };
   p.save();
   p.setPen(QPen(QColor(190, 110, 0), Thin(rect.height() * 0.03), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(QColor(255, 225, 50));
-  p.drawPolygon(QPolygonF({pt(0.45, 0), pt(0.05, 0.56), pt(0.42, 0.56), pt(0.22, 1), pt(0.95, 0.4), pt(0.56, 0.4),
-                           pt(0.85, 0)}));
+  p.drawPolygon(
+      QPolygonF({pt(0.45, 0), pt(0.05, 0.56), pt(0.42, 0.56), pt(0.22, 1), pt(0.95, 0.4), pt(0.56, 0.4), pt(0.85, 0)}));
   p.restore();
 }
 
@@ -276,19 +278,19 @@ void DrawIcicles(QPainter& p, double s, double top) {
   const double lengths[] = {0.12, 0.17, 0.1, 0.16, 0.12};
   for (int i = 0; i < 5; ++i) {
     const double x = 0.18 + 0.16 * i;
-    p.drawPolygon(QPolygonF({At(s, x - 0.05, top + 0.03), At(s, x + 0.05, top + 0.03), At(s, x, top + 0.03 + lengths[i])}));
+    p.drawPolygon(
+        QPolygonF({At(s, x - 0.05, top + 0.03), At(s, x + 0.05, top + 0.03), At(s, x, top + 0.03 + lengths[i])}));
   }
   p.drawRoundedRect(Box(s, 0.06, top, 0.88, 0.06), s * 0.03, s * 0.03);
   p.restore();
 }
-
 
 // The lit part of the moon at a phase picture: the illuminated fraction of
 // its row of the phase table, the waxing moon lit on the right.
 void DrawMoonPhase(QPainter& p, double s, int position) {
   static const double kWaxing[] = {0.0, 0.09, 0.19, 0.27, 0.35, 0.43, 0.5, 0.58, 0.66, 0.74, 0.82, 0.91, 1.0};
   const int step = position <= int(MainImage::MoonFull) ? position - int(MainImage::MoonNew)
-                                                         : int(MainImage::MoonLast) + 1 - position;
+                                                        : int(MainImage::MoonLast) + 1 - position;
   const bool waxing = position < int(MainImage::MoonFull);
   const double lit = kWaxing[std::clamp(step, 0, 12)];
   DrawNightSky(p, s);
@@ -339,7 +341,8 @@ QPixmap MainImagePixmap(MainImage image, int size) {
       p.setBrush(QColor(40, 170, 60));
       p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
       p.setPen(QPen(Qt::white, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawPolyline(QPolygonF({QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.72, s * 0.34)}));
+      p.drawPolyline(
+          QPolygonF({QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.72, s * 0.34)}));
       break;
     case MainImage::CheckRunning:
       p.setPen(QPen(Qt::black, s * 0.04));
@@ -368,7 +371,10 @@ QPixmap MainImagePixmap(MainImage image, int size) {
         for (int t = 0; t <= 40; ++t) {
           const double a = arm * M_PI + t * 0.12, r = s * (0.05 + t * 0.009);
           const QPointF pt(s * 0.5 + r * std::cos(a), s * 0.5 + r * std::sin(a));
-          if (t == 0) spiral.moveTo(pt); else spiral.lineTo(pt);
+          if (t == 0)
+            spiral.moveTo(pt);
+          else
+            spiral.lineTo(pt);
         }
         p.drawPath(spiral);
       }

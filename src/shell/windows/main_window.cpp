@@ -30,6 +30,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
+#include "shell/commands.h"
 #include "shell/config_file.h"
 #include "shell/configuration.h"
 #include "shell/hot_spots.h"
@@ -38,9 +39,8 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
-#include "shell/system_routines.h"
-#include "shell/commands.h"
 #include "shell/settings_schema.h"
+#include "shell/system_routines.h"
 #include "shell/windows/image_catalogue.h"
 #include "version.h"
 
@@ -54,15 +54,65 @@ constexpr int kTabTop = 8;
 }  // namespace
 
 const QStringList& ConditionsRegions() {
-  static const QStringList regions = {
-      "Alabama", "Arizona", "Arkansas", "California - Northern/Central", "California - Southern", "Caribbean",
-      "Colorado", "Connecticut", "Delaware", "Florida", "Georgia", "Hawaii", "Idaho", "Illinois", "Indiana", "Iowa",
-      "Kansas", "Kentucky", "Louisiana", "Maine", "Maryland", "Massachusetts", "Mexico", "Michigan", "Minnesota",
-      "Mississippi", "Missouri", "Montana", "Nebraska", "Nevada", "New Hampshire", "New Jersey", "New Mexico",
-      "New York - Upstate/Western", "New York - NYC Metro/Long Island", "North Carolina", "North Dakota", "Ohio",
-      "Oklahoma", "Ontario", "Oregon", "Pennsylvania", "Puerto Rico/Virgin Islands", "Quebec", "Rhode Island",
-      "Saskatchewan", "South Carolina", "South Dakota", "Tennessee", "Texas - Northern", "Texas - Central/Southern",
-      "Texas - Western", "Utah", "Vermont", "Virginia/DC", "Washington", "West Virginia", "Wisconsin", "Wyoming"};
+  static const QStringList regions = {"Alabama",
+                                      "Arizona",
+                                      "Arkansas",
+                                      "California - Northern/Central",
+                                      "California - Southern",
+                                      "Caribbean",
+                                      "Colorado",
+                                      "Connecticut",
+                                      "Delaware",
+                                      "Florida",
+                                      "Georgia",
+                                      "Hawaii",
+                                      "Idaho",
+                                      "Illinois",
+                                      "Indiana",
+                                      "Iowa",
+                                      "Kansas",
+                                      "Kentucky",
+                                      "Louisiana",
+                                      "Maine",
+                                      "Maryland",
+                                      "Massachusetts",
+                                      "Mexico",
+                                      "Michigan",
+                                      "Minnesota",
+                                      "Mississippi",
+                                      "Missouri",
+                                      "Montana",
+                                      "Nebraska",
+                                      "Nevada",
+                                      "New Hampshire",
+                                      "New Jersey",
+                                      "New Mexico",
+                                      "New York - Upstate/Western",
+                                      "New York - NYC Metro/Long Island",
+                                      "North Carolina",
+                                      "North Dakota",
+                                      "Ohio",
+                                      "Oklahoma",
+                                      "Ontario",
+                                      "Oregon",
+                                      "Pennsylvania",
+                                      "Puerto Rico/Virgin Islands",
+                                      "Quebec",
+                                      "Rhode Island",
+                                      "Saskatchewan",
+                                      "South Carolina",
+                                      "South Dakota",
+                                      "Tennessee",
+                                      "Texas - Northern",
+                                      "Texas - Central/Southern",
+                                      "Texas - Western",
+                                      "Utah",
+                                      "Vermont",
+                                      "Virginia/DC",
+                                      "Washington",
+                                      "West Virginia",
+                                      "Wisconsin",
+                                      "Wyoming"};
   return regions;
 }
 
@@ -201,7 +251,8 @@ void MainWindow::BuildTabs() {
   auto* reports = new QWidget;
   auto* rl = new QVBoxLayout(reports);
   auto* choice = new QHBoxLayout;
-  optStormReports[0] = named(new QRadioButton(QStringLiteral("Local Storm Reports")), QStringLiteral("optStormReports0"));
+  optStormReports[0] =
+      named(new QRadioButton(QStringLiteral("Local Storm Reports")), QStringLiteral("optStormReports0"));
   optStormReports[1] =
       named(new QRadioButton(QStringLiteral("National Storm Reports")), QStringLiteral("optStormReports1"));
   optStormReports[0]->setChecked(true);
@@ -271,7 +322,8 @@ void MainWindow::BuildTabs() {
     row->addWidget(b);
     return b;
   };
-  auto* cmdBrowser = button("cmdBrowser", QStringLiteral("&Browser..."), QStringLiteral("Click Here to view the browser"));
+  auto* cmdBrowser =
+      button("cmdBrowser", QStringLiteral("&Browser..."), QStringLiteral("Click Here to view the browser"));
   auto* cmdRefresh =
       button("cmdRefresh", QStringLiteral("Refresh"), QStringLiteral("Check for an updated version of this product"));
   auto* cmdPrevious = button("cmdPrevious", QStringLiteral("<"), QStringLiteral("View Pervious Version"));
@@ -286,8 +338,9 @@ void MainWindow::BuildTabs() {
   cmdBookmark = button("cmdBookmark", QStringLiteral("Bookmark"), QStringLiteral("Click to Add Product to Bookmarks"));
   auto* Command1 = button("Command1", QStringLiteral("Find..."), QStringLiteral("Find Text"));
   auto* chkAccum = named(new QCheckBox(QStringLiteral("Accumulate")), QStringLiteral("chkAccum"));
-  chkAccum->setToolTip(QStringLiteral("If checked, all text will remain in the viewer. Otheriwse, it will clear "
-                                      "before each product that is loaded"));
+  chkAccum->setToolTip(
+      QStringLiteral("If checked, all text will remain in the viewer. Otheriwse, it will clear "
+                     "before each product that is loaded"));
   actions->addWidget(chkAccum);
   actions->addStretch();
   tl->addLayout(request);
@@ -340,8 +393,8 @@ void MainWindow::BuildTabs() {
           [rtfEMWIN, emwinEdit](const QPoint& at) { emwinEdit->popup(rtfEMWIN->viewport()->mapToGlobal(at)); });
   copyViewer_ = copyViewer;
 
-  textTab_ = TextDataTab{this,    SSTab1,  txtRequest, rtfEMWIN, chkAccum,   cmdPrevious, cmdNext,
-                         cmdLatest, cmdClear, cmdPrint, currentBox, lblCurrent, lblVersion};
+  textTab_ = TextDataTab{this,      SSTab1,   txtRequest, rtfEMWIN,   chkAccum,   cmdPrevious, cmdNext,
+                         cmdLatest, cmdClear, cmdPrint,   currentBox, lblCurrent, lblVersion};
   SSTab1->addTab(text, QStringLiteral("Text Data"));
 
   BuildGraphicalTab();
@@ -370,7 +423,8 @@ void MainWindow::BuildGraphicalTab() {
     QList<QRadioButton*> buttons;
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < captionsAndTags.size(); ++i) {
-      auto* b = named(new QRadioButton(captionsAndTags[i].first), QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i));
+      auto* b =
+          named(new QRadioButton(captionsAndTags[i].first), QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i));
       b->setProperty("Tag", captionsAndTags[i].second);
       group->addButton(b, i);
       into->addWidget(b);
@@ -397,8 +451,8 @@ void MainWindow::BuildGraphicalTab() {
                                       {QStringLiteral("One Hour Precipitation "), QStringLiteral("N1P")},
                                       {QStringLiteral("Storm Total Precipitation"), QStringLiteral("NTP")}});
   radarOptions->addSpacing(8);
-  graphicalTab_.optRadLoop = options(radarOptions, "optRadLoop",
-                                     {{QStringLiteral("Latest Image"), QString()}, {QStringLiteral("Loop"), QString()}});
+  graphicalTab_.optRadLoop = options(
+      radarOptions, "optRadLoop", {{QStringLiteral("Latest Image"), QString()}, {QStringLiteral("Loop"), QString()}});
   radarOptions->addStretch();
   rl->addLayout(radarOptions);
 
@@ -439,7 +493,8 @@ void MainWindow::BuildGraphicalTab() {
 
   // The local forecast look-up.
   auto* local = new QHBoxLayout;
-  local->addWidget(named(new QLabel(QStringLiteral("Local Forecast by \"City, St\" or Zip Code")), QStringLiteral("Label1")));
+  local->addWidget(
+      named(new QLabel(QStringLiteral("Local Forecast by \"City, St\" or Zip Code")), QStringLiteral("Label1")));
   txtCityStateZip = named(new QLineEdit, QStringLiteral("txtCityStateZip"));
   txtCityStateZip->setMinimumWidth(200);
   local->addWidget(txtCityStateZip);
@@ -464,9 +519,10 @@ void MainWindow::BuildGraphicalTab() {
 void MainWindow::BuildLinksTab() {
   auto* links = new QWidget;
   auto* ll = new QGridLayout(links);
-  auto* label18 = named(new QLabel(QStringLiteral(
-                            "Click any link below to jump to that web site. Click a \"!\" to change the associated link")),
-                        QStringLiteral("Label18"));
+  auto* label18 = named(
+      new QLabel(
+          QStringLiteral("Click any link below to jump to that web site. Click a \"!\" to change the associated link")),
+      QStringLiteral("Label18"));
   ll->addWidget(label18, 0, 0, 1, 4);
   auto heading = [](const QString& text) {
     auto* l = new QLabel(text);
@@ -513,7 +569,8 @@ void MainWindow::BuildMenus() {
   const auto Key = [](auto k) { return QKeySequence(k); };
 
   QMenu* file = menu(QStringLiteral("&File"));
-  Bind(AddAction(file, "mnuDownload", QStringLiteral("Manual Bulletin &Update"), Key(Qt::Key_F1)), Command::ManualUpdate);
+  Bind(AddAction(file, "mnuDownload", QStringLiteral("Manual Bulletin &Update"), Key(Qt::Key_F1)),
+       Command::ManualUpdate);
   connect(AddAction(file, "mnuStop", QStringLiteral("&Stop Bulletin Update"), Key(Qt::Key_F5)), &QAction::triggered,
           this, [] { gStopRequested = true; });
   Bind(AddAction(file, "mnuRequest", QStringLiteral("Open Text &Browser..."), Key(Qt::CTRL | Qt::Key_B)),
@@ -574,7 +631,8 @@ void MainWindow::BuildMenus() {
   product(box, "mnuWWStatus", QStringLiteral("Active Watch Box County Listings"));
   product(box, "mnuWWPrelim", QStringLiteral("Active Preliminary Watch Box Info (Aviation)"));
   product(national, "mnuDisc", QStringLiteral("Current Mesoscale Discussions (Technical)"));
-  QMenu* outlooks = submenu(national, "mnuSPCOutlook", QStringLiteral("Storm Prediction Center Convective Outlooks"), false);
+  QMenu* outlooks =
+      submenu(national, "mnuSPCOutlook", QStringLiteral("Storm Prediction Center Convective Outlooks"), false);
   product(outlooks, "mnuSWODY1T", QStringLiteral("Day 1 Outlook (Text)"));
   product(outlooks, "mnuSWODY1G", QStringLiteral("Day 1 Outlook (Graphic)"));
   product(outlooks, "mnuSWODY1GPT", QStringLiteral("Day 1 Outlook Tornado Probabilities (Graphic)"));
@@ -675,8 +733,10 @@ void MainWindow::UpdateEnabled(Command command) {
   const bool on = commands_.Installed(command) && stateEnabled_[size_t(command)];
   auto [first, last] = bound_.equal_range(command);
   for (auto it = first; it != last; ++it) {
-    if (auto* a = qobject_cast<QAction*>(it->second)) a->setEnabled(on);
-    else if (auto* w = qobject_cast<QWidget*>(it->second)) w->setEnabled(on);
+    if (auto* a = qobject_cast<QAction*>(it->second))
+      a->setEnabled(on);
+    else if (auto* w = qobject_cast<QWidget*>(it->second))
+      w->setEnabled(on);
   }
 }
 
@@ -702,7 +762,8 @@ void MainWindow::BuildConditionsTab() {
   for (int i = 0; i < 2; ++i) {
     ConditionsPanelControls& c = conditionsTab_.panels[i];
     auto id = [i](const char* name) { return QLatin1String(name) + QString::number(i); };
-    c.frameObs = named(new QGroupBox(i == 0 ? QStringLiteral("Location 1") : QStringLiteral("Location 2")), id("frameObs"));
+    c.frameObs =
+        named(new QGroupBox(i == 0 ? QStringLiteral("Location 1") : QStringLiteral("Location 2")), id("frameObs"));
     auto* g = new QGridLayout(c.frameObs);
     c.cmbSWRState = cmbSWRState[i] = named(new QComboBox, id("cmbSWRState"));
     c.cmbSWRLoc = cmbSWRLoc[i] = named(new QComboBox, id("cmbSWRLoc"));
@@ -712,8 +773,9 @@ void MainWindow::BuildConditionsTab() {
     }
     c.cmdHWR = named(new QPushButton(QStringLiteral("Retrieve")), id("cmdHWR"));
     c.cmdHWR->setStyleSheet(QStringLiteral("background-color: #00ffff"));
-    c.cmdHWR->setToolTip(QStringLiteral("Click to get latest observation. Galecrest will automatically check at 5, 10 "
-                                        "and 20 minutes after the hour."));
+    c.cmdHWR->setToolTip(
+        QStringLiteral("Click to get latest observation. Galecrest will automatically check at 5, 10 "
+                       "and 20 minutes after the hour."));
     c.cmdMETAR = named(new QPushButton(QStringLiteral("Recent METARs")), id("cmdMETAR"));
     g->addWidget(named(new QLabel(QStringLiteral("Choose a State or Province")), id("Label3")), 0, 0, 1, 2);
     g->addWidget(c.cmbSWRState, 1, 0, 1, 2);
@@ -732,14 +794,20 @@ void MainWindow::BuildConditionsTab() {
     }
     pictures->addStretch(1);
     g->addLayout(pictures, 5, 0, 1, 2);
-    const std::pair<const char*, QLabel**> rows[] = {
-        {" Weather/Sky Condition", &c.lblWeather}, {" Temperature", &c.lblTemp}, {" Dewpoint", &c.lblDewpoint},
-        {" Humidity", &c.lblRH},                   {" Pressure", &c.lblPressure}, {" Wind", &c.lblWind},
-        {" Remarks", &c.lblRemarks},               {"  Sunrise", &c.lblSunrise}, {"  Sunset", &c.lblSunset},
-        {"  Moonrise", &c.lblMoonrise},            {"  Moonset", &c.lblMoonset}};
-    static const char* const kValueNames[] = {"lblWeather", "lblTemp",    "lblDewpoint", "lblRH",
-                                              "lblPressure", "lblWind",   "lblRemarks",  "lblSunrise",
-                                              "lblSunset",  "lblMoonrise", "lblMoonset"};
+    const std::pair<const char*, QLabel**> rows[] = {{" Weather/Sky Condition", &c.lblWeather},
+                                                     {" Temperature", &c.lblTemp},
+                                                     {" Dewpoint", &c.lblDewpoint},
+                                                     {" Humidity", &c.lblRH},
+                                                     {" Pressure", &c.lblPressure},
+                                                     {" Wind", &c.lblWind},
+                                                     {" Remarks", &c.lblRemarks},
+                                                     {"  Sunrise", &c.lblSunrise},
+                                                     {"  Sunset", &c.lblSunset},
+                                                     {"  Moonrise", &c.lblMoonrise},
+                                                     {"  Moonset", &c.lblMoonset}};
+    static const char* const kValueNames[] = {"lblWeather",  "lblTemp",     "lblDewpoint", "lblRH",
+                                              "lblPressure", "lblWind",     "lblRemarks",  "lblSunrise",
+                                              "lblSunset",   "lblMoonrise", "lblMoonset"};
     int row = 6;
     for (size_t k = 0; k < std::size(rows); ++k, ++row) {
       g->addWidget(named(new QLabel(QLatin1String(rows[k].first)), id("Label2")), row, 0);

@@ -41,11 +41,11 @@ class QTextEdit;
 // them over when the main window is built.
 struct BulletinsTab {
   QMainWindow* window = nullptr;
-  QTableView* grid = nullptr;       // WarningGrid
-  QLabel* titles = nullptr;         // the column titles above it
-  QPushButton* remove = nullptr;    // cmdRemove
-  QPushButton* map = nullptr;       // cmdMap
-  QTextEdit* stormReports = nullptr;  // rtfLSR
+  QTableView* grid = nullptr;            // WarningGrid
+  QLabel* titles = nullptr;              // the column titles above it
+  QPushButton* remove = nullptr;         // cmdRemove
+  QPushButton* map = nullptr;            // cmdMap
+  QTextEdit* stormReports = nullptr;     // rtfLSR
   QTextEdit* nationalReports = nullptr;  // rtfSTADTS
 };
 void SetBulletinsTabHook(std::function<void(BulletinsTab&)> hook);
@@ -53,7 +53,7 @@ void SetBulletinsTabHook(std::function<void(BulletinsTab&)> hook);
 // The controls of the "Text Data" tab that the product library drives.
 struct TextDataTab {
   QMainWindow* window = nullptr;
-  QTabWidget* tabs = nullptr;         // SSTab1 (the tab is index 3)
+  QTabWidget* tabs = nullptr;  // SSTab1 (the tab is index 3)
   QLineEdit* txtRequest = nullptr;
   QTextEdit* rtfEMWIN = nullptr;
   QCheckBox* chkAccum = nullptr;
@@ -73,8 +73,8 @@ void SetTextDataTabHook(std::function<void(TextDataTab&)> hook);
 class MainWindow;
 struct GraphicalTab {
   MainWindow* window = nullptr;
-  QLabel* imgRad = nullptr;  // 341 x 225 pixels drawn inside its border
-  QLabel* imgSat = nullptr;  // 266 x 152 pixels drawn inside its border
+  QLabel* imgRad = nullptr;                                      // 341 x 225 pixels drawn inside its border
+  QLabel* imgSat = nullptr;                                      // 266 x 152 pixels drawn inside its border
   QList<QRadioButton*> optRadType, optRadLoop, optSat, optLoop;  // each button's "Tag" property holds its code
   QLabel* lblLoop = nullptr;
   QComboBox* cmbLoop = nullptr;

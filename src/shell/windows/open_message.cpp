@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/windows/object_names.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
+#include "shell/windows/object_names.h"
 
 namespace {
 OpenMessageWindow* gOpenMessage = nullptr;
@@ -56,6 +56,7 @@ void OpenMessageWindow::ShowNote(const QString& note, const setting::Key& key, c
 }
 
 void OpenMessageWindow::Ok() {
-  if (messageKey_) setting::Save(settings_, *messageKey_, chkMessage->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  if (messageKey_)
+    setting::Save(settings_, *messageKey_, chkMessage->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   close();
 }

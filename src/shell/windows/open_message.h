@@ -25,7 +25,6 @@ class OpenMessageWindow : public QDialog {
   void ShowNote(const QString& note, const setting::Key& key,
                 const QString& caption = QStringLiteral("Welcome to Galecrest"));
 
-
  private:
   QLabel* lblMessage;
   QCheckBox* chkMessage;

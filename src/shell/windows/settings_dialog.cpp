@@ -128,7 +128,8 @@ void ProgramSettingsDialog::Build() {
   for (QRadioButton* r : {optMax, optMin, optSys}) dl->addWidget(r);
   top->addWidget(display);
 
-  chkWinStartup = Named(new QCheckBox(QStringLiteral("Load Galecrest at Windows Startup")), QStringLiteral("chkWinStartup"));
+  chkWinStartup =
+      Named(new QCheckBox(QStringLiteral("Load Galecrest at Windows Startup")), QStringLiteral("chkWinStartup"));
   chkSPCLocal = Named(new QCheckBox(QStringLiteral(" Alarm/Display only Storm Prediction Center weather   watches and "
                                                    "discussions affecting your local region.")),
                       QStringLiteral("chkSPCLocal"));
@@ -137,8 +138,9 @@ void ProgramSettingsDialog::Build() {
 
   fEMWIN = Named(new QGroupBox(QStringLiteral("EMWIN Settings")), QStringLiteral("fEMWIN"));
   auto* el = new QGridLayout(fEMWIN);
-  chkCurrCondInet = Named(new QCheckBox(QStringLiteral("Use Internet to retrieve current conditions (EMWIN users only)")),
-                          QStringLiteral("chkCurrCondInet"));
+  chkCurrCondInet =
+      Named(new QCheckBox(QStringLiteral("Use Internet to retrieve current conditions (EMWIN users only)")),
+            QStringLiteral("chkCurrCondInet"));
   el->addWidget(chkCurrCondInet, 0, 0, 1, 2);
   txtEMWINText = Named(new QLineEdit, QStringLiteral("txtEMWINText"));
   txtEMWINGraphics = Named(new QLineEdit, QStringLiteral("txtEMWINGraphics"));

@@ -8,12 +8,12 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "shell/windows/object_names.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
-#include "shell/windows/image_catalogue.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
+#include "shell/windows/image_catalogue.h"
+#include "shell/windows/object_names.h"
 
 namespace {
 const char* kWelcome =
@@ -51,9 +51,17 @@ SetupWizard::SetupWizard(CRegSettings& settings, std::function<void(const QStrin
   cmdNext = new QPushButton(QStringLiteral("Next >>"));
   cmdAgree = new QPushButton(QStringLiteral("I &Agree"));
   cmdDecline = new QPushButton(QStringLiteral("I &Decline"));
-  SetObjectNames({{Image1, "Image1"}, {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"},
-                  {txtName, "txtName"}, {Label4, "Label4"}, {RichTextBox1, "RichTextBox1"}, {cmdBack, "cmdBack"},
-                  {cmdNext, "cmdNext"}, {cmdAgree, "cmdAgree"}, {cmdDecline, "cmdDecline"}});
+  SetObjectNames({{Image1, "Image1"},
+                  {Label1, "Label1"},
+                  {Label2, "Label2"},
+                  {Label3, "Label3"},
+                  {txtName, "txtName"},
+                  {Label4, "Label4"},
+                  {RichTextBox1, "RichTextBox1"},
+                  {cmdBack, "cmdBack"},
+                  {cmdNext, "cmdNext"},
+                  {cmdAgree, "cmdAgree"},
+                  {cmdDecline, "cmdDecline"}});
 
   auto* content = new QVBoxLayout;
   content->addWidget(Label1);
@@ -123,7 +131,8 @@ void SetupWizard::Next() {
   if (license.open(QIODevice::ReadOnly))
     RichTextBox1->setHtml(QString::fromUtf8(license.readAll()));
   else
-    RichTextBox1->setPlainText(QStringLiteral("The licence agreement (license.html) is missing from the program folder."));
+    RichTextBox1->setPlainText(
+        QStringLiteral("The licence agreement (license.html) is missing from the program folder."));
 }
 
 void SetupWizard::Back() {

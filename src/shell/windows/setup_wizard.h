@@ -20,7 +20,6 @@ class SetupWizard : public QDialog {
   // Shows the wizard modally; false when the user declined.
   bool Run();
 
-
   void Next();
   void Back();
   bool OnFirstPage() const;

@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QPixmap>
+#include <QScreen>
 
 #include "platform/program_folder.h"
 #include "version.h"
@@ -26,8 +26,7 @@ SplashWindow::SplashWindow() {
   for (QLabel* l : {lblName, lblVersion}) l->setStyleSheet(QStringLiteral("color: white; background: transparent"));
   lblName->setGeometry(20, height() - 56, width() - 40, 20);
   lblVersion->setGeometry(20, height() - 32, width() - 40, 20);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 void SplashWindow::SetOwner(const QString& name) { lblName->setText(name); }

@@ -135,9 +135,10 @@ void Options::Build() {
   cboBorderStyle->addItems({QStringLiteral("0 = None"), QStringLiteral("1 = FixedSingle")});
   cboScrollDirection->addItems(
       {QStringLiteral("0 = tkbDefault"), QStringLiteral("1 = tkbVertical"), QStringLiteral("2 = tkbHorizontal")});
-  cboShadowDirection->addItems({QStringLiteral("0 = tkbDropShadowDefault"), QStringLiteral("1 = tkbDropShadowNorthWest"),
-                                QStringLiteral("2 = tkbDropShadowNorthEast"), QStringLiteral("3 = tkbDropShadowSouthWest"),
-                                QStringLiteral("4 = tkbDropShadowSouthEast")});
+  cboShadowDirection->addItems(
+      {QStringLiteral("0 = tkbDropShadowDefault"), QStringLiteral("1 = tkbDropShadowNorthWest"),
+       QStringLiteral("2 = tkbDropShadowNorthEast"), QStringLiteral("3 = tkbDropShadowSouthWest"),
+       QStringLiteral("4 = tkbDropShadowSouthEast")});
   for (QComboBox* list : {cboBorderStyle, cboScrollDirection, cboShadowDirection}) list->setCurrentIndex(-1);
 
   // What marks the page as changed; an edit of the background colour alone

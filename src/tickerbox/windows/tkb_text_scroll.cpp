@@ -36,30 +36,56 @@ short KeyCodeOf(const QKeyEvent* e) {
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return static_cast<short>(key);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<short>(112 + key - Qt::Key_F1);
   switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    default: return 0;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Shift:
+      return 16;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+      return 18;
+    case Qt::Key_Pause:
+      return 19;
+    case Qt::Key_CapsLock:
+      return 20;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Print:
+      return 44;
+    case Qt::Key_Insert:
+      return 45;
+    case Qt::Key_Delete:
+      return 46;
+    case Qt::Key_NumLock:
+      return 144;
+    case Qt::Key_ScrollLock:
+      return 145;
+    default:
+      return 0;
   }
 }
 
@@ -83,8 +109,7 @@ short ButtonsOf(Qt::MouseButtons buttons) {
 
 }  // namespace
 
-tkbTextScroll::tkbTextScroll(QWidget* parent)
-    : QWidget(parent), faceBackColor_(kButtonFace), timer_(new QTimer(this)) {
+tkbTextScroll::tkbTextScroll(QWidget* parent) : QWidget(parent), faceBackColor_(kButtonFace), timer_(new QTimer(this)) {
   timer_->setObjectName(QStringLiteral("Timer1"));
   timer_->setTimerType(Qt::PreciseTimer);
   connect(timer_, &QTimer::timeout, this, &tkbTextScroll::Timer1_Timer);
@@ -97,9 +122,7 @@ tkbTextScroll::~tkbTextScroll() = default;
 
 // ---- The face ----
 
-QRect tkbTextScroll::FaceRect() const {
-  return borderStyle_ == 1 ? rect().adjusted(1, 1, -1, -1) : rect();
-}
+QRect tkbTextScroll::FaceRect() const { return borderStyle_ == 1 ? rect().adjusted(1, 1, -1, -1) : rect(); }
 
 QSizeF tkbTextScroll::FaceSize() const { return QSizeF(FaceRect().size()); }
 
@@ -219,9 +242,7 @@ void tkbTextScroll::SetBackStyle(tkbBackStyle value) {
   emit propertyChanged(QStringLiteral("BackStyle"));
 }
 
-tkbTextScroll::tkbBorderStyles tkbTextScroll::BorderStyle() const {
-  return static_cast<tkbBorderStyles>(borderStyle_);
-}
+tkbTextScroll::tkbBorderStyles tkbTextScroll::BorderStyle() const { return static_cast<tkbBorderStyles>(borderStyle_); }
 
 void tkbTextScroll::SetBorderStyle(tkbBorderStyles value) {
   Trap(Proc("Property Let", "BorderStyle"), [&] { SetFaceBorderStyle(value); });
@@ -417,14 +438,13 @@ void tkbTextScroll::RenderOnce() {
   if (tkb::IsVertical(scrollDirection_) || tkb::IsHorizontal(scrollDirection_)) {
     std::vector<double> widths;
     for (const QString& line : textLines_) widths.push_back(picture_.TextWidth(line));
-    picture_.Resize(tkb::PictureSize(scrollDirection_, shadowSize_, picture_.TextHeight(), widths, face,
-                                     QSizeF(picture_.Size())));
+    picture_.Resize(
+        tkb::PictureSize(scrollDirection_, shadowSize_, picture_.TextHeight(), widths, face, QSizeF(picture_.Size())));
   }
   for (const QString& line : textLines_) PrintText(line);
   scroll_.scrollY = static_cast<float>(face.height());
   scroll_.scrollX = static_cast<float>(face.width());
-  picture_.position =
-      tkb::PlacePicture(scrollDirection_, textAlign_, QSizeF(picture_.Size()), face, picture_.position);
+  picture_.position = tkb::PlacePicture(scrollDirection_, textAlign_, QSizeF(picture_.Size()), face, picture_.position);
   SetTimerEnabled(wasRunning);
 }
 
@@ -441,8 +461,8 @@ void tkbTextScroll::LoadTextArray() {
 void tkbTextScroll::DoWordWrap() {
   Trap(Proc("Sub", "DoWordWrap"), [&] {
     const int width = tkb::WrapWidth(FaceSize().width());
-    textLines_ = tkb::DoWordWrap(textLines_, width, shadowSize_,
-                                 [this](const QString& s) { return picture_.TextWidth(s); });
+    textLines_ =
+        tkb::DoWordWrap(textLines_, width, shadowSize_, [this](const QString& s) { return picture_.TextWidth(s); });
   });
 }
 
@@ -495,8 +515,7 @@ void tkbTextScroll::FinishScrollPass() {
 
 // ---- Events of the face ----
 
-void tkbTextScroll::MouseEvent(void (tkbTextScroll::*event)(short, short, float, float), short button,
-                               QMouseEvent* e) {
+void tkbTextScroll::MouseEvent(void (tkbTextScroll::*event)(short, short, float, float), short button, QMouseEvent* e) {
   const QPointF at = e->position() - QPointF(FaceRect().topLeft());
   emit(this->*event)(button, ShiftOf(e->modifiers()), static_cast<float>(at.x()), static_cast<float>(at.y()));
 }
@@ -520,7 +539,9 @@ void tkbTextScroll::mouseDoubleClickEvent(QMouseEvent*) {
   emit DblClick();
 }
 
-void tkbTextScroll::mouseMoveEvent(QMouseEvent* e) { MouseEvent(&tkbTextScroll::MouseMove, ButtonsOf(e->buttons()), e); }
+void tkbTextScroll::mouseMoveEvent(QMouseEvent* e) {
+  MouseEvent(&tkbTextScroll::MouseMove, ButtonsOf(e->buttons()), e);
+}
 
 void tkbTextScroll::keyPressEvent(QKeyEvent* e) {
   emit KeyDown(KeyCodeOf(e), ShiftOf(e->modifiers()));

@@ -76,7 +76,7 @@ class TICKERBOX_EXPORT tkbTextScroll : public QWidget {
   void SetBackStyle(tkbBackStyle value);  // no layout
   tkbBorderStyles BorderStyle() const;
   void SetBorderStyle(tkbBorderStyles value);  // no layout
-  QString Text() const;  // "|" separates the lines
+  QString Text() const;                        // "|" separates the lines
   void SetText(const QString& value);
   quint32 FontColor() const;
   void SetFontColor(quint32 value);
@@ -88,14 +88,14 @@ class TICKERBOX_EXPORT tkbTextScroll : public QWidget {
   void SetShadowDirection(tkbScrollText_DropShadowDirection value);
   tkbScrollText_ScrollDirection ScrollDirection() const;
   void SetScrollDirection(tkbScrollText_ScrollDirection value);
-  int ScrollSpeed() const;  // the timer's interval in milliseconds; 0 never ticks
-  void SetScrollSpeed(int value);  // no layout; whether the timer runs is not touched
-  float ScrollRepeatCount() const;  // 0 or less scrolls for ever
+  int ScrollSpeed() const;                 // the timer's interval in milliseconds; 0 never ticks
+  void SetScrollSpeed(int value);          // no layout; whether the timer runs is not touched
+  float ScrollRepeatCount() const;         // 0 or less scrolls for ever
   void SetScrollRepeatCount(float value);  // no layout
   tkbScrollText_TextJustify TextAlign() const;
   void SetTextAlign(tkbScrollText_TextJustify value);
   bool IsScrolling() const;  // whether the scroll timer is on
-  bool WordWrap() const;  // wraps at the face width, vertical scrolling only
+  bool WordWrap() const;     // wraps at the face width, vertical scrolling only
   void SetWordWrap(bool value);
 
   // Persistence through the container's property bag: the fifteen names in
@@ -113,10 +113,10 @@ class TICKERBOX_EXPORT tkbTextScroll : public QWidget {
   QRect FaceRect() const;  // the face inside the border
 
  public slots:
-  void About();  // shows the about box modally
-  void Refresh();  // the face shows its background until the next tick
+  void About();        // shows the about box modally
+  void Refresh();      // the face shows its background until the next tick
   bool StartScroll();  // lays out, starts the timer; always false
-  bool StopScroll();  // stops the timer, lays out, PassCount 0; always false
+  bool StopScroll();   // stops the timer, lays out, PassCount 0; always false
   // Loads a text file into Text (its CR LF pairs made "|"); false when the
   // file does not exist.
   bool LoadFromFile(const QString& strFilePath);

@@ -25,7 +25,8 @@ void SetMarquee(QWidget* marquee, const char* name, const QVariant& value) {
   if (marquee) marquee->setProperty(name, value);
 }
 
-CrawlerWindow::CrawlerWindow(bool counted) : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), counted_(counted) {
+CrawlerWindow::CrawlerWindow(bool counted)
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), counted_(counted) {
   setObjectName(QStringLiteral("frmScroller"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(TwipsToPixels(ClientTwips().width()), TwipsToPixels(ClientTwips().height()));
@@ -121,11 +122,11 @@ void QtCrawlerWindows::OpenCrawler(const CrawlerRequest& request) {
   crawler->setWindowTitle(request.caption);
   crawler->Label1->setText(request.file);
   // The cascade, in twips of the screen and of the whole window.
-  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                        : QRect(0, 0, 1024, 768);
+  const QRect screen =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
   const QSize window(PixelsToTwips(crawler->frameGeometry().width()), PixelsToTwips(crawler->frameGeometry().height()));
-  const QPoint place = PlaceCrawler(QSize(PixelsToTwips(screen.width()), PixelsToTwips(screen.height())), window,
-                                    gCrawlerCount);
+  const QPoint place =
+      PlaceCrawler(QSize(PixelsToTwips(screen.width()), PixelsToTwips(screen.height())), window, gCrawlerCount);
   crawler->move(screen.topLeft() + QPoint(TwipsToPixels(place.x()), TwipsToPixels(place.y())));
   SetMarquee(crawler->MsgScroller1, "Text", request.text);
   crawler->show();
@@ -134,8 +135,8 @@ void QtCrawlerWindows::OpenCrawler(const CrawlerRequest& request) {
 
 CrawlerWindow* OpenTestCrawlerWindow(const QString& caption, const QString& text) {
   auto* crawler = new CrawlerWindow(false);
-  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                        : QRect(0, 0, 1024, 768);
+  const QRect screen =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
   crawler->move(screen.x() + (screen.width() - crawler->frameGeometry().width()) / 2,
                 screen.y() + (screen.height() - crawler->frameGeometry().height()) / 2);
   SetMarquee(crawler->MsgScroller1, "FontColor", quint32(0xFFFFFF));

@@ -8,18 +8,18 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include "config/alarm_table.h"
 #include "platform/message_box.h"
 #include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
-#include "warnings/active_warnings_model.h"
-#include "warnings/print_text.h"
-#include "config/alarm_table.h"
 #include "shell/program_settings.h"
+#include "warnings/active_warnings_model.h"
 #include "warnings/alert_dispatch.h"
 #include "warnings/alert_outputs.h"
 #include "warnings/mail_alerts.h"
+#include "warnings/print_text.h"
 #include "warnings/windows/crawler_window.h"
 #include "warnings/windows/sound_player.h"
 #include "warnings/windows/text_printer.h"
@@ -109,7 +109,7 @@ void WarningsGridView::RemoveSelected() {
   const int rows = model.rowCount();
   int r = tab_.grid->currentIndex().row();
   if (r < 0 && rows > 0) r = 0;  // the grid's row when none was chosen
-  model.RemoveRow(r);  // the stored file stays
+  model.RemoveRow(r);            // the stored file stays
   tab_.grid->viewport()->update();
   Frame().SetCommandEnabled(Command::RemoveWarning, false);
   if (model.rowCount() == 0) {

@@ -32,9 +32,8 @@ TEST(EmailWindow, TheWindowsRulesByItsControls) {
   gSettings = &settings;
   gEmailRecipients = {"first@example.org,0,0,,,"};
   QStringList messages;
-  platform::setMessageHandler([&](const QString& text, const QString& title, platform::MsgIcon) {
-    messages << title + ": " + text;
-  });
+  platform::setMessageHandler(
+      [&](const QString& text, const QString& title, platform::MsgIcon) { messages << title + ": " + text; });
   QList<QUrl> opened;
   platform::setExternalOpener([&](const QUrl& url) {
     opened << url;

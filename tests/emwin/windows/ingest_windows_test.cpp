@@ -32,6 +32,7 @@
 #include "platform/open_external.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "serial_capture.h"
 #include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -42,7 +43,6 @@
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/mail_alerts.h"
-#include "serial_capture.h"
 
 using testing_support::PtyPair;
 using testing_support::readFile;
@@ -153,8 +153,7 @@ TEST_F(IngestWindowTest, StartReceivesTheCaptureAndStoresItsProducts) {
   EXPECT_TRUE(w.Ingest().Watchdog().isActive());
   gServerIndex = 0;
 
-  ASSERT_TRUE(Send(primary, CaptureStream() + Burst("TAILS001.TXT"), 20261214,
-                   [&] { return Stored("TAILS001.TXT"); }));
+  ASSERT_TRUE(Send(primary, CaptureStream() + Burst("TAILS001.TXT"), 20261214, [&] { return Stored("TAILS001.TXT"); }));
   EXPECT_TRUE(Stored("SAHOURLY.TXT"));
   EXPECT_TRUE(Stored("TAFALLUS.TXT"));
   EXPECT_EQ(gServerIndex, 1) << "every batch sets the EMWIN store as the data source";
@@ -246,7 +245,8 @@ class WatchdogTest : public IngestWindowTest {
   EmwinWindow& Receiving() {
     EmwinWindow& w = Window();
     w.StartClick();
-    EXPECT_TRUE(Send(primary, Burst("FIRST001.TXT", 8) + Burst("FIRST002.TXT"), 1, [&] { return Stored("FIRST002.TXT"); }));
+    EXPECT_TRUE(
+        Send(primary, Burst("FIRST001.TXT", 8) + Burst("FIRST002.TXT"), 1, [&] { return Stored("FIRST002.TXT"); }));
     return w;
   }
   void Tick(EmwinWindow& w, int times) {
@@ -287,14 +287,16 @@ TEST_F(WatchdogTest, SilenceSwitchesToTheBackupPortMailsOnceAndThePrimaryTakesOv
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 
   // The backup receiver delivers; the first batch sends the resumed mail.
-  ASSERT_TRUE(Send(backup, Burst("BACKUP01.TXT", 8) + Burst("BACKUP02.TXT"), 2, [&] { return Stored("BACKUP02.TXT"); }));
+  ASSERT_TRUE(
+      Send(backup, Burst("BACKUP01.TXT", 8) + Burst("BACKUP02.TXT"), 2, [&] { return Stored("BACKUP02.TXT"); }));
   ASSERT_TRUE(mail.WaitForMessages(2));
   EXPECT_EQ(Subjects(), (QStringList{"Galecrest EMWIN Ingest Down", "Galecrest EMWIN Ingest Resumed"}));
   EXPECT_TRUE(mail.Messages().first().contains("duty@example.net"));
   EXPECT_TRUE(mail.Messages().first().contains("No data received from Galecrest EMWIN Ingest for 5 minutes"));
 
   // Data on the primary brings reception back there and closes the backup port.
-  ASSERT_TRUE(Send(primary, Burst("BACK0001.TXT", 8) + Burst("BACK0002.TXT"), 3, [&] { return Stored("BACK0002.TXT"); }));
+  ASSERT_TRUE(
+      Send(primary, Burst("BACK0001.TXT", 8) + Burst("BACK0002.TXT"), 3, [&] { return Stored("BACK0002.TXT"); }));
   EXPECT_FALSE(w.Ingest().OnBackupPort());
   EXPECT_FALSE(w.Ingest().Backup().IsOpen());
 
@@ -532,9 +534,10 @@ TEST_F(SetupDialogTest, SaveAndExitChecksTheFoldersAndWritesInItsOrder) {
     order << name;
     values[name] = value;
   }
-  EXPECT_EQ(order.mid(0, 15), (QStringList{"EMWINBaud", "EMWINPort", "EMWINTextDir", "EMWINGraphicsDir", "EMWINVersions", "EMWINMax",
-                                "EMWINMin", "EMWINSys", "EMWINAuto", "EMWINDataLossCheck", "EMWINDataLossEmail",
-                                "EMWINBackupBaud", "EMWINBackupPort", "EMWINSwitchover", "EMWINInternetSwitchover"}))
+  EXPECT_EQ(order.mid(0, 15),
+            (QStringList{"EMWINBaud", "EMWINPort", "EMWINTextDir", "EMWINGraphicsDir", "EMWINVersions", "EMWINMax",
+                         "EMWINMin", "EMWINSys", "EMWINAuto", "EMWINDataLossCheck", "EMWINDataLossEmail",
+                         "EMWINBackupBaud", "EMWINBackupPort", "EMWINSwitchover", "EMWINInternetSwitchover"}))
       << "then the program settings' reload may add its own";
   EXPECT_EQ(values["EMWINTextDir"], text + "/");
   EXPECT_EQ(values["EMWINGraphicsDir"], graphics + "/");

@@ -54,9 +54,7 @@ using testing_support::writeFile;
 namespace {
 
 QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name); }
-QByteArray LibraryFixture(const char* name) {
-  return readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/") + name);
-}
+QByteArray LibraryFixture(const char* name) { return readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/") + name); }
 
 QString PdfText(const QString& pdf) {
   QProcess process;
@@ -199,10 +197,12 @@ TEST_F(BookmarksTest, TheCheckStoresAndActsOncePerVersion) {
   const QString stamp = copies[0].section('/', -1).left(12);
   EXPECT_EQ(Menu()[0].left(7), UtcStampToLocalDayTime(stamp));
   EXPECT_EQ(prints, 1);
-  EXPECT_TRUE(PdfText(env.root() + "/print1.pdf").contains("WINTER")) << PdfText(env.root() + "/print1.pdf").toStdString();
+  EXPECT_TRUE(PdfText(env.root() + "/print1.pdf").contains("WINTER"))
+      << PdfText(env.root() + "/print1.pdf").toStdString();
   EXPECT_EQ(QDir(archive()).entryList(QDir::Files), QStringList({"WSWOUN" + stamp + ".txt"}));
   ASSERT_TRUE(smtp.WaitForMessages(1));
-  EXPECT_TRUE(smtp.Messages()[0].contains("Subject: Winter Weather Norman")) << smtp.Messages()[0].left(400).toStdString();
+  EXPECT_TRUE(smtp.Messages()[0].contains("Subject: Winter Weather Norman"))
+      << smtp.Messages()[0].left(400).toStdString();
   EXPECT_EQ(Find<QLabel>(*window, "StatusBar1Panel1")->text(), "Status: OK");
   EXPECT_EQ(window->windowTitle(), " Galecrest V4.2");
   EXPECT_EQ(gLastRequest, "") << "a silent retrieval leaves the last request alone";
@@ -324,7 +324,8 @@ TEST_F(BookmarksTest, AddEditDeleteMoveAndCloseKeepEverythingInStep) {
   CommandTable::Instance().Run(Command::BookmarkAdd);
   ASSERT_TRUE(e->Editing());
   CommandTable::Instance().Run(Command::BookmarkAdd);
-  EXPECT_EQ(messages.takeLast(), "You must first finish editing the previous bookmark before making another selection.");
+  EXPECT_EQ(messages.takeLast(),
+            "You must first finish editing the previous bookmark before making another selection.");
   EXPECT_FALSE(e->CloseEditor());
   EXPECT_EQ(messages.takeLast(), "You must first finish editing the active bookmark before making another selection.");
   // Delete in add mode drops the offer and touches nothing.
@@ -393,7 +394,8 @@ TEST_F(BookmarksTest, AddEditDeleteMoveAndCloseKeepEverythingInStep) {
   // Close writes and releases the window; the next use loads it afresh.
   EXPECT_TRUE(e->CloseEditor());
   ASSERT_TRUE(WaitUntil([] { return BookmarkEditorIfLoaded() == nullptr; }));
-  EXPECT_EQ(readFile(BookmarkList::FilePath()), "AFDLOTIL - Chicago discussion;S\r\nTORDMXIA - Des Moines tornado;P\r\n");
+  EXPECT_EQ(readFile(BookmarkList::FilePath()),
+            "AFDLOTIL - Chicago discussion;S\r\nTORDMXIA - Des Moines tornado;P\r\n");
 }
 
 TEST_F(BookmarksTest, ConfirmedChangesOutliveAWindowThatWasNeverClosed) {

@@ -131,7 +131,9 @@ const FindCase kFindCases[] = {
     {"OneCharacterSteps",
      "a-b-A-a",
      {Search("a"), Next("0+1 @2"), Next("4+1 @6"), Next("6+1 @8"), Next(kPastEnd + " @1"), Next("0+1 @2")}},
-    {"OverlappingMatchesAreNotFoundTwice", "aaa", {Search("aa"), Next("0+2 @3"), Next(kPastEnd + " @1"), Next("0+2 @3")}},
+    {"OverlappingMatchesAreNotFoundTwice",
+     "aaa",
+     {Search("aa"), Next("0+2 @3"), Next(kPastEnd + " @1"), Next("0+2 @3")}},
     {"NotFoundIsReportedAtOnce",
      "SEVERE THUNDERSTORM WARNING",
      {Search("hail"), Next(CannotFind("hail") + " @1"), Next(CannotFind("hail") + " @1")}},
@@ -146,8 +148,8 @@ const FindCase kFindCases[] = {
      {Type("wind"), Enter("0+4 @5"), Enter("5+4 @10"), Enter(kPastEnd + " @1"), Type("WIN"), Enter("0+3 @4")}},
     {"TheViewersTextIsReadAnewForEachSearch",
      "one two",
-     {Search("two"), Next("4+3 @8"), Viewer("two one two two"), Next("8+3 @12"), Next("12+3 @16"),
-      Viewer("two"), Next(kPastEnd + " @1"), Next("0+3 @4")}},
+     {Search("two"), Next("4+3 @8"), Viewer("two one two two"), Next("8+3 @12"), Next("12+3 @16"), Viewer("two"),
+      Next(kPastEnd + " @1"), Next("0+3 @4")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Searches, FindNextCases, ::testing::ValuesIn(kFindCases),

@@ -40,7 +40,8 @@ namespace {
 QList<TextWindow*> LicenceWindows() {
   QList<TextWindow*> found;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* t = dynamic_cast<TextWindow*>(w); t && t->isVisible() && t->windowTitle() == "Galecrest License Agreement")
+    if (auto* t = dynamic_cast<TextWindow*>(w);
+        t && t->isVisible() && t->windowTitle() == "Galecrest License Agreement")
       found << t;
   return found;
 }
@@ -102,7 +103,8 @@ TEST_F(HelpWindowsTest, AboutShowsTheVersionAndItsButtonsWork) {
   opens = false;
   about->cmdFeedback->click();
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith("Could not open default e-mail program. If you wish to send me feedback, e-mail us at "));
+  EXPECT_TRUE(
+      messages[0].startsWith("Could not open default e-mail program. If you wish to send me feedback, e-mail us at "));
   EXPECT_TRUE(about->isVisible());
   opens = true;
   about->cmdWebsite->click();

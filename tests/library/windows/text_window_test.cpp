@@ -38,11 +38,11 @@ namespace {
 // Every item whose state the enabling rule sets: the 30 product items and
 // the two submenus.
 const QStringList kRuleItems = {
-    "mnuWWBox",     "mnuWW",        "mnuWWPub",     "mnuWWStatus",  "mnuWWPrelim", "mnuDisc",      "mnuSPCOutlook",
-    "mnuSWODY1T",   "mnuSWODY1G",   "mnuSWODY1GPT", "mnuSWODY1GPW", "mnuSWODY1GPH", "mnuSWODY2T",  "mnuSWODY2G",
-    "mnuSWODY2GP",  "mnuSWODY3T",   "mnuSWODY3G",   "mnuSWODY3GP",  "mnuPublicSWO", "mnuSPCSevere", "mnuSPCSevereG",
-    "mnuATLBul",    "mnuATLFcst",   "mnuATLDisc",   "mnuATLStrike", "mnuATLTWO",   "mnuATLTWD",    "mnuEPACBul",
-    "mnuEPACFcst",  "mnuEPACDisc",  "mnuEPACTWO",   "mnuEPACTWD"};
+    "mnuWWBox",    "mnuWW",       "mnuWWPub",     "mnuWWStatus",  "mnuWWPrelim",  "mnuDisc",      "mnuSPCOutlook",
+    "mnuSWODY1T",  "mnuSWODY1G",  "mnuSWODY1GPT", "mnuSWODY1GPW", "mnuSWODY1GPH", "mnuSWODY2T",   "mnuSWODY2G",
+    "mnuSWODY2GP", "mnuSWODY3T",  "mnuSWODY3G",   "mnuSWODY3GP",  "mnuPublicSWO", "mnuSPCSevere", "mnuSPCSevereG",
+    "mnuATLBul",   "mnuATLFcst",  "mnuATLDisc",   "mnuATLStrike", "mnuATLTWO",    "mnuATLTWD",    "mnuEPACBul",
+    "mnuEPACFcst", "mnuEPACDisc", "mnuEPACTWO",   "mnuEPACTWD"};
 
 void DeleteTextWindows() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -148,20 +148,16 @@ TEST_F(TextWindowTest, ControlsAndMenusAsDesigned) {
                          "mnuPublicSWO|Public Severe Weather Outlook",
                          "mnuSPCSevere|Today's US Storm Reports (Text)",
                          "mnuSPCSevereG|Today's US Storm Reports (Graphic)"}));
-  EXPECT_EQ(Describe(Find<QMenu>(*w, "mnuTropical")),
-            QStringList({"mnuAtlantic|&Atlantic",
-                         ">mnuATLBul|Atlantic Storm Bulletins",
-                         ">mnuATLFcst|Atlantic Storm Advisory/Forecast",
-                         ">mnuATLDisc|Atlantic Storm Discussion",
-                         ">mnuATLStrike|Atlantic Storm Strike Probabilities",
-                         ">mnuATLTWO|Atlantic Tropical Weather Outlook",
-                         ">mnuATLTWD|Atlantic Tropical Weather Discussion",
-                         "mnuEPAC|&Eastern Pacific",
-                         ">mnuEPACBul|Eastern Pacific Storm Bulletins",
-                         ">mnuEPACFcst|Eastern Pacific Storm Forecast/Advisory",
-                         ">mnuEPACDisc|Eastern Pacific Storm Discussion",
-                         ">mnuEPACTWO|Eastern Pacific Tropical Weather Outlook",
-                         ">mnuEPACTWD|Eastern Pacific Tropical Weather Discussion"}));
+  EXPECT_EQ(
+      Describe(Find<QMenu>(*w, "mnuTropical")),
+      QStringList(
+          {"mnuAtlantic|&Atlantic", ">mnuATLBul|Atlantic Storm Bulletins",
+           ">mnuATLFcst|Atlantic Storm Advisory/Forecast", ">mnuATLDisc|Atlantic Storm Discussion",
+           ">mnuATLStrike|Atlantic Storm Strike Probabilities", ">mnuATLTWO|Atlantic Tropical Weather Outlook",
+           ">mnuATLTWD|Atlantic Tropical Weather Discussion", "mnuEPAC|&Eastern Pacific",
+           ">mnuEPACBul|Eastern Pacific Storm Bulletins", ">mnuEPACFcst|Eastern Pacific Storm Forecast/Advisory",
+           ">mnuEPACDisc|Eastern Pacific Storm Discussion", ">mnuEPACTWO|Eastern Pacific Tropical Weather Outlook",
+           ">mnuEPACTWD|Eastern Pacific Tropical Weather Discussion"}));
 
   // Nothing stored: every product item and the two submenus are disabled;
   // the menus and the Atlantic and Eastern Pacific submenus are not.
@@ -200,7 +196,8 @@ TEST_F(TextWindowTest, OpenersShowPlainTextAndRichTextOnlyWhenAsked) {
   library.ShowTextWindow("Severe Weather Statement", "SVSDMX");
   int shown = 0;
   for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* t = dynamic_cast<TextWindow*>(top); t && t->isVisible() && t->windowTitle() == "Severe Weather Statement") {
+    if (auto* t = dynamic_cast<TextWindow*>(top);
+        t && t->isVisible() && t->windowTitle() == "Severe Weather Statement") {
       ++shown;
       EXPECT_EQ(t->Text(), "SVSDMX");
     }
@@ -250,8 +247,8 @@ const RuleCase kRuleCases[] = {
       "national/swody1hail.png", "national/swody2.png", "national/swody2prob.png", "national/swody3.png",
       "national/swody3prob.png", "national/spcreports.png"},
      {},
-     {"mnuWWBox", "mnuWW", "mnuSPCOutlook", "mnuSWODY1G", "mnuSWODY1GPT", "mnuSWODY1GPW", "mnuSWODY1GPH",
-      "mnuSWODY2G", "mnuSWODY2GP", "mnuSWODY3G", "mnuSWODY3GP", "mnuSPCSevereG"}},
+     {"mnuWWBox", "mnuWW", "mnuSPCOutlook", "mnuSWODY1G", "mnuSWODY1GPT", "mnuSWODY1GPW", "mnuSWODY1GPH", "mnuSWODY2G",
+      "mnuSWODY2GP", "mnuSWODY3G", "mnuSWODY3GP", "mnuSPCSevereG"}},
     {"EveryTropicalText",
      {"tropical/202407012100ATLBUL.TXT", "tropical/202407012100ATLFCST.TXT", "tropical/202407012100ATLDISC.TXT",
       "tropical/202407012100ATLSTRIKE.TXT", "tropical/202407020000ATLTWO.TXT", "tropical/202407020000ATLTWD.TXT",

@@ -166,9 +166,8 @@ TEST_F(ViewerTabTest, StepsThroughTheStoredVersions) {
     int shown;  // which version, or -1 for the refusal
     const char* label;
   } steps[] = {
-      {previous, 1, "-1:"}, {previous, 2, "-2:"}, {previous, -1, "-2:"},
-      {next, 1, "-1:"},     {next, 0, ""},        {next, 0, ""},
-      {previous, 1, "-1:"}, {latest, 0, ""},
+      {previous, 1, "-1:"}, {previous, 2, "-2:"}, {previous, -1, "-2:"}, {next, 1, "-1:"},
+      {next, 0, ""},        {next, 0, ""},        {previous, 1, "-1:"},  {latest, 0, ""},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.button->objectName().toStdString() + " " + step.label);

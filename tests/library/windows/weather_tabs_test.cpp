@@ -54,8 +54,8 @@ class WeatherTabsTest : public ::testing::Test {
     // (never the program) run it without.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
-    for (const char* name : {"GALECREST_FORECAST_LOOKUP", "GALECREST_NWS_SERVER", "GALECREST_RADAR_SERVER",
-                             "GALECREST_SATELLITE_SERVER"})
+    for (const char* name :
+         {"GALECREST_FORECAST_LOOKUP", "GALECREST_NWS_SERVER", "GALECREST_RADAR_SERVER", "GALECREST_SATELLITE_SERVER"})
       qputenv(name, server.Url().toUtf8());
     platform::setMessageHandler([this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
     platform::setExternalOpener([this](const QUrl& url) {
@@ -80,8 +80,8 @@ class WeatherTabsTest : public ::testing::Test {
     gSettings = nullptr;
     platform::setMessageHandler({});
     platform::setExternalOpener({});
-    for (const char* name : {"GALECREST_FORECAST_LOOKUP", "GALECREST_NWS_SERVER", "GALECREST_RADAR_SERVER",
-                             "GALECREST_SATELLITE_SERVER"})
+    for (const char* name :
+         {"GALECREST_FORECAST_LOOKUP", "GALECREST_NWS_SERVER", "GALECREST_RADAR_SERVER", "GALECREST_SATELLITE_SERVER"})
       qunsetenv(name);
     gJumpmarks = {};
   }
@@ -212,8 +212,10 @@ TEST_F(WeatherTabsTest, ClicksOnTheSatellitePicture) {
       {3, 1, "3 Hours", den,
        "/weather/satellite/displaySat.php?region=US&size=small&itype=wv&endDate=" + date + "&endTime=-1&duration=3",
        "US Water Vapor * Satellite Imagery"},
-      {5, 0, "3 Hours", den, "/weather/surface/sfc_" + code.toLower() + ".gif", name + " Regional Surface Observations"},
-      {5, 0, "3 Hours", QPointF(5, 5), "/weather/surface/sfc_us.gif", regions[25][3] + " Regional Surface Observations"},
+      {5, 0, "3 Hours", den, "/weather/surface/sfc_" + code.toLower() + ".gif",
+       name + " Regional Surface Observations"},
+      {5, 0, "3 Hours", QPointF(5, 5), "/weather/surface/sfc_us.gif",
+       regions[25][3] + " Regional Surface Observations"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request.toStdString());
@@ -229,8 +231,9 @@ TEST_F(WeatherTabsTest, ClicksOnTheSatellitePicture) {
 
 TEST_F(WeatherTabsTest, TheForecastLookUpShowsThePageAndKeepsThePlace) {
   server.Serve("/zipcity.php?inputstring=Norman%2C%20OK",
-               {200, "<html><head><title>Norman Forecast</title></head><body>Sunny"
-                     "<a id=\"away\" href=\"http://localhost:1/elsewhere\">elsewhere</a></body></html>",
+               {200,
+                "<html><head><title>Norman Forecast</title></head><body>Sunny"
+                "<a id=\"away\" href=\"http://localhost:1/elsewhere\">elsewhere</a></body></html>",
                 "text/html"});
   auto* tabs = Find<QTabWidget>(*window, "SSTab1");
   EXPECT_EQ(tabs->tabText(tabs->indexOf(tab->Tab().txtCityStateZip->parentWidget())), "Graphical Data");
@@ -244,7 +247,8 @@ TEST_F(WeatherTabsTest, TheForecastLookUpShowsThePageAndKeepsThePlace) {
   WebWindow* web = WebWindow::IfOpen();
   ASSERT_NE(web, nullptr);
   EXPECT_EQ(web->windowTitle(), kForecastCaption);
-  ASSERT_TRUE(WaitUntil([&] { return web->web->title() == "Norman Forecast"; }, 60000)) << web->web->title().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return web->web->title() == "Norman Forecast"; }, 60000))
+      << web->web->title().toStdString();
   EXPECT_EQ(settings.GetSetting("Settings", "CityStZip", ""), "Norman, OK");
 
   // A link to another host goes to the desktop; the window stays on its page.
@@ -281,7 +285,8 @@ TEST_F(WeatherTabsTest, NewsAndMenuPagesGoToTheDesktop) {
   EXPECT_EQ(external[0], QUrl("http://www." + NewsSites()[0]));
   EXPECT_EQ(external[5], QUrl(server.Url() + "/tgstatus/"));
   EXPECT_TRUE(external[6].toString().endsWith("/forum"));
-  EXPECT_EQ(external[7].toString(QUrl::FullyEncoded), "mailto:" + SupportAddress() + "?subject=Galecrest%20V4.2%20Feedback");
+  EXPECT_EQ(external[7].toString(QUrl::FullyEncoded),
+            "mailto:" + SupportAddress() + "?subject=Galecrest%20V4.2%20Feedback");
   EXPECT_EQ(Action(*window, "mnuNWSTG")->text(), "NWS Communications Status");
   EXPECT_EQ(Action(*window, "mnuForum")->text(), "Galecrest Online User's Forum...");
   EXPECT_EQ(Action(*window, "mnuSupport")->text(), "Send Message For Support...");
@@ -301,7 +306,8 @@ TEST_F(WeatherTabsTest, LinksOpenWithTheirLoginAndTheEditorChangesThem) {
   EXPECT_EQ(external[1], QUrl("https://example.com/"));
   EXPECT_EQ(external[2], QUrl("http://www.spc.noaa.gov"));
   const QString message =
-      "You must have a valid website entered for this to work.\r\nPlease click the appropriate \"!\" to change the link.";
+      "You must have a valid website entered for this to work.\r\nPlease click the appropriate \"!\" to change the "
+      "link.";
   EXPECT_EQ(messages, QStringList({message, message}));
 
   // The editor: refilled by a second "!", saved into that link, cancelled.
@@ -359,10 +365,12 @@ TEST_F(WeatherTabsTest, Screenshots) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&web));
   // The page is drawn by the browser engine: read it off the screen.
   QScreen* screen = web.screen();
-  ASSERT_TRUE(WaitUntil([&] {
-    const QImage shot = screen->grabWindow(web.winId()).toImage();
-    return !shot.isNull() && shot.pixelColor(20, 20) != shot.pixelColor(shot.width() / 2, 40);
-  }, 20000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const QImage shot = screen->grabWindow(web.winId()).toImage();
+        return !shot.isNull() && shot.pixelColor(20, 20) != shot.pixelColor(shot.width() / 2, 40);
+      },
+      20000));
   EXPECT_TRUE(screen->grabWindow(web.winId()).save(QString::fromLocal8Bit(shots) + "/web.png"));
 }
 

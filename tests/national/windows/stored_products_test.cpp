@@ -8,12 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPainter>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
@@ -144,7 +144,8 @@ class StoredProductsTest : public ::testing::Test {
   }
   void Cell(int row, int column, const char* text) { LiveAlarmTable().SetTextMatrix(kNationalGrid, row, column, text); }
   void Serve(const char* id, const char* file, const QDateTime& when = kNow) {
-    server.AddProduct(QString(id).startsWith("H") ? "KTPC" : "KSPC", id, ProductServer::ShiftProduct(Fixture(file), when));
+    server.AddProduct(QString(id).startsWith("H") ? "KTPC" : "KSPC", id,
+                      ProductServer::ShiftProduct(Fixture(file), when));
   }
   bool Main(const char* item) const { return window->MenuItemEnabled(item); }
   bool Text(const char* item) const { return SharedTextWindow().ProductItemEnabled(item); }
@@ -172,8 +173,7 @@ class StoredProductsTest : public ::testing::Test {
 TEST_F(StoredProductsTest, TheMenusAsTheyAreMade) {
   const QMenuBar* bar = window->menuBar();
   QStringList national;
-  for (QAction* a : window->findChild<QAction*>("mnuNational")->menu()->actions())
-    national << a->objectName();
+  for (QAction* a : window->findChild<QAction*>("mnuNational")->menu()->actions()) national << a->objectName();
   EXPECT_EQ(national, QStringList({"mnuDownloadNtl", "mnuNationalConfig", "mnuFiller3", "mnuWWBox", "mnuDisc",
                                    "mnuSPCOutlook", "mnuPublicSWO", "mnuSPCSevere", "mnuSPCSevereG"}));
   EXPECT_EQ(window->findChild<QAction*>("mnuDownloadNtl")->shortcut(), QKeySequence(Qt::Key_F2));
@@ -190,7 +190,8 @@ TEST_F(StoredProductsTest, ItemsFollowWhatTheRunsStore) {
   Cell(5, kColCheck, "YES");
   bool duringRun = false;
   QObject::connect(&ProductItems::Instance(), &ProductItems::changed, [&](int w, const QString& name, bool on) {
-    if (w == ProductItems::Text && name == "mnuSPCOutlook" && on) duringRun = TextCycles::Instance().Running(Group::National);
+    if (w == ProductItems::Text && name == "mnuSPCOutlook" && on)
+      duringRun = TextCycles::Instance().Running(Group::National);
   });
   Await(TextCycles::Instance().SPCTDL(), 60000);
   EXPECT_TRUE(duringRun) << "enabled while the run goes on";
@@ -222,8 +223,8 @@ TEST_F(StoredProductsTest, TheDisablingRules) {
   StoredProducts steps;
   ProductItems& items = ProductItems::Instance();
   // An enabled watch-box picture keeps its submenu.
-  for (const char* item : {"mnuWW", "mnuWWPub", "mnuWWBox", "mnuSWODY1GPT", "mnuSWODY1T", "mnuSPCOutlook", "mnuATLBul",
-                           "mnuEPACBul"})
+  for (const char* item :
+       {"mnuWW", "mnuWWPub", "mnuWWBox", "mnuSWODY1GPT", "mnuSWODY1T", "mnuSPCOutlook", "mnuATLBul", "mnuEPACBul"})
     items.SetEnabled(ProductItems::Main, item, true);
   // A stray file, a lower-case ".txt" and a storm bulletin in the tropical store.
   ASSERT_TRUE(writeFile(platform::programPath("tropical/readme.TXT"), "not ours"));
@@ -331,7 +332,8 @@ TEST_F(StoredProductsTest, TheViewersShowEveryCopyNewestFirst) {
   QStringList texts;
   for (int i = 0; i < 3; ++i) {
     // Three copies of one kind, each still valid.
-    const QByteArray copy = ProductServer::ShiftProduct(Fixture("SWODY1_201804031740.txt"), kNow.addSecs(-600 * (3 - i)));
+    const QByteArray copy =
+        ProductServer::ShiftProduct(Fixture("SWODY1_201804031740.txt"), kNow.addSecs(-600 * (3 - i)));
     const QString name = QString(days[i]) + "SWODY1.TXT";
     ASSERT_TRUE(writeFile(platform::programPath("national/" + name), copy));
     texts << QString::fromLatin1(copy);

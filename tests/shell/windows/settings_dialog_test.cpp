@@ -39,9 +39,8 @@ class SettingsDialogTest : public ::testing::Test {
     settings.SaveSetting("Settings", "Time", "5");
     settings.SaveSetting("Settings", "CrawlTime", "5");
     gServerIndex = 0;
-    platform::setMessageHandler([this](const QString& text, const QString& title, platform::MsgIcon) {
-      messages << title + ": " + text;
-    });
+    platform::setMessageHandler(
+        [this](const QString& text, const QString& title, platform::MsgIcon) { messages << title + ": " + text; });
     platform::setChoiceHandler([this](const QString& text, const QString&, platform::Buttons, platform::MsgIcon) {
       messages << "asked: " + text.left(40);
       return answer;
@@ -161,7 +160,8 @@ TEST_F(SettingsDialogTest, TheCrawlerTestAndSaveAndExit) {
   ProgramSettingsDialog& d = Dialog();
   Find<QPushButton>(d, "cmdCrawler")->click();
   ASSERT_EQ(crawlers.size(), 1);
-  EXPECT_TRUE(crawlers[0].startsWith("Galecrest Warning Crawler Test | This is a test of the Galecrest Warning Crawler."));
+  EXPECT_TRUE(
+      crawlers[0].startsWith("Galecrest Warning Crawler Test | This is a test of the Galecrest Warning Crawler."));
 
   Find<QLineEdit>(d, "txtTimer")->setText("0.6");
   Find<QPushButton>(d, "cmdDisplayExit")->click();

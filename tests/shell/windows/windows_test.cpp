@@ -2,27 +2,27 @@
 // folder dialog under the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTreeView>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
-#include <QApplication>
-#include <QKeyEvent>
+#include <QTreeView>
 
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
-#include "shell/windows/archive_folder.h"
-#include "shell/windows/open_message.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
+#include "shell/windows/archive_folder.h"
+#include "shell/windows/open_message.h"
 #include "shell/windows/setup_wizard.h"
 #include "support/find_control.h"
 #include "support/test_env.h"

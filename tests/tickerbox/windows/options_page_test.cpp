@@ -106,7 +106,7 @@ TEST_F(OptionsTest, LoadsTheFirstControl) {
   };
   const Case cases[] = {
       {"txtBackgroundColor", "&H80FF"}, {"txtFontColor", "&HFFFFFF"}, {"txtShadowColor", "&H0"},
-      {"txtScrollRepeat", "1000"},      {"txtScrollSpeed", "50"},      {"txtShadowSize", "3"},
+      {"txtScrollRepeat", "1000"},      {"txtScrollSpeed", "50"},     {"txtShadowSize", "3"},
       {"txtText", "Tornado Warning"},
   };
   for (const Case& c : cases) EXPECT_EQ(Edit(c.field)->text(), QString::fromLatin1(c.text)) << c.field;
@@ -190,9 +190,9 @@ TEST_F(OptionsTest, AppliesInItsOrder) {
   Edit("txtScrollRepeat")->setText("2.5");
   List("cboBorderStyle")->setCurrentIndex(1);
   EXPECT_FALSE(page.PropertyPage_ApplyChanges().has_value());
-  EXPECT_EQ(applied, QStringList({"WordWrap", "BackColor", "FontColor", "ShadowColor", "ScrollRepeatCount",
-                                  "ScrollSpeed", "ShadowSize", "Text", "ScrollDirection", "ShadowDirection",
-                                  "BorderStyle"}));
+  EXPECT_EQ(applied,
+            QStringList({"WordWrap", "BackColor", "FontColor", "ShadowColor", "ScrollRepeatCount", "ScrollSpeed",
+                         "ShadowSize", "Text", "ScrollDirection", "ShadowDirection", "BorderStyle"}));
   EXPECT_EQ(control.Text(), QStringLiteral("Flood Warning"));
   EXPECT_EQ(control.ScrollSpeed(), 20);
   EXPECT_EQ(control.BackColor(), 0xFFu);
@@ -271,8 +271,9 @@ TEST(TickerboxColorDialog, MovedTenPixelsFromWhereItWouldAppear) {
 // ---- The about box ----
 
 TEST(TickerboxAbout, Window) {
-  EXPECT_EQ(TKBTxtScrll::frmAbout::AboutText(),
-            QStringLiteral("tkbTextScroll|v2.0.5||by|Galecrest|Developers||Scrolling text control||Ships with Galecrest"));
+  EXPECT_EQ(
+      TKBTxtScrll::frmAbout::AboutText(),
+      QStringLiteral("tkbTextScroll|v2.0.5||by|Galecrest|Developers||Scrolling text control||Ships with Galecrest"));
   TKBTxtScrll::frmAbout about;
   EXPECT_EQ(about.size(), QSize(320, 134));
   EXPECT_EQ(about.windowTitle(), QStringLiteral("Tickerbox"));

@@ -228,8 +228,9 @@ TEST_F(TextScrollTest, RefusedValuesAreReportedAndStillNotified) {
     reports.texts.clear();
     notified.clear();
     control.setProperty(c.property, c.value);
-    EXPECT_EQ(reports.texts,
-              QStringList({Report((std::string("Property Let ") + c.property).c_str(), 380, "Invalid property value")}));
+    EXPECT_EQ(
+        reports.texts,
+        QStringList({Report((std::string("Property Let ") + c.property).c_str(), 380, "Invalid property value")}));
     EXPECT_EQ(control.property(c.property).toInt(), c.kept.toInt()) << c.property;
     EXPECT_EQ(notified, QStringList({c.property}));
   }
@@ -282,7 +283,7 @@ TEST_F(TextScrollTest, EmptyTextLeavesTheOldPictureScrolling) {
 TEST_F(TextScrollTest, RepeatCounts) {
   struct Case {
     float repeat;
-    int passes;  // driven
+    int passes;          // driven
     int scrollingUntil;  // passes after which the control still scrolls; -1 for all
   };
   const Case cases[] = {{1, 1, 0}, {2.5f, 3, 2}, {0, 5, -1}, {-1, 5, -1}};
@@ -362,8 +363,8 @@ TEST_F(TextScrollTest, LayoutFailureFallsBackToTheFallbackText) {
   control.SetScrollDirection(cTKBEnums::tkbVertical);
   EXPECT_EQ(control.Text(), kFallback);
   EXPECT_EQ(control.TextLines(), QStringList({kFallback}));
-  EXPECT_FALSE(control.IsScrolling());                          // stopped after a fallback
-  EXPECT_EQ(notified, QStringList({"ScrollDirection"}));       // the text is not notified
+  EXPECT_FALSE(control.IsScrolling());                    // stopped after a fallback
+  EXPECT_EQ(notified, QStringList({"ScrollDirection"}));  // the text is not notified
   EXPECT_TRUE(reports.texts.isEmpty());
   // StartScroll scrolls the fallback text.
   control.StartScroll();
@@ -556,9 +557,9 @@ class RenderTest : public TextScrollTest {
     TextScrollTest::SetUp();
     control.resize(300, 80);
     control.SetFont(CrispFont());
-    control.SetBackColor(0x00FF00);     // green
-    control.SetFontColor(0xFFFFFF);     // white
-    control.SetShadowColor(0x000000);   // black
+    control.SetBackColor(0x00FF00);    // green
+    control.SetFontColor(0xFFFFFF);    // white
+    control.SetShadowColor(0x000000);  // black
     control.SetTextAlign(cTKBEnums::tkbJustifyLeft);
   }
 
@@ -578,14 +579,13 @@ TEST_F(RenderTest, ShadowFallsOnItsSide) {
     bool hasShadow;
   };
   const Case cases[] = {
-      {4, 3, 0, 0, 3, 3, true},    // south-east
-      {0, 3, 0, 0, 3, 3, true},    // default: south-east
-      {1, 3, -3, -3, 0, 0, true},  // north-west
-      {2, 3, 0, -3, 3, 0, true},   // north-east
-      {3, 3, -3, 0, 0, 3, true},   // south-west
-      {4, 5, 0, 0, 5, 5, true},
-      {9, 3, 0, 0, 0, 0, false},   // every copy under the text
-      {4, 0, 0, 0, 0, 0, false},   // no shadow
+      {4, 3, 0, 0, 3, 3, true},                               // south-east
+      {0, 3, 0, 0, 3, 3, true},                               // default: south-east
+      {1, 3, -3, -3, 0, 0, true},                             // north-west
+      {2, 3, 0, -3, 3, 0, true},                              // north-east
+      {3, 3, -3, 0, 0, 3, true},                              // south-west
+      {4, 5, 0, 0, 5, 5, true},   {9, 3, 0, 0, 0, 0, false},  // every copy under the text
+      {4, 0, 0, 0, 0, 0, false},                              // no shadow
   };
   for (const Case& c : cases) {
     control.StopScroll();
@@ -707,8 +707,11 @@ TEST(TickerboxFactory, CreatesTheControlByName) {
     bool creates;
   };
   const Case cases[] = {
-      {"TKBTxtScrll.tkbTextScroll", true}, {"tkbTextScroll", true}, {"tkbtxtscrll.TKBTEXTSCROLL", true},
-      {"TKBTxtScrll.Options", false},      {"", false},
+      {"TKBTxtScrll.tkbTextScroll", true},
+      {"tkbTextScroll", true},
+      {"tkbtxtscrll.TKBTEXTSCROLL", true},
+      {"TKBTxtScrll.Options", false},
+      {"", false},
   };
   QWidget parent;
   for (const Case& c : cases) {

@@ -51,7 +51,8 @@ QList<CrawlerWindow*> Crawlers() {
   QList<CrawlerWindow*> found;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* c = dynamic_cast<CrawlerWindow*>(w); c && c->isVisible()) found << c;
-  std::sort(found.begin(), found.end(), [](CrawlerWindow* a, CrawlerWindow* b) { return a->windowTitle() < b->windowTitle(); });
+  std::sort(found.begin(), found.end(),
+            [](CrawlerWindow* a, CrawlerWindow* b) { return a->windowTitle() < b->windowTitle(); });
   return found;
 }
 
@@ -193,7 +194,8 @@ class AlertsTest : public ::testing::Test {
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
   CRegSettings settings{"Galecrest", &registry};
-  platform::ManualClock clock{QDateTime(QDate(2018, 7, 19), QTime(21, 6), Qt::UTC), QTimeZone(QByteArray("America/Chicago"))};
+  platform::ManualClock clock{QDateTime(QDate(2018, 7, 19), QTime(21, 6), Qt::UTC),
+                              QTimeZone(QByteArray("America/Chicago"))};
   ProductServer server;
   SmtpTestServer smtp{{"plain", "", {}}};
   WarningEngine engine;
@@ -242,7 +244,8 @@ TEST_F(AlertsTest, ARealTornadoWarningRaisesEveryAlertInOrder) {
   ASSERT_EQ(open.size(), 1);
   CrawlerWindow* crawler = open.first();
   EXPECT_EQ(gCrawlerCount, 1);
-  EXPECT_TRUE(crawler->windowTitle().startsWith("Tornado Warning    Expires: ")) << crawler->windowTitle().toStdString();
+  EXPECT_TRUE(crawler->windowTitle().startsWith("Tornado Warning    Expires: "))
+      << crawler->windowTitle().toStdString();
   EXPECT_TRUE(crawler->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(crawler->Label1->text().endsWith("DMXTOR1.TXT"));
   EXPECT_EQ(crawler->MsgScroller1->property("BackColor").toUInt(), 255u);

@@ -13,13 +13,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "config/alarm_table.h"
 #include "library/library_services.h"
 #include "library/windows/text_window.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
-#include "config/alarm_table.h"
 #include "shell/commands.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
@@ -32,8 +32,8 @@
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/active_warnings_model.h"
-#include "warnings/warning_check.h"
 #include "warnings/warning_alerts.h"
+#include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/windows/text_printer.h"
 #include "warnings/windows/warnings_grid.h"
@@ -113,7 +113,8 @@ class GridTest : public ::testing::Test {
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
   CRegSettings settings{"Galecrest", &registry};
-  platform::ManualClock clock{QDateTime(QDate(2018, 7, 19), QTime(21, 6), Qt::UTC), QTimeZone(QByteArray("America/Chicago"))};
+  platform::ManualClock clock{QDateTime(QDate(2018, 7, 19), QTime(21, 6), Qt::UTC),
+                              QTimeZone(QByteArray("America/Chicago"))};
   ProductServer server;
   WarningEngine engine;
   ProductLibraryServices library;
@@ -227,9 +228,10 @@ TEST_F(GridTest, TheSummaryPrintsOnYesOnly) {
   ASSERT_TRUE(testing_support::WaitUntil([&] { return QFileInfo(pdf).size() > 0; }));
   EXPECT_TRUE(readFile(pdf).contains("/Type /Page"));
   ASSERT_EQ(asked.size(), 2);
-  EXPECT_EQ(asked[0],
-            "Galecrest Print Manager: Would you like to print a summary of all active watches, warnings, advisories, and "
-            "statements?");
+  EXPECT_EQ(
+      asked[0],
+      "Galecrest Print Manager: Would you like to print a summary of all active watches, warnings, advisories, and "
+      "statements?");
 }
 
 }  // namespace
