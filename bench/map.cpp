@@ -58,14 +58,14 @@ int main(int argc, char** argv) {
                        .arg(lat - 0.1, 0, 'f', 4)
                        .arg(lon, 0, 'f', 4);
   }
-  auto median = [&](const QStringList& data, bool names) {
+  auto median = [&](const QStringList& lines, bool names) {
     map::PlotOptions options;
     options.cities = options.countyNames = names;
     std::vector<qint64> times;
     for (int run = 0; run < 20; ++run) {
       QElapsedTimer timer;
       timer.start();
-      const map::PlotResult result = map::Plot(base, *box, data, options);
+      const map::PlotResult result = map::Plot(base, *box, lines, options);
       times.push_back(timer.nsecsElapsed());
     }
     std::sort(times.begin(), times.end());

@@ -164,7 +164,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
 
   bool retry = false;
   QString result, url;
-  enum class Step { Download, Stamp, Freshness };
+  enum class Step { Download, StampCheck, Freshness };
   Step step = Step::Download;
   bool productBad = false;
   QDateTime expiry, now;
@@ -181,7 +181,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
       } else {
         productBad = true;
       }
-      step = productBad ? Step::Freshness : Step::Stamp;
+      step = productBad ? Step::Freshness : Step::StampCheck;
     } else if (CurrentConditionsFromInternet()) {
       url = PrimaryRoundupUrl(gSWRProductId);
     } else {
@@ -217,9 +217,9 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
         url = BackupRoundupUrl(gSWRProductId);
         continue;
       }
-      step = Step::Stamp;
+      step = Step::StampCheck;
     }
-    if (step == Step::Stamp) {
+    if (step == Step::StampCheck) {
       LogVerbose(kTag, QStringLiteral("Verbose Logging DLObs End"));
       now = StampMoment(CurrentUtcStamp());
       // Ten minutes of grace, counted in time.

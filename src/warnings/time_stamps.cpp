@@ -40,26 +40,26 @@ QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char
 
 }  // namespace
 
-QString ZoneAbbreviation(int offset, bool daylight) {
+QString ZoneAbbreviation(int offset, bool daylightTime) {
   switch (offset) {
     case 0:
       return QStringLiteral("UTC");
     case -3:
-      return daylight ? QStringLiteral("ADT") : QStringLiteral("AST");
+      return daylightTime ? QStringLiteral("ADT") : QStringLiteral("AST");
     case -4:
-      return daylight ? QStringLiteral("EDT") : QStringLiteral("AST");
+      return daylightTime ? QStringLiteral("EDT") : QStringLiteral("AST");
     case -5:
-      return daylight ? QStringLiteral("CDT") : QStringLiteral("EST");
+      return daylightTime ? QStringLiteral("CDT") : QStringLiteral("EST");
     case -6:
-      return daylight ? QStringLiteral("MDT") : QStringLiteral("CST");
+      return daylightTime ? QStringLiteral("MDT") : QStringLiteral("CST");
     case -7:
-      return daylight ? QStringLiteral("PDT") : QStringLiteral("MST");
+      return daylightTime ? QStringLiteral("PDT") : QStringLiteral("MST");
     case -8:
-      return daylight ? QStringLiteral("ADT") : QStringLiteral("PST");
+      return daylightTime ? QStringLiteral("ADT") : QStringLiteral("PST");
     case -9:
-      return daylight ? QStringLiteral("HDT") : QStringLiteral("AST");
+      return daylightTime ? QStringLiteral("HDT") : QStringLiteral("AST");
     default:
-      if (offset <= -10) return daylight ? QStringLiteral("You Have Problems") : QStringLiteral("HST");
+      if (offset <= -10) return daylightTime ? QStringLiteral("You Have Problems") : QStringLiteral("HST");
       return QString();
   }
 }
@@ -158,7 +158,7 @@ QString UtcStampToLocalDayTime(const QString& stamp) {
 
 QString FormatStampLocal(const QString& stamp, bool convertFromUtc) {
   const int offset = GetTimeZone();
-  const bool daylight = IsDaylightTime();
+  const bool daylightTime = IsDaylightTime();
   Parts p = Split(stamp);
   if (convertFromUtc) {
     p.hour += offset;
@@ -194,7 +194,7 @@ QString FormatStampLocal(const QString& stamp, bool convertFromUtc) {
     }
     hourText = QString::number(h);
   }
-  const QString abbreviation = ZoneAbbreviation(offset, daylight);
+  const QString abbreviation = ZoneAbbreviation(offset, daylightTime);
   if (offset > 0) RefuseZoneEastOfUtc();
   QString text;
   if (offset != 0) {

@@ -32,7 +32,7 @@ bool IsDaylightTime();
 
 // The zone's abbreviation by the offset (whole hours, negative west of UTC)
 // and daylight saving: "UTC", "EST", "CDT" ...; none at 1 or 2 hours west.
-QString ZoneAbbreviation(int offset, bool daylight);
+QString ZoneAbbreviation(int offset, bool daylightTime);
 // A computer east of UTC: the message that the program is for North
 // America only, and the main window unloaded.
 void RefuseZoneEastOfUtc();

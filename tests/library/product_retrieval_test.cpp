@@ -45,9 +45,9 @@ class RecordingViewer : public ProductViewer {
   void SetVersionButtonsEnabled(bool on) override { calls << QStringLiteral("versions ") + (on ? "on" : "off"); }
   void SetBookmarkControlsEnabled(bool on) override { calls << QStringLiteral("bookmark ") + (on ? "on" : "off"); }
   void SetRefreshEnabled(bool on) override { calls << QStringLiteral("refresh ") + (on ? "on" : "off"); }
-  void ShowCurrent(bool current) override {
-    calls << QStringLiteral("current ") + (current ? "yes" : "no");
-    this->current = current;
+  void ShowCurrent(bool isCurrent) override {
+    calls << QStringLiteral("current ") + (isCurrent ? "yes" : "no");
+    current = isCurrent;
   }
   bool Accumulate() const override { return accumulate; }
   void ShowText(const QString& shown, bool inFront) override {

@@ -157,7 +157,9 @@ TEST_F(MapData, EachStateBoxAndItsCountiesAndZones) {
         SCOPED_TRACE(areas[i].id.toStdString());
         EXPECT_EQ(extents[i].first, areas[i].count);
         EXPECT_EQ(extents[i].second, areas[i].box);
-        if (isCounty) EXPECT_TRUE(visible.contains(extents[i].second));
+        if (isCounty) {
+          EXPECT_TRUE(visible.contains(extents[i].second));
+        }
       }
       if (isCounty) counties = int(areas.size());
     }

@@ -17,7 +17,7 @@
 namespace {
 
 struct RecordingWindow : ShutdownRoad::Actions {
-  explicit RecordingWindow(QStringList& log) : log(log) {}
+  explicit RecordingWindow(QStringList& entries) : log(entries) {}
   void HideWindow() override { log << "hide"; }
   void ReleaseHotSpots() override { log << "release hot spots"; }
   void StopPollingTimers() override { log << "stop timers"; }

@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(UnzipNumbers, UnzipNumberTest,
                                            BadNumber{"ExtractList", &CGUnzipFiles::SetExtractList, 40000, 10},
                                            BadNumber{"Privilege", &CGUnzipFiles::SetPrivilege, 65536, 10},
                                            BadNumber{"LargestThatFits", &CGUnzipFiles::SetMessageLevel, 32767, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ============================================================================
 // What lands on disk: one table of archives, options and prior contents.
@@ -640,7 +640,7 @@ TEST_P(UnzipLayoutTest, WritesExactlyTheExpectedFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnzipLayouts, UnzipLayoutTest, ::testing::ValuesIn(layoutCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(UnzipOptionsTest, ExtractedFilesCarryTheMemberTime) {
   buildZip(zipPath(), {file("a.txt", "a", kOlder), file("d/b.txt", "b", kNewer), link("l", "a.txt")});
@@ -742,7 +742,7 @@ TEST_P(UnzipDamageTest, FailsWithTheRightCodeAndKeepsTheOldCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnzipDamage, UnzipDamageTest, ::testing::ValuesIn(damageCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(UnzipOptionsTest, FailureOfTheExtractionItselfIsLoggedAndNotSuccess) {
   buildZip(zipPath(), {file("a.txt", "a")});
@@ -924,8 +924,8 @@ TEST_P(UnzipPasswordTest, DecliningSkipsTheRestOfThisExtractionOnly) {
 
 INSTANTIATE_TEST_SUITE_P(UnzipPasswords, UnzipPasswordTest,
                          ::testing::Values(uint16_t(ZIP_EM_TRAD_PKWARE), uint16_t(ZIP_EM_AES_256)),
-                         [](const auto& info) {
-                           return std::string(info.param == ZIP_EM_TRAD_PKWARE ? "Pkware" : "Aes256");
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == ZIP_EM_TRAD_PKWARE ? "Pkware" : "Aes256");
                          });
 
 // ============================================================================

@@ -370,8 +370,8 @@ bool MapWindow::MapChange() {
 }
 
 bool MapWindow::PlotMap() {
-  const std::optional<QStringList> data = map::ReadLines(map::MapDataFile());
-  if (!data) return false;
+  const std::optional<QStringList> records = map::ReadLines(map::MapDataFile());
+  if (!records) return false;
   const std::optional<map::BaseMap> base = map::LoadBaseMap(StateCode);
   if (!base) {
     LogEvent(QStringLiteral("PlotMap"), 53,
@@ -382,7 +382,7 @@ bool MapWindow::PlotMap() {
   options.cities = mnuCities->isChecked();
   options.countyNames = mnuCounty->isChecked();
   options.colours = Colours;
-  const map::PlotResult result = map::Plot(*base, Box, *data, options);
+  const map::PlotResult result = map::Plot(*base, Box, *records, options);
   for (const QString& problem : result.problems) LogEvent(QStringLiteral("PlotMap"), 13, problem);
   composed_ = result.composed;
   polygons_ = result.polygons;

@@ -515,9 +515,9 @@ void tkbTextScroll::FinishScrollPass() {
 
 // ---- Events of the face ----
 
-void tkbTextScroll::MouseEvent(void (tkbTextScroll::*event)(short, short, float, float), short button, QMouseEvent* e) {
+void tkbTextScroll::MouseEvent(void (tkbTextScroll::*signal)(short, short, float, float), short button, QMouseEvent* e) {
   const QPointF at = e->position() - QPointF(FaceRect().topLeft());
-  emit(this->*event)(button, ShiftOf(e->modifiers()), static_cast<float>(at.x()), static_cast<float>(at.y()));
+  emit(this->*signal)(button, ShiftOf(e->modifiers()), static_cast<float>(at.x()), static_cast<float>(at.y()));
 }
 
 void tkbTextScroll::mousePressEvent(QMouseEvent* e) {

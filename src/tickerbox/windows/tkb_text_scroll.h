@@ -171,7 +171,7 @@ class TICKERBOX_EXPORT tkbTextScroll : public QWidget {
   void FinishScrollPass();
 
   void LetAndLayOut(const char* member);
-  void MouseEvent(void (tkbTextScroll::*event)(short, short, float, float), short button, QMouseEvent* e);
+  void MouseEvent(void (tkbTextScroll::*signal)(short, short, float, float), short button, QMouseEvent* e);
 
   // The face.
   quint32 faceBackColor_;

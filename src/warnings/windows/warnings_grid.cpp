@@ -61,8 +61,9 @@ WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window
   // (Left installed when the view goes: the table's listeners may be going too.)
   CommandTable::Instance().Install(Command::PrintStormReports, [view = QPointer<WarningsGridView>(this)](int) {
     if (!view) return;
-    const BulletinsTab& tab = view->tab_;
-    QTextEdit* pane = tab.stormReports->isHidden() && tab.nationalReports ? tab.nationalReports : tab.stormReports;
+    const BulletinsTab& shown = view->tab_;
+    QTextEdit* pane =
+        shown.stormReports->isHidden() && shown.nationalReports ? shown.nationalReports : shown.stormReports;
     PrintRichText(pane->toPlainText(), 1440, 720, 1440, 720);
   });
 }

@@ -153,7 +153,7 @@ const FindCase kFindCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Searches, FindNextCases, ::testing::ValuesIn(kFindCases),
-                         [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FindCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FindTest, TheWindowAndItsControls) {
   EXPECT_EQ(FindWindow::Current(), nullptr);

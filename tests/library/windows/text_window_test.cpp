@@ -288,7 +288,7 @@ const RuleCase kRuleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, EnablingRule, ::testing::ValuesIn(kRuleCases),
-                         [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RuleCase>& param_info) { return std::string(param_info.param.name); });
 
 // The rule only enables: a later file does not reach an open window, and a
 // window made after it sees it.
@@ -519,7 +519,7 @@ const PrintCase kPrintCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Printer, PrintFailure, ::testing::ValuesIn(kPrintCases),
-                         [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PrintCase>& param_info) { return std::string(param_info.param.name); });
 
 // With GALECREST_SCREENSHOT_DIR set: a window showing a real product.
 TEST_F(TextWindowTest, Screenshot) {

@@ -172,9 +172,9 @@ class StoredProductsTest : public ::testing::Test {
 
 TEST_F(StoredProductsTest, TheMenusAsTheyAreMade) {
   const QMenuBar* bar = window->menuBar();
-  QStringList national;
-  for (QAction* a : window->findChild<QAction*>("mnuNational")->menu()->actions()) national << a->objectName();
-  EXPECT_EQ(national, QStringList({"mnuDownloadNtl", "mnuNationalConfig", "mnuFiller3", "mnuWWBox", "mnuDisc",
+  QStringList names;
+  for (QAction* a : window->findChild<QAction*>("mnuNational")->menu()->actions()) names << a->objectName();
+  EXPECT_EQ(names, QStringList({"mnuDownloadNtl", "mnuNationalConfig", "mnuFiller3", "mnuWWBox", "mnuDisc",
                                    "mnuSPCOutlook", "mnuPublicSWO", "mnuSPCSevere", "mnuSPCSevereG"}));
   EXPECT_EQ(window->findChild<QAction*>("mnuDownloadNtl")->shortcut(), QKeySequence(Qt::Key_F2));
   for (const QString& item : ProductItemNames()) EXPECT_FALSE(window->MenuItemEnabled(item)) << item.toStdString();
@@ -424,16 +424,16 @@ TEST_F(StoredProductsTest, Screenshots) {
   Cell(5, kColCheck, "YES");
   Await(TextCycles::Instance().SPCTDL(), 60000);
   window->resize(900, 640);
-  QMenu* national = window->findChild<QAction*>("mnuNational")->menu();
-  national->popup(window->mapToGlobal(QPoint(60, 20)));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(national));
+  QMenu* menu = window->findChild<QAction*>("mnuNational")->menu();
+  menu->popup(window->mapToGlobal(QPoint(60, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
   QPixmap shot = window->grab();
   {
     QPainter painter(&shot);
-    painter.drawPixmap(60, 20, national->grab());
+    painter.drawPixmap(60, 20, menu->grab());
   }
   EXPECT_TRUE(shot.save(QString::fromLocal8Bit(shots) + "/national-menu.png"));
-  national->hide();
+  menu->hide();
   window->findChild<QAction*>("mnuSWODY1T")->trigger();
   TextWindow& shared = SharedTextWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shared));
