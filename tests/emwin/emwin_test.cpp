@@ -22,6 +22,11 @@ using testing_support::readFile;
 
 namespace {
 
+// A status line about one packet: "<what> <name>  Part <part> of <total>".
+QString PacketLine(const QString& what, const QString& name, int part = 1, int total = 1) {
+  return QStringLiteral("%1 %2  Part %3 of %4").arg(what, name).arg(part).arg(total);
+}
+
 constexpr int kPacket = 1116;
 
 struct Header {
@@ -145,7 +150,7 @@ TEST_F(EmwinTest, TheCaptureIsStoredAsItsOwnPacketsAssembleIt) {
   EXPECT_FALSE(QFile::exists(gEMWINGraphicsDir + "G10CIRUS.ZIP"));
   // The compressed text products are unpacked where text is read.
   EXPECT_TRUE(QFile::exists(gEMWINTextDir + "TAFALLUS.TXT")) << QDir(gEMWINTextDir).entryList().join(" ").toStdString();
-  EXPECT_TRUE(view.statuses.contains("Ignoring Duplicate SAHOURLY.TXT  Part 1 of 1"))
+  EXPECT_TRUE(view.statuses.contains(PacketLine("Ignoring Duplicate", "SAHOURLY.TXT")))
       << view.statuses.join("\n").toStdString();
   EXPECT_EQ(reader.BadBlocks(), 1) << "the first batch's piece joins an empty tail";
   EXPECT_GE(reader.TotalBlocks(), 501) << "every packet of the capture and the first piece";
@@ -181,7 +186,7 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   EXPECT_EQ(reader.BadBlocks() - bad, 2) << "the empty first piece and the flipped packet";
   for (int i : {1, 2, 4, 5}) EXPECT_TRUE(QFile::exists(gEMWINTextDir + QString("FIVE000%1.TXT").arg(i))) << i;
   EXPECT_FALSE(QFile::exists(gEMWINTextDir + "FIVE0003.TXT"));
-  EXPECT_TRUE(view.statuses.contains("Bad Checksum in FIVE0003.TXT  Part 1 of 1"));
+  EXPECT_TRUE(view.statuses.contains(PacketLine("Bad Checksum in", "FIVE0003.TXT")));
 
   // Dates compared whole: a date inside another is a new transmission.
   ProductStore& store = reader.Store();
@@ -201,7 +206,7 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
     store.FileStore(QByteArray(1024, char('0' + part)), "ORDER001.TXT", "1/2/2024 2:00:00 AM", part, 4, gEMWINTextDir);
   EXPECT_EQ(readFile(gEMWINTextDir + "ORDER001.TXT"),
             QByteArray(1024, '1') + QByteArray(1024, '2') + QByteArray(1024, '3') + QByteArray(1024, '4'));
-  // Lost part 2: incomplete.
+  // The second of three parts lost: incomplete.
   for (int part : {1, 3}) store.FileStore("x", "LOST0001.TXT", "1/2/2024 2:00:00 AM", part, 3, gEMWINTextDir);
   EXPECT_EQ(view.statuses.last(), "Deleting Incomplete File: LOST0001.TXT");
   EXPECT_FALSE(QFile::exists(gEMWINTextDir + "LOST0001.TXT"));
@@ -219,15 +224,16 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   // The rejection messages.
   const struct {
     QByteArray packet;
-    const char* message;
+    QString message;
   } rejected[] = {
-      {MakePacket("LOWSUM01.TXT", 1, 1, date, QByteArray("\x01\x02", 2)), "Bad Checksum in LOWSUM01.TXT  Part 1 of 1"},
+      {MakePacket("LOWSUM01.TXT", 1, 1, date, QByteArray("\x01\x02", 2)),
+       PacketLine("Bad Checksum in", "LOWSUM01.TXT")},
       {MakePacket("ABCGPHX", 1, 1, date, "g"), "Bad Filename in ABCGPHX.GPH"},
       {MakePacket("UNKNOWN1.EXE", 1, 1, date, "u"), "Bad Filename in UNKNOWN1.EXE"},
-      {MakePacket("WRONGCS1.TXT", 1, 1, date, "w", 12345), "Bad Checksum in WRONGCS1.TXT  Part 1 of 1"},
+      {MakePacket("WRONGCS1.TXT", 1, 1, date, "w", 12345), PacketLine("Bad Checksum in", "WRONGCS1.TXT")},
   };
   for (const auto& r : rejected) {
-    SCOPED_TRACE(r.message);
+    SCOPED_TRACE(r.message.toStdString());
     view.statuses.clear();
     Batch(reader, {MakePacket("LEAD0003.TXT", 1, 1, date, "x"), r.packet, MakePacket("TAIL0003.TXT", 1, 1, date, "t")});
     EXPECT_TRUE(view.statuses.contains(r.message)) << view.statuses.join("\n").toStdString();

@@ -192,7 +192,7 @@ TEST_F(StoreTest, AFullDiskLosesNothing) {
 // Parts that cannot be written take the stored product out again.
 TEST_F(StoreTest, AFailedSplitIsRolledBack) {
   Incoming("HEAD\r\nILC031-121530-\r\none\r\n$$\r\nILC043-121530-\r\ntwo\r\n$$\r\n");
-  ASSERT_TRUE(QDir().mkpath(Name("201105121530LOTTOR2.TXT")));  // part 2 cannot be written
+  ASSERT_TRUE(QDir().mkpath(Name("201105121530LOTTOR2.TXT")));  // the second part cannot be written
   EXPECT_EQ(StoreProduct(Name("201105121530LOTTOR.TXT"), nullptr), StoreResult::Failed);
   EXPECT_FALSE(QFile::exists(Name("201105121530LOTTOR.TXT")));
   EXPECT_FALSE(QFile::exists(Name("201105121530LOTTOR1.TXT")));

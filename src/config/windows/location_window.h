@@ -27,7 +27,7 @@ class LocationWindow : public QDialog {
   const LocationDisplayLines& Display() const { return display_; }
   int MarineArea() const;
 
-  // The handlers of the Part, for the buttons and for tests.
+  // What the window's controls do when used, called by the controls and by tests.
   void ChooseMode(int index);           // optNWSState_Click
   void ChooseStateOrOffice(int entry);  // cmbState_Click
   void ChooseMarineArea(int area);      // cmbMarine_Click
