@@ -50,7 +50,7 @@ class PtyPair {
 
   // Writes the bytes into the receiver's end from a thread of its own (a
   // full terminal buffer blocks the writer, never the program), in chunks
-  // of the sizes chunk() gives.
+  // of the sizes chunk() gives.  Written() counts every byte put in so far.
   void Write(QByteArray bytes, std::function<int()> chunk) {
     StopWriter();
     stop_ = false;
@@ -62,11 +62,14 @@ class PtyPair {
         const ssize_t put = ::write(receiver_, bytes.constData() + at, size_t(n));
         if (put <= 0) break;
         at += put;
+        written_ += put;
       }
       done_ = true;
     });
   }
   bool WriterDone() const { return done_; }
+  // The bytes written into the receiver's end since the pair was made.
+  qint64 Written() const { return written_; }
   void StopWriter() {
     stop_ = true;
     if (writer_.joinable()) writer_.join();
@@ -93,6 +96,7 @@ class PtyPair {
   bool started_ = false;
   std::thread writer_;
   std::atomic<bool> stop_{false}, done_{true};
+  std::atomic<qint64> written_{0};
   int program_ = -1, receiver_ = -1;
 };
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -22,6 +23,7 @@
 #include <QSerialPort>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 
 #include "config/email_settings.h"
 #include "emwin/windows/emwin_windows.h"
@@ -66,6 +68,29 @@ QByteArray Burst(const QByteArray& name, int packets = 6) {
   return stream;
 }
 
+// The bytes that arrived at a port of the ingest from its terminal: those
+// the ingest read and those still waiting in the port.  Each arrival is counted
+// before the ingest's handler runs, whose connection the port's first Open
+// makes, so the count is made before that; after the handler it notes what
+// the ingest left waiting.
+class PortIntake {
+ public:
+  explicit PortIntake(SerialPacketPort& port) : port_(port.Port()) {
+    QObject::connect(&port_, &QSerialPort::readyRead, &context_, [this] {
+      arrived_ += port_.bytesAvailable() - waiting_;
+      waiting_ = port_.bytesAvailable();
+    });
+    QObject::connect(&port, &SerialPacketPort::received, &context_, [this] { waiting_ = port_.bytesAvailable(); });
+    QObject::connect(&port_, &QIODevice::aboutToClose, &context_, [this] { waiting_ = 0; });
+  }
+  qint64 Arrived() const { return arrived_; }
+
+ private:
+  QSerialPort& port_;
+  QObject context_;
+  qint64 arrived_ = 0, waiting_ = 0;
+};
+
 class RecordingViewer : public ProductViewer {
  public:
   void SetVersionButtonsEnabled(bool) override {}
@@ -109,21 +134,32 @@ class IngestWindowTest : public ::testing::Test {
     platform::setMessageHandler({});
     platform::setExternalOpener({});
   }
+  // The window, its ports' intakes counting from before the ports first open.
   EmwinWindow& Window() {
     EmwinWindow& w = LoadedEmwinWindow();
+    if (counted_ != &w) {
+      counted_ = &w;
+      primaryIntake = std::make_unique<PortIntake>(w.Ingest().Primary());
+      backupIntake = std::make_unique<PortIntake>(w.Ingest().Backup());
+    }
     w.show();
     return w;
   }
-  // Writes the stream into a terminal in random chunks and waits until it is written and taken.
-  bool Send(PtyPair& pty, const QByteArray& stream, quint32 seed, const std::function<bool()>& taken) {
+  // Writes the stream into a terminal in random chunks and waits until every
+  // byte written has arrived at the port and taken() holds: nothing is still
+  // on its way to reach the program in a later step.
+  bool Send(PtyPair& pty, const PortIntake& intake, const QByteArray& stream, quint32 seed,
+            const std::function<bool()>& taken) {
     auto random = std::make_shared<QRandomGenerator>(seed);
     // The receiver goes on sending: the last packets wanted are not the last ones sent.
     const QByteArray filler = MakePacket("FILLER01.TXT", 1, 1, kDate, "filler");
     pty.Write(stream + filler + filler, [random] { return int(random->bounded(80, 3000)); });
-    const bool done = WaitUntil([&] { return pty.WriterDone() && taken(); }, 60000);
+    const bool done =
+        WaitUntil([&] { return pty.WriterDone() && intake.Arrived() == pty.Written() && taken(); }, 60000);
     if (!done && EmwinWindowIfLoaded()) {
       EmwinWindow* w = EmwinWindowIfLoaded();
-      ADD_FAILURE() << "written " << pty.WriterDone() << " total " << w->lblTotal->text().toStdString() << " bad "
+      ADD_FAILURE() << "writer done " << pty.WriterDone() << " written " << pty.Written() << " arrived "
+                    << intake.Arrived() << " total " << w->lblTotal->text().toStdString() << " bad "
                     << w->lblBad->text().toStdString() << " status " << w->picStatus->Text().toStdString() << " stored "
                     << QDir(gEMWINTextDir).entryList(QDir::Files).join(" ").toStdString();
     }
@@ -135,8 +171,12 @@ class IngestWindowTest : public ::testing::Test {
   platform::Registry registry{env.registryPath()};
   CRegSettings settings{"Galecrest", &registry};
   PtyPair primary, backup;
+  std::unique_ptr<PortIntake> primaryIntake, backupIntake;
   QStringList messages;
   QList<QUrl> opened;
+
+ private:
+  QPointer<EmwinWindow> counted_;
 };
 
 TEST_F(IngestWindowTest, StartReceivesTheCaptureAndStoresItsProducts) {
@@ -153,7 +193,8 @@ TEST_F(IngestWindowTest, StartReceivesTheCaptureAndStoresItsProducts) {
   EXPECT_TRUE(w.Ingest().Watchdog().isActive());
   gServerIndex = 0;
 
-  ASSERT_TRUE(Send(primary, CaptureStream() + Burst("TAILS001.TXT"), 20261214, [&] { return Stored("TAILS001.TXT"); }));
+  ASSERT_TRUE(Send(primary, *primaryIntake, CaptureStream() + Burst("TAILS001.TXT"), 20261214,
+                   [&] { return Stored("TAILS001.TXT"); }));
   EXPECT_TRUE(Stored("SAHOURLY.TXT"));
   EXPECT_TRUE(Stored("TAFALLUS.TXT"));
   EXPECT_EQ(gServerIndex, 1) << "every batch sets the EMWIN store as the data source";
@@ -245,8 +286,8 @@ class WatchdogTest : public IngestWindowTest {
   EmwinWindow& Receiving() {
     EmwinWindow& w = Window();
     w.StartClick();
-    EXPECT_TRUE(
-        Send(primary, Burst("FIRST001.TXT", 8) + Burst("FIRST002.TXT"), 1, [&] { return Stored("FIRST002.TXT"); }));
+    EXPECT_TRUE(Send(primary, *primaryIntake, Burst("FIRST001.TXT", 8) + Burst("FIRST002.TXT"), 1,
+                     [&] { return Stored("FIRST002.TXT"); }));
     return w;
   }
   void Tick(EmwinWindow& w, int times) {
@@ -287,23 +328,28 @@ TEST_F(WatchdogTest, SilenceSwitchesToTheBackupPortMailsOnceAndThePrimaryTakesOv
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 
   // The backup receiver delivers; the first batch sends the resumed mail.
-  ASSERT_TRUE(
-      Send(backup, Burst("BACKUP01.TXT", 8) + Burst("BACKUP02.TXT"), 2, [&] { return Stored("BACKUP02.TXT"); }));
+  ASSERT_TRUE(Send(backup, *backupIntake, Burst("BACKUP01.TXT", 8) + Burst("BACKUP02.TXT"), 2,
+                   [&] { return Stored("BACKUP02.TXT"); }));
   ASSERT_TRUE(mail.WaitForMessages(2));
   EXPECT_EQ(Subjects(), (QStringList{"Galecrest EMWIN Ingest Down", "Galecrest EMWIN Ingest Resumed"}));
   EXPECT_TRUE(mail.Messages().first().contains("duty@example.net"));
   EXPECT_TRUE(mail.Messages().first().contains("No data received from Galecrest EMWIN Ingest for 5 minutes"));
 
   // Data on the primary brings reception back there and closes the backup port.
-  ASSERT_TRUE(
-      Send(primary, Burst("BACK0001.TXT", 8) + Burst("BACK0002.TXT"), 3, [&] { return Stored("BACK0002.TXT"); }));
+  ASSERT_TRUE(Send(primary, *primaryIntake, Burst("BACK0001.TXT", 8) + Burst("BACK0002.TXT"), 3,
+                   [&] { return Stored("BACK0002.TXT"); }));
   EXPECT_FALSE(w.Ingest().OnBackupPort());
   EXPECT_FALSE(w.Ingest().Backup().IsOpen());
 
-  // A new outage mails again at its fifth minute.
+  // A new outage mails again at its fifth minute and opens the backup port
+  // again; the backup receiver is silent now, so the outage goes on.
   Tick(w, 5);
+  EXPECT_TRUE(w.Ingest().OnBackupPort());
+  EXPECT_TRUE(w.Ingest().Backup().IsOpen());
   ASSERT_TRUE(mail.WaitForMessages(3));
-  EXPECT_EQ(Subjects().last(), "Galecrest EMWIN Ingest Down");
+  EXPECT_EQ(Subjects(), (QStringList{"Galecrest EMWIN Ingest Down", "Galecrest EMWIN Ingest Resumed",
+                                     "Galecrest EMWIN Ingest Down"}));
+  EXPECT_TRUE(w.Ingest().DataLost());
 }
 
 TEST_F(WatchdogTest, SilenceMovesTheWarningCheckToTheInternetUntilTheNextBatchEvenAfterStop) {
@@ -314,7 +360,7 @@ TEST_F(WatchdogTest, SilenceMovesTheWarningCheckToTheInternetUntilTheNextBatchEv
   EXPECT_EQ(gServerIndex, 1);
   Tick(w, 1);
   EXPECT_EQ(gServerIndex, 0);
-  ASSERT_TRUE(Send(primary, Burst("AGAIN001.TXT", 8), 4, [&] { return gServerIndex == 1; }));
+  ASSERT_TRUE(Send(primary, *primaryIntake, Burst("AGAIN001.TXT", 8), 4, [&] { return gServerIndex == 1; }));
 
   // After Stop the watch still counts and still switches.
   w.StopClick();
