@@ -34,6 +34,11 @@ inline constexpr ServerAddress kMetarSite{"METAR_SITE", "https://metar.galecrest
 // The maker's support mail address (no scheme).
 inline constexpr ServerAddress kSupportAddress{"SUPPORT_ADDRESS", "support@galecrest.net"};
 
+// Every address above.
+inline constexpr const ServerAddress* kServerAddresses[] = {
+    &kPrimaryServer, &kBackupServer,    &kWebSite,    &kForecastLookup, &kNwsServer,
+    &kRadarServer,   &kSatelliteServer, &kSpcWebSite, &kMetarSite,      &kSupportAddress};
+
 // The address in force: the environment's override, else the default;
 // without a trailing slash.
 QString serverAddress(const ServerAddress& server);

@@ -149,7 +149,7 @@ TEST_F(SettingsDialogTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
   Find<QCheckBox>(d, "chkWinStartup")->click();
   const QByteArray text = testing_support::readFile(entry);
   EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-  EXPECT_TRUE(text.contains("\nExec=\"")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nExec=env \"GALECREST_HOME=")) << text.toStdString();
   EXPECT_TRUE(text.contains("/galecrest\"\n"));
   EXPECT_EQ(settings.GetSetting("Settings", "WinStartup", "none"), "none") << "the setting waits for the save";
   Find<QCheckBox>(d, "chkWinStartup")->click();
