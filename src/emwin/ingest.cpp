@@ -1,6 +1,9 @@
 #include "ingest.h"
 
+#include <unistd.h>
+#include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 
 #include "config/email_settings.h"
 #include "shell/log.h"
@@ -37,6 +40,16 @@ QString PortDevice(const QString& setting) {
   return setting.trimmed();
 }
 
+namespace {
+// The message of a port this user may not open; which is "" or "BACKUP ".
+QString NoPermissionText(const QString& which) {
+  return QStringLiteral("You do not have permission to use this ") + which +
+         QStringLiteral(
+             "COM Port. Add your user to the group that owns it (usually dialout) and log in again, or "
+             "disable the EMWIN ingest.");
+}
+}  // namespace
+
 PortFailure FailureOf(QSerialPort::SerialPortError error) {
   switch (error) {
     case QSerialPort::NoError:
@@ -66,10 +79,14 @@ PortFailure SerialPacketPort::Open(const QString& setting, const QString& baud) 
     });
   }
   if (port_.isOpen()) port_.close();
-  port_.setPortName(PortDevice(setting));
+  const QString device = PortDevice(setting);
+  port_.setPortName(device);
   port_.setReadBufferSize(0);  // no cap: a full buffer would stop reading
   if (!port_.open(QIODevice::ReadOnly)) {
     const PortFailure failure = FailureOf(port_.error());
+    // A device this user may not read is reported as one in use: tell them apart.
+    if (failure == PortFailure::InUse && ::access(QFile::encodeName(device).constData(), R_OK) != 0 && errno == EACCES)
+      return PortFailure::NoPermission;
     return failure == PortFailure::None ? PortFailure::Other : failure;
   }
   port_.setBaudRate(baud.toInt() > 0 ? baud.toInt() : 9600);
@@ -112,6 +129,8 @@ void EmwinIngest::Start() {
     message = QStringLiteral("You have chosen an invalid COM Port number. Please make this correction and try again");
   else if (failure == PortFailure::InUse)
     message = QStringLiteral("This COM Port is already in use. Please correct this or disable the EMWIN ingest.");
+  else if (failure == PortFailure::NoPermission)
+    message = NoPermissionText(QString());
   primary_.Close();
   if (!message.isEmpty() && view_) view_->PortFailed(message);
 }
@@ -191,6 +210,8 @@ void EmwinIngest::WatchdogTick() {
       else if (failure == PortFailure::InUse)
         message =
             QStringLiteral("This BACKUP COM Port is already in use. Please correct this or disable the EMWIN ingest.");
+      else if (failure == PortFailure::NoPermission)
+        message = NoPermissionText(QStringLiteral("BACKUP "));
       backup_.Close();
       if (!message.isEmpty() && view_) view_->PortFailed(message);
     }

@@ -32,7 +32,10 @@ struct IngestSettings {
 QString PortDevice(const QString& setting);
 
 // What opening a port found, as the receiver's messages know it.
-enum class PortFailure { None, InvalidPort /* 8002 */, InUse /* 8005 */, NotOpen /* 8012 */, Other };
+// NoPermission: the device exists but this user may not open it (not in the
+// group that owns it, usually dialout), which the system reports like a
+// device in use.
+enum class PortFailure { None, InvalidPort /* 8002 */, InUse /* 8005 */, NotOpen /* 8012 */, NoPermission, Other };
 PortFailure FailureOf(QSerialPort::SerialPortError error);
 
 // A serial port as the packet reader reads it; the bytes are kept in full.
