@@ -267,7 +267,9 @@ TEST_F(RapidcastWindowTest, ViewersAndHelp) {
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(env.home() + "/summary.txt"));
   openerAnswers = false;
   w.cmdViewSummary->click();
-  EXPECT_EQ(messages, QStringList({"Galecrest Error: A summary file does not yet exist."}));
+  EXPECT_EQ(messages, QStringList({"Galecrest: Galecrest could not find a default viewer to load the summary file " +
+                                   env.home() + "/summary.txt."}))
+      << "the file exists: no viewer is the trouble";
   messages.clear();
   w.mnuHelp->trigger();
   ASSERT_EQ(messages.size(), 1);

@@ -459,9 +459,13 @@ void RapidcastWindow::ViewLog() {
 
 void RapidcastWindow::ViewSummary() {
   const QString path = SummaryFile();
-  if (!QFile::exists(path) || !platform::openExternal(QUrl::fromLocalFile(path)))
+  if (!QFile::exists(path))
     platform::showMessage(QStringLiteral("A summary file does not yet exist."), QStringLiteral("Galecrest Error"),
                           platform::MsgIcon::NoIcon);
+  else if (!platform::openExternal(QUrl::fromLocalFile(path)))
+    platform::showMessage(QStringLiteral("Galecrest could not find a default viewer to load the summary file ") +
+                              QDir::toNativeSeparators(path) + QLatin1Char('.'),
+                          QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
 }
 
 void RapidcastWindow::ShowHelp() {
