@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "config/alarm_table.h"
 #include "national/national_downloads.h"
@@ -241,6 +242,44 @@ TEST_F(CycleTest, ATropicalRunNamesByExpiryAndWeighsItsProgress) {
   EXPECT_EQ(frame.calls.mid(0, 3), QStringList({"main timer off", "tropical timer off", "F3 off"}));
   EXPECT_TRUE(frame.calls.contains("status Download complete"));
   EXPECT_EQ(steps.calls.filter("alerts").size(), 1);
+}
+
+TEST_F(CycleTest, TheProductServersFolderProductsPassBothCyclesOnBothRoads) {
+  // The fixtures as a products folder, served as the product server program
+  // serves them: under the catalogue's names, moved to the time of serving.
+  QTemporaryDir folder;
+  for (const QString& name : QDir(GALECREST_NATIONAL_FIXTURES).entryList({"*.txt"}, QDir::Files))
+    ASSERT_TRUE(writeFile(folder.path() + "/" + name, Fixture(name.toLatin1().constData())));
+  ASSERT_EQ(server.LoadProducts(folder.path(), GALECREST_SOURCE_DATA_DIR "/galecrest.ini"), 14);
+  server.SetShiftToNow(true);
+  clock.set(QDateTime::currentDateTimeUtc());
+  for (int row = 1; row <= kNationalAlarmRows; ++row) Check({row});
+  auto kinds = [this](const char* store) {
+    QStringList names;
+    for (const QString& f : Stored(store)) names << f.mid(12, f.size() - 16);
+    return names;
+  };
+  for (const QString& road : {server.PrimaryUrl(), server.BackupUrl()}) {
+    SCOPED_TRACE(road.toStdString());
+    gServerURLs[0] = road;
+    for (const char* store : {"national", "tropical"})
+      for (const QString& f : Stored(store)) QFile::remove(platform::programPath(QString(store) + "/" + f));
+    TextCycles::Instance().ForgetSession();
+    steps.calls.clear();
+    Await(TextCycles::Instance().SPCTDL(), 60000);
+    Await(TextCycles::Instance().TPCDL(), 60000);
+    // Every kind the folder has, fresh and new (no public outlook in it).
+    EXPECT_EQ(kinds("national"),
+              QStringList({"SAWMKC", "SELMKC", "STAHRY", "SWODY1", "SWODY2", "SWODY3", "SWOMCD", "WOUWNS"}));
+    // The two Atlantic bulletins share one expiry and so one name.
+    EXPECT_EQ(kinds("tropical"), QStringList({"ATLBUL", "ATLDISC", "ATLFCST", "EPACBUL"}));
+    EXPECT_EQ(steps.calls.filter("items").size(), 12) << steps.calls.join("\n").toStdString();
+    // Served again: nothing new.
+    steps.calls.clear();
+    Await(TextCycles::Instance().SPCTDL(), 60000);
+    Await(TextCycles::Instance().TPCDL(), 60000);
+    EXPECT_TRUE(steps.calls.filter("items").isEmpty()) << steps.calls.join("\n").toStdString();
+  }
 }
 
 TEST_F(CycleTest, TheBackupServerIsAskedOncePerCheckedIdentifierAndRejectedRepliesAreSkipped) {

@@ -5,12 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 #include <zip.h>
+
+#include "version.h"
 
 namespace testing_support {
 
@@ -61,13 +65,17 @@ qsizetype HeadingIndex(const QList<Line>& lines) {
   return -1;
 }
 
-// The AWIPS identifier: the line after the heading, first 6 characters.
+// The AWIPS identifier: the first line after the heading that is not
+// blank, its first 6 characters without blanks ("SEL9  " is "SEL9").
 QString PilOf(const QByteArray& product) {
   const QList<Line> lines = SplitLines(product);
   const qsizetype heading = HeadingIndex(lines);
-  if (heading < 0 || heading + 1 >= lines.size()) return QString();
-  const QByteArray pil = lines[heading + 1].text.trimmed().left(6);
-  return pil.size() == 6 ? QString::fromLatin1(pil) : QString();
+  if (heading < 0) return QString();
+  for (qsizetype i = heading + 1; i < lines.size(); ++i) {
+    const QByteArray text = lines[i].text.trimmed();
+    if (!text.isEmpty()) return QString::fromLatin1(text.left(6).trimmed());
+  }
+  return QString();
 }
 
 // The products of a file: each SOH ... ETX frame, or the whole file.
@@ -113,6 +121,48 @@ bool IsIssuanceLine(const QByteArray& text) {
     if (word == "AM" || word == "PM" || word == "UTC" || word == "Z") mark = true;
   }
   return year && mark;
+}
+
+int MonthOfWord(const QByteArray& word) {
+  static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  for (int m = 0; m < 12; ++m)
+    if (word.toUpper() == kMonths[m]) return m + 1;
+  return 0;
+}
+
+// A day of the month and a time near a moment: the nearest such time in
+// the moment's month or the one before or after.
+QDateTime NearestDay(const QDateTime& near, int day, int hour, int minute) {
+  QDateTime best;
+  for (int step : {-1, 0, 1}) {
+    const QDate first = QDate(near.date().year(), near.date().month(), 1).addMonths(step);
+    if (day < 1 || day > first.daysInMonth() || hour > 23 || minute > 59) continue;
+    const QDateTime candidate(QDate(first.year(), first.month(), day), QTime(hour, minute), QTimeZone::utc());
+    if (!best.isValid() || std::abs(candidate.secsTo(near)) < std::abs(best.secsTo(near))) best = candidate;
+  }
+  return best;
+}
+
+// The heading's day and time in the month the product was issued: the one
+// nearest the local date of the issuance line ("945 AM CDT SUN APR 12
+// 2015"); invalid without a heading or such a line.
+QDateTime IssueTime(const QList<Line>& lines) {
+  const qsizetype heading = HeadingIndex(lines);
+  if (heading < 0) return QDateTime();
+  const QByteArray& text = lines[heading].text;
+  const int day = text.mid(12, 2).toInt(), hour = text.mid(14, 2).toInt(), minute = text.mid(16, 2).toInt();
+  for (qsizetype i = heading + 1; i < lines.size(); ++i) {
+    if (!IsIssuanceLine(lines[i].text)) continue;
+    const QList<QByteArray> words = lines[i].text.simplified().split(' ');
+    for (qsizetype y = 2; y < words.size(); ++y) {
+      if (words[y].size() != 4 || !words[y].startsWith("20")) continue;
+      const QDate local(words[y].toInt(), MonthOfWord(words[y - 2]), words[y - 1].toInt());
+      if (local.isValid()) return NearestDay(QDateTime(local, QTime(12, 0), QTimeZone::utc()), day, hour, minute);
+    }
+    return QDateTime();
+  }
+  return QDateTime();
 }
 
 QByteArray Rfc1123(const QDateTime& when) {
@@ -162,6 +212,166 @@ QByteArray Zip(const QMap<QString, QByteArray>& members, const QDateTime& modifi
   }
   zip_source_free(buffer);
   return bytes;
+}
+
+// The status message as a short product issued at now: current for 12 hours.
+QByteArray StatusMessage(const QDateTime& now) {
+  const QDateTime utc = now.toUTC();
+  return "NOUS40 KGCS " + utc.toString(QStringLiteral("ddHHmm")).toLatin1() +
+         "\r\nGCSTATUS\r\n\r\nGALECREST STATUS MESSAGE\r\n" +
+         QLocale::c().toString(utc, QStringLiteral("hmm AP 'UTC' ddd MMM d yyyy")).toLatin1() +
+         "\r\n\r\nAll Galecrest product servers are running normally.\r\n\r\n"
+         "This is the development product server on this computer. It serves\r\n"
+         "the office bundles, the national and tropical products, the roundups\r\n"
+         "and the map data made from a folder of real products.\r\n\r\n$$\r\n";
+}
+
+// --- the map data file -------------------------------------------------------
+
+// VTEC phenomenon.significance -> the map legend's code.
+QByteArray LegendCode(const QByteArray& phenomenon, const QByteArray& significance) {
+  static const QHash<QByteArray, QByteArray> codes = {
+      {"TO.W", "TOR"}, {"SV.W", "SVR"}, {"FF.W", "FFW"}, {"FL.W", "FLW"}, {"FA.W", "FLW"}, {"HW.W", "HWW"},
+      {"BZ.W", "BZW"}, {"WS.W", "WSW"}, {"IS.W", "ICW"}, {"EC.W", "XCW"}, {"CW.W", "XCW"}, {"EH.W", "XHW"},
+      {"XH.W", "XHW"}, {"HU.W", "HRW"}, {"TR.W", "TSW"}, {"MA.W", "SMW"}, {"SR.W", "STW"}, {"GL.W", "GLW"},
+      {"WC.W", "WCW"}, {"TO.A", "TOA"}, {"SV.A", "SVA"}, {"FF.A", "FFA"}, {"FA.A", "FFA"}, {"FL.A", "FFA"},
+      {"HW.A", "HWA"}, {"WS.A", "WSA"}, {"CF.A", "CFA"}, {"TR.A", "TSA"}, {"HU.A", "HRA"}, {"WW.Y", "WWV"},
+      {"WI.Y", "HWV"}, {"FG.Y", "FGV"}, {"FZ.W", "FZW"}, {"FR.Y", "FSV"}, {"FA.Y", "FLS"}, {"FL.Y", "FLS"},
+      {"SC.Y", "SCA"}, {"CF.W", "CFW"},
+  };
+  return codes.value(phenomenon + '.' + significance, phenomenon + significance);
+}
+
+// The UGCs of a UGC block (its lines joined), in order: "OKC001-003>005-"
+// is OKC001, OKC003, OKC004, OKC005.
+QStringList ExpandUgc(const QByteArray& block) {
+  static const QRegularExpression form(QStringLiteral("^([A-Z]{2}[CZ])?([0-9]{3}|ALL)((?:>[0-9]{3})*)$"));
+  QStringList out;
+  QString prefix;
+  for (const QByteArray& raw : QByteArray(block).replace(' ', "").split('-')) {
+    if (raw.isEmpty() || (raw.size() == 6 && AllDigits(raw, 0, 6))) continue;
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(raw));
+    if (!m.hasMatch()) continue;
+    if (m.hasCaptured(1) && !m.captured(1).isEmpty()) prefix = m.captured(1);
+    if (prefix.isEmpty() || m.captured(2) == QStringLiteral("ALL")) continue;
+    QList<int> numbers = {m.captured(2).toInt()};
+    for (const QString& n : m.captured(3).split(u'>', Qt::SkipEmptyParts)) numbers << n.toInt();
+    const int low = *std::min_element(numbers.cbegin(), numbers.cend());
+    const int high = numbers.size() > 1 ? *std::max_element(numbers.cbegin(), numbers.cend()) : low;
+    for (int n = low; n <= high; ++n) {
+      const QString ugc = prefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+      if (!out.contains(ugc)) out << ugc;
+    }
+  }
+  return out;
+}
+
+struct Vtec {
+  QByteArray action, office, phenomenon, significance, number, end;
+};
+
+// A product segment: its UGCs, VTEC lines and LAT...LON polygons (corners
+// as written, hundredths of a degree).
+struct Segment {
+  QStringList ugcs;
+  QList<Vtec> vtecs;
+  QList<QList<QPair<int, int>>> polygons;
+};
+
+QList<Segment> Segments(const QList<Line>& lines) {
+  static const QRegularExpression vtec(QStringLiteral(
+      "/O\\.([A-Z]{3})\\.([A-Z]{4})\\.([A-Z]{2})\\.([A-Z])\\.([0-9]{4})\\.[0-9]{6}T[0-9]{4}Z-([0-9]{6}T[0-9]{4}Z)/"));
+  static const QRegularExpression latLon(QStringLiteral("^LAT\\.\\.\\.LON((?:\\s+[0-9]{4,5})+)\\s*$"));
+  static const QRegularExpression more(QStringLiteral("^\\s+([0-9]{4,5}(?:\\s+[0-9]{4,5})*)\\s*$"));
+  QList<Segment> segments;
+  std::optional<Segment> current;
+  QByteArray ugcBlock;
+  bool inUgc = false;
+  QStringList polygon;
+  bool inPolygon = false;
+  auto close = [&] {
+    if (current && !current->ugcs.isEmpty()) segments << *current;
+    current.reset();
+  };
+  auto endPolygon = [&] {
+    QList<QPair<int, int>> corners;
+    for (qsizetype k = 0; k + 1 < polygon.size(); k += 2) corners.append({polygon[k].toInt(), polygon[k + 1].toInt()});
+    if (current) current->polygons << corners;
+    polygon.clear();
+    inPolygon = false;
+  };
+  for (const Line& line : lines) {
+    const QString text = QString::fromLatin1(line.text).remove(QChar(1)).remove(QChar(3));
+    if (inPolygon) {
+      const QRegularExpressionMatch m = more.match(text);
+      if (m.hasMatch()) {
+        polygon << m.captured(1).split(u' ', Qt::SkipEmptyParts);
+        continue;
+      }
+      endPolygon();
+    }
+    if (inUgc) {
+      ugcBlock += line.text.trimmed();
+      if (UgcTimeAt(line.text) >= 0 || !line.text.trimmed().endsWith('-')) {
+        current->ugcs = ExpandUgc(ugcBlock);
+        inUgc = false;
+      }
+      continue;
+    }
+    if (IsUgcStart(line.text)) {
+      close();
+      current = Segment();
+      ugcBlock = line.text.trimmed();
+      inUgc = UgcTimeAt(line.text) < 0 && ugcBlock.endsWith('-');
+      if (!inUgc) current->ugcs = ExpandUgc(ugcBlock);
+      continue;
+    }
+    if (!current) continue;
+    for (auto it = vtec.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      current->vtecs.append({m.captured(1).toLatin1(), m.captured(2).toLatin1(), m.captured(3).toLatin1(),
+                             m.captured(4).toLatin1(), m.captured(5).toLatin1(), m.captured(6).toLatin1()});
+    }
+    const QRegularExpressionMatch m = latLon.match(text);
+    if (m.hasMatch()) {
+      polygon = m.captured(1).split(u' ', Qt::SkipEmptyParts);
+      inPolygon = true;
+      continue;
+    }
+    if (text.trimmed() == QStringLiteral("$$")) close();
+  }
+  if (inPolygon) endPolygon();
+  close();
+  return segments;
+}
+
+// The fields of a CSV line (quoted fields may hold commas and doubled quotes).
+QStringList CsvFields(const QString& line) {
+  QStringList fields;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line[i];
+    if (quoted) {
+      if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+        field += c;
+        ++i;
+      } else if (c == u'"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == u'"') {
+      quoted = true;
+    } else if (c == u',') {
+      fields << field;
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  fields << field;
+  return fields;
 }
 
 QByteArray ReasonPhrase(int status) {
@@ -242,15 +452,90 @@ int ProductServer::LoadProducts(const QString& folder, const QString& catalogueP
     for (const QByteArray& product : SplitCapture(file.readAll())) {
       const QString pil = PilOf(product);
       if (pil.isEmpty()) continue;
-      for (const auto& [id8, office] : catalogue_) {
-        if (!id8.startsWith(pil)) continue;
-        AddProduct(office, id8, product);
-        ++taken;
+      bool office = false;
+      for (const auto& [id8, itsOffice] : catalogue_) {
+        if (pil.size() != 6 || !id8.startsWith(pil)) continue;
+        AddProduct(itsOffice, id8, product);
+        office = true;
         break;
       }
+      const QList<QPair<QString, QString>> names = office ? QList<QPair<QString, QString>>() : GroupNames(pil, product);
+      for (const auto& [group, id] : names) AddProduct(group, id, product);
+      if (office || !names.isEmpty()) ++taken;
     }
   }
   return taken;
+}
+
+QList<QPair<QString, QString>> ProductServer::GroupNames(const QString& pil, const QByteArray& product) {
+  struct Name {
+    const char* pil;  // a pattern of the whole identifier
+    const char* group;
+    const char* id;  // \1: the pattern's first capture
+  };
+  static const Name kNames[] = {
+      {"SEL[0-9]", kNationalGroup, "SELWNSUS"},
+      {"SAW[0-9]", kNationalGroup, "SAWWNSUS"},
+      {"WOU[0-9]", kNationalGroup, "WOUWNSUS"},
+      {"SWOMCD", kNationalGroup, "SWOWKCUS"},
+      {"SWODY([1-3])", kNationalGroup, "SWODY\\1US"},
+      {"SWODY([1-3])", kOutlookGroup, "SWODY\\1"},
+      {"PWO[A-Z0-9]{1,3}", kNationalGroup, "PWOWNSUS"},
+      {"STA(DTS|HRY)", kNationalGroup, "STAHRYUS"},
+      {"TCPAT([1-5])", kTropicalGroup, "HAPT3\\1US"},
+      {"TCMAT([1-5])", kTropicalGroup, "HAFT2\\1US"},
+      {"TCDAT([1-5])", kTropicalGroup, "HADT4\\1US"},
+      {"TWOAT", kTropicalGroup, "HAWT20US"},
+      {"TWDAT", kTropicalGroup, "HATT20US"},
+      {"TCPEP([1-5])", kTropicalGroup, "HEPZ3\\1US"},
+      {"TCMEP([1-5])", kTropicalGroup, "HEFZ2\\1US"},
+      {"TCDEP([1-5])", kTropicalGroup, "HEDZ4\\1US"},
+      {"TWOEP", kTropicalGroup, "HEWZ20US"},
+      {"TWDEP", kTropicalGroup, "HETNHCUS"},
+  };
+  QList<QPair<QString, QString>> names;
+  for (const Name& name : kNames) {
+    const QRegularExpression pattern(QStringLiteral("^(?:%1)$").arg(QLatin1String(name.pil)));
+    const QRegularExpressionMatch m = pattern.match(pil);
+    if (!m.hasMatch()) continue;
+    names.append(
+        {QLatin1String(name.group), QString::fromLatin1(name.id).replace(QStringLiteral("\\1"), m.captured(1))});
+  }
+  // A roundup: its identifier and the state of its first UGC ("RWRMT" + "MT").
+  if (names.isEmpty() && pil.startsWith(QStringLiteral("RWR"))) {
+    for (const Line& line : SplitLines(product)) {
+      if (!IsUgcStart(line.text)) continue;
+      names.append({QLatin1String(kRoundupGroup), pil + QString::fromLatin1(line.text.left(2))});
+      break;
+    }
+  }
+  return names;
+}
+
+int ProductServer::LoadCentres(const QString& geoFolder) {
+  bool read = false;
+  // Retired zones first: the current tables' centres replace theirs.
+  for (const char* name : {"zones_retired.csv", "counties.csv", "zones.csv"}) {
+    QFile file(QDir(geoFolder).filePath(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    if (qstrcmp(name, "zones_retired.csv") != 0) read = true;
+    const QList<Line> lines = SplitLines(file.readAll());
+    if (lines.isEmpty()) continue;
+    const QStringList header = CsvFields(QString::fromUtf8(lines.first().text));
+    const qsizetype ugc = header.indexOf(QStringLiteral("ugc")), lat = header.indexOf(QStringLiteral("lat")),
+                    lon = header.indexOf(QStringLiteral("lon"));
+    if (ugc < 0 || lat < 0 || lon < 0) continue;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QStringList f = CsvFields(QString::fromUtf8(lines[i].text));
+      bool latOk = false, lonOk = false;
+      f.value(lat).toDouble(&latOk);
+      f.value(lon).toDouble(&lonOk);
+      if (f.value(ugc).size() != 6 || !latOk || !lonOk) continue;
+      centres_.insert(f.value(ugc), {f.value(lon).toLatin1(), f.value(lat).toLatin1()});
+    }
+  }
+  mapData_.stale = true;
+  return read ? int(centres_.size()) : -1;
 }
 
 QString ProductServer::AddProduct(const QString& id8, const QByteArray& text) {
@@ -291,11 +576,19 @@ void ProductServer::ClearProducts() {
 }
 
 QStringList ProductServer::Offices() const {
+  static const QStringList groups = {QLatin1String(kNationalGroup), QLatin1String(kTropicalGroup),
+                                     QLatin1String(kOutlookGroup), QLatin1String(kRoundupGroup)};
   QStringList offices;
   for (const QString& office : officeOf_)
-    if (!offices.contains(office)) offices << office;
+    if (!offices.contains(office) && !groups.contains(office)) offices << office;
   offices.sort();
   return offices;
+}
+
+bool ProductServer::ServesBundle(const QString& group) const {
+  if (group == QLatin1String(kRoundupGroup)) return false;
+  return catalogueOffices_.contains(group) ||
+         std::find(officeOf_.cbegin(), officeOf_.cend(), group) != officeOf_.cend();
 }
 
 QStringList ProductServer::Identifiers(const QString& office) const {
@@ -328,6 +621,7 @@ void ProductServer::Changed(const QString& office) {
   Bundle& bundle = bundles_[office];
   bundle.stale = true;
   bundle.lastModifiedSet = false;
+  mapData_.stale = true;
 }
 
 ProductServer::Bundle& ProductServer::Built(const QString& office) {
@@ -336,10 +630,13 @@ ProductServer::Bundle& ProductServer::Built(const QString& office) {
   QDateTime now = QDateTime::currentDateTimeUtc();
   now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
   bundle.members.clear();
+  const bool national = office == QLatin1String(kNationalGroup) || office == QLatin1String(kTropicalGroup) ||
+                        office == QLatin1String(kOutlookGroup);
   for (auto it = officeOf_.cbegin(); it != officeOf_.cend(); ++it) {
     if (it.value() != office) continue;
-    const QByteArray product = products_.value(it.key());
-    bundle.members.insert(it.key() + QStringLiteral(".txt"), shiftToNow_ ? ShiftProduct(product, now) : product);
+    QByteArray product = products_.value(it.key());
+    if (shiftToNow_) product = national ? ShiftNationalProduct(product, now) : ShiftProduct(product, now);
+    bundle.members.insert(it.key() + QStringLiteral(".txt"), product);
   }
   if (!bundle.lastModifiedSet) {
     // Later than the previous stamp, so that a client sees every change.
@@ -361,6 +658,7 @@ void ProductServer::SetShiftToNow(bool on) {
 
 void ProductServer::Refresh() {
   for (const QString& office : bundles_.keys()) Changed(office);
+  mapData_.stale = true;
 }
 
 QByteArray ProductServer::ShiftProduct(const QByteArray& product, const QDateTime& nowUtc) {
@@ -391,6 +689,145 @@ QByteArray ProductServer::ShiftProduct(const QByteArray& product, const QDateTim
     }
   }
   return JoinLines(lines);
+}
+
+QByteArray ProductServer::ShiftNationalProduct(const QByteArray& product, const QDateTime& nowUtc) {
+  const QList<Line> original = SplitLines(product);
+  const qsizetype heading = HeadingIndex(original);
+  if (heading < 0) return product;
+  const QByteArray& headingText = original[heading].text;
+  const int day = headingText.mid(12, 2).toInt(), hour = headingText.mid(14, 2).toInt(),
+            minute = headingText.mid(16, 2).toInt();
+  // Without an issuance line the heading is taken in a month of 31 days.
+  QDateTime issued = IssueTime(original);
+  if (!issued.isValid()) issued = QDateTime(QDate(2001, 1, day), QTime(hour, minute), QTimeZone::utc());
+  if (!issued.isValid()) return ShiftProduct(product, nowUtc);
+  const QDateTime now = nowUtc.toUTC();
+  auto moved = [&](int d, int h, int m) {
+    const QDateTime at = NearestDay(issued, d, h, m);
+    return at.isValid() ? std::optional<QDateTime>(now.addSecs(issued.secsTo(at))) : std::nullopt;
+  };
+  static const QRegularExpression token(
+      QStringLiteral("(?<![0-9/])([0-3][0-9])(/?)([0-2][0-9])([0-5][0-9])Z(?![0-9A-Za-z])"));
+  static const QRegularExpression spcLine(QStringLiteral("^(SPC [A-Z]+ )([0-3][0-9])([0-2][0-9])([0-5][0-9])(\\s*)$"));
+  QList<Line> lines = SplitLines(ShiftProduct(product, nowUtc));
+  for (qsizetype i = heading + 1; i < lines.size(); ++i) {
+    QString text = QString::fromLatin1(lines[i].text);
+    const QRegularExpressionMatch spc = spcLine.match(text);
+    if (spc.hasMatch()) {
+      if (const auto at = moved(spc.captured(2).toInt(), spc.captured(3).toInt(), spc.captured(4).toInt()))
+        text = spc.captured(1) + at->toString(QStringLiteral("ddHHmm")) + spc.captured(5);
+    } else {
+      QString out;
+      qsizetype last = 0;
+      for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto at = moved(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        if (!at) continue;
+        out += text.mid(last, m.capturedStart() - last);
+        out += at->toString(QStringLiteral("dd")) + m.captured(2) + at->toString(QStringLiteral("HHmm")) + u'Z';
+        last = m.capturedEnd();
+      }
+      text = out + text.mid(last);
+    }
+    lines[i].text = text.toLatin1();
+  }
+  return JoinLines(lines);
+}
+
+// --- the map data file -------------------------------------------------------
+
+QByteArray ProductServer::MapDataBytes() { return BuiltMapData().bytes; }
+QDateTime ProductServer::MapDataLastModified() { return BuiltMapData().lastModified; }
+
+ProductServer::Generated& ProductServer::BuiltMapData() {
+  if (!mapData_.stale) return mapData_;
+  QDateTime now = QDateTime::currentDateTimeUtc();
+  now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+  const QByteArray shiftedEnd = now.addSecs(3600).toString(QStringLiteral("yyMMdd'T'HHmm'Z'")).toLatin1();
+
+  // The segments of the products served, in order of issue.
+  struct Issued {
+    QDateTime time;
+    QList<Segment> segments;
+  };
+  QList<Issued> issued;
+  for (auto it = products_.cbegin(); it != products_.cend(); ++it) {
+    const QString group = officeOf_.value(it.key());
+    if (group == QLatin1String(kOutlookGroup) || group == QLatin1String(kRoundupGroup)) continue;
+    const QList<Line> lines = SplitLines(it.value());
+    QList<Segment> segments = Segments(lines);
+    if (!segments.isEmpty()) issued.append({IssueTime(lines), std::move(segments)});
+  }
+  std::stable_sort(issued.begin(), issued.end(), [](const Issued& a, const Issued& b) {
+    if (!a.time.isValid() || !b.time.isValid()) return !a.time.isValid() && b.time.isValid();
+    return a.time < b.time;
+  });
+
+  // Each event's state per UGC, and its latest polygons.
+  using Event = QByteArray;  // office.phenomenon.significance.number
+  struct State {
+    QByteArray action, end, code;
+  };
+  struct Shape {
+    QString ugc;
+    QByteArray end, code, office;
+    QList<QList<QPair<int, int>>> polygons;
+  };
+  static const QList<QByteArray> ended = {"CAN", "EXP", "UPG"};
+  QMap<QPair<Event, QString>, State> states;
+  QMap<Event, Shape> shapes;
+  for (const Issued& product : issued) {
+    for (const Segment& segment : product.segments) {
+      for (const Vtec& v : segment.vtecs) {
+        const Event event = v.office + '.' + v.phenomenon + '.' + v.significance + '.' + v.number;
+        const QByteArray code = LegendCode(v.phenomenon, v.significance);
+        for (const QString& ugc : segment.ugcs) states.insert({event, ugc}, {v.action, v.end, code});
+        if (!segment.polygons.isEmpty() && !ended.contains(v.action))
+          shapes.insert(event, {segment.ugcs.first(), v.end, code, v.office, segment.polygons});
+      }
+    }
+  }
+
+  QStringList lines;
+  QSet<Event> active;
+  for (auto it = states.cbegin(); it != states.cend(); ++it) {
+    if (ended.contains(it->action)) continue;
+    active.insert(it.key().first);
+    const QString& ugc = it.key().second;
+    const auto centre = centres_.constFind(ugc);
+    if (centre == centres_.cend()) continue;
+    lines << QStringLiteral("%1,%2,%3,%4,%5;%6")
+                 .arg(QString::fromLatin1(it->code), ugc.mid(2, 1), ugc,
+                      QString::fromLatin1(shiftToNow_ ? shiftedEnd : it->end), QString::fromLatin1(centre->first),
+                      QString::fromLatin1(centre->second));
+  }
+  for (auto it = shapes.cbegin(); it != shapes.cend(); ++it) {
+    if (!active.contains(it.key())) continue;
+    for (const QList<QPair<int, int>>& polygon : it->polygons) {
+      if (polygon.size() < 3) continue;
+      QStringList corners;
+      for (const auto& [lat, lon] : polygon)
+        // Guam's office writes east longitudes.
+        corners << QString::number(lat / 100.0, 'f', 2)
+                << QString::number((it->office == "PGUM" ? lon : -lon) / 100.0, 'f', 2);
+      lines << QStringLiteral("%1,L,%2,%3,%4")
+                   .arg(QString::fromLatin1(it->code), it->ugc, QString::fromLatin1(shiftToNow_ ? shiftedEnd : it->end),
+                        corners.join(u';'));
+    }
+  }
+  lines.sort();
+  lines.removeDuplicates();
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += line.toLatin1() + "\r\n";
+
+  if (bytes != mapData_.bytes || !mapData_.lastModified.isValid()) {
+    const QDateTime previous = mapData_.lastModified;
+    mapData_.lastModified = previous.isValid() && previous >= now ? previous.addSecs(1) : now;
+  }
+  mapData_.bytes = bytes;
+  mapData_.stale = false;
+  return mapData_;
 }
 
 // --- HTTP -------------------------------------------------------------------
@@ -510,10 +947,17 @@ ProductServer::Response ProductServer::Resolve(const QString& path) {
             "DATETIME\r\n" + clock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "\r\n",
             {}};
   }
+  if (path == QLatin1String(kVersionPath))
+    return {
+        200, "text/plain", QByteArray::number(kVersionMajor) + '.' + QByteArray::number(kVersionMinor) + "\r\n", {}};
+  if (path == QLatin1String(kMapDataPath)) {
+    const Generated& data = BuiltMapData();
+    return {200, "text/plain", data.bytes, Rfc1123(data.lastModified)};
+  }
   static const QString weather = QStringLiteral("/weather/");
   if (path.startsWith(weather) && path.endsWith(QStringLiteral(".zip"))) {
     const QString office = path.mid(weather.size(), path.size() - weather.size() - 4);
-    if (!catalogueOffices_.contains(office) && !Offices().contains(office)) return notFound;
+    if (!ServesBundle(office)) return notFound;
     const Bundle& bundle = Built(office);
     return {200, "application/zip", bundle.zip, Rfc1123(bundle.lastModified)};
   }
@@ -531,6 +975,8 @@ ProductServer::Response ProductServer::Resolve(const QString& path) {
     if (!path.endsWith(QStringLiteral(".TXT"))) continue;
     const QString name = path.mid(folder.size(), path.size() - folder.size() - 4);
     if (documents_.contains(name)) return {200, "text/plain", documents_.value(name), {}};
+    if (name == QStringLiteral("GCSTATUS"))
+      return {200, "text/plain", StatusMessage(QDateTime::currentDateTimeUtc()), {}};
     if (!officeOf_.contains(name)) return notFound;
     return {200, "text/plain", MemberBytes(name), {}};
   }

@@ -1,9 +1,10 @@
 #pragma once
 // A product server on 127.0.0.1 for the tests and for running the program
-// against: the clock file and the office bundles in the primary folder
-// (/weather/), single products in the backup folder (/ingest_files/), and
-// faults to order per path.  HTTP/1.1, one request per connection, GET
-// and HEAD.
+// against: the clock file, the office bundles, the national and tropical
+// bundles and the map data file in the primary folder (/weather/), single
+// products in both folders and in the backup folder (/ingest_files/), the
+// status message, the version file of the program's web site, and faults to
+// order per path.  HTTP/1.1, one request per connection, GET and HEAD.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,6 +41,21 @@ class ProductServer : public QObject {
   // The clock file; SetFault(kClockPath, NotFound{}) makes it missing,
   // ErrorPage{} an HTML page.
   static constexpr const char* kClockPath = "/weather/DATETIME.TXT";
+  // The map's data file, built from the products served (see MapDataBytes).
+  static constexpr const char* kMapDataPath = "/weather/ActiveWWA.txt";
+  // The version file of the program's web site: the program's major and
+  // minor version ("4.2"), so that the update check finds it current.
+  static constexpr const char* kVersionPath = "/GCversion.txt";
+
+  // The groups that are no office, each under a name of its own in place of
+  // an office.  The national products under their catalogue identifiers
+  // ("SELWNSUS" ... "STAHRYUS") in KSPC.zip, the tropical ones ("HAPT31US" ...)
+  // in KTPC.zip, the day 1 to 3 outlooks as "SWODY1" ... "SWODY3" in
+  // SPCNHC.zip; the roundups ("RWRMTMT") as single products only.
+  static constexpr const char* kNationalGroup = "KSPC";
+  static constexpr const char* kTropicalGroup = "KTPC";
+  static constexpr const char* kOutlookGroup = "SPCNHC";
+  static constexpr const char* kRoundupGroup = "roundups";
 
   // Listens on 127.0.0.1 at port (0: any free port).
   explicit ProductServer(quint16 port = 0, QObject* parent = nullptr);
@@ -62,9 +78,24 @@ class ProductServer : public QObject {
   bool LoadCatalogue(const QString& path);
   // Loads the catalogue and every *.txt / *.TXT file below folder: each
   // product whose AWIPS identifier belongs to an office goes to that
-  // office's bundle.  The number of products taken; -1 when the catalogue
-  // or the folder cannot be read.
+  // office's bundle; national, tropical and roundup products go to their
+  // groups under the names the program asks for (see GroupNames).  The
+  // number of products taken; -1 when the catalogue or the folder cannot
+  // be read.
   int LoadProducts(const QString& folder, const QString& cataloguePath);
+  // The groups and identifiers under which a product that belongs to no
+  // office is served, from its AWIPS identifier ("SEL9", "SWODY1",
+  // "TCPAT1", "RWRMT"): SEL, SAW, WOU, SWOMCD, SWODY1-3, PWO and STADTS or
+  // STAHRY to KSPC (the outlooks also to SPCNHC); TCP, TCM, TCD of bins 1
+  // to 5 and TWO, TWD of the Atlantic and East Pacific to KTPC; a roundup
+  // under its identifier and the state of its first UGC ("RWRMT" + "MT").
+  // Empty for the others.
+  static QList<QPair<QString, QString>> GroupNames(const QString& pil, const QByteArray& product);
+  // The centres of counties and zones for the map data file: counties.csv,
+  // zones.csv and, where present, zones_retired.csv of the folder (columns
+  // ugc, lat, lon).  The number of centres; -1 when neither of the first two
+  // can be read.
+  int LoadCentres(const QString& geoFolder);
   // Adds a product as it is under its identifier ("TOROUNOK").  The office
   // comes from the catalogue; for identifiers it does not know, "K" and
   // the identifier's characters 4-6 ("PHFO" for HFO).  Gives the office.
@@ -72,11 +103,13 @@ class ProductServer : public QObject {
   void AddProduct(const QString& office, const QString& id8, const QByteArray& text);
   void RemoveProduct(const QString& id8);
   void ClearProducts();
-  QStringList Offices() const;                           // offices with products, sorted
-  QStringList Identifiers(const QString& office) const;  // their identifiers, sorted
+  QStringList Offices() const;                           // offices with products, sorted (no groups)
+  QStringList Identifiers(const QString& office) const;  // the identifiers of an office or group, sorted
 
   // A document served as "<name>.TXT" in both product folders, besides the
   // products: older versions ("1_WSWOUNOK") and the status message ("GCSTATUS").
+  // Without one of its own the status message is made at each request: a
+  // short product issued then, saying that the servers run normally.
   void AddDocument(const QString& name, const QByteArray& bytes) { documents_.insert(name, bytes); }
 
   // A picture served under its file name ("RADALLUS.GIF") in both product folders.
@@ -101,6 +134,18 @@ class ProductServer : public QObject {
   void SetLastModified(const QString& office, const QDateTime& when);
   QDateTime LastModified(const QString& office);
 
+  // The map data file as served now, and its Last-Modified (kept like a
+  // bundle's).  One line per zone or county of each event in effect in the
+  // products served (their VTEC lines followed in order of issue: an event
+  // cancelled, expired or upgraded is left out), "code,kind,ugc,end,lon;lat"
+  // with the map legend's code ("TOR", "SVA"; others the phenomenon and
+  // significance letters, "HTY"), kind Z or C, the event's VTEC end (when
+  // shifting: an hour after the build) and the centre from LoadCentres; and
+  // one line per LAT...LON polygon of an event, "code,L,ugc,end,lat;lon;...".
+  // Sorted, CR LF line ends.
+  QByteArray MapDataBytes();
+  QDateTime MapDataLastModified();
+
   // --- time -----------------------------------------------------------------
 
   // The clock file shows the UTC time moved by this many minutes.
@@ -113,6 +158,12 @@ class ProductServer : public QObject {
   // UGC expiry now + 1 hour, the first issuance line after the heading
   // "1030 AM UTC Mon Dec 14 2026".  Everything else unchanged.
   static QByteArray ShiftProduct(const QByteArray& product, const QDateTime& nowUtc);
+  // A national or tropical product moved to nowUtc: ShiftProduct, and every
+  // other time of the forms DDHHMMZ and DD/HHMMZ (valid periods, watch and
+  // storm times) and the "SPC AC 031739" line's time moved as far as the
+  // heading, so that periods keep their length ("Valid 031630Z - 041200Z"
+  // of a product headed 031740 becomes now - 70 minutes to now + 18:20).
+  static QByteArray ShiftNationalProduct(const QByteArray& product, const QDateTime& nowUtc);
 
   // --- faults and requests --------------------------------------------------
 
@@ -137,6 +188,11 @@ class ProductServer : public QObject {
     QByteArray lastModified;
   };
   enum class Answer { Normal, NotFound, ErrorPage, ShortBody, Corrupt };
+  struct Generated {
+    bool stale = true;
+    QDateTime lastModified;
+    QByteArray bytes;
+  };
   struct Bundle {
     bool stale = true;
     bool lastModifiedSet = false;  // by SetLastModified since the last change
@@ -158,6 +214,8 @@ class ProductServer : public QObject {
   void Changed(const QString& office);
   Bundle& Built(const QString& office);
   QString OfficeOfPil(const QString& pil) const;
+  bool ServesBundle(const QString& group) const;
+  Generated& BuiltMapData();
   void Log(const QString& line) const;
 
   QTcpServer server_;
@@ -168,6 +226,8 @@ class ProductServer : public QObject {
   QMap<QString, QByteArray> products_;        // identifier -> its latest product
   QHash<QString, QString> officeOf_;          // identifier -> office
   QMap<QString, Bundle> bundles_;
+  QHash<QString, QPair<QByteArray, QByteArray>> centres_;  // UGC -> (lon, lat) as written
+  Generated mapData_;
   QHash<QString, Fault> faults_;
   QHash<QString, QByteArray> documents_;
   QHash<QString, QByteArray> pictures_;

@@ -1,12 +1,16 @@
 // gc_product_server: the tests' product server as a program of its own, to
-// run Galecrest against (GALECREST_PRIMARY_SERVER / GALECREST_BACKUP_SERVER).
-// Prints "Product server at http://127.0.0.1:<port>" on stdout, the offices
-// it has products for on stderr, and serves until SIGTERM or SIGINT.
+// run Galecrest against (GALECREST_PRIMARY_SERVER / GALECREST_BACKUP_SERVER /
+// GALECREST_WEB_SITE).  Prints "Product server at http://127.0.0.1:<port>"
+// on stdout, the offices it has products for, its national, tropical and
+// roundup products and the states of its map data on stderr, and serves
+// until SIGTERM or SIGINT.
 
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QMap>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -35,7 +39,8 @@ int main(int argc, char** argv) {
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Serves office bundles, single products and the clock file on 127.0.0.1."));
+      QStringLiteral("Serves the clock file, office bundles, national and tropical bundles, single products,\n"
+                     "roundups, the map data, the status message and the version file on 127.0.0.1."));
   parser.addHelpOption();
   const QCommandLineOption products(QStringLiteral("products"), QStringLiteral("Folder of product files."),
                                     QStringLiteral("DIR"),
@@ -50,7 +55,11 @@ int main(int argc, char** argv) {
                                        QStringLiteral("MINUTES"), QStringLiteral("0"));
   const QCommandLineOption shift(QStringLiteral("shift-to-now"),
                                  QStringLiteral("Rewrite the products' times to the current time."));
-  parser.addOptions({products, catalogue, port, clockOffset, shift});
+  const QCommandLineOption geo(QStringLiteral("geo"),
+                               QStringLiteral("Folder of counties.csv and zones.csv for the map data (default: the "
+                                              "folder geo beside the products folder)."),
+                               QStringLiteral("DIR"));
+  parser.addOptions({products, catalogue, port, clockOffset, shift, geo});
   parser.process(app);
 
   bool portOk = false, offsetOk = false;
@@ -74,9 +83,11 @@ int main(int argc, char** argv) {
             .arg(parser.value(products), parser.value(catalogue)));
     return 1;
   }
+  const QString geoFolder =
+      parser.isSet(geo) ? parser.value(geo) : QDir(parser.value(products)).absoluteFilePath(QStringLiteral("../geo"));
+  const int centres = server.LoadCentres(geoFolder);
   server.SetClockOffsetMinutes(offset);
   server.SetShiftToNow(parser.isSet(shift));
-  server.SetLog(Err);
 
   std::printf("Product server at %s\n", server.Url().toLatin1().constData());
   std::fflush(stdout);
@@ -86,6 +97,28 @@ int main(int argc, char** argv) {
           .arg(parser.value(products)));
   for (const QString& office : server.Offices())
     Err(QStringLiteral("  %1: %2").arg(office, server.Identifiers(office).join(u' ')));
+  using testing_support::ProductServer;
+  const struct {
+    const char* group;
+    const char* caption;
+  } groups[] = {{ProductServer::kNationalGroup, "National products (KSPC.zip)"},
+                {ProductServer::kOutlookGroup, "Day 1 to 3 outlooks (SPCNHC.zip)"},
+                {ProductServer::kTropicalGroup, "Tropical products (KTPC.zip)"},
+                {ProductServer::kRoundupGroup, "Roundups"}};
+  for (const auto& g : groups)
+    Err(QStringLiteral("%1: %2").arg(QLatin1String(g.caption), server.Identifiers(QLatin1String(g.group)).join(u' ')));
+  if (centres < 0)
+    Err(QStringLiteral("No counties.csv or zones.csv in %1: the map data has polygons only").arg(geoFolder));
+  // The states of the map data, with their number of lines.
+  QMap<QString, int> states;
+  const QList<QByteArray> lines = server.MapDataBytes().split('\n');
+  for (const QByteArray& line : lines)
+    if (line.count(',') >= 4) ++states[QString::fromLatin1(line.split(',').value(2).left(2))];
+  QStringList perState;
+  for (auto it = states.cbegin(); it != states.cend(); ++it)
+    perState << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+  Err(QStringLiteral("Map data (ActiveWWA.txt): %1").arg(perState.join(QStringLiteral(", "))));
+  server.SetLog(Err);
 
   // SIGTERM and SIGINT end the event loop through a socket pair.
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {

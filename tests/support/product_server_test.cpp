@@ -1,5 +1,7 @@
 // The product server as a client sees it: clock file, bundles built from a
-// products folder, single products, Last-Modified, faults, times moved to now.
+// products folder, single products, Last-Modified, faults, times moved to
+// now; the national, tropical and roundup products under the names the
+// program asks for, the map data file, the status message and the version file.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -15,6 +17,7 @@
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
+#include "version.h"
 
 using testing_support::ProductServer;
 using testing_support::WaitUntil;
@@ -372,6 +375,345 @@ TEST(ProductServer, ShiftToNowOnServedProducts) {
 
   server.SetShiftToNow(false);
   EXPECT_EQ(client.Get(server.BackupUrl() + "SVRTSAOK.TXT").body, kSvr);
+}
+
+// --- national, tropical and roundup products ---------------------------------
+
+QByteArray NationalFixture(const QString& name) {
+  return testing_support::readFile(QStringLiteral(GALECREST_NATIONAL_FIXTURES "/") + name);
+}
+QByteArray RoundupFixture(const QString& name) {
+  return testing_support::readFile(QStringLiteral(GALECREST_CONDITIONS_FIXTURES "/") + name);
+}
+
+TEST(ProductServer, NationalTropicalAndRoundupProductsUnderTheProgramsNames) {
+  // Real products in a folder of their own: the national and tropical
+  // fixtures (an outlook-points product the program never asks for among
+  // them) and two roundups.
+  QTemporaryDir dir;
+  const QString products = dir.path() + "/products";
+  ASSERT_TRUE(QDir().mkpath(products + "/national"));
+  ASSERT_TRUE(QDir().mkpath(products + "/roundups"));
+  const QStringList national = QDir(GALECREST_NATIONAL_FIXTURES).entryList({"*.txt"}, QDir::Files);
+  ASSERT_EQ(national.size(), 15);
+  for (const QString& name : national)
+    ASSERT_TRUE(testing_support::writeFile(products + "/national/" + name, NationalFixture(name)));
+  for (const char* name : {"RWRMTMT.TXT", "RWRWA_202210231820.txt"})
+    ASSERT_TRUE(testing_support::writeFile(products + "/roundups/" + name, RoundupFixture(name)));
+  ASSERT_TRUE(testing_support::writeFile(dir.path() + "/catalogue.ini", CatalogueSection("KOUN", "OK")));
+
+  ProductServer server;
+  EXPECT_EQ(server.LoadProducts(products, dir.path() + "/catalogue.ini"), 16);
+  EXPECT_TRUE(server.Offices().isEmpty()) << "the groups are no offices";
+  Client client;
+
+  // The bundles of the national text cycle, the tropical cycle and the outlook summary.
+  const struct {
+    const char* bundle;
+    QList<QPair<QString, QString>> members;  // member, fixture
+  } bundles[] = {
+      {"KSPC.zip",
+       {{"SAWWNSUS.txt", "SAW3_100329.txt"},
+        {"SELWNSUS.txt", "SEL9_202205012048.txt"},  // the later of the two watches
+        {"STAHRYUS.txt", "STADTS_202311061215.txt"},
+        {"SWODY1US.txt", "SWODY1_201804031740.txt"},
+        {"SWODY2US.txt", "SWODY2_201803311714.txt"},
+        {"SWODY3US.txt", "SWODY3_201803290708.txt"},
+        {"SWOWKCUS.txt", "SWOMCD_202003240850.txt"},
+        {"WOUWNSUS.txt", "WOU6_201804031713.txt"}}},
+      {"KTPC.zip",
+       {{"HADT41US.txt", "TCDAT1_202010101441.txt"},
+        {"HAFT25US.txt", "TCMAT5_200608292045.txt"},
+        {"HAPT31US.txt", "TCPAT1_202010120245.txt"},
+        {"HAPT32US.txt", "TCPAT2_201706190240.txt"},
+        {"HEPZ32US.txt", "TCPEP2_201406031822.txt"}}},
+      {"SPCNHC.zip",
+       {{"SWODY1.txt", "SWODY1_201804031740.txt"},
+        {"SWODY2.txt", "SWODY2_201803311714.txt"},
+        {"SWODY3.txt", "SWODY3_201803290708.txt"}}},
+  };
+  for (const auto& b : bundles) {
+    const Fetched fetched = client.Get(server.PrimaryUrl() + b.bundle);
+    EXPECT_EQ(fetched.status, 200) << b.bundle;
+    EXPECT_TRUE(HttpDate(fetched.lastModified).isValid()) << b.bundle;
+    const auto members = Unzip(fetched.body);
+    ASSERT_TRUE(members.has_value()) << b.bundle;
+    QStringList names;
+    for (const auto& [member, fixture] : b.members) {
+      names << member;
+      EXPECT_EQ(members->value(member), NationalFixture(fixture)) << b.bundle << " " << member.toStdString();
+    }
+    EXPECT_EQ(members->keys(), names) << b.bundle;
+  }
+
+  // Single products in both folders, the roundups under their state's name.
+  const struct {
+    QString url;
+    QByteArray body;  // empty: 404
+  } singles[] = {
+      {server.BackupUrl() + "SELWNSUS.TXT", NationalFixture("SEL9_202205012048.txt")},
+      {server.PrimaryUrl() + "STAHRYUS.TXT", NationalFixture("STADTS_202311061215.txt")},
+      {server.BackupUrl() + "HEPZ32US.TXT", NationalFixture("TCPEP2_201406031822.txt")},
+      {server.PrimaryUrl() + "RWRMTMT.TXT", RoundupFixture("RWRMTMT.TXT")},
+      {server.BackupUrl() + "RWRMTMT.TXT", RoundupFixture("RWRMTMT.TXT")},
+      {server.BackupUrl() + "RWRWAWA.TXT", RoundupFixture("RWRWA_202210231820.txt")},
+      {server.BackupUrl() + "PWOWNSUS.TXT", {}},
+      {server.BackupUrl() + "PTSDY2.TXT", {}},
+      {server.PrimaryUrl() + "roundups.zip", {}},
+  };
+  for (const auto& c : singles) {
+    const Fetched fetched = client.Get(c.url);
+    EXPECT_EQ(fetched.status, c.body.isEmpty() ? 404 : 200) << c.url.toStdString();
+    if (!c.body.isEmpty()) {
+      EXPECT_EQ(fetched.body, c.body) << c.url.toStdString();
+    }
+  }
+}
+
+TEST(ProductServer, GroupNamesOfIdentifiers) {
+  using Names = QList<QPair<QString, QString>>;
+  const QByteArray roundup = "ASUS45 KTFX 112010\r\nRWRMT \r\n\r\nMTZ001>007-043-112100-\r\nWest of the divide\r\n";
+  const struct {
+    const char* pil;
+    QByteArray product;
+    Names names;
+  } cases[] = {
+      {"SEL9", {}, {{"KSPC", "SELWNSUS"}}},
+      {"SAW3", {}, {{"KSPC", "SAWWNSUS"}}},
+      {"WOU6", {}, {{"KSPC", "WOUWNSUS"}}},
+      {"SWOMCD", {}, {{"KSPC", "SWOWKCUS"}}},
+      {"SWODY2", {}, {{"KSPC", "SWODY2US"}, {"SPCNHC", "SWODY2"}}},
+      {"STADTS", {}, {{"KSPC", "STAHRYUS"}}},
+      {"STAHRY", {}, {{"KSPC", "STAHRYUS"}}},
+      {"TCPAT1", {}, {{"KTPC", "HAPT31US"}}},
+      {"TCMAT5", {}, {{"KTPC", "HAFT25US"}}},
+      {"TCDAT2", {}, {{"KTPC", "HADT42US"}}},
+      {"TWOAT", {}, {{"KTPC", "HAWT20US"}}},
+      {"TWDAT", {}, {{"KTPC", "HATT20US"}}},
+      {"TCPEP3", {}, {{"KTPC", "HEPZ33US"}}},
+      {"TCMEP1", {}, {{"KTPC", "HEFZ21US"}}},
+      {"TCDEP4", {}, {{"KTPC", "HEDZ44US"}}},
+      {"TWOEP", {}, {{"KTPC", "HEWZ20US"}}},
+      {"TWDEP", {}, {{"KTPC", "HETNHCUS"}}},
+      {"RWRMT", roundup, {{"roundups", "RWRMTMT"}}},
+      // What the program never asks for: the central Pacific, updates, outlook points, others.
+      {"TCMCP1", {}, {}},
+      {"TWOCP", {}, {}},
+      {"TCUAT1", {}, {}},
+      {"TCPAT6", {}, {}},
+      {"PTSDY2", {}, {}},
+      {"SWODY4", {}, {}},
+      {"PNSWSH", {}, {}},
+      {"RWRMT", "ASUS45 KTFX 112010\r\nRWRMT\r\nno UGC line\r\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProductServer::GroupNames(c.pil, c.product), c.names) << c.pil;
+}
+
+TEST(ProductServer, ShiftNationalProductKeepsThePeriods) {
+  const struct {
+    const char* file;
+    QDateTime now;
+    QList<QPair<QByteArray, QByteArray>> changes;  // each text before and after
+  } cases[] = {
+      // Headed 031740 on 3 April: valid from 70 minutes before to 18:20 after.
+      {"SWODY1_201804031740.txt",
+       QDateTime(QDate(2026, 12, 14), QTime(10, 30), Qt::UTC),
+       {{"KWNS 031740", "KWNS 141030"},
+        {"SPC AC 031739", "SPC AC 141029"},
+        {"1239 PM CDT Tue Apr 03 2018", "1030 AM UTC Mon Dec 14 2026"},
+        {"Valid 031630Z - 041200Z", "Valid 140920Z - 150450Z"}}},
+      // Across the end of March and of December.
+      {"SWODY3_201803290708.txt",
+       QDateTime(QDate(2026, 12, 30), QTime(23, 0), Qt::UTC),
+       {{"KWNS 290708", "KWNS 302300"},
+        {"SPC AC 290707", "SPC AC 302259"},
+        {"0207 AM CDT Thu Mar 29 2018", "1100 PM UTC Wed Dec 30 2026"},
+        {"Valid 311200Z - 011200Z", "Valid 020352Z - 030352Z"}}},
+      // No issuance line: the heading's day in a month of 31 days; the UGC-less watch times.
+      {"SAW3_100329.txt",
+       QDateTime(QDate(2026, 7, 1), QTime(0, 0), Qt::UTC),
+       {{"KWNS 100329", "KWNS 010000"},
+        {"SPC AWW 100329", "SPC AWW 010000"},
+        {"100335Z - 100900Z", "010006Z - 010531Z"}}},
+      // Day/time with a slash; the first of the next month.
+      {"TCMAT5_200608292045.txt",
+       QDateTime(QDate(2026, 2, 27), QTime(20, 45), Qt::UTC),
+       {{"KNHC 292045", "KNHC 272045"},
+        {"2100 UTC TUE AUG 29 2006", "845 PM UTC Fri Feb 27 2026"},
+        {"AT 29/2100Z", "AT 27/2100Z"},
+        {"AT 29/1800Z", "AT 27/1800Z"},
+        {"VALID 30/0600Z", "VALID 28/0600Z"},
+        {"VALID 30/1800Z", "VALID 28/1800Z"},
+        {"VALID 31/0600Z", "VALID 01/0600Z"},
+        {"VALID 31/1800Z", "VALID 01/1800Z"},
+        {"VALID 01/1800Z", "VALID 02/1800Z"},
+        {"VALID 02/1800Z", "VALID 03/1800Z"},
+        {"VALID 03/1800Z", "VALID 04/1800Z"},
+        {"AT 30/0300Z", "AT 28/0300Z"}}},
+  };
+  for (const auto& c : cases) {
+    const QByteArray original = NationalFixture(c.file);
+    // Applied from the last to the first, so that no new text is changed again.
+    QByteArray expected = original;
+    for (auto it = c.changes.crbegin(); it != c.changes.crend(); ++it) {
+      EXPECT_GE(expected.count(it->first), 1) << c.file << " " << it->first.toStdString();
+      expected.replace(it->first, it->second);
+    }
+    EXPECT_EQ(ProductServer::ShiftNationalProduct(original, c.now), expected) << c.file;
+  }
+  // A watch with a UGC line: its expiry as ShiftProduct has it, an hour on.
+  const QByteArray sel = NationalFixture("SEL9_202205012048.txt");
+  const QDateTime now(QDate(2026, 12, 14), QTime(10, 30), Qt::UTC);
+  EXPECT_EQ(ProductServer::ShiftNationalProduct(sel, now),
+            ProductServer::ShiftProduct(sel, now).replace("SPC WW 012048", "SPC WW 141030"));
+  EXPECT_TRUE(ProductServer::ShiftProduct(sel, now).contains("TXZ000-141130-"));
+}
+
+// --- the map data file ------------------------------------------------------
+
+// A tornado warning with a polygon for two counties, then a statement that
+// cancels one of them and draws a smaller polygon; winter products for
+// zones (one without a centre), and a watch of the national group.
+const QByteArray kMapTor =
+    "WFUS54 KOUN 121445\r\r\nTOROUN\r\r\n\r\r\nOKC027-087-121530-\r\r\n"
+    "/O.NEW.KOUN.TO.W.0017.150412T1445Z-150412T1530Z/\r\r\n\r\r\nTORNADO WARNING\r\r\n"
+    "945 AM CDT SUN APR 12 2015\r\r\n\r\r\nLAT...LON 3520 9740 3530 9720 3510 9700\r\r\n      3500 9730\r\r\n"
+    "TIME...MOT...LOC 1445Z 240DEG 25KT 3520 9740\r\r\n\r\r\n$$\r\r\n";
+const QByteArray kMapSvs =
+    "WWUS54 KOUN 121505\nSVSOUN\n\nSEVERE WEATHER STATEMENT\n1005 AM CDT SUN APR 12 2015\n\n"
+    "OKC087-121530-\n/O.CAN.KOUN.TO.W.0017.000000T0000Z-150412T1530Z/\n\nTHE WARNING IS CANCELLED.\n\n$$\n\n"
+    "OKC027-121530-\n/O.CON.KOUN.TO.W.0017.000000T0000Z-150412T1530Z/\n\nLAT...LON 3520 9740 3530 9720 3510 "
+    "9710\n\n$$\n";
+const QByteArray kMapWsw =
+    "WWUS44 KOUN 120900\nWSWOUN\n\nWINTER STORM MESSAGE\n400 AM CDT SUN APR 12 2015\n\nOKZ004>006-\nOKZ999-130000-\n"
+    "/O.NEW.KOUN.WS.W.0003.150412T1800Z-150413T0000Z/\n/O.NEW.KOUN.HT.Y.0001.150412T1800Z-150413T0000Z/\n\n$$\n";
+const QByteArray kMapWou =
+    "WOUS64 KWNS 121400\nWOU6  \n\nTORNADO WATCH OUTLINE UPDATE FOR WT 26\n900 AM CDT SUN APR 12 2015\n\n"
+    "TXC001-130000-\n/O.NEW.KWNS.TO.A.0026.150412T1400Z-150413T0000Z/\n\n$$\n";
+
+struct CentresFolder {
+  CentresFolder() {
+    EXPECT_TRUE(testing_support::writeFile(dir.path() + "/counties.csv",
+                                           "state_fips,county_fips,ugc,name,state,cwa,cwa_all,lat,lon,time_zone\n"
+                                           "40,027,OKC027,Cleveland,OK,OUN,OUN,35.2023,-97.3264,C\n"
+                                           "40,087,OKC087,McClain,OK,OUN,OUN,35.0092,-97.4440,C\n"
+                                           "48,001,TXC001,Anderson,TX,FWD,FWD,31.8133,-95.6525,C\n"));
+    EXPECT_TRUE(
+        testing_support::writeFile(dir.path() + "/zones.csv",
+                                   "ugc,state,zone,name,cwa,cwa_all,lat,lon,time_zone,fe_area,short_name\n"
+                                   "OKZ004,OK,004,Texas,OUN,OUN,36.7480,-101.4893,C,,Texas\n"
+                                   "OKZ005,OK,005,\"Beaver, the county\",OUN,OUN,36.7497,-100.4767,C,,Beaver\n"));
+    EXPECT_TRUE(testing_support::writeFile(dir.path() + "/zones_retired.csv",
+                                           "ugc,name_2022,cwa,lat,lon,name_source,in_iem_discontinued\n"
+                                           "OKZ006,Old Harper,OUN,36.7981,-99.6671,nws,yes\n"
+                                           "OKZ005,Old Beaver,OUN,1.0,-1.0,nws,yes\n"));
+  }
+  QTemporaryDir dir;
+};
+
+TEST(ProductServer, MapDataOfTheEventsInEffect) {
+  CentresFolder centres;
+  ProductServer server;
+  EXPECT_EQ(server.LoadCentres(centres.dir.path()), 6);
+  // Added out of order: the statement comes after the warning by its time of issue.
+  server.AddProduct("KOUN", "SVSOUNOK", kMapSvs);
+  server.AddProduct("KOUN", "WSWOUNOK", kMapWsw);
+  server.AddProduct("KOUN", "TOROUNOK", kMapTor);
+  server.AddProduct("KSPC", "WOUWNSUS", kMapWou);
+  Client client;
+  const QString url = server.Url() + ProductServer::kMapDataPath;
+
+  const Fetched first = client.Get(url);
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.contentType, "text/plain");
+  EXPECT_TRUE(HttpDate(first.lastModified).isValid()) << first.lastModified.toStdString();
+  const QByteArray expected =
+      "HTY,Z,OKZ004,150413T0000Z,-101.4893;36.7480\r\n"
+      "HTY,Z,OKZ005,150413T0000Z,-100.4767;36.7497\r\n"
+      "HTY,Z,OKZ006,150413T0000Z,-99.6671;36.7981\r\n"
+      "TOA,C,TXC001,150413T0000Z,-95.6525;31.8133\r\n"
+      "TOR,C,OKC027,150412T1530Z,-97.3264;35.2023\r\n"
+      "TOR,L,OKC027,150412T1530Z,35.20;-97.40;35.30;-97.20;35.10;-97.10\r\n"
+      "WSW,Z,OKZ004,150413T0000Z,-101.4893;36.7480\r\n"
+      "WSW,Z,OKZ005,150413T0000Z,-100.4767;36.7497\r\n"
+      "WSW,Z,OKZ006,150413T0000Z,-99.6671;36.7981\r\n";
+  EXPECT_EQ(first.body, expected);
+  EXPECT_EQ(server.MapDataBytes(), expected);
+  for (const QByteArray& line : first.body.split('\n')) {
+    if (line.isEmpty()) continue;
+    EXPECT_GE(line.size() - 1, 35) << line.toStdString();  // the map reads only such lines
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line.at(line.size() - 2)))) << line.toStdString();
+  }
+
+  // Unchanged content: the same stamp, and HEAD tells it without the body.
+  const Fetched head = client.Head(url);
+  EXPECT_EQ(head.lastModified, first.lastModified);
+  EXPECT_TRUE(head.body.isEmpty());
+  EXPECT_EQ(head.contentLength, QByteArray::number(expected.size()));
+
+  // Without its warning the statement's polygon and county go too; a later stamp.
+  server.RemoveProduct("TOROUNOK");
+  server.RemoveProduct("SVSOUNOK");
+  const Fetched changed = client.Get(url);
+  EXPECT_FALSE(changed.body.contains("TOR,")) << changed.body.toStdString();
+  EXPECT_GT(HttpDate(changed.lastModified), HttpDate(first.lastModified));
+
+  // The warning alone, moved to now: both counties and its own polygon;
+  // every event ends an hour after the data was made.
+  server.AddProduct("KOUN", "TOROUNOK", kMapTor);
+  server.SetShiftToNow(true);
+  const QDateTime before = QDateTime::currentDateTimeUtc();
+  const QByteArray shifted = client.Get(url).body;
+  const QDateTime after = QDateTime::currentDateTimeUtc();
+  const QList<QByteArray> lines = shifted.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 10) << shifted.toStdString();
+  auto endAt = [](const QDateTime& t) { return t.addSecs(3600).toString("yyMMdd'T'HHmm'Z'").toLatin1(); };
+  for (const QByteArray& line : lines) {
+    const QByteArray end = line.split(',').value(3);
+    EXPECT_TRUE(end == endAt(before) || end == endAt(after)) << line.toStdString();
+  }
+  EXPECT_TRUE(shifted.contains("TOR,C,OKC087,")) << shifted.toStdString();
+  EXPECT_TRUE(shifted.contains(",35.20;-97.40;35.30;-97.20;35.10;-97.00;35.00;-97.30\r\n")) << shifted.toStdString();
+}
+
+TEST(ProductServer, StatusMessageAndVersionFile) {
+  ProductServer server;
+  Client client;
+  const QByteArray version = QByteArray::number(kVersionMajor) + "." + QByteArray::number(kVersionMinor) + "\r\n";
+  const QDateTime before = QDateTime::currentDateTimeUtc();
+  const struct {
+    QString url;
+    QByteArray start;
+  } cases[] = {
+      {server.Url() + ProductServer::kVersionPath, version},
+      {server.PrimaryUrl() + "GCSTATUS.TXT", "NOUS40 KGCS "},
+      {server.BackupUrl() + "GCSTATUS.TXT", "NOUS40 KGCS "},
+  };
+  for (const auto& c : cases) {
+    const Fetched fetched = client.Get(c.url);
+    EXPECT_EQ(fetched.status, 200) << c.url.toStdString();
+    EXPECT_EQ(fetched.contentType, "text/plain");
+    EXPECT_TRUE(fetched.body.startsWith(c.start)) << fetched.body.toStdString();
+  }
+  EXPECT_EQ(client.Get(server.Url() + ProductServer::kVersionPath).body, version);
+
+  // The status message is issued at the request: its heading and issuance line tell now.
+  const QByteArray status = client.Get(server.PrimaryUrl() + "GCSTATUS.TXT").body;
+  const QDateTime after = QDateTime::currentDateTimeUtc();
+  const QList<QByteArray> lines = status.split('\n');
+  ASSERT_GE(lines.size(), 6);
+  const QByteArray heading = lines[0].trimmed();
+  EXPECT_TRUE(heading.endsWith(before.toString("ddHHmm").toLatin1()) ||
+              heading.endsWith(after.toString("ddHHmm").toLatin1()))
+      << heading.toStdString();
+  EXPECT_EQ(lines[1].trimmed(), "GCSTATUS");
+  EXPECT_TRUE(status.contains("running normally")) << status.toStdString();
+  EXPECT_FALSE(status.toUpper().contains("VALID")) << "the expiry comes from the heading";
+  EXPECT_TRUE(status.endsWith("$$\r\n"));
+
+  // A status message of the test's own replaces it.
+  server.AddDocument("GCSTATUS", "Galecrest status\r\nAll servers are down.\r\n");
+  EXPECT_EQ(client.Get(server.BackupUrl() + "GCSTATUS.TXT").body, "Galecrest status\r\nAll servers are down.\r\n");
 }
 
 }  // namespace
