@@ -20,6 +20,14 @@ TEST(Servers, EnvironmentOverridesTheBuiltInAddress) {
   qunsetenv("GALECREST_PRIMARY_SERVER");
 }
 
+// A user can point every address elsewhere only if the README names its variable.
+TEST(Servers, TheReadmeNamesEveryVariable) {
+  const QByteArray readme = testing_support::readFile(GALECREST_SOURCE_DATA_DIR "/../README.md");
+  ASSERT_FALSE(readme.isEmpty());
+  for (const platform::ServerAddress* server : platform::kServerAddresses)
+    EXPECT_TRUE(readme.contains("`GALECREST_" + QByteArray(server->name) + "`")) << server->name;
+}
+
 TEST(Clock, AnInstalledClockGivesTheTimeAndZone) {
   const QDateTime utc(QDate(2026, 1, 1), QTime(5, 30), Qt::UTC);
   platform::ManualClock manual(utc, QTimeZone("America/Chicago"));
