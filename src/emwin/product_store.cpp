@@ -102,39 +102,53 @@ void ProductStore::FileStore(const QByteArray& block, const QString& name, const
   auto fail = [&](const QString& what) {
     LogEvent(QStringLiteral("EMWIN Store"), 75, what + QStringLiteral("\r\nFilename: ") + name);
   };
-  if (part == 1) QFile::remove(temp);
+  // A transmission that cannot be assembled whole is dropped: neither its
+  // map nor its file may claim a part the other lacks.
+  auto drop = [&](const QString& what) {
+    fail(what);
+    QFile::remove(temp);
+    QFile::remove(mapPath);
+    MapCache().remove(mapPath);
+  };
 
   PartMap map = ReadMap(mapPath, date, total);
   if (map.complete) {
     Status(QStringLiteral("Ignoring Duplicate ") + name + partText);
     return;
   }
-  if (map.date.isEmpty()) map.flags = QString(total, QLatin1Char('-'));  // a new transmission
+  // Part 1 starts the assembly anew, of a new transmission or of a repeat
+  // of one whose last parts were lost: the file is built from the parts
+  // that follow it.
+  if (part == 1) {
+    QFile::remove(temp);
+    map.flags = QString(total, QLatin1Char('-'));
+  } else if (map.date.isEmpty()) {
+    map.flags = QString(total, QLatin1Char('-'));  // a new transmission, its first part lost
+  }
   Status(QStringLiteral("Receiving ") + name + partText);
   const bool earlierComplete = !map.flags.left(part - 1).contains(QLatin1Char('-'));
-  const bool already = map.flags.at(part - 1) == QLatin1Char('*');
   // Parts are kept in order and once: a part is appended only after all the
   // parts before it; a repeated part changes nothing.
-  if (already) return;
+  if (map.flags.at(part - 1) == QLatin1Char('*')) return;
   const QString flags = map.flags.left(part - 1) + QLatin1Char('*') + QString(total - part, QLatin1Char('-'));
-  if (!WriteMap(mapPath, QLatin1Char('N') + date + flags)) {
-    fail(QStringLiteral("The part map cannot be written"));
-    return;
-  }
   if (earlierComplete) {
     // Parts 1 .. part - 1 are in the file once each, so it never passes total x 1024 bytes.
     QFile out(temp);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
       QDir().mkpath(TempFolder());
       if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        fail(QStringLiteral("The product cannot be assembled"));
+        drop(QStringLiteral("The product cannot be assembled"));
         return;
       }
     }
     if (out.write(block.left(1024)) != qMin<qsizetype>(block.size(), 1024)) {
-      fail(QStringLiteral("The product cannot be assembled"));
+      drop(QStringLiteral("The product cannot be assembled"));
       return;
     }
+  }
+  if (!WriteMap(mapPath, QLatin1Char('N') + date + flags)) {
+    drop(QStringLiteral("The part map cannot be written"));
+    return;
   }
   if (part != total) return;
   if (flags.contains(QLatin1Char('-')) || !earlierComplete) {
@@ -143,11 +157,12 @@ void ProductStore::FileStore(const QByteArray& block, const QString& name, const
     MapCache().remove(mapPath);
     return;
   }
-  WriteMap(mapPath, QLatin1Char('Y') + date);
+  // Marked complete only once stored, so that a repeat can still store it.
   if (!Version(folder, name, temp)) {
     fail(QStringLiteral("The product cannot be stored"));
     return;
   }
+  WriteMap(mapPath, QLatin1Char('Y') + date);
   QFile::remove(temp);
   if (view_) view_->ProductStored(name);
   Status(QStringLiteral("Successfully Stored: ") + name);

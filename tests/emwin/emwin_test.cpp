@@ -165,6 +165,70 @@ TEST_F(EmwinTest, TheCaptureIsStoredAsItsOwnPacketsAssembleIt) {
   EXPECT_TRUE(statistics.endsWith("%\r\n"));
 }
 
+// A transmission repeated by the broadcast, with the same date, after its
+// first sending lost a part: the product is stored whole or not at all.
+TEST_F(EmwinTest, ARepeatedTransmissionIsStoredWhole) {
+  const QByteArray date = "03/03/2026 03:18:17 PM";
+  const QByteArray blocks[] = {
+      QByteArray("FXUS61 KBOX 031518\r\r\nAFDBOX\r\r\n").leftJustified(1024, 'a'),
+      QByteArray(1024, 'b'),
+      QByteArray("last block\r\r\n$$\r\r\n"),
+  };
+  const QByteArray whole = blocks[0] + blocks[1] + blocks[2];
+  // A part of the sequence: its number, and whether it reaches the store
+  // corrupted (a flipped byte fails its checksum).
+  struct Sent {
+    int part;
+    bool corrupted = false;
+  };
+  const struct {
+    const char* what;
+    QList<Sent> sent;
+    bool stored;
+  } cases[] = {
+      {"the last part lost, then the transmission again", {{1}, {2}, {3, true}, {1}, {2}, {3}}, true},
+      {"part 1 twice", {{1}, {1}, {2}, {3}}, true},
+      {"the last part lost, then the repeat from part 2", {{1}, {2}, {3, true}, {2}, {3}}, true},
+      {"the middle part lost, then the transmission again", {{1}, {2, true}, {3}, {1}, {2}, {3}}, true},
+      {"the repeat loses its part 1", {{1}, {2}, {3, true}, {1, true}, {2}, {3}}, true},
+      {"the repeat loses its part 2", {{1}, {2}, {3, true}, {1}, {2, true}, {3}}, false},
+      {"part 2 twice", {{1}, {2}, {2}, {3}}, true},
+  };
+  PacketReader reader(&view);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray name = "REPEAT0" + QByteArray::number(++n) + ".TXT";
+    QList<QByteArray> packets{MakePacket("LEAD" + QByteArray::number(n) + "000.TXT", 1, 1, date, "lead")};
+    for (const Sent& s : c.sent) {
+      QByteArray packet = MakePacket(name, s.part, 3, date, blocks[s.part - 1]);
+      if (s.corrupted) packet[300] = char(packet[300] ^ 0x5a);
+      packets << packet;
+    }
+    packets << MakePacket("TAIL" + QByteArray::number(n) + "000.TXT", 1, 1, date, "tail");
+    view.statuses.clear();
+    view.stored.clear();
+    Batch(reader, packets);
+    const QString path = gEMWINTextDir + QString::fromLatin1(name);
+    if (c.stored) {
+      EXPECT_EQ(readFile(path), whole);
+      EXPECT_EQ(view.stored.count(QString::fromLatin1(name)), 1);
+      EXPECT_TRUE(view.statuses.contains("Successfully Stored: " + QString::fromLatin1(name)))
+          << view.statuses.join("\n").toStdString();
+    } else {
+      EXPECT_FALSE(QFile::exists(path));
+      EXPECT_FALSE(view.stored.contains(QString::fromLatin1(name)));
+    }
+  }
+  // A repeat after the product is stored leaves it as it is, even with other bytes.
+  view.statuses.clear();
+  Batch(reader, {MakePacket("LEAD9000.TXT", 1, 1, date, "lead"), MakePacket("REPEAT01.TXT", 1, 3, date, "other"),
+                 MakePacket("REPEAT01.TXT", 2, 3, date, "other"), MakePacket("REPEAT01.TXT", 3, 3, date, "other"),
+                 MakePacket("TAIL9000.TXT", 1, 1, date, "tail")});
+  EXPECT_EQ(readFile(gEMWINTextDir + "REPEAT01.TXT"), whole);
+  EXPECT_TRUE(view.statuses.contains(PacketLine("Ignoring Duplicate", "REPEAT01.TXT", 3, 3)));
+}
+
 TEST_F(EmwinTest, EachRuleAndEachMend) {
   PacketReader reader(&view);
   const QByteArray date = "03/03/2026 03:17:36 PM";
