@@ -141,7 +141,18 @@ QCoro::Task<> SPCGDL() {
       Running() = false;
       co_return;
     }
-    // Only a picture replaces the stored one, and only whole.
+    if (reply.status == TransferStatus::ConnectFailed || reply.status == TransferStatus::ShortBody) {
+      // The site cannot be reached: the pictures after this one would fail
+      // alike, so the cycle ends here, with the status line as it was.
+      LogEvent(tag, 35756,
+               QStringLiteral("The picture site cannot be reached at ") + QLatin1String(p.path) + QStringLiteral(": ") +
+                   platform::TransferStatusWord(reply.status));
+      inet.Cancel();
+      Running() = false;
+      co_return;
+    }
+    // Only a picture replaces the stored one, and only whole; a missing
+    // picture leaves the others to be fetched.
     if (!reply.ok() || !IsPicture(reply.body)) {
       LogEvent(
           tag, reply.ok() ? 13 : 35756,

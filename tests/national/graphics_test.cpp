@@ -22,6 +22,7 @@
 #include "shell/reg_settings.h"
 #include "support/http_test_server.h"
 #include "support/product_server.h"
+#include "support/script_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/warning_lists.h"
@@ -186,6 +187,56 @@ TEST_F(GraphicsTest, ATimeOutKeepsWhatCameBefore) {
   EXPECT_TRUE(frame.tray.isEmpty()) << "the tray stays as it was";
   EXPECT_TRUE(QString::fromLatin1(readFile(LogFilePath())).contains("SPCGDL"));
   site.Release("/products/outlook/day1probotlk_torn.gif");
+}
+
+// A site that cannot be reached ends the cycle at its first picture with
+// one log entry; a picture it lacks costs that picture only.
+TEST_F(GraphicsTest, AnUnreachableSiteEndsTheCycleAMissingPictureDoesNot) {
+  const struct {
+    const char* what;
+    bool closedPort;
+    const char* path;  // the picture that fails, or nullptr
+    HttpTestServer::Reply reply;
+    int stored;
+    bool complete;
+  } cases[] = {
+      {"the site refuses connections", true, nullptr, {}, 0, false},
+      {"one picture missing", false, "/products/outlook/day2otlk.gif", {404, "Not Found", "text/html"}, 9, true},
+      {"the connection drops in the middle of a picture",
+       false,
+       "/products/outlook/day1probotlk_torn.gif",
+       {200, Gif(), "image/gif", false, false, 0, true},
+       2,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpTestServer other;
+    for (int i = 0; i < 10; ++i)
+      other.Serve(kPaths[i], {200, i == 0 ? Png(40) : Gif(), i == 0 ? "image/png" : "image/gif"});
+    if (c.path) other.Serve(c.path, c.reply);
+    const QString url =
+        c.closedPort ? QStringLiteral("http://127.0.0.1:%1").arg(testing_support::FreeLocalPort()) : other.Url();
+    qputenv("GALECREST_SPC_WEB_SITE", url.toUtf8());
+    QDir(platform::programPath("national")).removeRecursively();
+    QFile::remove(LogFilePath());
+    frame.statuses.clear();
+    frame.captions.clear();
+    frame.tray.clear();
+    Check({1, 5, 6, 7, 9});
+    Await(SPCGDL(), 60000);
+    EXPECT_EQ(Stored().size(), c.stored) << Stored().join(" ").toStdString();
+    EXPECT_EQ(EnabledItems().size(), c.stored);
+    const QString log = QString::fromLatin1(readFile(LogFilePath()));
+    EXPECT_EQ(log.count("SPCGDL"), 1) << log.toStdString();
+    EXPECT_EQ(frame.statuses.contains("National products download complete"), c.complete)
+        << frame.statuses.join("\n").toStdString();
+    if (!c.complete) {
+      EXPECT_TRUE(frame.statuses.isEmpty()) << "the status line stays as it was";
+      EXPECT_TRUE(frame.tray.isEmpty()) << "the tray stays as it was";
+      EXPECT_NE(frame.captions.last(), "restored") << "the caption keeps the progress";
+    }
+  }
 }
 
 TEST_F(GraphicsTest, AMissingFolderIsMadeASecondStartIsDroppedAndTheTrayShowsTheWarnings) {
