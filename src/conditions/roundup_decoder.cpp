@@ -151,17 +151,20 @@ const QHash<QString, SkyEntry>& SkyTable() {
   return table;
 }
 
-// A direction's text: the word, the speed from the given character on (1-based), the gust.
-bool DirectionText(QString& wind, const QString& word, int speedFrom, int gust) {
-  if (gust > 0) {
-    const int length = gust - speedFrom;
-    if (length < 0) return false;
-    wind = word + wind.mid(speedFrom - 1, length) + QStringLiteral(", gusting to ") + wind.right(2) +
-           QStringLiteral(" mph");
-  } else {
-    wind = word + wind.mid(speedFrom - 1) + QStringLiteral(" mph");
-  }
-  return true;
+// The points of the compass as the wind field writes them.
+const QHash<QString, QString>& DirectionWords() {
+  static const QHash<QString, QString> words = {
+      {"N", " North at "},      {"NNE", " North-northeast at "},
+      {"NE", " Northeast at "}, {"ENE", " East-northeast at "},
+      {"E", " East at "},       {"ESE", " East-southeast at "},
+      {"SE", " Southeast at "}, {"SSE", " South-southeast at "},
+      {"S", " South at "},      {"SSW", " South-southwest at "},
+      {"SW", " Southwest at "}, {"WSW", " West-southwest at "},
+      {"W", " West at "},       {"WNW", " West-northwest at "},
+      {"NW", " Northwest at "}, {"NNW", " North-northwest at "},
+      {"VRB", " Variable at "},
+  };
+  return words;
 }
 
 }  // namespace
@@ -189,24 +192,23 @@ void SkyCodeToText(QString& code, const QString& product, int isNight, WeatherPi
   }
 }
 
-bool WindCodeToText(QString& wind) {
-  const QString up = wind.toUpper();
-  const int gust = int(up.indexOf(QLatin1Char('G'))) + 1;
-  if (up.contains(QLatin1String("VRB"))) return DirectionText(wind, QStringLiteral(" Variable at "), 4, gust);
-  if (up.contains(QLatin1String("MISG"))) {
-    wind = QStringLiteral(" Not Available");
-    return true;
+void WindCodeToText(QString& wind) {
+  // A direction (or VRB), the speed and an optional gust: "SSW12G23".
+  static const QRegularExpression token(QStringLiteral("^([A-Z]+?)([0-9]+)(?:G([0-9]+))?$"));
+  const QString up = wind.trimmed().toUpper();
+  if (up == QLatin1String("CALM")) {
+    wind = QStringLiteral(" Calm");
+    return;
   }
-  static const std::pair<const char*, const char*> kTwo[] = {
-      {"NW", " Northwest at "}, {"NE", " Northeast at "}, {"SE", " Southeast at "}, {"SW", " Southwest at "}};
-  for (const auto& [letters, word] : kTwo)
-    if (up.contains(QLatin1String(letters))) return DirectionText(wind, QLatin1String(word), 3, gust);
-  static const std::pair<const char*, const char*> kOne[] = {
-      {"W", " West at "}, {"E", " East at "}, {"S", " South at "}, {"N", " North at "}};
-  for (const auto& [letter, word] : kOne)
-    if (up.contains(QLatin1String(letter))) return DirectionText(wind, QLatin1String(word), 2, gust);
-  wind = up.contains(QLatin1String("CALM")) ? QStringLiteral(" Calm") : QStringLiteral(" Not Available");
-  return true;
+  const QRegularExpressionMatch m = token.match(up);
+  const auto word = m.hasMatch() ? DirectionWords().constFind(m.captured(1)) : DirectionWords().constEnd();
+  if (word == DirectionWords().constEnd()) {
+    wind = QStringLiteral(" Not Available");  // MISG, a speed alone, a direction without a speed
+    return;
+  }
+  wind = *word + m.captured(2);
+  if (m.hasCaptured(3)) wind += QStringLiteral(", gusting to ") + m.captured(3);
+  wind += QStringLiteral(" mph");
 }
 
 void RemarksToText(QString& remarks, WeatherPicture& picture) {
@@ -299,7 +301,9 @@ void DecodeRoundupLine(const QString& product, const RoundupQuery& query, Roundu
     SkyCodeToText(obs.Weather, product, obs.IsNight, obs.picture);
   }
   if (IsNumber(obs.Weather)) {
-    obs.Weather = QStringLiteral(" Not Available");  // no sky field: the token is the temperature
+    // No sky field: the token is the temperature, and the picture says so.
+    obs.Weather = QStringLiteral(" Not Available");
+    obs.picture = {weather_picture::kNotAvailable, true};
   } else if (obs.Weather.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0) {
     return NoReport(obs);
   } else {
@@ -333,7 +337,7 @@ void DecodeRoundupLine(const QString& product, const RoundupQuery& query, Roundu
     const char* word = tendency == QLatin1Char('R') ? " Rising" : tendency == QLatin1Char('F') ? " Falling" : " Steady";
     obs.Pressure = obs.Pressure.left(5) + QStringLiteral(" \"") + QLatin1String(word);
   }
-  if (!WindCodeToText(obs.Wind)) return;
+  WindCodeToText(obs.Wind);
   RemarksToText(obs.Remarks, obs.picture);
   if ((obs.Weather == QLatin1String(" Mostly Sunny") || obs.Weather == QLatin1String(" Sunny") ||
        obs.Weather == QLatin1String(" Fair")) &&

@@ -41,8 +41,8 @@ void DecodeRoundupLine(const QString& product, const RoundupQuery& query, Roundu
 
 // The code-text routines on the observation's fields.
 void SkyCodeToText(QString& code, const QString& product, int isNight, WeatherPicture& picture);
-// False when the token's gust position leaves no speed.
-bool WindCodeToText(QString& wind);
+// A token that names no direction and speed reads " Not Available".
+void WindCodeToText(QString& wind);
 void RemarksToText(QString& remarks, WeatherPicture& picture);
 
 // Picture positions the rules use.

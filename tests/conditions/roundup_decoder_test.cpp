@@ -106,6 +106,87 @@ TEST(RoundupDecoder, TheLinesOfTheWashingtonRoundupOf2022) {
   EXPECT_EQ(Decode(product, "EVERETT", "Washington").ObsTime, "1100 AM PDT");
 }
 
+// Real lines of the Montana roundup, and the same lines with the field
+// that shows a rule changed: what decodes reads as words, what does not as
+// " Not Available", and a line without a sky field shows the picture that
+// says so, not the picture the panel showed before.
+TEST(RoundupDecoder, FieldsThatDoNotDecodeReadAsNotAvailable) {
+  const QString product = Fixture("RWRMTMT.TXT");
+  const WeatherPicture before{68, true};  // the previous location's picture
+  const struct {
+    const char* what;
+    const char* line;  // a real line of the product
+    const char* from;  // the field changed, or nullptr
+    const char* to;
+    const char* name;
+    const char* weather;
+    const char* wind;
+    WeatherPicture picture;
+  } cases[] = {
+      {"as sent",
+       "Butte          PTSUNNY   38  10  31 SW12G23   30.18F",
+       nullptr,
+       nullptr,
+       "Butte",
+       " Partly Sunny",
+       " Southwest at 12, gusting to 23 mph",
+       {69, true}},
+      {"a three-letter direction",
+       "Butte          PTSUNNY   38  10  31 SW12G23   30.18F",
+       "SW12G23 ",
+       "SSW12G23",
+       "Butte",
+       " Partly Sunny",
+       " South-southwest at 12, gusting to 23 mph",
+       {69, true}},
+      // The product holds CLEAR: cloudy shows the night picture.
+      {"a three-letter direction without gusts",
+       "Missoula       CLOUDY    40  23  50 SW3       30.18F",
+       "SW3 ",
+       "WSW3",
+       "Missoula",
+       " Cloudy",
+       " West-southwest at 3 mph",
+       {81, true}},
+      {"a direction without a speed",
+       "Havre          MOSUNNY   45  13  27 W28G45    30.04S",
+       "W28G45",
+       "NG    ",
+       "Havre",
+       " Mostly Sunny",
+       " Not Available",
+       {67, true}},
+      {"the sky field reads N/A",
+       "Jordan           N/A     45   7  21 W18G33    30.09F",
+       nullptr,
+       nullptr,
+       "Jordan",
+       " Not Available",
+       " West at 18, gusting to 33 mph",
+       {64, true}},
+      {"no sky field",
+       "Missoula       CLOUDY    40  23  50 SW3       30.18F",
+       "CLOUDY",
+       "      ",
+       "Missoula",
+       " Not Available",
+       " Southwest at 3 mph",
+       {64, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(product.contains(c.line));
+    QString changed = product;
+    if (c.from) changed.replace(c.line, QString(c.line).replace(c.from, c.to));
+    const RoundupObservation o =
+        Decode(changed, c.name, "Montana", " 6:42 AM MDT", " 6:31 PM MDT", QTime(14, 5), before);
+    EXPECT_EQ(o.Weather, c.weather);
+    EXPECT_EQ(o.Wind, c.wind);
+    EXPECT_EQ(o.picture, c.picture);
+    EXPECT_FALSE(o.TempF.trimmed().isEmpty()) << "the temperature is read in every case";
+  }
+}
+
 // A product made here around the lines that show a rule.
 QString Product(const QString& timeLine, const QString& lines, bool header = true) {
   return "ASUS44 KAMA 201551\r\nRWRAMA\r\nREGIONAL WEATHER ROUNDUP\r\nNATIONAL WEATHER SERVICE AMARILLO TX\r\n" +
@@ -139,8 +220,8 @@ TEST(RoundupDecoder, EdgeCasesOfTheLine) {
   };
   const Case cases[] = {
       {"Raleigh-Durham", " Light Rain", " 45~F", "(7~C)", "30.12 \" Falling", " Fog", {73, true}},
-      // No sky field: the first token is the temperature; the picture stays.
-      {"New Bern", " Not Available", " 45~F", "(7~C)", "29.95 \" Rising", "", {29, true}},
+      // No sky field: the first token is the temperature; the picture says "not available".
+      {"New Bern", " Not Available", " 45~F", "(7~C)", "29.95 \" Rising", "", {64, true}},
       {"Greenville", " No Report Available", "", "", "", "", {64, true}},
       {"Storm30", " Thundersnow", " 30~F", "(-1~C)", "29.80 \" Falling", "", {62, true}},
       {"Storm31", " Thunderstorm", " 31~F", "(-1~C)", "29.80 \" Falling", "", {74, true}},
@@ -289,17 +370,32 @@ TEST(RoundupCodeTexts, TheWindTokens) {
       {"CALM", " Calm"},
       {"MISG", " Not Available"},
       {"15", " Not Available"},
-      {"SSW10", " Southwest at W10 mph"},
       {"sw9", " Southwest at 9 mph"},
       {"SE12G20", " Southeast at 12, gusting to 20 mph"},
+      // The sixteen points of the compass.
+      {"SSW10", " South-southwest at 10 mph"},
+      {"NNE5", " North-northeast at 5 mph"},
+      {"ENE7", " East-northeast at 7 mph"},
+      {"ESE12G22", " East-southeast at 12, gusting to 22 mph"},
+      {"SSE4", " South-southeast at 4 mph"},
+      {"WSW18G104", " West-southwest at 18, gusting to 104 mph"},
+      {"WNW20G35", " West-northwest at 20, gusting to 35 mph"},
+      {"NNW9", " North-northwest at 9 mph"},
+      // What does not decode is not available.
+      {"NG", " Not Available"},
+      {"N", " Not Available"},
+      {"VRB", " Not Available"},
+      {"NW15G", " Not Available"},
+      {"GNW5", " Not Available"},
+      {"NWN5", " Not Available"},
+      {"X10", " Not Available"},
+      {"", " Not Available"},
   };
   for (const auto& [token, text] : cases) {
     QString wind = token;
-    EXPECT_TRUE(WindCodeToText(wind)) << token;
+    WindCodeToText(wind);
     EXPECT_EQ(wind, text) << token;
   }
-  QString broken = "GNW5";  // the gust before the speed
-  EXPECT_FALSE(WindCodeToText(broken));
 }
 
 TEST(RoundupCodeTexts, TheRemarks) {
