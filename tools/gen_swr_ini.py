@@ -127,8 +127,8 @@ def _tx_central_south(row):
     return float(row["lon"]) >= TEXAS_WEST_OF and float(row["lat"]) < TEXAS_NORTH_OF
 
 
-# The regions of the conditions panel in its order, each with the EMWIN file
-# id of its roundup, the issuing office (forecast office id, see wfo.csv) and
+# The regions of the conditions panel in its order, each with the AWIPS id
+# of its roundup, the issuing office (forecast office id, see wfo.csv) and
 # where its places come from:
 #   ("montana",)                       the Montana sections of RWRMTMT
 #   ("saskatchewan",)                  its Saskatchewan regional reports
@@ -137,19 +137,23 @@ def _tx_central_south(row):
 #                                      pass the test, after the extra
 #                                      (location, roundup name, ICAO) rows
 #   ("stations", rows)                 (location, roundup name, ICAO) rows
-# File ids are made like the EMWIN name of the Montana roundup (product RWRMT
-# from Great Falls, file RWRMTMT): "RWR" + the state, then the state again;
-# split regions carry a digit in the product id (RWRCA1 + CA); the roundups
-# of foreign regions are named after the region (RWRMEX) and the state of the
-# US office near it that sends them (TX). The offices are those of the
-# state capital's area.
+# The roundup's EMWIN file id is its AWIPS id followed by the two-letter state
+# that the EMWIN catalogue gives the office's EMWIN names (emwin_wfo_state.csv,
+# as for EMWIN.ini): RWRMT from Great Falls (MT) is RWRMTMT in the feed. The
+# AWIPS ids of Montana (and so Saskatchewan) and Washington are those of the
+# real roundups, checked against them; the others are made like them, "RWR" +
+# the state, a digit for the parts of California, New York and Texas, and for
+# the foreign regions the region (RWRMEX) with a US office near it. The
+# offices are those of the state capital's area. Neither those ids nor those
+# offices could be checked against a real product or the catalogue, which
+# lists the RWR category but not its ids: their roundups may not exist.
 REGIONS = [
-    ("Alabama", "RWRALAL", "BMX", ("places", ("AL",), _all, [])),
-    ("Arizona", "RWRAZAZ", "PSR", ("places", ("AZ",), _all, [])),
-    ("Arkansas", "RWRARAR", "LZK", ("places", ("AR",), _all, [])),
-    ("California - Northern/Central", "RWRCA1CA", "STO", ("places", ("CA",), _ca_north, [])),
-    ("California - Southern", "RWRCA2CA", "LOX", ("places", ("CA",), _ca_south, [])),
-    ("Caribbean", "RWRCARPR", "SJU", ("stations", [
+    ("Alabama", "RWRAL", "BMX", ("places", ("AL",), _all, [])),
+    ("Arizona", "RWRAZ", "PSR", ("places", ("AZ",), _all, [])),
+    ("Arkansas", "RWRAR", "LZK", ("places", ("AR",), _all, [])),
+    ("California - Northern/Central", "RWRCA1", "STO", ("places", ("CA",), _ca_north, [])),
+    ("California - Southern", "RWRCA2", "LOX", ("places", ("CA",), _ca_south, [])),
+    ("Caribbean", "RWRCAR", "SJU", ("stations", [
         ("Antigua", "ANTIGUA", "TAPA"),
         ("Aruba", "ARUBA", "TNCA"),
         ("Barbados", "BARBADOS", "TBPB"),
@@ -181,25 +185,25 @@ REGIONS = [
         ("Tortola", "TORTOLA", "TUPJ"),
         ("Varadero", "VARADERO", "MUVR"),
     ])),
-    ("Colorado", "RWRCOCO", "BOU", ("places", ("CO",), _all, [])),
-    ("Connecticut", "RWRCTCT", "BOX", ("places", ("CT",), _all, [])),
-    ("Delaware", "RWRDEDE", "PHI", ("places", ("DE",), _all, [])),
-    ("Florida", "RWRFLFL", "TAE", ("places", ("FL",), _all, [])),
+    ("Colorado", "RWRCO", "BOU", ("places", ("CO",), _all, [])),
+    ("Connecticut", "RWRCT", "BOX", ("places", ("CT",), _all, [])),
+    ("Delaware", "RWRDE", "PHI", ("places", ("DE",), _all, [])),
+    ("Florida", "RWRFL", "TAE", ("places", ("FL",), _all, [])),
     # The place list has no point for Augusta, Dayton and Honolulu: they come
     # with their airports' positions.
-    ("Georgia", "RWRGAGA", "FFC", ("places", ("GA",), _all, [("Augusta", "AUGUSTA", "KAGS")])),
-    ("Hawaii", "RWRHIHI", "HFO", ("places", ("HI",), _all, [("Honolulu", "HONOLULU", "PHNL")])),
-    ("Idaho", "RWRIDID", "BOI", ("places", ("ID",), _all, [])),
-    ("Illinois", "RWRILIL", "ILX", ("places", ("IL",), _all, [])),
-    ("Indiana", "RWRININ", "IND", ("places", ("IN",), _all, [])),
-    ("Iowa", "RWRIAIA", "DMX", ("places", ("IA",), _all, [])),
-    ("Kansas", "RWRKSKS", "TOP", ("places", ("KS",), _all, [])),
-    ("Kentucky", "RWRKYKY", "LMK", ("places", ("KY",), _all, [])),
-    ("Louisiana", "RWRLALA", "LIX", ("places", ("LA",), _all, [])),
-    ("Maine", "RWRMEME", "GYX", ("places", ("ME",), _all, [])),
-    ("Maryland", "RWRMDMD", "LWX", ("places", ("MD",), _all, [])),
-    ("Massachusetts", "RWRMAMA", "BOX", ("places", ("MA",), _all, [])),
-    ("Mexico", "RWRMEXTX", "EWX", ("stations", [
+    ("Georgia", "RWRGA", "FFC", ("places", ("GA",), _all, [("Augusta", "AUGUSTA", "KAGS")])),
+    ("Hawaii", "RWRHI", "HFO", ("places", ("HI",), _all, [("Honolulu", "HONOLULU", "PHNL")])),
+    ("Idaho", "RWRID", "BOI", ("places", ("ID",), _all, [])),
+    ("Illinois", "RWRIL", "ILX", ("places", ("IL",), _all, [])),
+    ("Indiana", "RWRIN", "IND", ("places", ("IN",), _all, [])),
+    ("Iowa", "RWRIA", "DMX", ("places", ("IA",), _all, [])),
+    ("Kansas", "RWRKS", "TOP", ("places", ("KS",), _all, [])),
+    ("Kentucky", "RWRKY", "LMK", ("places", ("KY",), _all, [])),
+    ("Louisiana", "RWRLA", "LIX", ("places", ("LA",), _all, [])),
+    ("Maine", "RWRME", "GYX", ("places", ("ME",), _all, [])),
+    ("Maryland", "RWRMD", "LWX", ("places", ("MD",), _all, [])),
+    ("Massachusetts", "RWRMA", "BOX", ("places", ("MA",), _all, [])),
+    ("Mexico", "RWRMEX", "EWX", ("stations", [
         ("Acapulco", "ACAPULCO", "MMAA"),
         ("Cancun", "CANCUN", "MMUN"),
         ("Chihuahua", "CHIHUAHUA", "MMCU"),
@@ -227,20 +231,20 @@ REGIONS = [
         ("Veracruz", "VERACRUZ", "MMVR"),
         ("Villahermosa", "VILLAHERMOSA", "MMVA"),
     ])),
-    ("Michigan", "RWRMIMI", "GRR", ("places", ("MI",), _all, [])),
-    ("Minnesota", "RWRMNMN", "MPX", ("places", ("MN",), _all, [])),
-    ("Mississippi", "RWRMSMS", "JAN", ("places", ("MS",), _all, [])),
-    ("Missouri", "RWRMOMO", "LSX", ("places", ("MO",), _all, [])),
-    ("Montana", "RWRMTMT", "TFX", ("montana",)),
-    ("Nebraska", "RWRNENE", "OAX", ("places", ("NE",), _all, [])),
-    ("Nevada", "RWRNVNV", "REV", ("places", ("NV",), _all, [])),
-    ("New Hampshire", "RWRNHNH", "GYX", ("places", ("NH",), _all, [])),
-    ("New Jersey", "RWRNJNJ", "PHI", ("places", ("NJ",), _all, [])),
-    ("New Mexico", "RWRNMNM", "ABQ", ("places", ("NM",), _all, [])),
-    ("New York - Upstate/Western", "RWRNY1NY", "ALY", ("places", ("NY",), _ny_upstate, [])),
+    ("Michigan", "RWRMI", "GRR", ("places", ("MI",), _all, [])),
+    ("Minnesota", "RWRMN", "MPX", ("places", ("MN",), _all, [])),
+    ("Mississippi", "RWRMS", "JAN", ("places", ("MS",), _all, [])),
+    ("Missouri", "RWRMO", "LSX", ("places", ("MO",), _all, [])),
+    ("Montana", "RWRMT", "TFX", ("montana",)),
+    ("Nebraska", "RWRNE", "OAX", ("places", ("NE",), _all, [])),
+    ("Nevada", "RWRNV", "REV", ("places", ("NV",), _all, [])),
+    ("New Hampshire", "RWRNH", "GYX", ("places", ("NH",), _all, [])),
+    ("New Jersey", "RWRNJ", "PHI", ("places", ("NJ",), _all, [])),
+    ("New Mexico", "RWRNM", "ABQ", ("places", ("NM",), _all, [])),
+    ("New York - Upstate/Western", "RWRNY1", "ALY", ("places", ("NY",), _ny_upstate, [])),
     # The city, Long Island and Westchester have few stations for many
     # places: the stations themselves, named after their towns or airports.
-    ("New York - NYC Metro/Long Island", "RWRNY2NY", "OKX", ("stations", [
+    ("New York - NYC Metro/Long Island", "RWRNY2", "OKX", ("stations", [
         ("East Hampton", "EAST HAMPTON", "KJPX"),
         ("Farmingdale", "FARMINGDALE", "KFRG"),
         ("Islip", "ISLIP", "KISP"),
@@ -252,11 +256,11 @@ REGIONS = [
         ("Westhampton Beach", "WESTHAMPTON", "KFOK"),
         ("White Plains", "WHITE PLAINS", "KHPN"),
     ])),
-    ("North Carolina", "RWRNCNC", "RAH", ("places", ("NC",), _all, [])),
-    ("North Dakota", "RWRNDND", "BIS", ("places", ("ND",), _all, [])),
-    ("Ohio", "RWROHOH", "ILN", ("places", ("OH",), _all, [("Dayton", "DAYTON", "KDAY")])),
-    ("Oklahoma", "RWROKOK", "OUN", ("places", ("OK",), _all, [])),
-    ("Ontario", "RWRONTNY", "BUF", ("stations", [
+    ("North Carolina", "RWRNC", "RAH", ("places", ("NC",), _all, [])),
+    ("North Dakota", "RWRND", "BIS", ("places", ("ND",), _all, [])),
+    ("Ohio", "RWROH", "ILN", ("places", ("OH",), _all, [("Dayton", "DAYTON", "KDAY")])),
+    ("Oklahoma", "RWROK", "OUN", ("places", ("OK",), _all, [])),
+    ("Ontario", "RWRONT", "BUF", ("stations", [
         ("Earlton", "EARLTON", "CYXR"),
         ("Hamilton", "HAMILTON", "CYHM"),
         ("Kapuskasing", "KAPUSKASING", "CYYU"),
@@ -279,9 +283,9 @@ REGIONS = [
         ("Wiarton", "WIARTON", "CYVV"),
         ("Windsor", "WINDSOR", "CYQG"),
     ])),
-    ("Oregon", "RWROROR", "PQR", ("places", ("OR",), _all, [])),
-    ("Pennsylvania", "RWRPAPA", "CTP", ("places", ("PA",), _all, [])),
-    ("Puerto Rico/Virgin Islands", "RWRPRPR", "SJU", ("stations", [
+    ("Oregon", "RWROR", "PQR", ("places", ("OR",), _all, [])),
+    ("Pennsylvania", "RWRPA", "CTP", ("places", ("PA",), _all, [])),
+    ("Puerto Rico/Virgin Islands", "RWRPR", "SJU", ("stations", [
         ("Aguadilla", "AGUADILLA", "TJBQ"),
         ("Ceiba", "CEIBA", "TJNR"),
         ("Isla Grande", "ISLA GRANDE", "TJIG"),
@@ -290,7 +294,7 @@ REGIONS = [
         ("Saint Thomas", "ST THOMAS", "TIST"),
         ("San Juan", "SAN JUAN", "TJSJ"),
     ])),
-    ("Quebec", "RWRQUEVT", "BTV", ("stations", [
+    ("Quebec", "RWRQUE", "BTV", ("stations", [
         ("Bagotville", "BAGOTVILLE", "CYBG"),
         ("Baie-Comeau", "BAIE-COMEAU", "CYBC"),
         ("Chibougamau", "CHIBOUGAMAU", "CYMT"),
@@ -310,26 +314,26 @@ REGIONS = [
         ("Trois-Rivieres", "TROIS-RIVIERES", "CYRQ"),
         ("Val-d'Or", "VAL-D'OR", "CYVO"),
     ])),
-    ("Rhode Island", "RWRRIRI", "BOX", ("places", ("RI",), _all, [])),
-    ("Saskatchewan", "RWRMTMT", "TFX", ("saskatchewan",)),
-    ("South Carolina", "RWRSCSC", "CAE", ("places", ("SC",), _all, [])),
-    ("South Dakota", "RWRSDSD", "ABR", ("places", ("SD",), _all, [])),
-    ("Tennessee", "RWRTNTN", "OHX", ("places", ("TN",), _all, [])),
-    ("Texas - Northern", "RWRTX1TX", "FWD", ("places", ("TX",), _tx_north, [])),
-    ("Texas - Central/Southern", "RWRTX2TX", "EWX", ("places", ("TX",), _tx_central_south, [])),
-    ("Texas - Western", "RWRTX3TX", "MAF", ("places", ("TX",), _tx_west, [])),
-    ("Utah", "RWRUTUT", "SLC", ("places", ("UT",), _all, [])),
-    ("Vermont", "RWRVTVT", "BTV", ("places", ("VT",), _all, [])),
+    ("Rhode Island", "RWRRI", "BOX", ("places", ("RI",), _all, [])),
+    ("Saskatchewan", "RWRMT", "TFX", ("saskatchewan",)),
+    ("South Carolina", "RWRSC", "CAE", ("places", ("SC",), _all, [])),
+    ("South Dakota", "RWRSD", "ABR", ("places", ("SD",), _all, [])),
+    ("Tennessee", "RWRTN", "OHX", ("places", ("TN",), _all, [])),
+    ("Texas - Northern", "RWRTX1", "FWD", ("places", ("TX",), _tx_north, [])),
+    ("Texas - Central/Southern", "RWRTX2", "EWX", ("places", ("TX",), _tx_central_south, [])),
+    ("Texas - Western", "RWRTX3", "MAF", ("places", ("TX",), _tx_west, [])),
+    ("Utah", "RWRUT", "SLC", ("places", ("UT",), _all, [])),
+    ("Vermont", "RWRVT", "BTV", ("places", ("VT",), _all, [])),
     # The District's stations stand in Virginia; the place list's other
     # "DC" points are Maryland suburbs.
-    ("Virginia/DC", "RWRVAVA", "AKQ", ("places", ("VA",), _all, [
+    ("Virginia/DC", "RWRVA", "AKQ", ("places", ("VA",), _all, [
         ("Washington DC", "WASHINGTON DC", "KDCA"),
         ("Washington Dulles", "WASHINGTON DUL", "KIAD"),
     ])),
-    ("Washington", "RWRWAWA", "SEW", ("washington",)),
-    ("West Virginia", "RWRWVWV", "RLX", ("places", ("WV",), _all, [])),
-    ("Wisconsin", "RWRWIWI", "MKX", ("places", ("WI",), _all, [])),
-    ("Wyoming", "RWRWYWY", "CYS", ("places", ("WY",), _all, [])),
+    ("Washington", "RWRWA", "SEW", ("washington",)),
+    ("West Virginia", "RWRWV", "RLX", ("places", ("WV",), _all, [])),
+    ("Wisconsin", "RWRWI", "MKX", ("places", ("WI",), _all, [])),
+    ("Wyoming", "RWRWY", "CYS", ("places", ("WY",), _all, [])),
 ]
 
 # The real roundups' headings; the others are "ASUS4n" + the office's
@@ -338,6 +342,9 @@ REGIONS = [
 REAL_HEADINGS = {"TFX": "ASUS45 KTFX", "SEW": "ASUS46 KSEW"}
 HEADING_DIGIT = {"ER": "1", "CR": "3", "SR": "4", "WR": "5", "PR": "6"}
 PACIFIC_COAST_OFFICES = {"SEW", "PQR", "MFR", "EKA", "STO", "MTR", "HNX", "LOX", "SGX"}
+
+# The regions whose AWIPS id a real roundup of the source shows, by kind.
+CONFIRMED_KINDS = {"montana": "MONTANA", "saskatchewan": "MONTANA", "washington": "WASHINGTON"}
 
 RWR_DIR = os.path.join("products", "roundups", "RWR")
 MONTANA_ROUNDUP = "RWRMTMT.TXT"
@@ -477,9 +484,17 @@ class Sources:
                                                  row["description"])
         self.cities = read_csv(os.path.join(geo, "cities.csv"))
         self.offices = {r["wfo"]: r for r in read_csv(os.path.join(geo, "wfo.csv"))}
+        # The two-letter state of each office's EMWIN names, and what the
+        # EMWIN catalogue carries: the categories and the sending stations.
+        self.emwin_state = {r["wfo"]: r["suffix"] for r in read_csv(os.path.join(geo, "emwin_wfo_state.csv"))}
+        emwin = os.path.join(root, "emwin")
+        self.emwin_categories = {r["nnn"] for r in read_csv(os.path.join(emwin, "nws_emwin_catalog_catlst.csv"))}
+        self.emwin_sites = {r["cccc"] for r in read_csv(os.path.join(emwin, "nws_emwin_catalog_sites.csv"))}
         rwr = os.path.join(root, RWR_DIR)
         self.montana = read_roundup(os.path.join(rwr, MONTANA_ROUNDUP))
         self.washington = read_roundup(os.path.join(rwr, WASHINGTON_ROUNDUP))
+        self.awips_ids = {"MONTANA": read_awips_id(os.path.join(rwr, MONTANA_ROUNDUP)),
+                          "WASHINGTON": read_awips_id(os.path.join(rwr, WASHINGTON_ROUNDUP))}
 
     def station(self, icao, where):
         if icao not in self.stations:
@@ -527,6 +542,31 @@ def read_roundup(path):
                 raise SystemExit("%s: no place name in %r" % (os.path.basename(path), line))
             table.append(line[:ROUNDUP_NAME_WIDTH].rstrip())
     return sections
+
+
+def read_awips_id(path):
+    """The AWIPS id of a product: the line after its WMO heading."""
+    with open(path, "rb") as f:
+        lines = [l.strip() for l in f.read().decode("latin-1").replace("\r", "\n").split("\n") if l.strip()]
+    for i, line in enumerate(lines[:-1]):
+        if re.fullmatch(r"[A-Z]{4}[0-9]{2} [A-Z]{4} [0-9]{6}( [A-Z]{3})?", line):
+            return lines[i + 1]
+    raise SystemExit("SWR.ini: no WMO heading in %s" % os.path.basename(path))
+
+
+def file_id_of(sources, region, awips_id, office, kind):
+    """The roundup's EMWIN file id: its AWIPS id and the EMWIN state of the
+    office that sends it, checked against the EMWIN catalogue and, where a
+    real roundup shows it, against that roundup."""
+    if awips_id[:3] not in sources.emwin_categories:
+        raise SystemExit("SWR.ini: %s is no category of the EMWIN catalogue (%s)" % (awips_id[:3], region))
+    station = sources.offices[office]["station_id"]
+    if station not in sources.emwin_sites or office not in sources.emwin_state:
+        raise SystemExit("SWR.ini: office %s sends no EMWIN products (%s)" % (office, region))
+    if kind in CONFIRMED_KINDS and sources.awips_ids[CONFIRMED_KINDS[kind]] != awips_id:
+        raise SystemExit("SWR.ini: %s is %s in the real roundup, not %s"
+                         % (region, sources.awips_ids[CONFIRMED_KINDS[kind]], awips_id))
+    return awips_id + sources.emwin_state[office]
 
 
 def roundup_places(sources, printed, state, where):
@@ -668,12 +708,12 @@ def build_swr_ini(sources):
     taken = set()  # stations given to places outside the real roundups, one place each
     rows = {}
     # The hand-made lists first: their stations are theirs.
-    for region, file_id, office, (kind, *how) in REGIONS:
+    for region, awips_id, office, (kind, *how) in REGIONS:
         if office not in sources.offices:
             raise SystemExit("SWR.ini: unknown office %s (%s)" % (office, region))
         if kind == "stations":
             rows[region] = station_rows(sources, region, how[0], taken)
-    for region, file_id, office, (kind, *how) in REGIONS:
+    for region, awips_id, office, (kind, *how) in REGIONS:
         if kind == "montana":
             rows[region] = montana_rows(sources)
         elif kind == "saskatchewan":
@@ -683,7 +723,8 @@ def build_swr_ini(sources):
         elif kind == "places":
             rows[region] = place_rows(sources, region, *how, taken)
     lines = []
-    for region, file_id, office, _ in REGIONS:
+    for region, awips_id, office, (kind, *_) in REGIONS:
+        file_id = file_id_of(sources, region, awips_id, office, kind)
         lines.append(header_line(region, file_id, heading_of(sources, office)))
         for location, name, icao, lat, lon in sorted(rows[region], key=lambda r: (r[0].lower(), r[0])):
             lines.append("%s,%s,%s,%.4f,%.4f" % (location, name, icao, lat, lon))
@@ -710,7 +751,8 @@ def check_swr_ini(lines, sources):
             expected = REGIONS[len(headers)] if len(headers) < len(REGIONS) else None
             if expected is None or region != expected[0]:
                 fail("header %r out of order" % line)
-            if tail[8] != "(" or tail[20] != ")" or file_id != expected[1] or tail[:8] != "%-8s" % file_id:
+            if (tail[8] != "(" or tail[20] != ")" or file_id != expected[1] + sources.emwin_state[expected[2]]
+                    or tail[:8] != "%-8s" % file_id or not heading.endswith(sources.offices[expected[2]]["station_id"])):
                 fail("file id of %r" % line)
             if not re.fullmatch(r"RWR[A-Z0-9]{4,5}", file_id):
                 fail("bad file id in %r" % line)
@@ -758,7 +800,7 @@ def check_swr_ini(lines, sources):
             fail("%r is found at header %r" % (region, lines[first]))
     # Generated sections: no roundup name starts another. The real roundups
     # print theirs so that a name's first line is its own.
-    for k, (region, file_id, office, (kind, *_)) in enumerate(REGIONS):
+    for k, (region, awips_id, office, (kind, *_)) in enumerate(REGIONS):
         end = headers[k + 1] if k + 1 < len(headers) else len(lines)
         names = [lines[i].split(",")[1] for i in range(headers[k] + 1, end)]
         if kind in ("places", "stations"):

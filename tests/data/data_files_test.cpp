@@ -1,4 +1,4 @@
-// The shipped data files (counties.ini, zones.ini, galecrest.ini,
+// The shipped data files (counties.ini, zones.ini, galecrest.ini, SWR.ini,
 // Abbreviations.txt, Audio/warning.wav) checked against the way the program
 // reads them, and against the public tables they are built from (copies in
 // fixtures/).
@@ -699,6 +699,32 @@ TEST(AbbreviationsTxt, ShortensPagerTexts) {
       {"northwestern Cleveland County", "NWRN Cleveland CNTY"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(abbreviate(text), expected) << text;
+}
+
+// --- SWR.ini ---
+
+// A roundup's EMWIN name is its AWIPS id (the "RWR" category and the
+// office's letters) followed by the two-letter state that the catalogue
+// gives the office that sends it, as the Montana roundup's RWRMTMT (RWRMT
+// from Great Falls, MT): the state of the office named in the header's WMO
+// heading, not the region's.
+TEST(SwrIni, EachRoundupIdEndsWithTheEmwinStateOfItsOffice) {
+  std::map<std::string, std::string> emwinState;  // station (KTFX) -> state of its EMWIN names
+  for (const auto& row : readCsv(kFixtures + "/emwin_wfo_state.csv"))
+    emwinState[row.at("station_id")] = row.at("suffix");
+  const std::regex header(R"(\[([^\]]+)\] (RWR[A-Z0-9]{2,3})([A-Z]{2}) *\(ASUS4[0-9] ([A-Z]{4})\))");
+  size_t sections = 0;
+  for (const std::string& line : readLines("SWR.ini")) {
+    if (!isSection(line)) continue;
+    ++sections;
+    SCOPED_TRACE(line);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, header));
+    ASSERT_EQ(line.size() - line.find("RWR"), 21u) << "the id and the heading are the last 21 characters";
+    ASSERT_TRUE(emwinState.count(m[4])) << "the heading's office sends EMWIN products";
+    EXPECT_EQ(m[3], emwinState.at(m[4]));
+  }
+  EXPECT_EQ(sections, 59u);
 }
 
 // --- Audio/warning.wav ---
