@@ -69,10 +69,14 @@ QString PlaceWords(const WarningRow& row, const QString& noun) {
   return QStringLiteral("parishes");
 }
 
-// Removes the action suffixes from the whole body.
-void CleanActionSuffixes(QString& body) {
-  for (const char* suffix : {"- Update", "- Cancellation", "- Expiration", "- Expansion", "- Extension"})
-    body.remove(QLatin1String(suffix));
+// The kind as a sentence names it: without its action suffix
+// ("Tornado Warning - Update" is a Tornado Warning).
+QString KindInSentence(QString type) {
+  for (const char* suffix : {"- Update", "- Cancellation", "- Expiration", "- Expansion", "- Extension"}) {
+    type.remove(QLatin1Char(' ') + QLatin1String(suffix));
+    type.remove(QLatin1String(suffix));
+  }
+  return type;
 }
 
 QString CurrentDateText() {
@@ -201,7 +205,7 @@ QString CondensedSentence(const WarningRow& row) {
   const QString e = ExpiryOnOneLine(row.EnglishExpire);
   const bool severalAreas = row.Area.contains(QLatin1Char(','));
   const bool louisiana = Has(row.State, "LA");
-  const QString a = QStringLiteral("A ") + type;
+  const QString a = QStringLiteral("A ") + KindInSentence(type);
   if (StormKind(type)) {
     if (severalAreas)
       return a + QStringLiteral(" remains in effect until ") + e + QStringLiteral(" for the following ") +
@@ -219,8 +223,11 @@ QString CondensedSentence(const WarningRow& row) {
   if (severalAreas)
     return a + QStringLiteral(" remains in effect through ") + e + QStringLiteral(" for the following ") +
            PlaceWords(row, QStringLiteral("areas")) + QStringLiteral("...") + row.Area + QStringLiteral("..") + kCrLf;
-  return a + QStringLiteral(" remains in effect for ") + row.Area +
-         (louisiana ? QStringLiteral(" Parish") : QString()) + QStringLiteral("..") + kCrLf;
+  // One area: its name without the list's closing point, then the sentence's own.
+  QString area = row.Area;
+  if (area.endsWith(QLatin1Char('.'))) area.chop(1);
+  return a + QStringLiteral(" remains in effect for ") + area + (louisiana ? QStringLiteral(" Parish") : QString()) +
+         QLatin1Char('.') + kCrLf;
 }
 
 QString BuildSummary(const WarningList& rows, const RapidcastOptions& options) {
@@ -237,7 +244,6 @@ QString BuildSummary(const WarningList& rows, const RapidcastOptions& options) {
       const QString sentence = CondensedSentence(row);
       if (sentence.isEmpty()) continue;
       body += sentence;
-      if (StormKind(row.WarningType) && row.Area.contains(QLatin1Char(','))) CleanActionSuffixes(body);
     }
     return heading + QLatin1Char(' ') + options.lead + (body.isEmpty() ? options.noWarnings : body) + options.closing;
   }

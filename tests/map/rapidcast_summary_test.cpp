@@ -189,25 +189,24 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        {Row("Short Term Forecast", "  0300 UTC  ", "TX.", "Dallas.")},
        "May 14, 2024   0205 UTC    " LEAD "\r\n\r\n" NOWARN END "\r\n",
        "Last Updated: 0205 Z"},
-      {"a tornado update for one county keeps its suffix",
+      {"a tornado update for one county reads without its suffix",
        "America/Chicago",
        true,
        {Row("Tornado Warning - Update", "  9:45 PM CDT  ", "TX.", "Dallas.")},
-       CHICAGO_CONDENSED "A Tornado Warning - Update remains in effect until 9:45 PM CDT for Dallas County...\r\n" END
-                         "\r\n",
+       CHICAGO_CONDENSED "A Tornado Warning remains in effect until 9:45 PM CDT for Dallas County...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"a watch extension for two parishes of Louisiana alone",
        "America/Chicago",
        true,
        {Row("Severe Thunderstorm Watch - Extension", "  1:00 AM CDT  \r\n  Tue, May 14", "LA.", "Caddo, Bossier.")},
-       CHICAGO_CONDENSED "A Severe Thunderstorm Watch  remains in effect until 1:00 AM CDT  Tue, May 14 for the "
+       CHICAGO_CONDENSED "A Severe Thunderstorm Watch remains in effect until 1:00 AM CDT  Tue, May 14 for the "
                          "following parishes...Caddo, Bossier...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"a winter storm warning for one area",
        "America/Chicago",
        true,
        {Row("Winter Storm Warning", "  6:00 AM CDT  \r\n  Tue, May 14", "NE.", "Lincoln.")},
-       CHICAGO_CONDENSED "A Winter Storm Warning remains in effect for Lincoln...\r\n" END "\r\n",
+       CHICAGO_CONDENSED "A Winter Storm Warning remains in effect for Lincoln.\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"coastal and marine rows",
        "America/Chicago",
@@ -227,15 +226,17 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
         Row("Wind Advisory", "  11:00 PM CDT  ", "LA.", "Caddo, Bossier."),
         Row("Heat Advisory", "  11:00 PM CDT  ", "TX.", "Dallas, Tarrant."),
         Row("Dense Fog Advisory", "  11:00 PM CDT  ", "LA.", "Caddo."),
+        Row("Dense Fog Advisory - Update", "  11:00 PM CDT  ", "LA.", "St. Tammany."),
         Row("Civil Emergency Message", "  11:00 PM CDT  ", "TX.", "Dallas.")},
        CHICAGO_CONDENSED
        "A Flash Flood Watch remains in effect through 7:00 AM CDT  Tue, May 14 for the following areas and "
        "parishes...Miller, Caddo, Bowie...\r\n"
-       "A Flash Flood Watch remains in effect for Tulsa...\r\n"
+       "A Flash Flood Watch remains in effect for Tulsa.\r\n"
        "A Wind Advisory remains in effect through 11:00 PM CDT for the following parishes...Caddo, Bossier...\r\n"
        "A Heat Advisory remains in effect through 11:00 PM CDT for the following areas...Dallas, Tarrant...\r\n"
-       "A Dense Fog Advisory remains in effect for Caddo. Parish..\r\n"
-       "A Civil Emergency Message remains in effect for Dallas...\r\n" END "\r\n",
+       "A Dense Fog Advisory remains in effect for Caddo Parish.\r\n"
+       "A Dense Fog Advisory remains in effect for St. Tammany Parish.\r\n"
+       "A Civil Emergency Message remains in effect for Dallas.\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"storm kinds by county and parish",
        "America/Chicago",
@@ -250,17 +251,17 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "A Flash Flood Warning remains in effect until 11:15 PM CDT for the following counties...Dallas, "
        "Tarrant...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"the suffix clean-up reaches the sentences before it, not after",
+      {"no sentence keeps an action suffix",
        "America/Chicago",
        true,
        {Row("Tornado Warning - Update", "  9:45 PM CDT  ", "TX.", "Dallas."),
         Row("Tornado Watch - Expansion", "  2:00 AM CDT  \r\n  Tue, May 14", "TX.", "Dallas, Tarrant."),
         Row("River Flood Warning - Update", "  6:00 PM CDT  \r\n  Wed, May 15", "TX.", "Tarrant.")},
        CHICAGO_CONDENSED
-       "A Tornado Warning  remains in effect until 9:45 PM CDT for Dallas County...\r\n"
-       "A Tornado Watch  remains in effect until 2:00 AM CDT  Tue, May 14 for the following counties...Dallas, "
+       "A Tornado Warning remains in effect until 9:45 PM CDT for Dallas County...\r\n"
+       "A Tornado Watch remains in effect until 2:00 AM CDT  Tue, May 14 for the following counties...Dallas, "
        "Tarrant...\r\n"
-       "A River Flood Warning - Update remains in effect for Tarrant...\r\n" END "\r\n",
+       "A River Flood Warning remains in effect for Tarrant.\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"rows in UTC",
        "UTC",
