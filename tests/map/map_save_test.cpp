@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -227,6 +228,48 @@ TEST_F(MapSaveTest, TheSavedImages) {
   EXPECT_EQ(readFile(png), old);
   EXPECT_TRUE(Log().contains("StoreWWA")) << Log().toStdString();
   EXPECT_EQ(w.grab().toImage(), before) << "the stamp is undone on the failure road too";
+}
+
+// The texts a label shows each time it is painted.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  ~PaintedTexts() override { label_->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) texts << label_->text();
+    return false;
+  }
+  QStringList texts;
+
+ private:
+  QLabel* label_;
+};
+
+// The image's stamp names the program's web site in force.
+TEST_F(MapSaveTest, TheStampNamesTheWebSiteInForce) {
+  const struct {
+    const char* site;  // GALECREST_WEB_SITE, or nullptr
+    QString stamp;
+  } cases[] = {
+      {nullptr, QString::fromUtf8("Galecrest\u00A9 www.galecrest.net")},
+      {"http://weather.example.org", QString::fromUtf8("Galecrest\u00A9 weather.example.org")},
+      {"https://127.0.0.1:8443/", QString::fromUtf8("Galecrest\u00A9 127.0.0.1:8443")},
+  };
+  MapWindow& w = Open();
+  SaveWindow& save = SaveWindow::Load(settings);
+  PaintedTexts painted(w.lblUpdate);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site ? c.site : "the built-in site");
+    if (c.site)
+      qputenv("GALECREST_WEB_SITE", c.site);
+    else
+      qunsetenv("GALECREST_WEB_SITE");
+    painted.texts.clear();
+    save.StoreWWA();
+    EXPECT_EQ(save.StatusText(), "Image stored and compressed successfully.");
+    EXPECT_TRUE(painted.texts.contains(c.stamp)) << painted.texts.join("\n").toStdString();
+  }
+  qunsetenv("GALECREST_WEB_SITE");
 }
 
 TEST_F(MapSaveTest, AHiddenMapIsCapturedAsItWouldShow) {

@@ -85,6 +85,10 @@ class MapWindowTest : public ::testing::Test {
 TEST_F(MapWindowTest, AFirstOpeningMapsAlabama) {
   MapWindow& w = Open();
   EXPECT_EQ(questions.size(), 1) << "no maps yet: the unpacking is offered";
+  // The question names the folder the maps go to.
+  EXPECT_EQ(questions.value(0), "Are you sure you would like to install the basemaps into the " +
+                                    QDir::toNativeSeparators(map::MapsFolder()) + " directory?");
+  EXPECT_TRUE(map::MapsFolder().startsWith(env.home())) << map::MapsFolder().toStdString();
   EXPECT_TRUE(QFile::exists(map::MapsFolder() + "/AL_county.gif"));
   EXPECT_EQ(w.windowTitle(), "Current Watches and Warnings for Alabama");
   EXPECT_EQ(Ticked(w), QStringList{"Alabama - AL"});

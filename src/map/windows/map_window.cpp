@@ -460,8 +460,8 @@ void MapWindow::SaveTick(QAction* item, const setting::Key& key) {
 
 void MapWindow::MapUnzip() {
   platform::BusyPointer busy;
-  if (!platform::askYesNo(QStringLiteral("Are you sure you would like to install the basemaps into the "
-                                         "\\Galecrest\\Maps directory?"),
+  if (!platform::askYesNo(QStringLiteral("Are you sure you would like to install the basemaps into the ") +
+                              QDir::toNativeSeparators(map::MapsFolder()) + QStringLiteral(" directory?"),
                           QStringLiteral("Galecrest Map Installation")))
     return;
   if (!QDir().mkpath(map::MapsFolder())) {

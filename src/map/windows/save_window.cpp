@@ -34,9 +34,17 @@ SaveWindow* gSave = nullptr;
 // The height of the caption strip drawn above a captured window.
 constexpr int kCaptionHeight = 24;
 
-// The saved image's stamp: the program's name and its web site.
+// The saved image's stamp: the program's name and its web site in force
+// (its host, and its port when it names one).
 QString StampText() {
-  return QStringLiteral("Galecrest\u00A9 ") + QUrl(QLatin1String(platform::kWebSite.defaultValue)).host();
+  const QString site = platform::serverAddress(platform::kWebSite);
+  const QUrl url(site);
+  QString address = url.host();
+  if (address.isEmpty())
+    address = site;  // written without a scheme
+  else if (url.port() != -1)
+    address += QLatin1Char(':') + QString::number(url.port());
+  return QStringLiteral("Galecrest\u00A9 ") + address;
 }
 
 // The map window as the image shows it: its content, whole, under a strip
