@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTcpSocket>
 
 #include "config/alarm_table.h"
 #include "library/product_items.h"
@@ -22,7 +23,6 @@
 #include "shell/reg_settings.h"
 #include "support/http_test_server.h"
 #include "support/product_server.h"
-#include "support/script_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/warning_lists.h"
@@ -215,8 +215,11 @@ TEST_F(GraphicsTest, AnUnreachableSiteEndsTheCycleAMissingPictureDoesNot) {
     for (int i = 0; i < 10; ++i)
       other.Serve(kPaths[i], {200, i == 0 ? Png(40) : Gif(), i == 0 ? "image/png" : "image/gif"});
     if (c.path) other.Serve(c.path, c.reply);
-    const QString url =
-        c.closedPort ? QStringLiteral("http://127.0.0.1:%1").arg(testing_support::FreeLocalPort()) : other.Url();
+    // A port held by a socket that does not listen: it refuses, and no other
+    // test's server can take it meanwhile.
+    QTcpSocket closed;
+    ASSERT_TRUE(closed.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    const QString url = c.closedPort ? QStringLiteral("http://127.0.0.1:%1").arg(closed.localPort()) : other.Url();
     qputenv("GALECREST_SPC_WEB_SITE", url.toUtf8());
     QDir(platform::programPath("national")).removeRecursively();
     QFile::remove(LogFilePath());
