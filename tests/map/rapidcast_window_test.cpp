@@ -25,6 +25,7 @@
 #include "platform/open_external.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/secret_store.h"
 #include "platform/system_info.h"
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
@@ -102,7 +103,9 @@ class RapidcastWindowTest : public ::testing::Test {
 
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
-  CRegSettings settings{"Galecrest", &registry};
+  // A keyring entry of the test's own: tests running at the same time never share the password.
+  platform::KeychainSecretStore secrets{testing_support::testSecretService()};
+  CRegSettings settings{"Galecrest", &registry, &secrets};
   platform::ManualClock clock{QDateTime(QDate(2026, 12, 14), QTime(18, 5), QTimeZone::utc()),
                               QTimeZone("America/Chicago")};
   SilentFrame frame;

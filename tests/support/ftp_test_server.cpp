@@ -7,7 +7,7 @@
 
 namespace testing_support {
 
-int FtpTestServer::ClosedPort() { return FreeLocalPort(); }
+int FtpTestServer::ClosedPort() { return ClosedLocalPort(); }
 
 // One self-signed certificate serves every test server of the run.
 QString FtpTestServer::CertificateFile() { return TestCertificate().cert; }

@@ -1,5 +1,8 @@
 #include "script_server.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -12,6 +15,24 @@ int FreeLocalPort() {
   const int port = probe.serverPort();
   probe.close();
   return port;
+}
+
+int ClosedLocalPort() {
+  // A socket bound but never listening: connections to its port are refused,
+  // and no server, of this test or of another running at the same time, can
+  // take the port while the test program runs.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return FreeLocalPort();
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return FreeLocalPort();
+  }
+  return ntohs(address.sin_port);  // the socket stays open until the program ends
 }
 
 namespace {

@@ -14,6 +14,9 @@ namespace testing_support {
 
 // A port on 127.0.0.1 that nothing listens on.
 int FreeLocalPort();
+// A port on 127.0.0.1 that refuses connections and stays so: held by a
+// socket that does not listen, for the rest of the test program.
+int ClosedLocalPort();
 
 // The certificate and key of the test run, made once ("CN=127.0.0.1").
 struct CertificateFiles {

@@ -8,7 +8,7 @@
 
 namespace testing_support {
 
-int SmtpTestServer::ClosedPort() { return FreeLocalPort(); }
+int SmtpTestServer::ClosedPort() { return ClosedLocalPort(); }
 
 QString SmtpTestServer::CertificateFile() { return TestCertificate().cert; }
 
