@@ -1,5 +1,6 @@
 #include "http_transfer.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -9,6 +10,13 @@
 #include <QCoroNetworkReply>
 
 namespace platform {
+
+namespace {
+
+// How far ahead of the program the network thread may read a reply.
+constexpr qint64 kReadAhead = 512 * 1024;
+
+}  // namespace
 
 QString TransferStatusWord(TransferStatus status) {
   switch (status) {
@@ -70,30 +78,59 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   request.setTransferTimeout(limits.inactivitySeconds * 1000);
   QPointer<QNetworkReply> reply = manager_->get(request);
   reply_ = reply;
+  // Qt's network thread reads the socket no further ahead than this, so
+  // that the cap and the deadline, tested below as the data is taken, bound
+  // what is read and held whatever the server sends.
+  reply->setReadBufferSize(kReadAhead);
 
   // The reply is read as it arrives, so that the cap holds whatever the
-  // server sends; the deadline ends a server that trickles.
+  // server sends; the deadline ends a server that trickles, and one that
+  // streams without end.
   QByteArray body;
   bool tooLarge = false, pastDeadline = false, headersOnly = false;
-  if (limits.onHeaders) {
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&headersOnly, reply, &limits] {
-      if (headersOnly) return;
-      TransferResult head;
-      head.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (head.httpStatus < 200 || head.httpStatus > 299) return;
-      head.headers = reply->rawHeaderPairs();
-      if (!limits.onHeaders(head)) {
-        headersOnly = true;
-        reply->abort();
-      }
-    });
-  }
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&body, &tooLarge, reply, limits] {
-    body += reply->readAll();
-    if (limits.maxBytes > 0 && body.size() > limits.maxBytes) {
+  const QDeadlineTimer until(limits.deadlineSeconds > 0 ? limits.deadlineSeconds * 1000 : -1);
+  // Takes what has arrived into the body, which never holds more than the
+  // cap; false when it would.
+  auto take = [&body, &tooLarge, &limits](QNetworkReply* from) {
+    const qint64 incoming = from->bytesAvailable();
+    if (limits.maxBytes > 0 && body.size() + incoming > limits.maxBytes) {
+      tooLarge = true;
+      return false;
+    }
+    body += from->readAll();
+    return true;
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body, &headersOnly, &tooLarge, reply, &limits] {
+    if (headersOnly || tooLarge) return;
+    // A body announced past the cap is not read at all.
+    bool lengthGiven = false;
+    const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&lengthGiven);
+    lengthGiven = lengthGiven && announced >= 0;
+    if (limits.maxBytes > 0 && lengthGiven && announced > limits.maxBytes) {
       tooLarge = true;
       reply->abort();
+      return;
     }
+    // The body's room, made once: a body that grew by copies would hold
+    // twice its size for a moment.  Pages not yet written take no memory.
+    if (limits.maxBytes > 0) body.reserve(lengthGiven ? announced : limits.maxBytes);
+    if (!limits.onHeaders) return;
+    TransferResult head;
+    head.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (head.httpStatus < 200 || head.httpStatus > 299) return;
+    head.headers = reply->rawHeaderPairs();
+    if (!limits.onHeaders(head)) {
+      headersOnly = true;
+      reply->abort();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&pastDeadline, &until, &take, reply] {
+    if (until.hasExpired()) {
+      pastDeadline = true;
+      reply->abort();
+      return;
+    }
+    if (!take(reply)) reply->abort();
   });
   QTimer deadline;
   if (limits.deadlineSeconds > 0) {
@@ -113,7 +150,7 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     co_return result;
   }
   QObject::disconnect(reply, nullptr, reply, nullptr);
-  if (!tooLarge && !headersOnly && reply->isOpen()) body += reply->readAll();
+  if (!tooLarge && !headersOnly && reply->isOpen()) take(reply);
   const bool cancelled = reply->property("gcCancelled").toBool();
   result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   result.headers = reply->rawHeaderPairs();
@@ -145,7 +182,10 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   } else {
     result.status = TransferStatus::ConnectFailed;
   }
-  if (result.status != TransferStatus::TooLarge) result.body = std::move(body);
+  if (result.status != TransferStatus::TooLarge) {
+    body.squeeze();  // the room made for the cap goes
+    result.body = std::move(body);
+  }
   co_return result;
 }
 

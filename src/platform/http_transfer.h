@@ -51,9 +51,11 @@ struct TransferResult {
 };
 
 struct TransferLimits {
-  int inactivitySeconds = 60;          // the request fails when no data arrives for this long
-  int deadlineSeconds = 0;             // the whole request must end within this (0: no deadline)
-  qint64 maxBytes = 64 * 1024 * 1024;  // a longer reply is cut off as TooLarge
+  int inactivitySeconds = 60;  // the request fails when no data arrives for this long
+  int deadlineSeconds = 0;     // the whole request must end within this (0: no deadline)
+  // A longer reply is cut off as TooLarge (one announced longer, at its
+  // headers); no more than this, and a little read ahead, is ever held.
+  qint64 maxBytes = 64 * 1024 * 1024;
   // Called once the status line and headers of a 2xx reply are in (the
   // result holds httpStatus and headers); returning false ends the request
   // there, without its body.

@@ -1,12 +1,15 @@
 // The HTTP transfer against a real server on 127.0.0.1: results, headers,
-// busy, cancel, and servers that flood or trickle.
+// busy, cancel, and servers that flood, stream without end or trickle.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include "platform/http_transfer.h"
 #include "support/http_test_server.h"
+#include "support/streaming_server.h"
 #include "support/wait.h"
 
 using platform::HttpTransfer;
@@ -15,6 +18,7 @@ using platform::TransferResult;
 using platform::TransferStatus;
 using testing_support::Await;
 using testing_support::HttpTestServer;
+using testing_support::StreamingServer;
 using Reply = testing_support::HttpTestServer::Reply;
 
 namespace {
@@ -90,6 +94,97 @@ TEST(HttpTransfer, FloodingAndTricklingServersEndInBoundedSizeAndTime) {
   const TransferResult trickle = Await(transfer.Get(QUrl(server.Url() + "/trickle.txt"), deadline));
   EXPECT_EQ(trickle.status, TransferStatus::Timeout);
   EXPECT_LT(clock.elapsed(), 15000) << "the deadline ends it, not the inactivity time";
+  EXPECT_FALSE(transfer.StillExecuting());
+}
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+qint64 StatusKb(const QByteArray& field) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+// Starts the peak resident memory (VmHWM) afresh from what is resident now.
+bool ResetPeakMemory() {
+  QFile refs("/proc/self/clear_refs");
+  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A server that streams without end, at full speed from threads of its own:
+// the transfer ends at the cap or the deadline, within the deadline, and the
+// memory it takes is bounded by the cap, not by what the server sends.
+TEST(HttpTransfer, EndlessRepliesEndWithinTheDeadlineInBoundedMemory) {
+  using Mode = StreamingServer::Mode;
+  struct Case {
+    const char* name;
+    Mode mode;
+    qint64 cap;
+    int deadlineSeconds;
+    bool timeoutToo;  // the deadline may come before the cap
+  } const cases[] = {
+      {"chunked without end", Mode::Chunked, 1024 * 1024, 20, false},
+      {"4 GiB announced", Mode::HugeLength, 1024 * 1024, 20, false},
+      {"HTTP/1.0 without a length", Mode::NoLength, 1024 * 1024, 20, false},
+      {"chunked, the usual cap, a short deadline", Mode::Chunked, TransferLimits{}.maxBytes, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamingServer server(c.mode);
+    ASSERT_TRUE(server.Started());
+    HttpTransfer transfer;
+    TransferLimits limits;
+    limits.maxBytes = c.cap;
+    limits.inactivitySeconds = 30;
+    limits.deadlineSeconds = c.deadlineSeconds;
+    ASSERT_TRUE(ResetPeakMemory());
+    const qint64 before = StatusKb("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    const TransferResult result =
+        Await(transfer.Get(QUrl(server.Url() + "/DATETIME.TXT"), limits), (c.deadlineSeconds + 10) * 1000);
+    const qint64 took = clock.elapsed();
+    const qint64 peak = StatusKb("VmHWM");
+    const qint64 grown = peak - before;
+    if (c.timeoutToo)
+      EXPECT_TRUE(result.status == TransferStatus::TooLarge || result.status == TransferStatus::Timeout)
+          << platform::TransferStatusWord(result.status).toStdString();
+    else
+      EXPECT_EQ(result.status, TransferStatus::TooLarge);
+    EXPECT_TRUE(result.body.isEmpty());
+    EXPECT_LT(took, c.deadlineSeconds * 1000 + 2000);
+    EXPECT_FALSE(transfer.StillExecuting());
+    // What the reply may hold, and a little more: never what the server pushed.
+    EXPECT_LT(grown, c.cap / 1024 + 32 * 1024) << "kB; the server sent " << server.BytesSent() / 1024 << " kB";
+    EXPECT_LT(peak, 200 * 1024) << "kB";
+  }
+}
+
+// A reply that announces more than the cap ends at its headers, before any
+// of its body has come.
+TEST(HttpTransfer, AnAnnouncedLengthPastTheCapEndsAtTheHeaders) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    QTcpSocket* socket = server.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+      if (!socket->readAll().contains("\r\n\r\n")) return;
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 4294967296\r\n\r\n");
+    });
+  });
+  HttpTransfer transfer;
+  TransferLimits limits;
+  limits.maxBytes = 32 * 1024 * 1024;
+  limits.inactivitySeconds = 20;
+  limits.deadlineSeconds = 20;
+  QElapsedTimer clock;
+  clock.start();
+  const TransferResult result =
+      Await(transfer.Get(QUrl(QStringLiteral("http://127.0.0.1:%1/KDMX.zip").arg(server.serverPort())), limits), 25000);
+  EXPECT_EQ(result.status, TransferStatus::TooLarge);
+  EXPECT_LT(clock.elapsed(), 10000) << "not the deadline";
+  EXPECT_EQ(result.Header("Content-Length"), "4294967296");
   EXPECT_FALSE(transfer.StillExecuting());
 }
 

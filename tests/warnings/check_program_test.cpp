@@ -11,6 +11,7 @@
 
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
+#include "support/streaming_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -20,6 +21,15 @@ using testing_support::writeFile;
 namespace {
 
 QByteArray Crlf(const QList<QByteArray>& lines) { return lines.join("\r\n") + "\r\n"; }
+
+// A line of /proc/<pid>/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+qint64 StatusKb(qint64 pid, const QByteArray& field) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
 
 // Reads the process's standard output until a line matching the pattern
 // comes; the line's first capture.
@@ -105,6 +115,70 @@ TEST(CheckProgram, TheProgramStoresTheMatchingProductsOfTheServersBundle) {
   EXPECT_TRUE(QFileInfo::exists(env.home() + "/Incoming/KDMX.time"));
   EXPECT_FALSE(readFile(env.home() + "/galecrest.log").contains("GetWARN"));
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A server that answers every request with a chunked reply without end:
+// the clock file and the backup server's product are each cut off at their
+// cap, the check goes on past both, and the program's memory stays bounded.
+TEST(CheckProgram, AServerThatStreamsWithoutEndCostsBoundedMemory) {
+  testing_support::ScopedProgramEnv env;
+  {
+    platform::Registry registry(env.registryPath());
+    CRegSettings settings("Galecrest", &registry);
+    settings.SaveSetting("Settings", "AppInfo", "1");
+    settings.SaveSetting("Settings", "openmessage", "1");
+    settings.SaveSetting("Settings", "Startup", "1");  // a check right after start-up
+    settings.SaveSetting("Settings", "Server", "0");
+  }
+  // The user watches Marshall County, Iowa, for tornado warnings only: the
+  // check asks for the clock file, then for one product.
+  const QByteArray shipped = readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.cfg"));
+  QList<QByteArray> alarms = shipped.left(shipped.indexOf("[Counties Selected]")).split('\n');
+  for (qsizetype i = 2; i < alarms.size(); ++i) {
+    const qsizetype comma = alarms[i].indexOf(',');
+    if (comma > 0 && alarms[i].mid(comma, 5) == ",YES,") alarms[i].replace(comma, 5, ",NO,");
+  }
+  ASSERT_TRUE(QDir().mkpath(env.home()));
+  ASSERT_TRUE(writeFile(
+      env.home() + "/galecrest.cfg",
+      alarms.join('\n') + Crlf({"[Counties Selected]", "Marshall,IA", "[County/Zone Codes]", "IAC127",
+                                "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KDMX",
+                                "[NWS Count]", "1", "[States]", "IA", "[States Count]", "1", "[Email]", "[End]"})));
+
+  testing_support::StreamingServer server(testing_support::StreamingServer::Mode::Chunked);
+  ASSERT_TRUE(server.Started());
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"GALECREST_PRIMARY_SERVER", "GALECREST_BACKUP_SERVER", "GALECREST_WEB_SITE"})
+    environment.insert(name, server.Url());
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(environment);
+  program.setProgram(testing_support::binDir() + "/galecrest");
+  program.start();
+  ASSERT_TRUE(program.waitForStarted());
+
+  // Until the product's reply has been cut off, or the memory has run away.
+  const qint64 limitKb = 200 * 1024;
+  qint64 resident = 0;
+  auto cutOff = [&] { return readFile(env.home() + "/galecrest.log").contains("too large"); };
+  const bool ended = testing_support::WaitUntil(
+      [&] {
+        resident = std::max(resident, StatusKb(program.processId(), "VmRSS"));
+        return cutOff() || resident > limitKb || program.state() != QProcess::Running;
+      },
+      25000);
+  const qint64 peak = StatusKb(program.processId(), "VmHWM");
+  const QString log = QString::fromUtf8(readFile(env.home() + "/galecrest.log"));
+  program.kill();
+  program.waitForFinished(10000);
+
+  EXPECT_TRUE(ended && cutOff()) << "the check did not get past the endless replies\n" << log.toStdString();
+  EXPECT_LT(peak, limitKb) << "kB; the server sent " << server.BytesSent() / 1024 << " kB";
+  const QList<QByteArray> requests = server.Requests();
+  ASSERT_GE(requests.size(), 2);
+  EXPECT_EQ(requests[0], "/weather/DATETIME.TXT");
+  EXPECT_EQ(requests[1], "/ingest_files/TORDMXIA.TXT");
+  EXPECT_TRUE(log.contains("Unknown Error: too large")) << log.toStdString();
 }
 
 }  // namespace
