@@ -73,6 +73,19 @@ class Stmt {
   bool ok_ = false;
 };
 
+// Takes every right of group and others off the store's file and the
+// companions SQLite keeps beside it, so that a file made earlier by hand,
+// by another tool or by an older release is private too: passwords may be
+// kept in it.  Files that are missing, or not the user's, are left alone.
+void MakePrivate(const QString& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const QByteArray native = QFile::encodeName(path + QLatin1String(suffix));
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || (st.st_mode & 077) == 0) continue;
+    ::chmod(native.constData(), st.st_mode & 0700);
+  }
+}
+
 }  // namespace
 
 struct Registry::Db {
@@ -161,6 +174,7 @@ Registry::Db* Registry::connection(bool forWrite) {
     int fd = ::open(native.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     ::close(fd);
+    MakePrivate(path_);
     auto db = std::make_unique<Db>();
     if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       return nullptr;
@@ -174,6 +188,7 @@ Registry::Db* Registry::connection(bool forWrite) {
   if (readDb_) return readDb_.get();
   QByteArray native = QFile::encodeName(path_);
   if (!QFileInfo::exists(path_)) return nullptr;  // nothing stored yet: every read misses
+  MakePrivate(path_);
   auto db = std::make_unique<Db>();
   if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return nullptr;

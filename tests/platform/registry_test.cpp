@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <QFileInfo>
 #include <QProcess>
+#include <functional>
 
 #include "platform/registry.h"
 #include "support/test_env.h"
@@ -102,6 +103,38 @@ TEST_F(RegistryTest, FileIsPrivateAndSurvivesReopening) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->type, RegType::Binary);
   EXPECT_EQ(v->data, QByteArray("\0\1\2", 3));
+}
+
+// A store made before (by hand, by another tool, by an older release) that
+// others may read, with its companion files: opening it, to write or only
+// to read, leaves all of them private to the user.
+TEST_F(RegistryTest, AnExistingFileAndItsCompanionsBecomePrivate) {
+  const QStringList files = {env.registryPath(), env.registryPath() + "-wal", env.registryPath() + "-shm"};
+  auto mode = [](const QString& file) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(Registry&)> open;
+  } const cases[] = {
+      {"a write", [](Registry& r) { return r.setValue("K", "Password", RegType::Sz, sz("s3cret")); }},
+      {"a read", [](Registry& r) { return r.queryValue("K", "v").has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The first user keeps the store open, so that its companions are there.
+    Registry first(env.registryPath());
+    ASSERT_TRUE(first.createKey("K"));
+    ASSERT_TRUE(first.setValue("K", "v", RegType::Sz, sz("1")));
+    for (const QString& file : files) {
+      ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+      ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+    Registry second(env.registryPath());
+    EXPECT_TRUE(c.open(second));
+    for (const QString& file : files) EXPECT_EQ(mode(file), 0600u) << file.toStdString();
+  }
 }
 
 TEST_F(RegistryTest, ReadOnlyAccessReadsButNeverWrites) {

@@ -1,6 +1,8 @@
 // The settings store over the machine store and the secret service.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -183,6 +185,10 @@ TEST_F(RegSettingsTest, PasswordsLiveInTheSecretServiceNotTheFile) {
 // Without a secret service the password falls back to the settings file,
 // logged once; once the service answers again the value moves into it.
 TEST_F(RegSettingsTest, WithoutSecretServicePasswordsFallBackToTheFile) {
+  // A settings file made before, which others may read: the password goes
+  // into it only once it is the user's alone.
+  ASSERT_TRUE(settings.SaveSetting("Settings", "Server", "0"));
+  ASSERT_EQ(::chmod(QFile::encodeName(env.registryPath()).constData(), 0644), 0);
   QProcessEnvironment noBus = QProcessEnvironment::systemEnvironment();
   noBus.remove("DBUS_SESSION_BUS_ADDRESS");
   noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
@@ -195,6 +201,9 @@ TEST_F(RegSettingsTest, WithoutSecretServicePasswordsFallBackToTheFile) {
   auto raw = machine.queryValue(kKey, "RapidcastPwd");
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->data, QByteArray("3\0", 2));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(env.registryPath()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
   EXPECT_EQ(log.count("secret service did not answer"), 1);
 
