@@ -15,6 +15,13 @@ const QString kSectionLine = QStringLiteral("[Alarm Configuration]");
 const QString kCountiesPrefix = QStringLiteral("[Counties");
 const QString kLegacyWatches = QStringLiteral("Severe T-storm/Tornado Watches");
 
+// The line that ends the alarm section: a section line of its own whose
+// name begins "[Counties" ("[Counties Selected]"), never the same text
+// inside another line (a sound's path).
+bool StartsTheLocations(const QString& line) {
+  return line.startsWith(kCountiesPrefix) && line.endsWith(QLatin1Char(']'));
+}
+
 // The part of a path after its last folder separator.
 QString FileNameOf(const QString& path) {
   const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -136,8 +143,8 @@ bool AlarmTable::Load(const QString& configPath) {
   for (int grid = 0; grid < 2; ++grid) {
     qsizetype i = lines->indexOf(kSectionLine);
     if (i < 0) return true;
-    // From the section line itself up to the first line holding "[Counties".
-    for (; i < lines->size() && !(*lines)[i].contains(kCountiesPrefix); ++i) {
+    // From the section line itself up to the location sections' first line.
+    for (; i < lines->size() && !StartsTheLocations((*lines)[i]); ++i) {
       const QStringList fields = (*lines)[i].split(QLatin1Char(','));
       const qsizetype row = RowNames(grid).indexOf(fields.first()) + 1;  // exact, case counts
       if (row > 0) {
@@ -175,7 +182,7 @@ bool AlarmTable::SaveAlarm(const QString& configPath, const QString& tempPath) c
   auto lines = platform::readLines(configPath);
   if (!lines) return fail();
   qsizetype i = 0;
-  while (i < lines->size() && !(*lines)[i].contains(kCountiesPrefix)) ++i;
+  while (i < lines->size() && !StartsTheLocations((*lines)[i])) ++i;
   if (i >= lines->size()) return fail();
 
   QStringList out;

@@ -51,8 +51,8 @@ class AlarmTable {
 
   // The user picks a sound for a row.  A path holding a comma or a line
   // break cannot be kept in the file's comma-separated line, and one holding
-  // "[Counties" would be taken for the location sections by the file's
-  // writers: such paths are refused (false).
+  // "[Counties" is kept out too, so that the alarm section never holds the
+  // text of the location sections' first line: such paths are refused (false).
   bool SetSoundFile(int grid, int row, const QString& path);
 
   // Rebuilds both grids from the file's "[Alarm Configuration]" section:

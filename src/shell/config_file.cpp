@@ -23,19 +23,45 @@ QString WriteFailureMessage() {
          platform::serverAddress(platform::kWebSite) + QLatin1Char('/');
 }
 
-bool IsDamaged(const QByteArray& bytes) {
-  if (bytes.contains('\0')) return true;
-  const qsizetype counties = bytes.indexOf(kCountiesSelected.toLatin1());
-  if (counties < 0) return true;
-  const QByteArray email = kEmail.toLatin1();
-  for (qsizetype at = bytes.indexOf(email, counties); at >= 0; at = bytes.indexOf(email, at + 1)) {
-    const qsizetype end = at + email.size();
+namespace {
+
+// Where a whole line equal to section starts, from `from` on; -1 when none does.
+qsizetype SectionLineAt(const QByteArray& bytes, const QString& section, qsizetype from) {
+  const QByteArray name = section.toLatin1();
+  for (qsizetype at = bytes.indexOf(name, from); at >= 0; at = bytes.indexOf(name, at + 1)) {
+    const qsizetype end = at + name.size();
     const bool lineStart = at == 0 || bytes[at - 1] == '\n';
     const bool lineEnd = end == bytes.size() || bytes[end] == '\n' ||
                          (bytes[end] == '\r' && (end + 1 == bytes.size() || bytes[end + 1] == '\n'));
-    if (lineStart && lineEnd) return false;
+    if (lineStart && lineEnd) return at;
   }
-  return true;
+  return -1;
+}
+
+// A value that would not read back as the one line it is written as: a
+// line that is a section line, or one with a line feed in it (a carriage
+// return alone ends no line).
+bool ReadsBackAsAnotherLine(const QString& value) {
+  static const QStringList sections = {QStringLiteral("[Alarm Configuration]"),
+                                       kCountiesSelected,
+                                       kCountyZoneCodes,
+                                       kMarineSelected,
+                                       kMarineZoneCodes,
+                                       kNwsOfficeHeaders,
+                                       kNwsCount,
+                                       kStates,
+                                       kStatesCount,
+                                       kEmail,
+                                       kEnd};
+  return value.contains(QLatin1Char('\n')) || sections.contains(value);
+}
+
+}  // namespace
+
+bool IsDamaged(const QByteArray& bytes) {
+  if (bytes.contains('\0')) return true;
+  const qsizetype counties = SectionLineAt(bytes, kCountiesSelected, 0);
+  return counties < 0 || SectionLineAt(bytes, kEmail, counties) < 0;
 }
 
 QString SetDamagedFileAside(const QString& path) {
@@ -108,14 +134,33 @@ bool WriteSettings(const QString& path, const QString& tempPath, const LocationS
     if (setting::Get(settings, setting::Marine) != area) setting::Save(settings, setting::Marine, area);
   };
   QString why;
+  QString message = WriteFailureMessage();
   auto fail = [&] {
     LogEvent(QStringLiteral("WriteSettings"), 1,
              why.isEmpty() ? QStringLiteral("galecrest.cfg cannot be rewritten") : why);
     if (report == FailureReport::MessageBox)
-      platform::showMessage(WriteFailureMessage(), QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+      platform::showMessage(message, QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     saveMarine();
     return false;
   };
+
+  // Every value must come back as the line it is: one that would read back
+  // as a section line (or as more than one line) would move the sections
+  // after it at the next start.  Such a save is refused.
+  for (const QStringList* values :
+       {&display.counties, &locations.countyCodes, &display.marine, &locations.marineCodes, &locations.offices,
+        &locations.officeCounts, &locations.states, &locations.stateCounts, &recipients}) {
+    for (const QString& value : *values) {
+      if (!ReadsBackAsAnotherLine(value)) continue;
+      why = QStringLiteral("the entry \"") + value + QStringLiteral("\" cannot be kept as a line of its own");
+      message = QStringLiteral("The locations and e-mail recipients were not saved: the entry \"") + value +
+                QStringLiteral(
+                    "\" would read back from galecrest.cfg as a section line or as more than one line. Please change "
+                    "it and save again.");
+      return fail();
+    }
+  }
+
   auto lines = platform::readLines(path);
   if (!lines) {
     why = QStringLiteral("cannot read ") + path;
@@ -125,10 +170,12 @@ bool WriteSettings(const QString& path, const QString& tempPath, const LocationS
   QStringList out;
   qsizetype i = 0;
   const qsizetype n = lines->size();
-  // The head, up to and including the first line that holds "[Counties Selected]".
+  // The head, up to and including the line "[Counties Selected]": a section
+  // line is a whole line, so the same text inside another line (a sound's
+  // path in the alarm section) is part of the head.
   for (; i < n; ++i) {
     out << (*lines)[i];
-    if ((*lines)[i].contains(kCountiesSelected)) break;
+    if ((*lines)[i] == kCountiesSelected) break;
   }
   if (i >= n) {
     why = path + QStringLiteral(" has no line [Counties Selected]");

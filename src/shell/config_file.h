@@ -44,8 +44,8 @@ enum class ReadOutcome {
 };
 
 // A file that the writers could not rewrite or that is no text: it holds a
-// NUL byte, no line holding "[Counties Selected]", or no line "[Email]"
-// after it (an empty file, random bytes, a file cut short).
+// NUL byte, no line "[Counties Selected]", or no line "[Email]" after it
+// (an empty file, random bytes, a file cut short).
 bool IsDamaged(const QByteArray& bytes);
 
 // The start-up reader: the hidden location lists and the recipients.
@@ -65,10 +65,12 @@ LocationDisplayLines ReadDisplayLines(const QString& path);
 // session ends and nobody may be there to click) the log alone.
 enum class FailureReport { MessageBox, LogOnly };
 
-// Rewrites the file from "[Counties Selected]" on, keeping the head, through
-// temp.cfg.  On failure the file stays as it was, the failure is logged and
-// reported and false is returned.  Either way the marine area the location
-// window shows (its list position) is saved as "Marine".
+// Rewrites the file from the line "[Counties Selected]" on, keeping the
+// head, through temp.cfg.  A value that would not read back as the line it
+// is (a section line, or one holding a line feed) is refused with a
+// message naming it.  On failure the file stays as it was, the failure is
+// logged and reported and false is returned.  Either way the marine area
+// the location window shows (its list position) is saved as "Marine".
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
                    const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
                    CRegSettings& settings, FailureReport report = FailureReport::MessageBox);

@@ -205,6 +205,30 @@ TEST_F(AlarmTableTest, SaveOwnsTheHeadAndKeepsTheRest) {
   EXPECT_TRUE(messages[0].startsWith("You have either deleted, edited, or currently have open GALECREST.CFG."));
 }
 
+// A sound whose folder is named "[Counties Selected]" (kept from an older
+// file or a hand edit): its line is an alarm line like any other, the load
+// reads on past it, and the save keeps the location sections as they were.
+TEST_F(AlarmTableTest, ASectionNameInASoundsPathIsNoSectionLine) {
+  const QString odd = env.home() + "/[Counties Selected]/siren.wav";
+  ASSERT_TRUE(QDir().mkpath(env.home() + "/[Counties Selected]"));
+  ASSERT_TRUE(writeFile(odd, "RIFF"));
+  const QStringList rest = {"Cleveland,OK", "[County/Zone Codes]",      "OKC027",
+                            "[Email]",      "me@example.org,0,0,0,0,0", "[End]"};
+  WriteSection({"Tornado Warnings,YES,YES,YES,NO,NO,NO," + odd, "Flood Watches,YES,NO,YES,NO,NO,NO," + Siren()}, rest);
+  AlarmTable table;
+  ASSERT_TRUE(table.Load(config_file::ConfigPath()));
+  EXPECT_EQ(gAlarmSoundFiles[kLocalGrid][1], odd);
+  EXPECT_EQ(table.TextMatrix(kLocalGrid, 8, kColCheck), "YES") << "the lines after it are read";
+  ASSERT_TRUE(table.SaveAlarm(config_file::ConfigPath(), config_file::TempConfigPath()));
+  const QList<QByteArray> lines = readFile(config_file::ConfigPath()).split('\n');
+  EXPECT_EQ(lines.count("[Counties Selected]\r"), 1);
+  ASSERT_EQ(lines.size(), 1 + 41 + 1 + rest.size() + 1);
+  EXPECT_EQ(lines[1], "Tornado Warnings,YES,YES,YES,NO,NO,NO," + odd.toUtf8() + "\r");
+  EXPECT_EQ(lines[42], "[Counties Selected]\r");
+  EXPECT_EQ(lines.mid(43, rest.size()).join('\n'), rest.join("\r\n").toUtf8() + "\r");
+  EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(AlarmTableTest, RowsNotNamedStayEmptyAndKeepTheirSound) {
   gAlarmSoundFiles[kLocalGrid][3] = "/kept/from/before.wav";
   WriteSection({"Tornado Warnings,YES,YES,YES,NO,NO,NO,"});

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 
 #include <signal.h>
 
@@ -115,6 +116,8 @@ TEST_F(ConfigFileTest, ADamagedFileIsRecognised) {
       {"a NUL byte", withNul},
       {"all NUL", QByteArray(full.size(), '\0')},
       {"[Email] only inside a line", QByteArray(full).replace("\r\n[Email]\r\n", "\r\nx[Email]\r\n")},
+      {"[Counties Selected] only inside a line",
+       QByteArray(full).replace("\r\n[Counties Selected]\r\n", "\r\nx [Counties Selected]\r\n")},
   };
   for (const auto& d : damaged) {
     ASSERT_TRUE(writeFile(path(), d.bytes));
@@ -234,11 +237,87 @@ TEST_F(ConfigFileTest, WriterWithEmptyListsWritesBareSections) {
                   "[Counties Selected]", "[County/Zone Codes]", "[Marine Selected]", "[Marine Zone Codes]",
                   "[NWS Office Headers]", "[NWS Count]", "[States]", "[States Count]", "[Email]", "[End]"}));
 
-  // A head line holding "[Counties Selected]" after other text ends the head.
-  ASSERT_TRUE(writeFile(path(), Crlf({"x [Counties Selected]", "[Email]"})));
+  // A head line holding "[Counties Selected]" after other text stays in the
+  // head: only the whole line ends it.
+  ASSERT_TRUE(writeFile(path(), Crlf({"x [Counties Selected]", "[Counties Selected]", "[Email]"})));
   ASSERT_TRUE(cf::WriteSettings(path(), temp(), {}, {}, {"r,0,0,0,0,0"}, 3, settings));
-  EXPECT_TRUE(readFile(path()).startsWith("x [Counties Selected]\r\n[County/Zone Codes]\r\n"));
+  EXPECT_TRUE(readFile(path()).startsWith("x [Counties Selected]\r\n[Counties Selected]\r\n[County/Zone Codes]\r\n"));
   EXPECT_TRUE(readFile(path()).endsWith("[Email]\r\nr,0,0,0,0,0\r\n[End]\r\n"));
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+// A section's name inside another line (a sound's path in the alarm
+// section, a recipient's text) is no section line: a rewrite keeps the
+// file as it was, and the next start reads every location and recipient.
+TEST_F(ConfigFileTest, ASectionNameInsideALineIsNoSectionLine) {
+  QByteArray file = FullFile();
+  file.replace("Tornado Warnings,YES,YES,YES,NO,NO,NO,\r\n",
+               "Tornado Warnings,YES,YES,YES,NO,NO,NO,/home/me/[Counties Selected]/siren.wav\r\n"
+               "Severe T-Storm Warnings,YES,YES,YES,NO,NO,NO,/home/me/[Email]/[End]\r\n");
+  file.replace("pager@example.org", "[States] pager@example.org");
+  ASSERT_TRUE(writeFile(path(), file));
+  cf::StartupConfig first;
+  ASSERT_EQ(cf::ReadAtStartup(path(), &first), cf::ReadOutcome::Read);
+  ASSERT_EQ(first.locations.countyCodes, QStringList({"OKC027", "OKZ025", "OKC143"}));
+  ASSERT_EQ(first.recipients.size(), 2);
+  ASSERT_TRUE(
+      cf::WriteSettings(path(), temp(), first.locations, cf::ReadDisplayLines(path()), first.recipients, 3, settings));
+  EXPECT_EQ(readFile(path()), file);
+  cf::StartupConfig again;
+  ASSERT_EQ(cf::ReadAtStartup(path(), &again), cf::ReadOutcome::Read);
+  EXPECT_EQ(again.locations, first.locations);
+  EXPECT_EQ(again.recipients, first.recipients);
+  EXPECT_EQ(cf::ReadDisplayLines(path()).counties, QStringList({"Cleveland,OK", "Tulsa,OK"}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+// A value that would read back as a section line, or as more than one
+// line, would move every section after it at the next start: the save is
+// refused with a message that names it, and the file stays as it was.
+TEST_F(ConfigFileTest, AValueThatWouldReadBackAsASectionLineIsRefused) {
+  ASSERT_TRUE(writeFile(path(), FullFile()));
+  cf::StartupConfig c;
+  ASSERT_EQ(cf::ReadAtStartup(path(), &c), cf::ReadOutcome::Read);
+  const LocationDisplayLines display = cf::ReadDisplayLines(path());
+  struct Case {
+    const char* name;
+    std::function<void(LocationSet&, LocationDisplayLines&, QStringList&)> change;
+    const char* value;  // named in the message
+  } const cases[] = {
+      {"a recipient \"[End]\"", [](auto&, auto&, QStringList& r) { r << "[End]"; }, "[End]"},
+      {"a recipient with a line break",
+       [](auto&, auto&, QStringList& r) { r[0] = "me@example.org,0,0,0,0,0\r\n[States]"; }, "me@example.org"},
+      {"a shown county \"[County/Zone Codes]\"",
+       [](auto&, LocationDisplayLines& d, auto&) { d.counties << "[County/Zone Codes]"; }, "[County/Zone Codes]"},
+      {"a marine line with a line feed", [](auto&, LocationDisplayLines& d, auto&) { d.marine[0] += "\nANZ530"; },
+       "Chesapeake Bay"},
+      {"an office \"[Email]\"", [](LocationSet& l, auto&, auto&) { l.offices[1] = "[Email]"; }, "[Email]"},
+      {"a state \"[States Count]\"", [](LocationSet& l, auto&, auto&) { l.states << "[States Count]"; },
+       "[States Count]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LocationSet locations = c.locations;
+    LocationDisplayLines shown = display;
+    QStringList recipients = c.recipients;
+    k.change(locations, shown, recipients);
+    messages.clear();
+    EXPECT_FALSE(cf::WriteSettings(path(), temp(), locations, shown, recipients, 3, settings));
+    EXPECT_EQ(readFile(path()), FullFile());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Galecrest Error: ")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(k.value)) << messages[0].toStdString();
+  }
+  // Blanks around a section's name make no section line, and a carriage
+  // return alone ends no line: such values are kept.
+  messages.clear();
+  QStringList recipients = c.recipients;
+  recipients << " [End]"
+             << "[Email]\r";
+  ASSERT_TRUE(cf::WriteSettings(path(), temp(), c.locations, display, recipients, 3, settings));
+  cf::StartupConfig again;
+  ASSERT_EQ(cf::ReadAtStartup(path(), &again), cf::ReadOutcome::Read);
+  EXPECT_EQ(again.recipients, recipients);
   EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -250,6 +329,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
   } cases[] = {
       {"no file", {}, false},
       {"no [Counties Selected]", Crlf({"[Alarm Configuration]", "[Email]", "[End]"}), false},
+      {"[Counties Selected] only inside a line", Crlf({"x [Counties Selected]", "[Email]"}), false},
       {"no [Email]", Crlf({"[Counties Selected]", "[County/Zone Codes]", "[End]"}), false},
       {"temp.cfg cannot be written", FullFile(), true},
   };
