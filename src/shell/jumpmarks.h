@@ -31,6 +31,8 @@ QString JumpmarksPath();  // program folder/URLS.ini
 bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings);
 
 // Writes the 80 lines with empty "P:" lines and keeps the passwords in the
-// secret service.  A file that cannot be written stays as it was; the
-// failure is logged.
+// secret service.  A field unchanged since the file was read or written
+// goes back with its own bytes, whatever they are; a changed one is written
+// in UTF-8.  A file that cannot be written stays as it was; the failure is
+// logged.
 void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& settings);

@@ -107,6 +107,65 @@ TEST_F(JumpmarksTest, AnOlderFilesPasswordMovesToTheServiceAtTheNextSave) {
   SaveJumpmarks(JumpmarksPath(), marks, settings);
 }
 
+// Lines of a hand edit or of another tool come back byte for byte when the
+// program did not change them, whatever their bytes: Latin-1, broken
+// UTF-8, a byte-order mark, UTF-8 whose text a Latin-1 line shares, and a
+// user name whose line lacks its prefix (only the prefix is the program's).
+TEST_F(JumpmarksTest, BytesNotEditedComeBackAsTheyWere) {
+  struct Line {
+    QByteArray read;
+    QByteArray written;  // empty: as read
+  } const lines[] = {
+      {"Caf\xe9", ""},                     // Latin-1
+      {"https://a.example/caf\xe9", ""},   //
+      {"U:Jos\xe9", ""},                   //
+      {"P:", ""},                          //
+      {"Caf\xc3\xa9", ""},                 // UTF-8, the same text as the Latin-1 caption
+      {"https://b.example/\xff\xfe", ""},  //
+      {"X:na\xefve", "U:na\xefve"},        // no prefix: it becomes the program's, the name stays
+      {"P:", ""},                          //
+      {"\xef\xbb\xbf"
+       "Bulletins",
+       ""},                              // a byte-order mark
+      {"https://c.example/", ""},        //
+      {"U:\xc3\xa9t\xc3\xa9", ""},       // UTF-8
+      {"P:", ""},                        //
+      {"\xed\xa0\x80 half a pair", ""},  // no UTF-8 at all
+      {"https://d.example/", ""},        //
+      {"U\xff\x80\x81", "U:\x80\x81"},   // the first two characters go, whatever they are
+      {"P:", ""},                        //
+  };
+  const qsizetype count = qsizetype(std::size(lines));
+  QByteArray file;
+  for (const Line& l : lines) file += l.read + "\r\n";
+  file += EightyLines(4);
+  ASSERT_TRUE(writeFile(JumpmarksPath(), file));
+  Jumpmarks marks;
+  ASSERT_TRUE(LoadJumpmarks(JumpmarksPath(), marks, settings));
+  EXPECT_EQ(marks[0].Caption, marks[1].Caption);
+  EXPECT_EQ(marks[2].Caption, "Bulletins");
+  // Two saves in a row, then one with a change.
+  for (int round = 0; round < 2; ++round) {
+    SaveJumpmarks(JumpmarksPath(), marks, settings);
+    const QList<QByteArray> written = readFile(JumpmarksPath()).split('\n');
+    ASSERT_EQ(written.size(), 81);
+    for (qsizetype i = 0; i < count; ++i)
+      EXPECT_EQ(written[i], (lines[i].written.isEmpty() ? lines[i].read : lines[i].written) + "\r")
+          << "round " << round << ", line " << i + 1;
+    EXPECT_EQ(written.mid(count).join('\n'), EightyLines(4));
+  }
+  marks[1].Caption = QString::fromUtf8("Caf\u00e9 cr\u00e8me");
+  marks[0].UserName = QString::fromUtf8("Jos\u00e9 M.");
+  SaveJumpmarks(JumpmarksPath(), marks, settings);
+  const QList<QByteArray> written = readFile(JumpmarksPath()).split('\n');
+  EXPECT_EQ(written[0], "Caf\xe9\r");
+  EXPECT_EQ(written[2], "U:Jos\xc3\xa9 M.\r") << "a changed line is written in UTF-8";
+  EXPECT_EQ(written[4], "Caf\xc3\xa9 cr\xc3\xa8me\r");
+  EXPECT_EQ(written[8],
+            "\xef\xbb\xbf"
+            "Bulletins\r");
+}
+
 TEST(ShippedLinks, TwentyLinksWithoutPasswords) {
   testing_support::ScopedProgramEnv env;
   platform::Registry registry(env.registryPath());
