@@ -52,8 +52,8 @@ QList<Bookmark> ParseBookmarks(const QStringList& lines) {
 
 QStringList BookmarkCopies(const QString& folder, const QString& header) {
   // The whole header after the 12-digit stamp, so that two bookmarks never share a copy.
-  const QRegularExpression name(QStringLiteral("^[0-9]{12}") + QRegularExpression::escape(header) +
-                                QStringLiteral("\\.txt$"));
+  const QRegularExpression name(QRegularExpression::anchoredPattern(
+      QStringLiteral("[0-9]{12}") + QRegularExpression::escape(header) + QStringLiteral("\\.txt")));
   QStringList copies;
   const QStringList files = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
   for (const QString& file : files)

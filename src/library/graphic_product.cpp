@@ -73,8 +73,9 @@ void OpenStoredPicture(const QString& path, const QString& caption, int widthMar
 }
 
 std::optional<QString> CheckedPictureName(const QString& name) {
-  static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9]{1,8}\\.(gif|jpg|png)$"),
-                                       QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression form(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,8}\\.(gif|jpg|png)")),
+      QRegularExpression::CaseInsensitiveOption);
   if (!form.match(name).hasMatch()) return std::nullopt;
   return name;
 }

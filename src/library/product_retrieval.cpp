@@ -96,7 +96,9 @@ LibraryTransferControl& ProgramLibraryTransfer() {
 }
 
 std::optional<QString> CheckedProductId(const QString& id) {
-  static const QRegularExpression form(QStringLiteral("^([0-9]{1,5}_)?[A-Za-z0-9]{1,8}$"));
+  // The whole text: "$" alone would let a final line feed through.
+  static const QRegularExpression form(
+      QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,5}_)?[A-Za-z0-9]{1,8}")));
   if (!form.match(id).hasMatch()) return std::nullopt;
   return id.toUpper();
 }

@@ -163,7 +163,8 @@ QCoro::Task<QString> GetServer(WarningTransferControl& inet) {
 // --- bundles ----------------------------------------------------------------
 
 bool IsProductMemberName(const QString& name) {
-  static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_]{1,12}\\.[Tt][Xx][Tt]$"));
+  static const QRegularExpression form(
+      QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]{1,12}\\.[Tt][Xx][Tt]")));
   return form.match(name).hasMatch();
 }
 

@@ -219,9 +219,9 @@ TEST_F(GraphicProductTest, NamesThatAreNoPictureNamesGoNowhere) {
   gServerIndex = 1;
   settings.SaveSetting("Settings", "EMWINInternet", "True");
   ASSERT_TRUE(writeFile(env.root() + "/secret.gif", Gif()));
-  const char* refused[] = {"../secret.gif", "RADALLUS.GIF/..", "RADAL US.GIF", "RADALLUS9.GIF",
-                           "RADALLUS.BMP",  "RADALLUS",        "%2e%2e.GIF",   "",
-                           "A.GIF?x=1"};
+  const char* refused[] = {"../secret.gif", "RADALLUS.GIF/..", "RADAL US.GIF",  "RADALLUS9.GIF",
+                           "RADALLUS.BMP",  "RADALLUS",        "%2e%2e.GIF",    "",
+                           "A.GIF?x=1",     "RADALLUS.GIF\n",  "\nRADALLUS.GIF"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     messages.clear();

@@ -207,7 +207,8 @@ TEST_F(RetrievalTest, AnErrorPageIsRetriedAsAZipArchive) {
 }
 
 TEST_F(RetrievalTest, OnlyIdentifiersBecomeAddresses) {
-  for (const char* id : {"../../etc", "TOR DMX", "", "TOR%2FX", "123456789", "TOR?a=b", "1_2_TORDMX"}) {
+  for (const char* id : {"../../etc", "TOR DMX", "", "TOR%2FX", "123456789", "TOR?a=b", "1_2_TORDMX", "AB\n",
+                         "12345_TORDMXIA\n", "TORDMXIA\r\n", "\nTORDMXIA"}) {
     SCOPED_TRACE(id);
     messages.clear();
     EXPECT_FALSE(Get(id));
@@ -219,6 +220,35 @@ TEST_F(RetrievalTest, OnlyIdentifiersBecomeAddresses) {
   EXPECT_TRUE(Get("2_tordmxia"));
   EXPECT_EQ(server.Requests(), QStringList({"/weather/2_TORDMXIA.TXT"}));
   EXPECT_EQ(viewer.request, "tordmxia") << "the box shows the plain identifier";
+}
+
+// The whole text is the identifier: a line feed after it (where "$" alone
+// would still match) or anywhere else makes it none.
+TEST(ProductIdentifiers, TheWholeTextIsMatched) {
+  struct Case {
+    const char* typed;
+    const char* checked;  // nullptr: refused
+  } const cases[] = {
+      {"TORDMXIA", "TORDMXIA"},
+      {"tordmxia", "TORDMXIA"},
+      {"AB", "AB"},
+      {"12345_TORDMXIA", "12345_TORDMXIA"},
+      {"AB\n", nullptr},
+      {"12345_TORDMXIA\n", nullptr},
+      {"TORDMXIA\r\n", nullptr},
+      {"TORDMXIA\n\n", nullptr},
+      {"\nTORDMXIA", nullptr},
+      {"TOR\nDMX", nullptr},
+      {"123456_TORDMXIA", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QByteArray(c.typed).toPercentEncoding().toStdString());
+    const std::optional<QString> checked = CheckedProductId(QString::fromLatin1(c.typed));
+    EXPECT_EQ(checked.has_value(), c.checked != nullptr);
+    if (checked && c.checked) {
+      EXPECT_EQ(*checked, c.checked);
+    }
+  }
 }
 
 TEST_F(RetrievalTest, ASecondRequestWhileOneRunsIsRefused) {

@@ -612,6 +612,7 @@ TEST(Bundles, OnlyPlainProductMembersWithinTheCapsAreRead) {
                                   {"LONGERTHAN12C.txt", text},
                                   {"TOR DMX.txt", text},
                                   {"NOWDMXIA.exe", text},
+                                  {"FFWDMXIA.txt\n", text},
                                   {"BIGDMXIA.txt", QByteArray(5000, 'x')}});
   BundleLimits limits;
   limits.maxMemberBytes = 4096;
