@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -65,6 +66,33 @@ int CodeOf(CURLcode code) {
   }
 }
 
+// A failure of the secure connection, named in libcurl's words (detail):
+// the server's last reply is then its go-ahead for TLS, which says nothing
+// of what went wrong.  nullopt for any other failure.
+std::optional<QString> TlsFailure(CURLcode code, const char* detail) {
+  const QString what = QString::fromLocal8Bit(detail && *detail ? detail : curl_easy_strerror(code)).trimmed();
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return QStringLiteral("The server's certificate was not accepted: ") + what;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+      return QStringLiteral("The secure connection to the server failed: ") + what;
+    default:
+      return std::nullopt;
+  }
+}
+
 // libcurl before 8.1 answers an active data connection without its TLS
 // handshake, so with a server that wants protected data the upload breaks.
 // With those, an active session protects the commands (the login) only and
@@ -103,6 +131,7 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
   }
   Replies replies;
   replies.control = &control;
+  char errors[CURL_ERROR_SIZE] = {};
   const QByteArray user = account.user.toUtf8(), password = account.password.toUtf8(),
                    ca = account.caFile.toLocal8Bit();
   CURL* c = curl.get();
@@ -129,6 +158,7 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &control);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
   if (account.passive)
     curl_easy_setopt(c, CURLOPT_FTPPORT, static_cast<const char*>(nullptr));
   else
@@ -153,12 +183,14 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, rename);
+    errors[0] = '\0';
     CURLcode code = curl_easy_perform(c);
     if (code == CURLE_USE_SSL_FAILED && controlOnly) {
       // The server offers no TLS at all: plain FTP, as the try above would do.
       controlOnly = false;
       curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
       file.seek(0);
+      errors[0] = '\0';
       code = curl_easy_perform(c);
     }
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
@@ -166,7 +198,7 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
     result.loggedIn = replies.loggedIn;
     if (code != CURLE_OK) {
       result.code = CodeOf(code);
-      result.reply = replies.last;
+      result.reply = TlsFailure(code, errors).value_or(replies.last);
       return result;
     }
     ++result.filesPut;

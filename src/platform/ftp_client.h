@@ -38,7 +38,9 @@ inline constexpr int CannotConnect = 12029;
 struct FtpResult {
   int code = ftp_error::Ok;
   int filesPut = 0;
-  QString reply;          // the server's last reply line: the text of a refusal (12003)
+  // The text of a refusal (12003): the server's last reply line, or, when
+  // TLS failed (a certificate that is not trusted), what went wrong with it.
+  QString reply;
   int session = 0;        // this upload's number in the process (1, 2, ...)
   bool loggedIn = false;  // the server took the login
   bool ok() const { return code == ftp_error::Ok; }

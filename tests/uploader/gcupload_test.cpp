@@ -132,7 +132,10 @@ TEST_F(GcuploadTest, FailuresGiveOneEntry) {
     bool stored;
   };
   const QString unknownFolder = "Map UploadError: 550";
+  FtpTestServer tls({"uploader", kPassword, QString(), true});  // its certificate is trusted by nobody here
   const Case cases[] = {
+      {"a certificate that is not trusted", [&] { Account(tls); },
+       "Map UploadError: The server's certificate was not accepted: ", false},
       {"a folder the server does not have", [&] { Account(server, "/nowhere"); }, unknownFolder, false},
       {"a wrong password",
        [&] {
@@ -255,10 +258,17 @@ TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {
   const qsizetype auth = active.indexOf(QRegularExpression("^CMD AUTH (TLS|SSL)$"));
   ASSERT_GE(auth, 0);
   EXPECT_LT(auth, active.indexOf("CMD PASS ****"));
-  // Without the trust the upload fails.
+  // Without the trust the upload fails, and the failure names the certificate
+  // (not the server's last reply, its go-ahead for TLS).
   account.caFile.clear();
   account.passive = true;
-  EXPECT_FALSE(platform::FtpPutFiles(account, QString(), {file}).ok());
+  const platform::FtpResult untrusted = platform::FtpPutFiles(account, QString(), {file});
+  EXPECT_FALSE(untrusted.ok());
+  EXPECT_EQ(untrusted.code, platform::ftp_error::Extended);
+  EXPECT_TRUE(untrusted.reply.startsWith("The server's certificate was not accepted: "))
+      << untrusted.reply.toStdString();
+  EXPECT_TRUE(untrusted.reply.contains("certificate", Qt::CaseInsensitive));
+  EXPECT_FALSE(untrusted.reply.startsWith("234")) << untrusted.reply.toStdString();
 }
 
 TEST(FtpLayer, PlainFtpInActiveMode) {
