@@ -117,21 +117,25 @@ bool ResetPeakMemory() {
 // memory it takes is bounded by the cap, not by what the server sends.
 TEST(HttpTransfer, EndlessRepliesEndWithinTheDeadlineInBoundedMemory) {
   using Mode = StreamingServer::Mode;
+  enum Ends { AtTheCap, AtTheDeadline, AtEither };
   struct Case {
     const char* name;
     Mode mode;
+    qint64 bytesPerSecond;  // 0: as fast as it goes
     qint64 cap;
     int deadlineSeconds;
-    bool timeoutToo;  // the deadline may come before the cap
+    Ends ends;
   } const cases[] = {
-      {"chunked without end", Mode::Chunked, 1024 * 1024, 20, false},
-      {"4 GiB announced", Mode::HugeLength, 1024 * 1024, 20, false},
-      {"HTTP/1.0 without a length", Mode::NoLength, 1024 * 1024, 20, false},
-      {"chunked, the usual cap, a short deadline", Mode::Chunked, TransferLimits{}.maxBytes, 3, true},
+      {"chunked without end", Mode::Chunked, 0, 1024 * 1024, 20, AtTheCap},
+      {"4 GiB announced", Mode::HugeLength, 0, 1024 * 1024, 20, AtTheCap},
+      {"HTTP/1.0 without a length", Mode::NoLength, 0, 1024 * 1024, 20, AtTheCap},
+      {"chunked, the usual cap, a short deadline", Mode::Chunked, 0, TransferLimits{}.maxBytes, 3, AtEither},
+      {"chunked at 4 MB a second, the usual cap", Mode::Chunked, 4 * 1024 * 1024, TransferLimits{}.maxBytes, 2,
+       AtTheDeadline},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StreamingServer server(c.mode);
+    StreamingServer server(c.mode, c.bytesPerSecond);
     ASSERT_TRUE(server.Started());
     HttpTransfer transfer;
     TransferLimits limits;
@@ -147,12 +151,15 @@ TEST(HttpTransfer, EndlessRepliesEndWithinTheDeadlineInBoundedMemory) {
     const qint64 took = clock.elapsed();
     const qint64 peak = StatusKb("VmHWM");
     const qint64 grown = peak - before;
-    if (c.timeoutToo)
+    if (c.ends == AtEither) {
       EXPECT_TRUE(result.status == TransferStatus::TooLarge || result.status == TransferStatus::Timeout)
           << platform::TransferStatusWord(result.status).toStdString();
-    else
-      EXPECT_EQ(result.status, TransferStatus::TooLarge);
-    EXPECT_TRUE(result.body.isEmpty());
+    } else {
+      EXPECT_EQ(result.status, c.ends == AtTheCap ? TransferStatus::TooLarge : TransferStatus::Timeout);
+    }
+    if (result.status == TransferStatus::TooLarge) {
+      EXPECT_TRUE(result.body.isEmpty());
+    }
     EXPECT_LT(took, c.deadlineSeconds * 1000 + 2000);
     EXPECT_FALSE(transfer.StillExecuting());
     // What the reply may hold, and a little more: never what the server pushed.

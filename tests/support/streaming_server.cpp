@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace testing_support {
 
 namespace {
@@ -24,7 +26,7 @@ bool SendAll(int socket, const QByteArray& bytes, const std::atomic<bool>& stop)
 
 }  // namespace
 
-StreamingServer::StreamingServer(Mode mode) : mode_(mode) {
+StreamingServer::StreamingServer(Mode mode, qint64 bytesPerSecond) : mode_(mode), bytesPerSecond_(bytesPerSecond) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return;
   sockaddr_in address{};
@@ -114,7 +116,17 @@ void StreamingServer::Serve(int socket) {
       break;
   }
   if (!SendAll(socket, head, stop_)) return;
-  while (SendAll(socket, block, stop_)) sent_ += piece.size();
+  const auto start = std::chrono::steady_clock::now();
+  qint64 sent = 0;
+  while (SendAll(socket, block, stop_)) {
+    sent += piece.size();
+    sent_ += piece.size();
+    if (bytesPerSecond_ <= 0) continue;
+    // Keeps to the pace: waits until the time for what was sent has come.
+    const auto due = start + std::chrono::milliseconds(sent * 1000 / bytesPerSecond_);
+    while (!stop_.load() && std::chrono::steady_clock::now() < due)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace testing_support

@@ -3,7 +3,8 @@
 // reply that never ends, written from threads of its own as fast as the
 // client takes it (the client's event loop cannot slow it down).  The reply
 // is chunked without a last chunk, or announces a huge Content-Length, or
-// is HTTP/1.0 with no length at all.
+// is HTTP/1.0 with no length at all.  It may also keep to a pace, so that
+// data never stops coming but no cap is reached for a while.
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +24,9 @@ class StreamingServer {
     NoLength,    // HTTP/1.0, no length: the body ends when the connection does
   };
 
-  explicit StreamingServer(Mode mode);
+  // bytesPerSecond: the pace of each reply's body; 0 for as fast as the
+  // client takes it.
+  explicit StreamingServer(Mode mode, qint64 bytesPerSecond = 0);
   ~StreamingServer();
   StreamingServer(const StreamingServer&) = delete;
   StreamingServer& operator=(const StreamingServer&) = delete;
@@ -40,6 +43,7 @@ class StreamingServer {
   void Serve(int socket);
 
   Mode mode_;
+  qint64 bytesPerSecond_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
