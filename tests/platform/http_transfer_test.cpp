@@ -9,6 +9,7 @@
 
 #include "platform/http_transfer.h"
 #include "support/http_test_server.h"
+#include "support/script_server.h"
 #include "support/streaming_server.h"
 #include "support/wait.h"
 
@@ -42,10 +43,7 @@ TEST(HttpTransfer, RepliesAndFailures) {
   EXPECT_EQ(gone.body, "<html>gone</html>");
 
   // A port nobody listens on.
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
+  const int port = testing_support::ClosedLocalPort();
   const TransferResult refused = Await(transfer.Get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port))));
   EXPECT_EQ(refused.status, TransferStatus::ConnectFailed);
 }

@@ -23,6 +23,7 @@
 #include "shell/program_state.h"
 #include "shell/tasks.h"
 #include "support/product_server.h"
+#include "support/script_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/active_warnings_model.h"
@@ -329,10 +330,7 @@ TEST_F(CheckTest, FailedBundleDownloadsLoseNothing) {
   }
 
   // A server nobody listens on.
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-  const QString refused = QStringLiteral("http://127.0.0.1:%1/weather/").arg(closed.serverPort());
-  closed.close();
+  const QString refused = QStringLiteral("http://127.0.0.1:%1/weather/").arg(testing_support::ClosedLocalPort());
   EXPECT_EQ(Await(DownloadBundle(inet, refused, "KDMX", &unpacked)), DownloadStatus::ConnectFailed);
   EXPECT_EQ(readFile(Incoming("KDMX.time")), time);
 
