@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -16,22 +18,62 @@ constexpr QRgb kBlack = 0xFF000000;
 
 QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b); }
 
+// A number's value as QString reads it; nullopt when the text is no number.
+// The data files' numbers (digits, a point and digits, a minus before) are
+// read directly, which gives the same value in a fraction of the time.
+std::optional<double> ReadNumber(QStringView text) {
+  char plain[32];
+  const qsizetype n = text.size();
+  bool simple = n > 0 && n < qsizetype(sizeof plain);
+  int before = 0, after = 0;
+  bool point = false;
+  for (qsizetype i = 0; simple && i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= u'0' && c <= u'9')
+      ++(point ? after : before);
+    else if (c == u'.' && !point)
+      point = true;
+    else if (c != u'-' || i != 0)
+      simple = false;
+    plain[i] = char(c);
+  }
+  if (simple && before > 0 && (!point || after > 0)) {
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(plain, plain + n, value);
+    if (read.ec == std::errc() && read.ptr == plain + n) return value;
+  }
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 // A number at the start of a text as the old reader took it: blanks
 // ignored, reading stops at the first character that cannot continue it,
-// no number gives 0.
+// no number gives 0.  The number read is a sign, then digits with at most
+// one point among or after them, or a point and digits.
 double LeadingNumber(QString text) {
   text.remove(QLatin1Char(' '));
-  static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)"));
-  const QRegularExpressionMatch m = number.match(text);
-  return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
+  const qsizetype n = text.size();
+  auto digit = [&](qsizetype i) { return i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); };
+  auto digits = [&](qsizetype i) {
+    while (digit(i)) ++i;
+    return i;
+  };
+  qsizetype end = 0;
+  if (end < n && (text[end] == QLatin1Char('+') || text[end] == QLatin1Char('-'))) ++end;
+  if (digit(end)) {
+    end = digits(end);
+    if (end < n && text[end] == QLatin1Char('.')) end = digits(end + 1);
+  } else if (end < n && text[end] == QLatin1Char('.') && digit(end + 1)) {
+    end = digits(end + 1);
+  } else {
+    return 0.0;
+  }
+  return ReadNumber(QStringView(text).left(end)).value_or(0.0);
 }
 
 // A number's text, blanks around it allowed; nullopt when no number.
-std::optional<double> Number(const QString& text) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  return ok ? std::optional<double>(value) : std::nullopt;
-}
+std::optional<double> Number(QStringView text) { return ReadNumber(text.trimmed()); }
 
 }  // namespace
 
@@ -85,8 +127,21 @@ LegendColours DefaultColours() {
 }
 
 QRgb ColourOf(const QString& code, const LegendColours& colours) {
-  for (size_t i = 0; i < Legend().size(); ++i)
-    if (code == QLatin1String(Legend()[i].code)) return colours[i];
+  // The codes are three letters: compared as one number each.
+  auto packed = [](uint a, uint b, uint c) { return quint32(a << 16 | b << 8 | c); };
+  static const std::array<quint32, 32> codes = [&] {
+    std::array<quint32, 32> all{};
+    for (size_t i = 0; i < all.size(); ++i) {
+      const char* text = Legend()[i].code;
+      all[i] = packed(uchar(text[0]), uchar(text[1]), uchar(text[2]));
+    }
+    return all;
+  }();
+  if (code.size() != 3 || code[0].unicode() > 0xFF || code[1].unicode() > 0xFF || code[2].unicode() > 0xFF)
+    return kFallback;
+  const quint32 wanted = packed(code[0].unicode(), code[1].unicode(), code[2].unicode());
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (codes[i] == wanted) return colours[i];
   return kFallback;
 }
 
@@ -156,11 +211,11 @@ void BorderFill(QImage& image, QPoint start, QRgb colour) {
 
 void CopyUnlessKey(QImage& dst, const QImage& src, QRgb key) {
   const int w = std::min(dst.width(), src.width()), h = std::min(dst.height(), src.height());
+  key &= 0xFFFFFF;
   for (int y = 0; y < h; ++y) {
-    const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-    QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
-    for (int x = 0; x < w; ++x)
-      if ((s[x] & 0xFFFFFF) != (key & 0xFFFFFF)) d[x] = s[x];
+    const QRgb* __restrict s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    QRgb* __restrict d = reinterpret_cast<QRgb*>(dst.scanLine(y));
+    for (int x = 0; x < w; ++x) d[x] = (s[x] & 0xFFFFFF) != key ? s[x] : d[x];
   }
 }
 
@@ -171,28 +226,43 @@ bool QualifiesAsKey(QRgb colour) {
   return okFirst && okLast && first >= 80 && first <= 89 && last >= 81 && last <= 89;
 }
 
-QRgb FindKey(const QImage& layer, const StateBox& box) {
+namespace {
+
+// The key search over any picture of the layer.
+template <typename PixelAt>
+QRgb FindKeyOf(QSize size, const StateBox& box, PixelAt pixelAt) {
   QRgb candidate = kBlack;
   bool outside = false;
   double d = 0;
   for (;;) {
     if (!outside && QualifiesAsKey(candidate) && ColourValue(candidate) != 0) return candidate | 0xFF000000;
     const QPoint p = ToPixel(box, box.left + d, box.top + d);
-    outside = !layer.rect().contains(p);
-    candidate = outside ? kBlack : layer.pixel(p);
+    outside = !QRect(QPoint(0, 0), size).contains(p);
+    candidate = outside ? kBlack : pixelAt(p);
     d += 0.1;
     if (box.left + d > box.Right()) return kKeyGrey;
   }
 }
 
+}  // namespace
+
+QRgb FindKey(const QImage& layer, const StateBox& box) {
+  return FindKeyOf(layer.size(), box, [&](QPoint p) { return layer.pixel(p); });
+}
+
 std::optional<MapRecord> ReadRecord(const QString& line) {
   if (line.size() < 35 || !line.back().isDigit()) return std::nullopt;
-  const QStringList f = line.split(QLatin1Char(','));
   MapRecord r;
-  r.code = f.value(0);
-  r.kind = f.value(1);
-  r.field4 = f.value(4);
-  r.fields = int(f.size());
+  for (qsizetype start = 0;; ++r.fields) {
+    const qsizetype comma = line.indexOf(QLatin1Char(','), start);
+    const qsizetype end = comma < 0 ? line.size() : comma;
+    if (r.fields == 0) r.code = line.mid(start, end - start);
+    if (r.fields == 1) r.kind = line.mid(start, end - start);
+    if (r.fields == 4) r.field4 = line.mid(start, end - start);
+    if (comma < 0) break;
+    start = comma + 1;
+  }
+  ++r.fields;
   return r;
 }
 
@@ -200,8 +270,8 @@ std::optional<QPointF> RecordPoint(const MapRecord& record, bool* badNumber) {
   if (badNumber) *badNumber = false;
   const qsizetype semicolon = record.field4.indexOf(QLatin1Char(';'));
   if (semicolon < 0) return std::nullopt;
-  const std::optional<double> x = Number(record.field4.left(semicolon));
-  const std::optional<double> lat = Number(record.field4.mid(semicolon + 1));
+  const std::optional<double> x = Number(QStringView(record.field4).left(semicolon));
+  const std::optional<double> lat = Number(QStringView(record.field4).mid(semicolon + 1));
   if (!x || !lat) {
     if (badNumber) *badNumber = true;
     return std::nullopt;
@@ -223,10 +293,21 @@ bool CountyPass(const MapRecord& r) {
 bool PolygonPass(const MapRecord& r) { return r.fields >= 5 && r.kind == QLatin1String("L"); }
 
 std::optional<QList<QPointF>> PolygonCorners(const QString& field4) {
-  const QStringList values = field4.split(QLatin1Char(';'));
+  // The values between the semicolons, read two by two.
   QList<QPointF> corners;
-  for (qsizetype j = 0; j + 1 < values.size(); j += 2) {
-    const std::optional<double> lat = Number(values[j]), lon = Number(values[j + 1]);
+  const QStringView values(field4);
+  qsizetype start = 0;
+  auto next = [&](QStringView& value) {
+    if (start > values.size()) return false;
+    qsizetype end = values.indexOf(QLatin1Char(';'), start);
+    if (end < 0) end = values.size();
+    value = values.mid(start, end - start);
+    start = end + 1;
+    return true;
+  };
+  QStringView first, second;
+  while (next(first) && next(second)) {
+    const std::optional<double> lat = Number(first), lon = Number(second);
     if (!lat || !lon) return std::nullopt;
     corners << QPointF(*lon, -*lat);
   }
@@ -234,38 +315,38 @@ std::optional<QList<QPointF>> PolygonCorners(const QString& field4) {
 }
 
 QImage Visible(const QImage& composed, const QImage* polygons) {
-  QImage visible = composed.copy(kMargin, kMargin, kVisibleWidth, kVisibleHeight);
-  if (polygons) CopyUnlessKey(visible, polygons->copy(kMargin, kMargin, kVisibleWidth, kVisibleHeight), kBlack);
+  QImage visible;
+  PaintVisible(composed, polygons, visible);
   return visible;
 }
 
-namespace {
-
-// The text's nine dark copies around its place, then the text itself,
-// top-centred.  The text is drawn once into a small picture, which is then
-// laid down ten times.
-void OutlinedText(QPainter& p, QPoint topCentre, const QString& text, QRgb colour) {
-  const QFontMetrics metrics(p.font());
-  const int width = metrics.horizontalAdvance(text);
-  QImage glyphs(width + 4, metrics.height() + 2, QImage::Format_ARGB32_Premultiplied);
-  glyphs.fill(Qt::transparent);
-  {
-    QPainter g(&glyphs);
-    g.setFont(p.font());
-    g.setPen(QColor(colour));
-    g.drawText(QPoint(1, metrics.ascent()), text);
+void PaintVisible(const QImage& composed, const QImage* polygons, QImage& visible) {
+  if (composed.isNull() || composed.format() != QImage::Format_RGB32 ||
+      (polygons && polygons->format() != QImage::Format_RGB32)) {
+    visible = composed.copy(kMargin, kMargin, kVisibleWidth, kVisibleHeight);
+    if (polygons) CopyUnlessKey(visible, polygons->copy(kMargin, kMargin, kVisibleWidth, kVisibleHeight), kBlack);
+    return;
   }
-  QImage dark = glyphs;
-  {
-    QPainter d(&dark);
-    d.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    d.fillRect(dark.rect(), QColor(16, 16, 16));
+  if (visible.size() != QSize(kVisibleWidth, kVisibleHeight) || visible.format() != QImage::Format_RGB32 ||
+      !visible.isDetached())
+    visible = QImage(kVisibleWidth, kVisibleHeight, QImage::Format_RGB32);
+  // Rows of the composed map from (20, 20) on, nothing where it ends; the
+  // polygons' pixels that are not black over them.
+  const int mapWidth = std::clamp(composed.width() - kMargin, 0, kVisibleWidth);
+  const int polygonWidth = polygons ? std::clamp(polygons->width() - kMargin, 0, kVisibleWidth) : 0;
+  for (int y = 0; y < kVisibleHeight; ++y) {
+    QRgb* __restrict d = reinterpret_cast<QRgb*>(visible.scanLine(y));
+    const int from = y + kMargin;
+    const int width = from < composed.height() ? mapWidth : 0;
+    if (width > 0) std::memcpy(d, composed.constScanLine(from) + kMargin * sizeof(QRgb), size_t(width) * sizeof(QRgb));
+    std::fill(d + width, d + kVisibleWidth, QRgb(0));
+    if (!polygons || from >= polygons->height()) continue;
+    const QRgb* __restrict s = reinterpret_cast<const QRgb*>(polygons->constScanLine(from)) + kMargin;
+    for (int x = 0; x < polygonWidth; ++x) d[x] = (s[x] & 0xFFFFFF) != 0 ? s[x] : d[x];
   }
-  const QPoint origin(topCentre.x() - width / 2 - 1, topCentre.y());
-  for (int dx = -1; dx <= 1; ++dx)
-    for (int dy = -1; dy <= 1; ++dy) p.drawImage(origin + QPoint(dx, dy), dark);
-  p.drawImage(origin, glyphs);
 }
+
+namespace {
 
 QFont LabelFont(int pixels) {
   QFont font(QStringLiteral("Liberation Sans"));
@@ -275,28 +356,82 @@ QFont LabelFont(int pixels) {
   return font;
 }
 
+// The label font as a painter on a map image takes it.
+struct LabelPen {
+  explicit LabelPen(int pixels) : device(1, 1, QImage::Format_RGB32), painter(&device) {
+    painter.setFont(LabelFont(pixels));
+  }
+  QImage device;
+  QPainter painter;
+};
+
+// The text drawn once into a small picture in its colour and once in the
+// outline's grey, top-centred at the point.
+PlacedName Place(const QFont& font, QPoint topCentre, const QString& text, QRgb colour) {
+  const QFontMetrics metrics(font);
+  const int width = metrics.horizontalAdvance(text);
+  QImage glyphs(width + 4, metrics.height() + 2, QImage::Format_ARGB32_Premultiplied);
+  glyphs.fill(Qt::transparent);
+  {
+    QPainter g(&glyphs);
+    g.setFont(font);
+    g.setPen(QColor(colour));
+    g.drawText(QPoint(1, metrics.ascent()), text);
+  }
+  QImage dark = glyphs;
+  {
+    QPainter d(&dark);
+    d.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    d.fillRect(dark.rect(), QColor(16, 16, 16));
+  }
+  return PlacedName{QPoint(topCentre.x() - width / 2 - 1, topCentre.y()), glyphs, dark};
+}
+
 bool Inside(const StateBox& box, double lon, double lat) {
   return box.left < lon && lon < box.Right() && box.top < -lat && -lat < box.Bottom();
 }
 
-}  // namespace
-
-void DrawCountyNames(QImage& composed, const StateBox& box, const QStringList& counties) {
-  QPainter p(&composed);
-  p.setFont(LabelFont(10));
-  for (const QString& line : counties) {
-    const double lat = LeadingNumber(line.mid(3, 6));
-    const float lon = float(LeadingNumber(line.mid(10, 8)));
-    const QString name = line.mid(19, 30).trimmed();
-    if (!Inside(box, lon, lat)) continue;
-    const QPoint at = ToPixel(box, lon, -lat);
-    OutlinedText(p, QPoint(at.x() - 1, at.y() - 8), name, qRgb(255, 255, 0));
+void DrawNames(QPainter& p, const QList<PlacedName>& names) {
+  for (const PlacedName& name : names) {
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) p.drawImage(name.origin + QPoint(dx, dy), name.dark);
+    p.drawImage(name.origin, name.glyphs);
   }
 }
 
-void DrawCityNames(QImage& composed, const StateBox& box, const QStringList& cities) {
-  QPainter p(&composed);
-  p.setFont(LabelFont(12));
+// The image copied into the one given as RGB32, into its own pixels when it
+// has the size and format and shares them with no other.
+void CopyInto(const QImage& from, QImage& into) {
+  const QImage source = from.format() == QImage::Format_RGB32 ? from : from.convertToFormat(QImage::Format_RGB32);
+  if (into.size() != source.size() || into.format() != QImage::Format_RGB32 || !into.isDetached() ||
+      into.bytesPerLine() != source.bytesPerLine()) {
+    into = source.copy();
+    return;
+  }
+  std::memcpy(into.bits(), source.constBits(), size_t(source.sizeInBytes()));
+}
+
+// The names of the state box, in drawing order: counties in yellow 10 px,
+// cities in white 12 px, each after its dot.
+QList<PlacedName> LayOutCountyNames(const StateBox& box, const QStringList& counties) {
+  const LabelPen pen(10);
+  const QFont font = pen.painter.font();
+  QList<PlacedName> placed;
+  for (const QString& line : counties) {
+    const double lat = LeadingNumber(line.mid(3, 6));
+    const float lon = float(LeadingNumber(line.mid(10, 8)));
+    if (!Inside(box, lon, lat)) continue;
+    const QString name = line.mid(19, 30).trimmed();
+    const QPoint at = ToPixel(box, lon, -lat);
+    placed << Place(font, QPoint(at.x() - 1, at.y() - 8), name, qRgb(255, 255, 0));
+  }
+  return placed;
+}
+
+QList<PlacedName> LayOutCityNames(const StateBox& box, const QStringList& cities) {
+  const LabelPen pen(12);
+  const QFont font = pen.painter.font();
+  QList<PlacedName> placed;
   for (const QString& line : cities) {
     const QStringList f = line.split(QLatin1Char(','));
     if (f.size() < 5) continue;
@@ -304,55 +439,355 @@ void DrawCityNames(QImage& composed, const StateBox& box, const QStringList& cit
     if (!lat || !lon) continue;
     if (!Inside(box, float(*lon), *lat)) continue;
     const QPoint at = ToPixel(box, float(*lon), -*lat);
-    OutlinedText(p, QPoint(at.x(), at.y() - 8), QStringLiteral("."), qRgb(255, 255, 255));
-    OutlinedText(p, QPoint(at.x() + 2, at.y() + 3), f[0], qRgb(255, 255, 255));
+    placed << Place(font, QPoint(at.x(), at.y() - 8), QStringLiteral("."), qRgb(255, 255, 255));
+    placed << Place(font, QPoint(at.x() + 2, at.y() + 3), f[0], qRgb(255, 255, 255));
   }
+  return placed;
+}
+
+void DrawNames(QImage& composed, const QList<PlacedName>& names) {
+  QPainter p(&composed);
+  DrawNames(p, names);
+}
+
+}  // namespace
+
+void DrawCountyNames(QImage& composed, const StateBox& box, const QStringList& counties) {
+  DrawNames(composed, LayOutCountyNames(box, counties));
+}
+
+void DrawCityNames(QImage& composed, const StateBox& box, const QStringList& cities) {
+  DrawNames(composed, LayOutCityNames(box, cities));
 }
 
 PlotResult Plot(const BaseMap& base, const StateBox& box, const QStringList& data, const PlotOptions& options) {
-  PlotResult result;
-  QImage composed = base.background.convertToFormat(QImage::Format_RGB32);
-  auto fillPass = [&](const QImage& layerImage, bool zones) {
-    QImage layer = layerImage.convertToFormat(QImage::Format_RGB32);
-    for (const QString& line : data) {
-      const std::optional<MapRecord> r = ReadRecord(line);
-      if (!r || !(zones ? ZonePass(line, *r) : CountyPass(*r))) continue;
-      bool bad = false;
-      const std::optional<QPointF> point = RecordPoint(*r, &bad);
-      if (bad) result.problems << QStringLiteral("a point that is no number: ") + line;
-      if (!point || !InsideBox(box, *point)) continue;
-      BorderFill(layer, ToPixel(box, point->x(), point->y()), ColourOf(r->code, options.colours));
+  return Plotter().Plot(base, box, data, options);
+}
+
+namespace {
+
+// x * a / 255 for each of the four bytes, rounded, as the painter blends.
+QRgb ByteMul(QRgb x, uint a) {
+  quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+  t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+  t &= 0x00ff00ff00ff00ffULL;
+  return QRgb(t) | QRgb(t >> 24);
+}
+
+// A premultiplied pixel that does not cover outright laid over another.
+QRgb Blend(QRgb under, QRgb over) { return over + ByteMul(under, 255 - qAlpha(over)); }
+
+// The first pixel that differs.
+bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  const size_t row = size_t(a.width()) * sizeof(QRgb);
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0) return false;
+  return true;
+}
+
+// The layer's fills onto the map: neither its grey nor its black (the two
+// keyed copies through a black staging image, in one pass).
+void ComposeLayer(QImage& composed, const QImage& layer, QRgb key) {
+  key &= 0xFFFFFF;
+  const int width = std::min({kWidth, layer.width(), composed.width()});
+  const int height = std::min({kHeight, layer.height(), composed.height()});
+  for (int y = 0; y < height; ++y) {
+    const QRgb* __restrict s = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+    QRgb* __restrict d = reinterpret_cast<QRgb*>(composed.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const QRgb c = s[x] & 0xFFFFFF;
+      d[x] = c != key && c != 0 ? s[x] : d[x];
     }
-    // The layer's fills onto the map: neither its grey nor its black (the
-    // two keyed copies through a black staging image, in one pass).
-    const QRgb key = FindKey(layer, box) & 0xFFFFFF;
-    for (int y = 0; y < std::min(kHeight, layer.height()); ++y) {
-      const QRgb* s = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-      QRgb* d = reinterpret_cast<QRgb*>(composed.scanLine(y));
-      for (int x = 0; x < std::min(kWidth, layer.width()); ++x) {
-        const QRgb c = s[x] & 0xFFFFFF;
-        if (c != key && c != 0) d[x] = s[x];
+  }
+}
+
+}  // namespace
+
+const QList<PlacedName>& Plotter::LaidOut(Names& names, const StateBox& box, const QStringList& lines, bool counties) {
+  if (names.layout == 0 || names.box != box || names.lines != lines) {
+    names.placed = counties ? LayOutCountyNames(box, lines) : LayOutCityNames(box, lines);
+    names.box = box;
+    names.lines = lines;
+    names.layout = ++layouts_;
+  }
+  return names.placed;
+}
+
+void Plotter::WorkOutNames(const QList<PlacedName>* counties, const QList<PlacedName>* cities) {
+  NamePixels& np = namePixels_;
+  const int w = composed_.width(), h = composed_.height();
+  // Every name pixel the painter would lay down, in drawing order, by the pixel it lands on.
+  auto eachPixel = [&](auto visit) {
+    auto lay = [&](const QImage& image, QPoint at) {
+      const int rows = std::min(image.height(), h - at.y()), columns = std::min(image.width(), w - at.x());
+      for (int y = std::max(0, -at.y()); y < rows; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const qsizetype row = qsizetype(at.y() + y) * w + at.x();
+        for (int x = std::max(0, -at.x()); x < columns; ++x)
+          if (line[x] != 0) visit(size_t(row + x), line[x]);
+      }
+    };
+    for (const QList<PlacedName>* names : {counties, cities}) {
+      if (!names) continue;
+      for (const PlacedName& name : *names) {
+        for (int dx = -1; dx <= 1; ++dx)
+          for (int dy = -1; dy <= 1; ++dy) lay(name.dark, name.origin + QPoint(dx, dy));
+        lay(name.glyphs, name.origin);
       }
     }
   };
-  fillPass(base.zone, true);
-  fillPass(base.county, false);
-  const QImage overlay = base.overlay.convertToFormat(QImage::Format_RGB32);
-  CopyUnlessKey(composed, overlay, FindKey(overlay, box));
-  if (options.countyNames) DrawCountyNames(composed, box, base.counties);
-  if (options.cities) DrawCityNames(composed, box, base.cities);
+  std::vector<quint32> start(size_t(w) * size_t(h) + 1, 0);
+  eachPixel([&](size_t at, QRgb) { ++start[at + 1]; });
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<QRgb> laid(start.back());
+  std::vector<quint32> next(start.begin(), start.end() - 1);
+  eachPixel([&](size_t at, QRgb pixel) { laid[next[at]++] = pixel; });
+  // A pixel that a name pixel covers outright ends as that pixel with the
+  // ones after it laid over: a fixed colour.  The others are worked out at
+  // each drawing, four pixels with as many name pixels at a time.
+  std::vector<size_t> blended;
+  for (size_t at = 0; at + 1 < start.size(); ++at) {
+    const quint32 first = start[at], end = start[at + 1];
+    if (first == end) continue;
+    quint32 opaque = end;
+    for (quint32 i = first; i < end; ++i)
+      if (qAlpha(laid[i]) == 255) opaque = i;
+    if (opaque == end) {
+      blended.push_back(at);
+      continue;
+    }
+    QRgb colour = laid[opaque];
+    for (quint32 i = opaque + 1; i < end; ++i) colour = Blend(colour, laid[i]);
+    np.fixedAt.push_back(quint32(at));
+    np.fixedColour.push_back(colour);
+  }
+  auto count = [&](size_t at) { return start[at + 1] - start[at]; };
+  std::sort(blended.begin(), blended.end(), [&](size_t a, size_t b) { return count(a) < count(b); });
+  np.groupAt.reserve(blended.size() + 3);
+  np.groupLength.reserve(blended.size() / 4 + 1);
+  for (size_t i = 0; i < blended.size();) {
+    // Four pixels with as many name pixels; a group short of four repeats
+    // its last pixel, which is then worked out and written twice alike.
+    const quint32 n = count(blended[i]);
+    size_t group[4];
+    size_t taken = 0;
+    while (taken < 4 && i < blended.size() && count(blended[i]) == n) group[taken++] = blended[i++];
+    for (size_t k = taken; k < 4; ++k) group[k] = group[taken - 1];
+    np.groupLength.push_back(n);
+    for (const size_t at : group) np.groupAt.push_back(quint32(at));
+    for (quint32 k = 0; k < n; ++k)
+      for (const size_t at : group) np.groupBlends.push_back(laid[start[at] + k]);
+  }
+  np.workedOut = true;
+}
 
-  QImage polygons(kWidth, kHeight, QImage::Format_RGB32);
-  polygons.fill(Qt::black);
+void Plotter::NamePixels::Apply(QImage& image) const {
+  QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+  for (size_t i = 0; i < fixedAt.size(); ++i) bits[fixedAt[i]] = fixedColour[i];
+  const QRgb* blend = groupBlends.data();
+  for (size_t g = 0; g < groupLength.size(); ++g) {
+    const quint32* at = &groupAt[4 * g];
+    QRgb a = bits[at[0]], b = bits[at[1]], c = bits[at[2]], d = bits[at[3]];
+    for (quint32 k = 0; k < groupLength[g]; ++k, blend += 4) {
+      a = Blend(a, blend[0]);
+      b = Blend(b, blend[1]);
+      c = Blend(c, blend[2]);
+      d = Blend(d, blend[3]);
+    }
+    bits[at[0]] = a;
+    bits[at[1]] = b;
+    bits[at[2]] = c;
+    bits[at[3]] = d;
+  }
+}
+
+void Plotter::DrawNamesOnce(const QList<PlacedName>* counties, const QList<PlacedName>* cities) {
+  NamePixels& np = namePixels_;
+  const int countyLayout = counties ? counties_.layout : -1, cityLayout = cities ? cities_.layout : -1;
+  if (np.size != composed_.size() || np.counties != countyLayout || np.cities != cityLayout) {
+    // New names: the painter draws them this time.
+    np = NamePixels();
+    np.size = composed_.size();
+    np.counties = countyLayout;
+    np.cities = cityLayout;
+  } else if (!np.workedOut) {
+    // The same names again: what they do to each pixel is worked out now.
+    WorkOutNames(counties, cities);
+  }
+  if (np.trusted) {
+    np.Apply(composed_);
+    return;
+  }
+  // The painter draws them; the first time after they are worked out, its
+  // drawing checks them.
+  const bool check = np.workedOut && !np.checked;
+  QImage worked = check ? composed_.copy() : QImage();
   {
-    QPainter p(&polygons);
+    QPainter p(&composed_);
+    if (counties) DrawNames(p, *counties);
+    if (cities) DrawNames(p, *cities);
+  }
+  if (check) {
+    np.Apply(worked);
+    np.trusted = SamePixels(worked, composed_);
+    np.checked = true;
+  }
+}
+
+void Plotter::NumberAreas(Areas& areas) {
+  const QImage& layer = areas.layer;
+  const int w = layer.width(), h = layer.height();
+  areas.numbered = true;
+  areas.area.assign(size_t(w) * size_t(h), 0);
+  areas.runsEnd.push_back(0);
+  areas.same.push_back(0);
+  const QRgb* bits = reinterpret_cast<const QRgb*>(layer.constBits());
+  auto open = [&](int x, int y) {
+    return areas.area[size_t(y) * w + x] == 0 && (bits[size_t(y) * w + x] & 0xFFFFFF) != 0;
+  };
+  std::vector<QPoint> stack;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!open(x0, y0)) continue;
+      const quint32 number = ++areas.count;
+      QRgb same = bits[size_t(y0) * w + x0];
+      stack.assign(1, QPoint(x0, y0));
+      while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        const int y = p.y();
+        int x = p.x();
+        if (!open(x, y)) continue;
+        while (x > 0 && open(x - 1, y)) --x;
+        const int from = x;
+        bool above = false, below = false;
+        for (; x < w && open(x, y); ++x) {
+          areas.area[size_t(y) * w + x] = number;
+          if (bits[size_t(y) * w + x] != same) same = 0;
+          if (y > 0) {
+            const bool o = open(x, y - 1);
+            if (o && !above) stack.emplace_back(x, y - 1);
+            above = o;
+          }
+          if (y + 1 < h) {
+            const bool o = open(x, y + 1);
+            if (o && !below) stack.emplace_back(x, y + 1);
+            below = o;
+          }
+        }
+        areas.runs.push_back({y, from, x});
+      }
+      areas.runsEnd.push_back(quint32(areas.runs.size()));
+      areas.same.push_back(same);
+    }
+}
+
+void Plotter::FillPass(const QImage& layerImage, Areas& areas, bool zones, const StateBox& box, const QStringList& data,
+                       const std::vector<std::optional<MapRecord>>& records, const PlotOptions& options,
+                       QStringList& problems) {
+  const QImage layer =
+      layerImage.format() == QImage::Format_RGB32 ? layerImage : layerImage.convertToFormat(QImage::Format_RGB32);
+  // The fills in order: where each starts and its colour.
+  std::vector<std::pair<QPoint, QRgb>> fills;
+  for (qsizetype i = 0; i < data.size(); ++i) {
+    const std::optional<MapRecord>& r = records[size_t(i)];
+    if (!r || !(zones ? ZonePass(data[i], *r) : CountyPass(*r))) continue;
+    bool bad = false;
+    const std::optional<QPointF> point = RecordPoint(*r, &bad);
+    if (bad) problems << QStringLiteral("a point that is no number: ") + data[i];
+    if (!point || !InsideBox(box, *point)) continue;
+    fills.emplace_back(ToPixel(box, point->x(), point->y()), ColourOf(r->code, options.colours));
+  }
+  // A fill takes its start's whole area, unless a black fill before it made
+  // new borders.  The layer's areas are numbered the second time it is
+  // drawn; until then, and after a black fill, the fills go one by one on a
+  // copy of the layer.
+  if (!(areas.layer.cacheKey() == layer.cacheKey() || SamePixels(areas.layer, layer))) {
+    areas = Areas();
+    areas.layer = layer;
+  } else if (!areas.numbered && layer.bytesPerLine() == layer.width() * int(sizeof(QRgb))) {
+    NumberAreas(areas);
+  }
+  const bool blackFill =
+      std::any_of(fills.begin(), fills.end(), [](const auto& fill) { return (fill.second & 0xFFFFFF) == 0; });
+  if (!areas.numbered || blackFill) {
+    if (layer_.size() == layer.size() && layer_.format() == layer.format() && layer_.isDetached() &&
+        layer_.bytesPerLine() == layer.bytesPerLine())
+      std::memcpy(layer_.bits(), layer.constBits(), size_t(layer.sizeInBytes()));
+    else
+      layer_ = layer.copy();
+    for (const auto& [start, colour] : fills) BorderFill(layer_, start, colour);
+    ComposeLayer(composed_, layer_, FindKey(layer_, box));
+    return;
+  }
+  std::vector<QRgb> colours(size_t(areas.count) + 1, 0);
+  for (const auto& [start, colour] : fills)
+    if (layer.rect().contains(start)) {
+      const quint32 number = areas.area[size_t(start.y()) * size_t(layer.width()) + size_t(start.x())];
+      if (number != 0) colours[number] = colour;
+    }
+  const QRgb key = FindKeyOf(layer.size(), box,
+                             [&](QPoint p) {
+                               const QRgb fill =
+                                   colours[areas.area[size_t(p.y()) * size_t(layer.width()) + size_t(p.x())]];
+                               return fill ? fill : layer.pixel(p);
+                             }) &
+                   0xFFFFFF;
+  // The layer's fills onto the map, as ComposeLayer lays them, area by area:
+  // black is never laid, and an area's pixels are its fill or its own.
+  const int width = std::min({kWidth, layer.width(), composed_.width()});
+  const int height = std::min({kHeight, layer.height(), composed_.height()});
+  auto shows = [key](QRgb colour) { return (colour & 0xFFFFFF) != key && (colour & 0xFFFFFF) != 0; };
+  for (quint32 number = 1; number <= areas.count; ++number) {
+    const QRgb colour = colours[number] ? colours[number] : areas.same[number];
+    if (colour && !shows(colour)) continue;
+    for (quint32 i = areas.runsEnd[number - 1]; i < areas.runsEnd[number]; ++i) {
+      const Areas::Run& run = areas.runs[i];
+      if (run.y >= height || run.from >= width) continue;
+      QRgb* d = reinterpret_cast<QRgb*>(composed_.scanLine(run.y));
+      const int to = std::min(run.to, width);
+      if (colour) {
+        std::fill(d + run.from, d + to, colour);
+        continue;
+      }
+      const QRgb* s = reinterpret_cast<const QRgb*>(layer.constScanLine(run.y));
+      for (int x = run.from; x < to; ++x)
+        if (shows(s[x])) d[x] = s[x];
+    }
+  }
+}
+
+PlotResult Plotter::Plot(const BaseMap& base, const StateBox& box, const QStringList& data,
+                         const PlotOptions& options) {
+  PlotResult result;
+  // Each line read once for the three passes.
+  std::vector<std::optional<MapRecord>> records;
+  records.reserve(size_t(data.size()));
+  for (const QString& line : data) records.push_back(ReadRecord(line));
+
+  CopyInto(base.background, composed_);
+  FillPass(base.zone, zoneAreas_, true, box, data, records, options, result.problems);
+  FillPass(base.county, countyAreas_, false, box, data, records, options, result.problems);
+  const QImage overlay = base.overlay.convertToFormat(QImage::Format_RGB32);
+  CopyUnlessKey(composed_, overlay, FindKey(overlay, box));
+  if (options.countyNames || options.cities)
+    DrawNamesOnce(options.countyNames ? &LaidOut(counties_, box, base.counties, true) : nullptr,
+                  options.cities ? &LaidOut(cities_, box, base.cities, false) : nullptr);
+
+  if (polygons_.size() != QSize(kWidth, kHeight) || polygons_.format() != QImage::Format_RGB32 ||
+      !polygons_.isDetached())
+    polygons_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
+  polygons_.fill(Qt::black);
+  {
+    QPainter p(&polygons_);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const QString& line : data) {
-      const std::optional<MapRecord> r = ReadRecord(line);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+      const std::optional<MapRecord>& r = records[size_t(i)];
       if (!r || !PolygonPass(*r)) continue;
       const std::optional<QList<QPointF>> corners = PolygonCorners(r->field4);
       if (!corners) {
-        result.problems << QStringLiteral("a polygon value that is no number: ") + line;
+        result.problems << QStringLiteral("a polygon value that is no number: ") + data[i];
         continue;
       }
       if (corners->isEmpty()) continue;
@@ -362,9 +797,10 @@ PlotResult Plot(const BaseMap& base, const StateBox& box, const QStringList& dat
       p.drawPolygon(outline);
     }
   }
-  result.visible = Visible(composed, &polygons);
-  result.composed = composed;
-  result.polygons = polygons;
+  PaintVisible(composed_, &polygons_, visible_);
+  result.composed = composed_;
+  result.polygons = polygons_;
+  result.visible = visible_;
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace map {
 
@@ -49,6 +50,7 @@ struct StateBox {
   double left = 0, top = 0, height = 0, width = 0;
   double Right() const { return left + width; }
   double Bottom() const { return top + height; }
+  bool operator==(const StateBox&) const = default;
 };
 // The state's line of mapborders.ini ("ST, ScaleLeft, ScaleTop,
 // ScaleHeight, ScaleWidth"); nullopt when no line has the code; throws
@@ -110,13 +112,89 @@ struct PlotResult {
   QStringList problems;  // records that could not be drawn (for the log)
 };
 
-// The whole drawing from the data file's lines.
+// The whole drawing from the data file's lines, with nothing kept from an
+// earlier drawing.
 PlotResult Plot(const BaseMap& base, const StateBox& box, const QStringList& data, const PlotOptions& options);
 // The visible map from the two images, with or without the polygons.
 QImage Visible(const QImage& composed, const QImage* polygons);
+// The same painted into the image given, whose pixels are reused when it
+// already has the visible map's size and format and shares them with no other.
+void PaintVisible(const QImage& composed, const QImage* polygons, QImage& visible);
 
 // Names onto the composed map (counties in yellow 10 px, cities in white 12 px with a dot).
 void DrawCountyNames(QImage& composed, const StateBox& box, const QStringList& counties);
 void DrawCityNames(QImage& composed, const StateBox& box, const QStringList& cities);
+
+// A name laid out on the map: its text drawn once in its colour and once in
+// the outline's dark grey, and the top-left corner where both go.  Drawn,
+// the dark one goes down nine times around that corner, then the text.
+struct PlacedName {
+  QPoint origin;
+  QImage glyphs, dark;
+};
+
+// The drawing as the map window runs it again and again, for the same
+// state most of the time.  What depends on the state alone is worked out
+// once and kept until the state, its layers or its name lists change: the
+// names laid out and what they do to each pixel they touch, and the areas
+// of the zone and county layers that a fill takes.  The images are drawn
+// into in place from one run to the next.  The pictures are those of Plot,
+// pixel for pixel.  A result's images share the plotter's pixels until the
+// next run: a caller that still holds them then keeps its own copy and the
+// run draws into new ones.
+class Plotter {
+ public:
+  PlotResult Plot(const BaseMap& base, const StateBox& box, const QStringList& data, const PlotOptions& options);
+
+ private:
+  struct Names {
+    StateBox box;
+    QStringList lines;
+    QList<PlacedName> placed;
+    int layout = 0;  // which layout this is (0: none yet)
+  };
+  // The names drawn as each touched pixel's result: a fixed colour where
+  // a name covers the pixel outright, else the name pixels laid over it in
+  // order (premultiplied).  Trusted once a drawing of the names by the
+  // painter gave the same pixels.
+  struct NamePixels {
+    QSize size;
+    int counties = -1, cities = -1;  // the layouts drawn, -1 for none
+    bool workedOut = false, checked = false, trusted = false;
+    std::vector<quint32> fixedAt;
+    std::vector<QRgb> fixedColour;
+    std::vector<quint32> groupAt, groupLength;  // four pixels a group, and how many name pixels each has
+    std::vector<QRgb> groupBlends;              // the groups' name pixels, the four pixels' in turn
+    void Apply(QImage& image) const;
+  };
+  // A layer's areas: the 4-connected pixels that are not black, numbered
+  // from 1 (0: black).
+  struct Areas {
+    struct Run {
+      int y, from, to;  // pixels [from, to) of row y
+    };
+    QImage layer;
+    bool numbered = false;
+    std::vector<quint32> area;     // each pixel's area
+    quint32 count = 0;             // areas 1 to count
+    std::vector<Run> runs;         // the areas' pixels, area by area
+    std::vector<quint32> runsEnd;  // where each area's runs end (from 0: area 0 has none)
+    std::vector<QRgb> same;        // the colour of an area all of one colour, else 0
+  };
+
+  const QList<PlacedName>& LaidOut(Names& names, const StateBox& box, const QStringList& lines, bool counties);
+  void DrawNamesOnce(const QList<PlacedName>* counties, const QList<PlacedName>* cities);
+  void WorkOutNames(const QList<PlacedName>* counties, const QList<PlacedName>* cities);
+  static void NumberAreas(Areas& areas);
+  void FillPass(const QImage& layer, Areas& areas, bool zones, const StateBox& box, const QStringList& data,
+                const std::vector<std::optional<MapRecord>>& records, const PlotOptions& options,
+                QStringList& problems);
+
+  QImage composed_, polygons_, visible_, layer_;
+  Names counties_, cities_;
+  int layouts_ = 0;
+  NamePixels namePixels_;
+  Areas zoneAreas_, countyAreas_;
+};
 
 }  // namespace map

@@ -382,7 +382,10 @@ bool MapWindow::PlotMap() {
   options.cities = mnuCities->isChecked();
   options.countyNames = mnuCounty->isChecked();
   options.colours = Colours;
-  const map::PlotResult result = map::Plot(*base, Box, *records, options);
+  // The run cannot fail from here on: the last map's images are let go so
+  // that the plotter draws into its own again.
+  composed_ = polygons_ = shown_ = QImage();
+  const map::PlotResult result = plotter_.Plot(*base, Box, *records, options);
   for (const QString& problem : result.problems) LogEvent(QStringLiteral("PlotMap"), 13, problem);
   composed_ = result.composed;
   polygons_ = result.polygons;
@@ -396,7 +399,7 @@ bool MapWindow::PlotMap() {
 
 void MapWindow::ShowMap(bool withPolygons) {
   if (composed_.isNull()) return;
-  shown_ = map::Visible(composed_, withPolygons ? &polygons_ : nullptr);
+  map::PaintVisible(composed_, withPolygons ? &polygons_ : nullptr, shown_);
   Picture1->setPixmap(QPixmap::fromImage(shown_));
 }
 
@@ -537,6 +540,7 @@ void MapWindow::CloseSteps() {
   Picture1->clear();
   composed_ = QImage();
   polygons_ = QImage();
+  plotter_ = map::Plotter();
   const bool visible = isVisible();
   step("mapcolors.ini", [&] {
     if (!visible) return true;

@@ -106,6 +106,7 @@ class MapWindow : public QMainWindow {
 
   CRegSettings& settings_;
   QSystemTrayIcon* tray_ = nullptr;
+  map::Plotter plotter_;  // draws each run into the same images; keeps the state's names laid out
   QImage composed_, polygons_, shown_;
   bool closed_ = false;
 };
