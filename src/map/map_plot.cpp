@@ -504,17 +504,26 @@ void ComposeLayer(QImage& composed, const QImage& layer, QRgb key) {
 
 }  // namespace
 
-const QList<PlacedName>& Plotter::LaidOut(Names& names, const StateBox& box, const QStringList& lines, bool counties) {
+Plotter::Names* Plotter::Choose(Names& names, const StateBox& box, const QStringList& lines, bool counties) {
   if (names.layout == 0 || names.box != box || names.lines != lines) {
-    names.placed = counties ? LayOutCountyNames(box, lines) : LayOutCityNames(box, lines);
+    names = Names();
     names.box = box;
     names.lines = lines;
+    names.counties = counties;
     names.layout = ++layouts_;
+  }
+  return &names;
+}
+
+const QList<PlacedName>& Plotter::Placed(Names& names) {
+  if (!names.laidOut) {
+    names.placed = names.counties ? LayOutCountyNames(names.box, names.lines) : LayOutCityNames(names.box, names.lines);
+    names.laidOut = true;
   }
   return names.placed;
 }
 
-void Plotter::WorkOutNames(const QList<PlacedName>* counties, const QList<PlacedName>* cities) {
+void Plotter::WorkOutNames(Names* counties, Names* cities) {
   NamePixels& np = namePixels_;
   const int w = composed_.width(), h = composed_.height();
   // Every name pixel the painter would lay down, in drawing order, by the pixel it lands on.
@@ -528,9 +537,9 @@ void Plotter::WorkOutNames(const QList<PlacedName>* counties, const QList<Placed
           if (line[x] != 0) visit(size_t(row + x), line[x]);
       }
     };
-    for (const QList<PlacedName>* names : {counties, cities}) {
+    for (Names* names : {counties, cities}) {
       if (!names) continue;
-      for (const PlacedName& name : *names) {
+      for (const PlacedName& name : Placed(*names)) {
         for (int dx = -1; dx <= 1; ++dx)
           for (int dy = -1; dy <= 1; ++dy) lay(name.dark, name.origin + QPoint(dx, dy));
         lay(name.glyphs, name.origin);
@@ -563,7 +572,8 @@ void Plotter::WorkOutNames(const QList<PlacedName>* counties, const QList<Placed
     np.fixedColour.push_back(colour);
   }
   auto count = [&](size_t at) { return start[at + 1] - start[at]; };
-  std::sort(blended.begin(), blended.end(), [&](size_t a, size_t b) { return count(a) < count(b); });
+  std::sort(blended.begin(), blended.end(),
+            [&](size_t a, size_t b) { return std::make_pair(count(a), a) < std::make_pair(count(b), b); });
   np.groupAt.reserve(blended.size() + 3);
   np.groupLength.reserve(blended.size() / 4 + 1);
   for (size_t i = 0; i < blended.size();) {
@@ -602,7 +612,7 @@ void Plotter::NamePixels::Apply(QImage& image) const {
   }
 }
 
-void Plotter::DrawNamesOnce(const QList<PlacedName>* counties, const QList<PlacedName>* cities) {
+void Plotter::DrawNamesOnce(Names* counties, Names* cities) {
   NamePixels& np = namePixels_;
   const int countyLayout = counties ? counties_.layout : -1, cityLayout = cities ? cities_.layout : -1;
   if (np.size != composed_.size() || np.counties != countyLayout || np.cities != cityLayout) {
@@ -625,27 +635,44 @@ void Plotter::DrawNamesOnce(const QList<PlacedName>* counties, const QList<Place
   QImage worked = check ? composed_.copy() : QImage();
   {
     QPainter p(&composed_);
-    if (counties) DrawNames(p, *counties);
-    if (cities) DrawNames(p, *cities);
+    if (counties) DrawNames(p, Placed(*counties));
+    if (cities) DrawNames(p, Placed(*cities));
   }
   if (check) {
     np.Apply(worked);
     np.trusted = SamePixels(worked, composed_);
     np.checked = true;
   }
+  if (np.trusted) {
+    // From now on drawn from the pixels alone.
+    for (Names* names : {counties, cities}) {
+      if (!names) continue;
+      names->placed.clear();
+      names->laidOut = false;
+    }
+  }
+}
+
+quint32 Plotter::Areas::At(QPoint p) const {
+  if (p.y() < 0 || size_t(p.y()) >= rowsEnd.size()) return 0;
+  const auto first = byRow.begin() + (p.y() == 0 ? 0 : rowsEnd[size_t(p.y()) - 1]);
+  const auto end = byRow.begin() + rowsEnd[size_t(p.y())];
+  // The last run that starts at or before the pixel.
+  const auto after = std::upper_bound(first, end, p.x(), [&](int x, quint32 run) { return x < runs[run].from; });
+  if (after == first) return 0;
+  const Run& run = runs[*(after - 1)];
+  return p.x() < run.to ? run.area : 0;
 }
 
 void Plotter::NumberAreas(Areas& areas) {
   const QImage& layer = areas.layer;
   const int w = layer.width(), h = layer.height();
   areas.numbered = true;
-  areas.area.assign(size_t(w) * size_t(h), 0);
+  std::vector<quint32> area(size_t(w) * size_t(h), 0);
   areas.runsEnd.push_back(0);
   areas.same.push_back(0);
   const QRgb* bits = reinterpret_cast<const QRgb*>(layer.constBits());
-  auto open = [&](int x, int y) {
-    return areas.area[size_t(y) * w + x] == 0 && (bits[size_t(y) * w + x] & 0xFFFFFF) != 0;
-  };
+  auto open = [&](int x, int y) { return area[size_t(y) * w + x] == 0 && (bits[size_t(y) * w + x] & 0xFFFFFF) != 0; };
   std::vector<QPoint> stack;
   for (int y0 = 0; y0 < h; ++y0)
     for (int x0 = 0; x0 < w; ++x0) {
@@ -663,7 +690,7 @@ void Plotter::NumberAreas(Areas& areas) {
         const int from = x;
         bool above = false, below = false;
         for (; x < w && open(x, y); ++x) {
-          areas.area[size_t(y) * w + x] = number;
+          area[size_t(y) * w + x] = number;
           if (bits[size_t(y) * w + x] != same) same = 0;
           if (y > 0) {
             const bool o = open(x, y - 1);
@@ -676,11 +703,24 @@ void Plotter::NumberAreas(Areas& areas) {
             below = o;
           }
         }
-        areas.runs.push_back({y, from, x});
+        areas.runs.push_back({y, from, x, number});
       }
       areas.runsEnd.push_back(quint32(areas.runs.size()));
       areas.same.push_back(same);
     }
+  // The runs row by row, for the area of a pixel.
+  areas.rowsEnd.assign(size_t(h), 0);
+  for (const Areas::Run& run : areas.runs) ++areas.rowsEnd[size_t(run.y)];
+  for (size_t y = 1; y < areas.rowsEnd.size(); ++y) areas.rowsEnd[y] += areas.rowsEnd[y - 1];
+  areas.byRow.assign(areas.runs.size(), 0);
+  std::vector<quint32> next(size_t(h), 0);
+  for (size_t y = 1; y < next.size(); ++y) next[y] = areas.rowsEnd[y - 1];
+  for (size_t i = 0; i < areas.runs.size(); ++i) areas.byRow[next[size_t(areas.runs[i].y)]++] = quint32(i);
+  for (size_t y = 0; y < next.size(); ++y) {
+    const auto first = areas.byRow.begin() + (y == 0 ? 0 : areas.rowsEnd[y - 1]);
+    std::sort(first, areas.byRow.begin() + areas.rowsEnd[y],
+              [&](quint32 a, quint32 b) { return areas.runs[a].from < areas.runs[b].from; });
+  }
 }
 
 void Plotter::FillPass(const QImage& layerImage, Areas& areas, bool zones, const StateBox& box, const QStringList& data,
@@ -724,16 +764,14 @@ void Plotter::FillPass(const QImage& layerImage, Areas& areas, bool zones, const
   std::vector<QRgb> colours(size_t(areas.count) + 1, 0);
   for (const auto& [start, colour] : fills)
     if (layer.rect().contains(start)) {
-      const quint32 number = areas.area[size_t(start.y()) * size_t(layer.width()) + size_t(start.x())];
+      const quint32 number = areas.At(start);
       if (number != 0) colours[number] = colour;
     }
-  const QRgb key = FindKeyOf(layer.size(), box,
-                             [&](QPoint p) {
-                               const QRgb fill =
-                                   colours[areas.area[size_t(p.y()) * size_t(layer.width()) + size_t(p.x())]];
-                               return fill ? fill : layer.pixel(p);
-                             }) &
-                   0xFFFFFF;
+  auto pixelAt = [&](QPoint p) {
+    const QRgb fill = colours[areas.At(p)];
+    return fill ? fill : layer.pixel(p);
+  };
+  const QRgb key = FindKeyOf(layer.size(), box, pixelAt) & 0xFFFFFF;
   // The layer's fills onto the map, as ComposeLayer lays them, area by area:
   // black is never laid, and an area's pixels are its fill or its own.
   const int width = std::min({kWidth, layer.width(), composed_.width()});
@@ -772,8 +810,8 @@ PlotResult Plotter::Plot(const BaseMap& base, const StateBox& box, const QString
   const QImage overlay = base.overlay.convertToFormat(QImage::Format_RGB32);
   CopyUnlessKey(composed_, overlay, FindKey(overlay, box));
   if (options.countyNames || options.cities)
-    DrawNamesOnce(options.countyNames ? &LaidOut(counties_, box, base.counties, true) : nullptr,
-                  options.cities ? &LaidOut(cities_, box, base.cities, false) : nullptr);
+    DrawNamesOnce(options.countyNames ? Choose(counties_, box, base.counties, true) : nullptr,
+                  options.cities ? Choose(cities_, box, base.cities, false) : nullptr);
 
   if (polygons_.size() != QSize(kWidth, kHeight) || polygons_.format() != QImage::Format_RGB32 ||
       !polygons_.isDetached())

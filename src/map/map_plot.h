@@ -147,11 +147,15 @@ class Plotter {
   PlotResult Plot(const BaseMap& base, const StateBox& box, const QStringList& data, const PlotOptions& options);
 
  private:
+  // A name list in a state box.  The names are laid out when the painter
+  // is to draw them, and let go once their pixels are trusted.
   struct Names {
     StateBox box;
     QStringList lines;
+    bool counties = false;  // county names, else cities
+    int layout = 0;         // which box and lines these are (0: none yet)
+    bool laidOut = false;
     QList<PlacedName> placed;
-    int layout = 0;  // which layout this is (0: none yet)
   };
   // The names drawn as each touched pixel's result: a fixed colour where
   // a name covers the pixel outright, else the name pixels laid over it in
@@ -172,19 +176,23 @@ class Plotter {
   struct Areas {
     struct Run {
       int y, from, to;  // pixels [from, to) of row y
+      quint32 area;
     };
     QImage layer;
     bool numbered = false;
-    std::vector<quint32> area;     // each pixel's area
     quint32 count = 0;             // areas 1 to count
     std::vector<Run> runs;         // the areas' pixels, area by area
     std::vector<quint32> runsEnd;  // where each area's runs end (from 0: area 0 has none)
     std::vector<QRgb> same;        // the colour of an area all of one colour, else 0
+    std::vector<quint32> byRow;    // the runs row by row, left to right
+    std::vector<quint32> rowsEnd;  // where each row's end in byRow (from 0)
+    quint32 At(QPoint p) const;    // the area of a pixel
   };
 
-  const QList<PlacedName>& LaidOut(Names& names, const StateBox& box, const QStringList& lines, bool counties);
-  void DrawNamesOnce(const QList<PlacedName>* counties, const QList<PlacedName>* cities);
-  void WorkOutNames(const QList<PlacedName>* counties, const QList<PlacedName>* cities);
+  Names* Choose(Names& names, const StateBox& box, const QStringList& lines, bool counties);
+  static const QList<PlacedName>& Placed(Names& names);
+  void DrawNamesOnce(Names* counties, Names* cities);
+  void WorkOutNames(Names* counties, Names* cities);
   static void NumberAreas(Areas& areas);
   void FillPass(const QImage& layer, Areas& areas, bool zones, const StateBox& box, const QStringList& data,
                 const std::vector<std::optional<MapRecord>>& records, const PlotOptions& options,
