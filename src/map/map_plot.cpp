@@ -477,7 +477,7 @@ QRgb ByteMul(QRgb x, uint a) {
 // A premultiplied pixel that does not cover outright laid over another.
 QRgb Blend(QRgb under, QRgb over) { return over + ByteMul(under, 255 - qAlpha(over)); }
 
-// The first pixel that differs.
+// Whether two images hold the same pixels, all four bytes of each.
 bool SamePixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.format() != b.format()) return false;
   const size_t row = size_t(a.width()) * sizeof(QRgb);
@@ -589,6 +589,9 @@ void Plotter::WorkOutNames(Names* counties, Names* cities) {
     for (quint32 k = 0; k < n; ++k)
       for (const size_t at : group) np.groupBlends.push_back(laid[start[at] + k]);
   }
+  np.fixedAt.shrink_to_fit();
+  np.fixedColour.shrink_to_fit();
+  np.groupBlends.shrink_to_fit();
   np.workedOut = true;
 }
 
@@ -708,6 +711,7 @@ void Plotter::NumberAreas(Areas& areas) {
       areas.runsEnd.push_back(quint32(areas.runs.size()));
       areas.same.push_back(same);
     }
+  areas.runs.shrink_to_fit();
   // The runs row by row, for the area of a pixel.
   areas.rowsEnd.assign(size_t(h), 0);
   for (const Areas::Run& run : areas.runs) ++areas.rowsEnd[size_t(run.y)];

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
 
 #include "map/map_plot.h"
 #include "map/map_state.h"
@@ -266,6 +267,77 @@ TEST_F(MapData, GoldenMaps) {
       result.visible.save(QDir::currentPath() + "/" + c.state + "-actual.png");
       difference.save(QDir::currentPath() + "/" + c.state + "-difference.png");
     }
+  }
+}
+
+// The window redraws with one plotter, which keeps what a state's redraws
+// share; each of its pictures is the fresh drawing's, byte for byte, through
+// redraws, other data under the names, other name choices, fills in black,
+// another state, and a result still held while the next one is drawn.
+TEST_F(MapData, ARedrawIsTheFreshDrawing) {
+  const QStringList borders = Lines(kData + "/mapborders.ini");
+  const QStringList iowa = Lines(QStringLiteral(GALECREST_MAP_FIXTURES "/ActiveWWA.txt"));
+  const QStringList oklahoma = Lines(QStringLiteral(GALECREST_MAP_FIXTURES "/ActiveWWA_OK.txt"));
+  auto base = [&](const char* state) {
+    BaseMap b;
+    b.background = Layer(state, "background");
+    b.zone = Layer(state, "zone");
+    b.county = Layer(state, "county");
+    b.overlay = Layer(state, "overlay");
+    b.cities = Lines(kData + "/cities.txt");
+    b.counties = Lines(kData + "/counties.txt");
+    return b;
+  };
+  const BaseMap ia = base("IA"), ok = base("OK");
+  auto same = [](const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format()) return false;
+    for (int y = 0; y < a.height(); ++y)
+      if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.bytesPerLine())) != 0) return false;
+    return true;
+  };
+  LegendColours black;
+  black.fill(qRgb(0, 0, 0));
+  struct Step {
+    const char* what;
+    const BaseMap* base;
+    const char* state;
+    const QStringList* data;
+    bool counties, cities;
+    const LegendColours* colours;
+  };
+  const Step steps[] = {
+      {"first drawing", &ia, "IA", &iowa, true, true, nullptr},
+      {"again", &ia, "IA", &iowa, true, true, nullptr},
+      {"and again", &ia, "IA", &iowa, true, true, nullptr},
+      {"other fills under the names", &ia, "IA", &oklahoma, true, true, nullptr},
+      {"no data", &ia, "IA", nullptr, true, true, nullptr},
+      {"cities alone", &ia, "IA", &iowa, false, true, nullptr},
+      {"cities alone again", &ia, "IA", &iowa, false, true, nullptr},
+      {"every fill black", &ia, "IA", &iowa, false, true, &black},
+      {"no names", &ia, "IA", &iowa, false, false, nullptr},
+      {"another state", &ok, "OK", &oklahoma, true, true, nullptr},
+      {"another state again", &ok, "OK", &oklahoma, true, true, nullptr},
+      {"and the first one again", &ia, "IA", &iowa, true, false, nullptr},
+  };
+  Plotter plotter;
+  PlotResult held;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    PlotOptions options;
+    options.countyNames = step.counties;
+    options.cities = step.cities;
+    if (step.colours) options.colours = *step.colours;
+    const StateBox box = FindStateBox(borders, step.state).value();
+    const QStringList data = step.data ? *step.data : QStringList();
+    const QImage before = held.visible.copy();
+    const PlotResult redrawn = plotter.Plot(*step.base, box, data, options);
+    const PlotResult fresh = Plot(*step.base, box, data, options);
+    EXPECT_TRUE(same(redrawn.composed, fresh.composed));
+    EXPECT_TRUE(same(redrawn.polygons, fresh.polygons));
+    EXPECT_TRUE(same(redrawn.visible, fresh.visible));
+    EXPECT_EQ(redrawn.problems, fresh.problems);
+    EXPECT_TRUE(same(held.visible, before)) << "a result held keeps its pictures";
+    held = redrawn;
   }
 }
 
