@@ -4,11 +4,15 @@
 // the blinking polygons and the legend tip under the mouse.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
+#include <algorithm>
 
 #include "map/map_refresh.h"
 #include "map/map_state.h"
@@ -286,6 +290,26 @@ TEST_F(MapRefreshTest, BlinkingAndTheLegendTip) {
     return w.Picture1->toolTip();
   };
   EXPECT_EQ(move(fill), "Ice Storm Warning");
+  {
+    // Shown as the desktop shows a tip, its text stands out from its background.
+    const QPoint local = fill + w.Picture1->contentsRect().topLeft();
+    QHelpEvent help(QEvent::ToolTip, local, w.Picture1->mapToGlobal(local));
+    QCoreApplication::sendEvent(w.Picture1, &help);
+    QWidget* tip = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->inherits("QTipLabel") && top->isVisible()) tip = top;
+    ASSERT_NE(tip, nullptr);
+    const QImage image = tip->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    const QRgb back = std::max_element(counts.begin(), counts.end()).key();
+    int text = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+      if (std::abs(qGray(it.key()) - qGray(back)) > 100) text += it.value();
+    EXPECT_GT(text, 20) << "no text readable on the tip's background " << std::hex << back;
+    QToolTip::hideText();
+  }
   if (background.x() >= 0) {
     EXPECT_EQ(move(background), "");
   }

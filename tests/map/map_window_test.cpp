@@ -115,6 +115,20 @@ TEST_F(MapWindowTest, AFirstOpeningMapsAlabama) {
   }
 }
 
+TEST_F(MapWindowTest, AFirstOpeningMapsTheStateOfTheLocations) {
+  // Marine zones first, then Iowa's counties: the first state that has a map.
+  gLocationSet.states = {"AM", "ia", "NE"};
+  MapWindow& w = Open();
+  EXPECT_EQ(w.windowTitle(), "Current Watches and Warnings for Iowa");
+  EXPECT_EQ(Ticked(w), QStringList{"Iowa - IA"});
+  w.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // A state once shown is kept, whatever the locations.
+  gLocationSet.states = {"TX"};
+  EXPECT_EQ(Open().windowTitle(), "Current Watches and Warnings for Iowa");
+  gLocationSet = LocationSet();
+}
+
 TEST_F(MapWindowTest, TheSavedStateAndTheStateMenus) {
   setting::Save(settings, setting::MapAbbrev, "MT");
   setting::Save(settings, setting::MapState, "Montana");

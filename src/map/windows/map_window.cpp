@@ -29,6 +29,7 @@
 #include "shell/commands.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
+#include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "shell/tasks.h"
@@ -215,7 +216,9 @@ void MapWindow::Build() {
   Picture1->setFixedSize(map::kVisibleWidth + 4, map::kVisibleHeight + 4);
   Picture1->setFrameStyle(QFrame::Box | QFrame::Plain);
   Picture1->setLineWidth(2);
-  Picture1->setStyleSheet(QStringLiteral("background: black"));
+  // Only the map's own label: a style sheet without a selector would pass to
+  // the label's tip too and draw it black on black.
+  Picture1->setStyleSheet(QStringLiteral("QLabel#Picture1 { background: black; }"));
   Picture1->setMouseTracking(true);
   Picture1->installEventFilter(this);
   left->addWidget(Picture1);
@@ -307,6 +310,17 @@ void MapWindow::DrawSquare(int index) {
   shpWWA[index]->setPixmap(pix);
 }
 
+namespace {
+// The state menus' caption of the first of the states that has a map.
+std::optional<QString> FirstMappedState(const QStringList& states) {
+  for (const QString& state : states)
+    for (const QStringList* list : {&map::StatesAM(), &map::StatesNW()})
+      for (const QString& caption : *list)
+        if (map::StateCodeOf(caption) == state.trimmed().toUpper()) return caption;
+  return std::nullopt;
+}
+}  // namespace
+
 void MapWindow::InitForm() {
   QFile::remove(platform::programPath(QStringLiteral("bgmaps.zip")));
   QDir maps(map::MapsFolder());
@@ -319,6 +333,13 @@ void MapWindow::InitForm() {
   if (mnuTopMost->isChecked()) setWindowFlag(Qt::WindowStaysOnTopHint, true);
   StateName = setting::Get(settings_, setting::MapState);
   StateCode = setting::Get(settings_, setting::MapAbbrev);
+  // Never shown a state yet: the first state of the user's locations that has a map.
+  if (settings_.GetSetting(setting::MapAbbrev.Section(), QLatin1String(setting::MapAbbrev.name), QString()).isEmpty()) {
+    if (const std::optional<QString> caption = FirstMappedState(gLocationSet.states)) {
+      StateName = map::StateNameOf(*caption);
+      StateCode = map::StateCodeOf(*caption);
+    }
+  }
   mnuCities->setChecked(setting::IsTrue(settings_, setting::MapCity));
   mnuCounty->setChecked(setting::IsTrue(settings_, setting::MapCounty));
   mnuBlink->setChecked(setting::IsTrue(settings_, setting::MapBlink));
