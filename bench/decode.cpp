@@ -19,7 +19,6 @@
 #include "platform/clock.h"
 #include "warnings/product_decoder.h"
 #include "warnings/product_expiry.h"
-#include "warnings/ugc_codes.h"
 #include "warnings/warn_type.h"
 
 namespace {
@@ -106,11 +105,11 @@ int main(int argc, char* argv[]) {
       out.close();
       const auto t = Clock::now();
       const QString text = NormaliseProductFile(path);
-      GetProductExpiry(path);
+      const ProductExpiry read = ReadProductExpiry(path);
       QString name;
       NewWarnType(text, QString::fromLatin1(p.id), name);
       spent += Clock::now() - t;
-      codes += ProductUgcCodes.size();
+      codes += read.ugc.codes.size();
       ++decoded;
     }
   }

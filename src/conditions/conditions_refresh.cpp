@@ -176,8 +176,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
       QFile::remove(RoundupWorkFile());
       QDir().mkpath(QFileInfo(RoundupWorkFile()).absolutePath());
       if (QFile::copy(store, RoundupWorkFile())) {
-        NormaliseProductFile(RoundupWorkFile());
-        productBad = gProductBad;
+        productBad = NormaliseProduct(RoundupWorkFile()).bad;
       } else {
         productBad = true;
       }
@@ -223,8 +222,9 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
       LogVerbose(kTag, QStringLiteral("Verbose Logging DLObs End"));
       now = StampMoment(CurrentUtcStamp());
       // Ten minutes of grace, counted in time.
-      expiry = StampMoment(GetProductExpiry(RoundupWorkFile())).addSecs(600);
-      productBad = gProductBad || !expiry.isValid();
+      const ProductExpiry read = ReadProductExpiry(RoundupWorkFile());
+      expiry = StampMoment(read.expiry).addSecs(600);
+      productBad = read.bad || !expiry.isValid();
       step = Step::Freshness;
     }
     const bool stale = productBad || expiry < now;

@@ -38,21 +38,21 @@ QString ProductText(const QString& path) {
   return bytes ? QString::fromLatin1(*bytes) : QString();
 }
 
-// One bookmark's new version: the copy replaced, then the flagged actions.
-QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath) {
+// One bookmark's new version (issued at issueStamp): the copy replaced, then the flagged actions.
+QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath, Stamp issueStamp) {
   for (const QString& old : BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header)) QFile::remove(old);
   QDir().mkpath(BookmarkList::CopyFolder());
   if (!QFile::copy(LibraryWorkFile(), copyPath))
     LogEvent(QStringLiteral("Bookmarks"), 1, QStringLiteral("The copy could not be stored: ") + copyPath);
   const QString text = ProductText(copyPath);
-  BookmarkList::Instance().SetTime(index, UtcStampToLocalDayTime(StampText(gProductIssueStamp)));
+  BookmarkList::Instance().SetTime(index, UtcStampToLocalDayTime(StampText(issueStamp)));
   if (bookmark.print) {
     Frame().SetStatus(QStringLiteral("Printing ") + bookmark.header + QStringLiteral("..."));
     PrintRichText(text, 1440, 720, 1440, 720);
   }
   if (bookmark.save) {
     Frame().SetStatus(QStringLiteral("Archiving ") + bookmark.header + QStringLiteral("..."));
-    MediaSave(bookmark.header.left(6) + StampText(gProductIssueStamp) + QStringLiteral(".txt"), copyPath);
+    MediaSave(bookmark.header.left(6) + StampText(issueStamp) + QStringLiteral(".txt"), copyPath);
   }
   if (bookmark.email) {
     Frame().SetStatus(QStringLiteral("Emailing ") + bookmark.header + QStringLiteral("..."));
@@ -97,17 +97,17 @@ QCoro::Task<> CheckBookmarks() {
     // The list may have changed while the product was fetched.
     if (n > list.Count() || list.Items()[n - 1].header != bookmark.header) continue;
 
-    GetProductExpiry(LibraryWorkFile());
-    if (gProductIssueStamp == 0) gProductIssueStamp = LocalStampToUtc(LocalClockStampText());
+    const ProductExpiry read = ReadProductExpiry(LibraryWorkFile());
+    const Stamp issueStamp = read.issue != 0 ? read.issue : LocalStampToUtc(LocalClockStampText());
     const QStringList copies = BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header);
     bool newer = false;
     if (!copies.isEmpty()) {
       const QString name = copies.first().section(QLatin1Char('/'), -1);
-      newer = name.left(12).toLongLong() < gProductIssueStamp;
+      newer = name.left(12).toLongLong() < issueStamp;
     }
-    const QString copyPath = BookmarkCopyPath(BookmarkList::CopyFolder(), gProductIssueStamp, bookmark.header);
-    if (gProductBad || (QFile::exists(copyPath) && !newer)) continue;
-    co_await TakeNewVersion(n - 1, list.Items()[n - 1], copyPath);
+    const QString copyPath = BookmarkCopyPath(BookmarkList::CopyFolder(), issueStamp, bookmark.header);
+    if (read.bad || (QFile::exists(copyPath) && !newer)) continue;
+    co_await TakeNewVersion(n - 1, list.Items()[n - 1], copyPath, issueStamp);
   }
   gBookmarkPacer.busy = true;
   EndPass(QStringLiteral("Status: OK"));

@@ -178,8 +178,7 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
           }
           co_return false;
         }
-        NormaliseProductFile(LibraryWorkFile());
-        if (gProductBad) {
+        if (NormaliseProduct(LibraryWorkFile()).bad) {
           if (showResult) {
             platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
             AfterFailure();

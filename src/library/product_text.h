@@ -5,7 +5,14 @@
 
 #include <QString>
 
+// What the normalisation of a product file gives.
+struct NormalisedFile {
+  QString text;      // the normalised text; empty when bad
+  bool bad = false;  // the file was missing, empty or could not be rewritten
+};
+
 // Rewrites the file in place into that form and returns the text (the file
-// has one more line break at its end).  On failure (missing, empty or
-// unwritable file) returns the empty text and sets gProductBad.
+// has one more line break at its end).
+NormalisedFile NormaliseProduct(const QString& path);
+// The text alone: empty on failure (missing, empty or unwritable file).
 QString NormaliseProductFile(const QString& path);

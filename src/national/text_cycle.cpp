@@ -149,7 +149,6 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   CycleTransfer& inet = TransferOf(group);
   const QString work = CycleWorkFile(group);
   auto next = [&inet] {
-    gProductBad = false;
     inet.Cancel();
     return Outcome::Next;
   };
@@ -171,22 +170,22 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
     if (source.isEmpty()) co_return next();
     // The store's file stays as it is: a copy is normalised.
     if (!CopyOver(source, work)) co_return next();
-    NormaliseProductFile(work);
-    if (gProductBad) co_return next();
+    if (NormaliseProduct(work).bad) co_return next();
   }
 
   const QString name = national ? SPCHeaderChange(id) : TPCHeaderChange(id);
-  const Stamp expiry = GetProductExpiry(work);
-  if (gProductBad) co_return next();
-  if (gProductIssueStamp == 0) gProductIssueStamp = LocalStampToUtc(LocalClockStampText());
+  const ProductExpiry read = ReadProductExpiry(work);
+  if (read.bad) co_return next();
+  const Stamp expiry = read.expiry;
+  const Stamp issueStamp = read.issue != 0 ? read.issue : LocalStampToUtc(LocalClockStampText());
   bool localMatch = true;
   if (national) {
     const auto bytes = platform::readWholeFile(work);
     localMatch = LocalMatch(name, bytes ? QString::fromLatin1(*bytes) : QString(), gLocationSet.states);
   }
-  const QString fileName = StampText(national ? gProductIssueStamp : expiry) + name + QStringLiteral(".TXT");
+  const QString fileName = StampText(national ? issueStamp : expiry) + name + QStringLiteral(".TXT");
   const QString destination = platform::programPath(QLatin1String(t.store) + fileName);
-  const QString archiveName = StampText(gProductIssueStamp) + name + QStringLiteral(".TXT");
+  const QString archiveName = StampText(issueStamp) + name + QStringLiteral(".TXT");
   const Stamp now = LocalStampToUtc(LocalClockStampText());
   if (QFileInfo::exists(destination) || stored_.contains(fileName)) co_return next();
   if (!(expiry > now || (national && (row == 7 || row == 9)))) co_return next();

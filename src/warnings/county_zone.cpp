@@ -7,9 +7,6 @@
 
 #include "shell/log.h"
 #include "warnings/product_lines.h"
-#include "warnings/ugc_codes.h"
-
-QStringList LocationNames;
 
 namespace {
 
@@ -72,16 +69,22 @@ QString Sibling(const QString& path, const QString& name) {
 
 void ForgetNameTables() { Tables().clear(); }
 
-QString GetCountyZone(QString& fileName) {
-  for (const QString& code : ProductUgcCodes) {
+QString GetCountyZone(const QStringList& codes, QString& fileName, QStringList* names) {
+  QStringList found;
+  // The names found so far go to the caller however the search ends.
+  auto done = [&](QString text) {
+    if (names) *names = found;
+    return text;
+  };
+  for (const QString& code : codes) {
     if (code.endsWith(QLatin1String("ALL"))) {
-      LocationNames << QStringLiteral("Entire State");
+      found << QStringLiteral("Entire State");
       continue;
     }
     const NameTable* table = TableOf(fileName);
-    if (!table) return QString();
-    auto found = table->names.constFind(code);
-    if (found == table->names.constEnd()) {
+    if (!table) return done(QString());
+    auto name = table->names.constFind(code);
+    if (name == table->names.constEnd()) {
       // Not in this table: a county code is looked for in counties.ini, a
       // zone code in zones.ini, and the search goes on from there.
       const QString base = QFileInfo(fileName).fileName();
@@ -92,17 +95,17 @@ QString GetCountyZone(QString& fileName) {
       else if (kind == QLatin1Char('Z') && base.compare(QLatin1String("counties.ini"), Qt::CaseInsensitive) == 0)
         other = Sibling(fileName, QStringLiteral("zones.ini"));
       const NameTable* otherTable = other.isEmpty() ? nullptr : TableOf(other);
-      if (otherTable) found = otherTable->names.constFind(code);
-      if (!otherTable || found == otherTable->names.constEnd()) {
+      if (otherTable) name = otherTable->names.constFind(code);
+      if (!otherTable || name == otherTable->names.constEnd()) {
         LogVerbose(QStringLiteral("GetCZ"), QStringLiteral("Could not access zone/county ") + code +
                                                 QStringLiteral(" in filename: ") +
                                                 (other.isEmpty() ? fileName : other));
-        return QString();
+        return done(QString());
       }
       fileName = other;
     }
-    LocationNames << *found;
+    found << *name;
   }
-  if (LocationNames.isEmpty()) return QString();
-  return LocationNames.join(QStringLiteral(", ")) + QLatin1Char('.');
+  if (found.isEmpty()) return done(QString());
+  return done(found.join(QStringLiteral(", ")) + QLatin1Char('.'));
 }

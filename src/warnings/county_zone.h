@@ -6,15 +6,14 @@
 #include <QString>
 #include <QStringList>
 
-// The names found for the product being processed, one per code.
-extern QStringList LocationNames;
-
-// The names of ProductUgcCodes joined by ", " and ended by "." ("Cook,
-// DuPage."); a code ending in "ALL" is "Entire State".  Each code is looked
-// up on its own in fileName and, when it is not there, in the table of its
-// kind (counties.ini for "C", zones.ini for "Z"), which fileName then names.
-// The empty text when there are no codes or a code is in neither table.
-QString GetCountyZone(QString& fileName);
+// The names of a product's UGC codes joined by ", " and ended by "."
+// ("Cook, DuPage."); a code ending in "ALL" is "Entire State".  Each code is
+// looked up on its own in fileName and, when it is not there, in the table
+// of its kind (counties.ini for "C", zones.ini for "Z"), which fileName then
+// names.  The empty text when there are no codes or a code is in neither
+// table.  names, when given, receives the names found, one per code (those
+// found before a failing code too).
+QString GetCountyZone(const QStringList& codes, QString& fileName, QStringList* names = nullptr);
 
 // Drops the cached tables (after the program folder's files changed).
 void ForgetNameTables();

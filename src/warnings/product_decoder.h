@@ -3,7 +3,7 @@
 // codes, its expiry and issue stamp, its kind, and its segments, as a value.
 // The routines that take a file (NormaliseProductFile, GetProductExpiry,
 // DecodeUgcFile, NewWarnType, SplitProductFile) are thin wrappers over
-// these and keep their program-wide values for their callers.
+// these; their value forms give every result to the caller.
 //
 // Texts are bytes, one character per byte (products are ASCII with the odd
 // Latin-1 byte); nothing here writes a file or asks the clock unless a rule

@@ -7,14 +7,18 @@
 
 #include <QString>
 
+#include "warnings/product_decoder.h"
 #include "warnings/time_stamps.h"
 
-// The issue stamp of the last product read (the heading's DDHHMM in the
-// month it belongs to); 0 when the file could not be used.
-extern Stamp gProductIssueStamp;
-// Set when the last product file read could not be used.
-extern bool gProductBad;
+// What a product file's expiry reading finds.
+struct ProductExpiry {
+  Stamp expiry = 0;       // the UTC expiry stamp; 0 when the file cannot be used
+  Stamp issue = 0;        // the heading's DDHHMM in the month it belongs to; 0 when unusable
+  bool bad = false;       // the file could not be used
+  decoder::UgcCodes ugc;  // the product's UGC codes; none when unusable
+};
 
-// The product's UTC expiry stamp; 0 when the file cannot be used.  Also
-// fills gProductIssueStamp, gProductBad and the UGC codes.
+// Reads the product file's expiry, issue stamp and UGC codes.
+ProductExpiry ReadProductExpiry(const QString& path);
+// The product's UTC expiry stamp alone; 0 when the file cannot be used.
 Stamp GetProductExpiry(const QString& path);

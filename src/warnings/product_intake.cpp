@@ -14,8 +14,6 @@
 #include "shell/program_settings.h"
 #include "warnings/county_zone.h"
 #include "warnings/product_decoder.h"
-#include "warnings/product_expiry.h"
-#include "warnings/ugc_codes.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warnings_store.h"
@@ -215,12 +213,6 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
 }
 
 QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowShift, CatalogueLine line) {
-  // Preparation.
-  gUgcStates.clear();
-  gPILHeader.clear();
-  gSplitCount = 0;
-  gSplitParts = QStringList{QString()};
-
   // The text.
   RowOutcome end = RowOutcome::Next;
   const std::optional<QByteArray> raw = co_await SourceText(line.id, &end);
@@ -228,7 +220,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   LogVerbose(kTag, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(run_.downloadResult));
   if (!raw) co_return RowOutcome::Next;
   const QByteArray id = line.id.toLatin1();
-  decoder::DecodedProduct product =
+  const decoder::DecodedProduct product =
       decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
                              std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
   if (product.text.isEmpty()) {
@@ -245,26 +237,19 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   lastWork_ = product.text;
 
   // Expiry, kind, store.
-  gProductBad = product.bad;
-  gProductIssueStamp = product.bad ? 0 : product.expiry.issue;
   if (product.bad) co_return RowOutcome::Next;
-  PublishUgcCodes(product.ugc);
   const Stamp productExpiry = product.expiry.expiry;
   const QString label = product.kind.label;
-  gPILHeader = label;
-  gWarnBackColor = product.kind.back;
-  gWarnForeColor = product.kind.fore;
-  NoteNewProductKinds(product.kind.newKinds);
-  if (gProductIssueStamp == 0) gProductIssueStamp = CurrentUtcStamp();
+  NoteNewProductKinds(run_.newKinds, product.kind.newKinds);
+  const Stamp issueStamp = product.expiry.issue != 0 ? product.expiry.issue : CurrentUtcStamp();
 
   const QString office3 = line.field.right(3);
   const QString proposed = warningsFolder_ + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
-  QString stored;
-  const StoreResult found = FindStoreName(proposed, product.text, &stored);
+  QString stored, suffix;
+  const StoreResult found = FindStoreName(proposed, product.text, &stored, &suffix);
   if (found == StoreResult::Duplicate) co_return RowOutcome::Next;
   if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
-  const QString suffix = gStoreSuffix;
-  const QString issue = StampText(gProductIssueStamp);
+  const QString issue = StampText(issueStamp);
   FolderSync sync{warningsFolder_};
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
@@ -288,9 +273,8 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     // Handled whole: the stored file is the one listed, and it stays only
     // when it concerns the user and is still valid.
     if (productExpiry < run_.utcNow) co_return RowOutcome::Next;
-    QStringList codes = ProductUgcCodes;
+    QStringList codes = product.ugc.codes;
     const bool matched = matcher_.Match(codes);
-    ProductUgcCodes = codes;
     if (!matched || productExpiry <= run_.utcNow) co_return RowOutcome::Next;
     WriteKept(stored, product.text, &sync.wrote);
     MatchedPart part = base;
@@ -299,31 +283,20 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.archiveName = issue + office3 + label + suffix + QStringLiteral(".TXT");
     part.displayName = product.kind.displayName;
     part.text = QString::fromLatin1(product.text);
-    co_await ListAndAlert(std::move(part), product.kind.fore, product.kind.back);
+    part.codes = codes;
+    co_await ListAndAlert(std::move(part), product.ugc.states, product.ugc.isZone, product.kind.fore,
+                          product.kind.back);
     co_return RowOutcome::Next;
   }
 
   // Cut into parts: the whole product stays in the store, for later copies
   // to be compared with.
   WriteKept(stored, product.text, &sync.wrote);
-  gSplitCount = int(segments.size());
-  gSplitHeader = QString::fromLatin1(product.segments.header);
-  gSplitTrailer = QString::fromLatin1(product.segments.trailer);
-  for (const decoder::Segment& segment : segments) gSplitParts << QString::fromLatin1(segment.partText);
-  gSplitParts << QString();
-
-  for (int k = 1; k <= gSplitCount; ++k) {
+  const int partCount = int(segments.size());
+  for (int k = 1; k <= partCount; ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
     QString current = PartFileName(stored, k);
-    gUgcStates.clear();
-    gProductBad = segment.expiry.bad;
     const Stamp partExpiry = segment.expiry.bad ? 0 : segment.expiry.expiry;
-    if (!segment.expiry.bad) {
-      PublishUgcCodes(segment.ugc);
-      gProductIssueStamp = segment.expiry.issue;
-    } else {
-      ProductUgcCodes.clear();
-    }
     if (partExpiry < run_.utcNow) continue;  // expired: never kept
     // A part whose expiry differs from the product's carries its own.
     Stamp currentExpiry = productExpiry;
@@ -335,14 +308,10 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     }
 
     // Its own kind and colours, the product's label.
-    NoteNewProductKinds(segment.kind.newKinds);
-    gWarnBackColor = segment.kind.back;
-    gWarnForeColor = segment.kind.fore;
-    gPILHeader = label;
+    NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
 
-    QStringList codes = ProductUgcCodes;
+    QStringList codes = segment.ugc.codes;
     const bool matched = matcher_.Match(codes);
-    ProductUgcCodes = codes;
     if (!matched || currentExpiry <= run_.utcNow) continue;
     WriteKept(current, segment.fileText, &sync.wrote);
     MatchedPart part = base;
@@ -354,25 +323,24 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.displayName = segment.kind.displayName;
     part.text = QString::fromLatin1(segment.fileText);
     part.partText = QString::fromLatin1(segment.partText);
-    co_await ListAndAlert(std::move(part), segment.kind.fore, segment.kind.back);
-    gProductBad = false;
+    part.codes = codes;
+    co_await ListAndAlert(std::move(part), segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
+                          segment.kind.back);
   }
   co_return RowOutcome::Next;
 }
 
-QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, int fore, int back) {
-  part.codes = ProductUgcCodes;
+QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QString states, bool zones, int fore, int back) {
   part.englishExpire = FormatStampLocal(StampText(part.currentExpiry), true);
   // A local storm report is not listed (it shows in the storm-report panel)
   // but raises its alerts.
   if (!part.text.contains(QLatin1String("LSR"))) {
-    QString table = platform::programPath(gUgcIsZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
-    LocationNames.clear();
+    QString table = platform::programPath(zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
     WarningRow row;
     row.Filename = part.file;
     row.WarningType = part.displayName;
-    row.State = gUgcStates + QLatin1Char('.');
-    row.Area = GetCountyZone(table);
+    row.State = states + QLatin1Char('.');
+    row.Area = GetCountyZone(part.codes, table);
     row.Expire = StampText(part.partExpiry == 0 ? part.currentExpiry : part.partExpiry);
     row.EnglishExpire = part.englishExpire;
     row.FG = QString::number(fore);

@@ -18,6 +18,7 @@
 #include "shell/location_set.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/time_stamps.h"
+#include "warnings/warn_type.h"
 #include "warnings/warning_alerts.h"
 
 class AlarmTable;
@@ -96,9 +97,10 @@ enum class RowOutcome {
 
 // The values of one check that the intake reads and sets.
 struct CheckRun {
-  Stamp utcNow = 0;     // fixed at the start of the office walk
-  int soundRow = 0;     // the lowest alarm row with an audio alarm among the matched parts
-  bool newRow = false;  // a part was listed
+  Stamp utcNow = 0;            // fixed at the start of the office walk
+  int soundRow = 0;            // the lowest alarm row with an audio alarm among the matched parts
+  bool newRow = false;         // a part was listed
+  NewProductFlags newKinds{};  // the kinds of the products and parts taken in
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
 };
 
@@ -123,7 +125,9 @@ class ProductIntake {
   QCoro::Task<std::optional<QByteArray>> SourceText(const QString& id, RowOutcome* end);
   std::optional<QByteArray> IncomingMember(const QString& id);
   std::optional<QByteArray> EmwinFile(const QString& id);
-  QCoro::Task<> ListAndAlert(MatchedPart part, int fore, int back);
+  // Lists the part (its matched codes in part.codes; the states and the
+  // zone flag of its UGC codes) and raises its alerts.
+  QCoro::Task<> ListAndAlert(MatchedPart part, QString states, bool zones, int fore, int back);
 
   ProductSource source_;
   CheckRun& run_;

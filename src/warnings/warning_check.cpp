@@ -115,7 +115,6 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   SetWarningCommandsEnabled(false);
   frame.SetTrayImage(MainImage::CheckRunning);
   frame.SetStatus(QString());
-  gNewProductFlags = {};
 
   CheckRun run;
   Interrupt interrupt = Interrupt::None;
@@ -276,7 +275,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     RebuildActiveList(CurrentUtcStamp());
     frame.RestoreCaption();
     if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);
-    const QString status = NewProductsStatus(run.newRow, gNewProductFlags);
+    const QString status = NewProductsStatus(run.newRow, run.newKinds);
     if (!status.isEmpty()) {
       if (run.newRow) {
         if (frame.IsMinimized()) frame.StartFlashing();

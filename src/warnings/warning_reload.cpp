@@ -13,10 +13,7 @@
 #include "shell/program_state.h"
 #include "warnings/county_zone.h"
 #include "warnings/product_decoder.h"
-#include "warnings/product_expiry.h"
 #include "warnings/product_intake.h"
-#include "warnings/ugc_codes.h"
-#include "warnings/warn_type.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warnings_store.h"
@@ -36,8 +33,6 @@ bool IsStoredProductName(const QString& name) {
 // One file of the walk.
 void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher) {
   const QString path = dir.filePath(name);
-  gProductBad = false;
-  gUgcStates.clear();
   const std::optional<QByteArray> bytes = platform::readWholeFile(path);
   if (!bytes) {
     LogEvent(kTag, 53, QStringLiteral("File Not Found On Startup:LoadWarnings -- ") + name);
@@ -47,12 +42,7 @@ void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   const auto lines = decoder::SplitLines(text);
   const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
   const decoder::Expiry expiry = decoder::DecodeExpiry(lines, ugc, platform::clock());
-  if (expiry.bad) {
-    gProductBad = true;
-    return;  // stays, unlisted
-  }
-  PublishUgcCodes(ugc);
-  gProductIssueStamp = expiry.issue;
+  if (expiry.bad) return;  // stays, unlisted
   if (expiry.expiry < utcNow) {
     QFile::remove(path);
     Frame().SetStatus(QStringLiteral("Status: Removed expired product: ") + name);
@@ -64,23 +54,19 @@ void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
 
   const QByteArray label = name.mid(15, 3).toLatin1();
   const decoder::Kind kind = decoder::Classify(text, std::string_view(label.constData(), size_t(label.size())));
-  gWarnForeColor = kind.fore;
-  gWarnBackColor = kind.back;
-  QStringList codes = ProductUgcCodes;
+  QStringList codes = ugc.codes;
   const bool matched = matcher.Match(codes);
-  ProductUgcCodes = codes;
   if (!matched) {
     QFile::remove(path);
     return;
   }
   if (expiry.expiry <= utcNow || bytes->contains("LSR")) return;
-  LocationNames.clear();
-  QString table = platform::programPath(gUgcIsZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+  QString table = platform::programPath(ugc.isZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
   WarningRow row;
   row.Filename = path;
   row.WarningType = kind.displayName;
-  row.State = gUgcStates + QLatin1Char('.');
-  row.Area = GetCountyZone(table);
+  row.State = ugc.states + QLatin1Char('.');
+  row.Area = GetCountyZone(codes, table);
   row.Expire = StampText(expiry.expiry);
   row.EnglishExpire = FormatStampLocal(row.Expire, true);
   row.FG = QString::number(kind.fore);

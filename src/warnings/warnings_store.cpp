@@ -10,12 +10,6 @@
 #include "shell/system_routines.h"
 #include "warnings/product_decoder.h"
 
-QString gStoreSuffix;
-int gSplitCount = 0;
-QStringList gSplitParts;
-QString gSplitHeader;
-QString gSplitTrailer;
-
 namespace {
 
 const QString kTag = QStringLiteral("FileExists");
@@ -52,12 +46,16 @@ QString PartFileName(const QString& storedName, int part) {
   return storedName.left(storedName.size() - 4) + QString::number(part) + QStringLiteral(".TXT");
 }
 
-StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName) {
-  gStoreSuffix.clear();
+StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName, QString* suffix) {
+  QString chosen;
+  if (suffix) suffix->clear();
   const QByteArray excerpt = product.mid(19, 200);
   for (int n = 1;; ++n) {
-    if (n > 1) gStoreSuffix = QStringLiteral("_%1_").arg(n);
-    const QString candidate = n == 1 ? fileName : WithSuffix(fileName, gStoreSuffix);
+    if (n > 1) {
+      chosen = QStringLiteral("_%1_").arg(n);
+      if (suffix) *suffix = chosen;
+    }
+    const QString candidate = n == 1 ? fileName : WithSuffix(fileName, chosen);
     if (!QFileInfo::exists(candidate)) {
       if (freeName) *freeName = candidate;
       return StoreResult::Stored;
@@ -73,53 +71,53 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
 
 bool WriteStoreFile(const QString& path, const QByteArray& bytes) { return WriteWhole(path, bytes, false); }
 
-StoreResult FileExists(const QString& fileName) {
-  gStoreSuffix.clear();
+StoreResult FileExists(const QString& fileName, QString* suffix) {
+  if (suffix) suffix->clear();
   QByteArray product;
   if (!ReadBytes(TempWarnPath(), &product)) {
     LogEvent(kTag, 1, QStringLiteral("Cannot read ") + TempWarnPath());
     return StoreResult::Failed;
   }
   QString candidate;
-  const StoreResult found = FindStoreName(fileName, product, &candidate);
+  const StoreResult found = FindStoreName(fileName, product, &candidate, suffix);
   if (found != StoreResult::Stored) return found;
   if (WriteWhole(candidate, product)) return StoreResult::Stored;
   LogEvent(kTag, 1, QStringLiteral("Cannot store ") + candidate);
   return StoreResult::Failed;
 }
 
-bool SplitProductFile(const QString& fileName) {
-  gSplitCount = 0;
-  gSplitHeader.clear();
-  gSplitTrailer.clear();
-  gSplitParts = QStringList{QString()};
-
+ProductParts SplitStoredProduct(const QString& fileName) {
+  ProductParts split;
   QByteArray whole;
-  if (!ReadBytes(fileName, &whole)) return false;
+  if (!ReadBytes(fileName, &whole)) return split;
   const decoder::Segments segments = decoder::SplitSegments(std::string_view(whole.constData(), size_t(whole.size())));
-  gSplitHeader = QString::fromLatin1(segments.header);
-  gSplitTrailer = QString::fromLatin1(segments.trailer);
+  split.header = QString::fromLatin1(segments.header);
+  split.trailer = QString::fromLatin1(segments.trailer);
   for (const decoder::Segment& part : segments.parts) {
-    const QString name = PartFileName(fileName, gSplitCount + 1);
+    const QString name = PartFileName(fileName, int(split.parts.size()) + 1);
     if (!WriteWhole(name, part.fileText)) {
       LogEvent(QStringLiteral("SplitFile"), 1, QStringLiteral("Cannot write ") + name);
-      return false;
+      return split;
     }
-    gSplitCount += 1;
-    gSplitParts << QString::fromLatin1(part.partText);
+    split.parts << QString::fromLatin1(part.partText);
   }
-  gSplitParts << QString();
-  return true;
+  split.written = true;
+  return split;
 }
 
-StoreResult StoreProduct(const QString& fileName, QString* storedName) {
-  const StoreResult result = FileExists(fileName);
+bool SplitProductFile(const QString& fileName) { return SplitStoredProduct(fileName).written; }
+
+StoreResult StoreProduct(const QString& fileName, QString* storedName, ProductParts* parts) {
+  QString suffix;
+  const StoreResult result = FileExists(fileName, &suffix);
   if (result != StoreResult::Stored) return result;
-  const QString stored = gStoreSuffix.isEmpty() ? fileName : WithSuffix(fileName, gStoreSuffix);
+  const QString stored = suffix.isEmpty() ? fileName : WithSuffix(fileName, suffix);
   if (storedName) *storedName = stored;
-  if (SplitProductFile(stored)) return StoreResult::Stored;
+  const ProductParts split = SplitStoredProduct(stored);
+  if (parts) *parts = split;
+  if (split.written) return StoreResult::Stored;
   // Take it out again: stored without its parts it would pass for a duplicate next time.
-  for (int k = 1; k <= gSplitCount; ++k) QFile::remove(PartFileName(stored, k));
+  for (int k = 1; k <= split.parts.size(); ++k) QFile::remove(PartFileName(stored, k));
   QFile::remove(stored);
   LogEvent(QStringLiteral("FileExists"), 1, QStringLiteral("Taken out of the store again: ") + stored);
   return StoreResult::Failed;

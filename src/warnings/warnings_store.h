@@ -12,15 +12,13 @@ enum class StoreResult {
   Failed,     // it could not be stored; the next check tries again
 };
 
-// The suffix the last FileExists chose: empty or "_n_".
-extern QString gStoreSuffix;
-// What the last SplitProductFile left: the number of part files written,
-// each part's text (index 0 unused; each begins with CR LF), the header
-// and the trailer of the file.
-extern int gSplitCount;
-extern QStringList gSplitParts;
-extern QString gSplitHeader;
-extern QString gSplitTrailer;
+// What cutting a stored file into its part files gives.
+struct ProductParts {
+  bool written = false;  // every part file was written
+  QStringList parts;     // the text of each part file written (part k at k - 1), each beginning with CR LF
+  QString header;        // the file's header and trailer, which every part file repeats
+  QString trailer;
+};
 
 // program folder/temp/tempwarn.txt: the product the warning check is taking in.
 QString TempWarnPath();
@@ -31,13 +29,14 @@ QString WarningsFolder();
 // under fileName with the first free suffix "_2_", "_3_" ..., unless the
 // file of that name or a suffixed namesake already holds its 200
 // characters from the 20th on.  A stored file is written whole or not at
-// all; a failure is logged.
-StoreResult FileExists(const QString& fileName);
+// all; a failure is logged.  suffix receives the suffix chosen (empty or "_n_").
+StoreResult FileExists(const QString& fileName, QString* suffix = nullptr);
 
 // The same test for a product in memory, without writing: Duplicate when
-// the store holds it, Stored when freeName (and gStoreSuffix) now names
-// where it would go, Failed when a stored file could not be read.
-StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName);
+// the store holds it, Stored when freeName (and suffix) now name where it
+// would go, Failed when a stored file could not be read.
+StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName,
+                          QString* suffix = nullptr);
 
 // Writes a file of the store whole or not at all (the folder is made when
 // missing).  The caller makes the names durable with platform::syncFolder
@@ -45,7 +44,9 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
 bool WriteStoreFile(const QString& path, const QByteArray& bytes);
 
 // Cuts a stored file into part files, one per segment ending in a "$$"
-// line.  False when a part file could not be written.
+// line.  A file without segments gives none (and counts as written).
+ProductParts SplitStoredProduct(const QString& fileName);
+// The same; false when a part file could not be written.
 bool SplitProductFile(const QString& fileName);
 
 // The part file name of part k of a stored file.
@@ -53,5 +54,6 @@ QString PartFileName(const QString& storedName, int part);
 
 // FileExists and, for a stored product, SplitProductFile; a product whose
 // parts could not be written is taken out of the store again, so that the
-// next check stores it anew.  storedName receives the name with its suffix.
-StoreResult StoreProduct(const QString& fileName, QString* storedName);
+// next check stores it anew.  storedName receives the name with its suffix,
+// parts what the split gave.
+StoreResult StoreProduct(const QString& fileName, QString* storedName, ProductParts* parts = nullptr);

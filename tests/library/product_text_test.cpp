@@ -42,10 +42,12 @@ TEST_F(NormaliseTest, Texts) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(writeFile(path(), c.in));
-    gProductBad = true;
     EXPECT_EQ(NormaliseProductFile(path()).toLatin1(), c.returned) << c.what;
     EXPECT_EQ(readFile(path()), c.returned + "\r\n") << c.what;
-    EXPECT_FALSE(gProductBad) << c.what;
+    ASSERT_TRUE(writeFile(path(), c.in));
+    const NormalisedFile normalised = NormaliseProduct(path());
+    EXPECT_EQ(normalised.text.toLatin1(), c.returned) << c.what;
+    EXPECT_FALSE(normalised.bad) << c.what;
   }
 }
 
@@ -59,11 +61,13 @@ TEST_F(NormaliseTest, ASecondRunChangesOnlyTheEnd) {
 
 TEST_F(NormaliseTest, MissingOrEmptyFilesAreBad) {
   EXPECT_EQ(NormaliseProductFile(env.root() + "/missing.txt"), QString());
-  EXPECT_TRUE(gProductBad);
+  EXPECT_TRUE(NormaliseProduct(env.root() + "/missing.txt").bad);
   EXPECT_FALSE(QFile::exists(env.root() + "/missing.txt"));
   ASSERT_TRUE(writeFile(path(), ""));
   EXPECT_EQ(NormaliseProductFile(path()), QString());
-  EXPECT_TRUE(gProductBad);
+  const NormalisedFile empty = NormaliseProduct(path());
+  EXPECT_TRUE(empty.bad);
+  EXPECT_EQ(empty.text, QString());
   EXPECT_EQ(readFile(path()), "");
 }
 

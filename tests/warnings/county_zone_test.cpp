@@ -19,13 +19,10 @@ class CountyZoneTest : public ::testing::Test {
     for (const char* f : {"counties.ini", "zones.ini"})
       QFile::copy(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/") + f, platform::programPath(f));
   }
-  QString Names(const QStringList& codes, QString file) {
-    ProductUgcCodes = codes;
-    LocationNames.clear();
-    return GetCountyZone(file);
-  }
+  QString Names(const QStringList& codes, QString file) { return GetCountyZone(codes, file, &names); }
   QString Path(const char* name) { return platform::programPath(name); }
   testing_support::ScopedProgramEnv env;
+  QStringList names;
 };
 
 TEST_F(CountyZoneTest, NamesFromTheShippedTables) {
@@ -54,9 +51,8 @@ TEST_F(CountyZoneTest, SwitchesToTheTableOfTheCodesKind) {
   testing_support::writeFile(Path("zones.ini"), "Lake Michigan south of Wilmette,LMZ740\r\nCentral Cook,ILZ104\r\n");
   ForgetNameTables();
   QString file = Path("counties.ini");
-  ProductUgcCodes = QStringList{"ILC031", "ILZ104", "LMZ740"};
-  LocationNames.clear();
-  EXPECT_EQ(GetCountyZone(file), "Cook, Central Cook, Lake Michigan south of Wilmette.");
+  EXPECT_EQ(GetCountyZone({"ILC031", "ILZ104", "LMZ740"}, file),
+            "Cook, Central Cook, Lake Michigan south of Wilmette.");
   EXPECT_EQ(file, Path("zones.ini")) << "the caller sees the switch";
 }
 
@@ -64,7 +60,7 @@ TEST_F(CountyZoneTest, ACodeInNeitherTableEndsWithNothing) {
   gVerboseLog = true;
   EXPECT_EQ(Names({"ILC031", "ILZ999"}, Path("counties.ini")), "");
   gVerboseLog = false;
-  EXPECT_EQ(LocationNames, QStringList({"Cook"})) << "names found so far stay";
+  EXPECT_EQ(names, QStringList({"Cook"})) << "names found so far stay";
   const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
   EXPECT_TRUE(log.contains("Verbose Logging in Function: GetCZ at "));
   EXPECT_TRUE(log.contains("Could not access zone/county ILZ999 in filename: " + Path("zones.ini")));

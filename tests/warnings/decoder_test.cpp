@@ -227,16 +227,16 @@ TEST(Decoder, TheFileRoadGivesWhatTheMemoryRoadGives) {
     testing_support::writeFile(path, raw);
     const QString text = NormaliseProductFile(path);
     EXPECT_EQ(text.toLatin1(), memory.text) << file.toStdString();
-    gUgcStates.clear();
     const Stamp expiry = GetProductExpiry(path);
     EXPECT_EQ(expiry, memory.expiry.expiry) << file.toStdString();
-    EXPECT_EQ(gProductIssueStamp, memory.expiry.issue) << file.toStdString();
-    EXPECT_EQ(ProductUgcCodes, memory.ugc.codes) << file.toStdString();
-    EXPECT_EQ(gUgcStates, memory.ugc.states) << file.toStdString();
+    const ProductExpiry read = ReadProductExpiry(path);
+    EXPECT_EQ(read.issue, memory.expiry.issue) << file.toStdString();
+    EXPECT_EQ(read.ugc.codes, memory.ugc.codes) << file.toStdString();
+    EXPECT_EQ(read.ugc.states, memory.ugc.states) << file.toStdString();
     QString name;
     NewWarnType(text, id, name);
     EXPECT_EQ(name, memory.kind.displayName) << file.toStdString();
-    EXPECT_EQ(gPILHeader, memory.kind.label) << file.toStdString();
+    EXPECT_EQ(ClassifyProduct(text, id).label, memory.kind.label) << file.toStdString();
     ++compared;
   }
   platform::setClock(nullptr);

@@ -164,12 +164,13 @@ TEST_F(ProductExpiryTest, RealProducts) {
   for (const Case& c : cases) {
     ClockAt(c.clock);
     const QString path = Product(c.file);
-    gUgcStates.clear();
     EXPECT_EQ(GetProductExpiry(path), c.expiry) << c.file;
-    EXPECT_EQ(gProductIssueStamp, c.issued) << c.file;
-    EXPECT_FALSE(gProductBad) << c.file;
-    EXPECT_EQ(ProductUgcCodes, c.codes) << c.file;
-    EXPECT_EQ(gUgcStates, c.states) << c.file;
+    const ProductExpiry read = ReadProductExpiry(path);
+    EXPECT_EQ(read.expiry, c.expiry) << c.file;
+    EXPECT_EQ(read.issue, c.issued) << c.file;
+    EXPECT_FALSE(read.bad) << c.file;
+    EXPECT_EQ(read.ugc.codes, c.codes) << c.file;
+    EXPECT_EQ(read.ugc.states, c.states) << c.file;
   }
 }
 
@@ -179,7 +180,7 @@ TEST_F(ProductExpiryTest, WholeStateCodes) {
       "WWUS53 KLOT 121445\r\nNPWLOT\r\n\r\nILZALL-INZALL-121530-\r\n\r\nWind Advisory\r\n"
       "National Weather Service Chicago IL\r\n945 AM CDT Thu May 12 2022\r\n\r\n$$\r\n");
   EXPECT_EQ(GetProductExpiry(path), 202205121530);
-  EXPECT_EQ(ProductUgcCodes, QStringList({"ILZALL", "INZALL"}));
+  EXPECT_EQ(ReadProductExpiry(path).ugc.codes, QStringList({"ILZALL", "INZALL"}));
 }
 
 TEST_F(ProductExpiryTest, RulesOnSmallTexts) {
@@ -230,9 +231,12 @@ TEST_F(ProductExpiryTest, RulesOnSmallTexts) {
   };
   for (const Case& c : cases) {
     ClockAt(c.clock);
-    EXPECT_EQ(GetProductExpiry(Text(c.text)), c.expiry) << c.what;
-    EXPECT_EQ(gProductIssueStamp, c.issued) << c.what;
-    EXPECT_FALSE(gProductBad) << c.what;
+    const QString path = Text(c.text);
+    EXPECT_EQ(GetProductExpiry(path), c.expiry) << c.what;
+    const ProductExpiry read = ReadProductExpiry(path);
+    EXPECT_EQ(read.expiry, c.expiry) << c.what;
+    EXPECT_EQ(read.issue, c.issued) << c.what;
+    EXPECT_FALSE(read.bad) << c.what;
   }
 }
 
@@ -241,14 +245,16 @@ TEST_F(ProductExpiryTest, UnusableFiles) {
   for (const QByteArray& text :
        {QByteArray("short\r\nlines\r\nonly\r\n"), QByteArray("WWUS53 KLOT 12x445\r\nILZ014-121530-\r\n"),
         QByteArray("WWUS53 KLOT 121445")}) {
-    ProductUgcCodes = QStringList{"stale"};
-    EXPECT_EQ(GetProductExpiry(Text(text)), 0);
-    EXPECT_TRUE(gProductBad);
-    EXPECT_EQ(gProductIssueStamp, 0);
-    EXPECT_TRUE(ProductUgcCodes.isEmpty());
+    const QString path = Text(text);
+    EXPECT_EQ(GetProductExpiry(path), 0);
+    const ProductExpiry read = ReadProductExpiry(path);
+    EXPECT_EQ(read.expiry, 0);
+    EXPECT_TRUE(read.bad);
+    EXPECT_EQ(read.issue, 0);
+    EXPECT_TRUE(read.ugc.codes.isEmpty());
   }
   EXPECT_EQ(GetProductExpiry(env.root() + "/missing.txt"), 0);
-  EXPECT_TRUE(gProductBad);
+  EXPECT_TRUE(ReadProductExpiry(env.root() + "/missing.txt").bad);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ Decoded Decode(const QByteArray& text) {
   testing_support::ScopedProgramEnv env;
   const QString path = env.root() + "/product.txt";
   testing_support::writeFile(path, text);
-  gUgcStates.clear();
-  gUgcIsZone = false;
   const QString expiry = DecodeUgcFile(path);
-  return {expiry, ProductUgcCodes, gUgcStates, gUgcIsZone};
+  const decoder::UgcCodes ugc = ReadUgcFile(path);
+  EXPECT_EQ(QString::fromLatin1(ugc.expiry), expiry);
+  return {expiry, ugc.codes, ugc.states, ugc.isZone};
 }
 
 QStringList Codes(const QString& prefix, int from, int to) {
@@ -92,9 +92,8 @@ TEST(UgcCodes, ExpiryTest) {
 }
 
 TEST(UgcCodes, AMissingFileGivesNothing) {
-  ProductUgcCodes = QStringList{"left over"};
   EXPECT_EQ(DecodeUgcFile("/no/such/product.txt"), "0");
-  EXPECT_TRUE(ProductUgcCodes.isEmpty());
+  EXPECT_TRUE(ReadUgcFile("/no/such/product.txt").codes.isEmpty());
 }
 
 }  // namespace

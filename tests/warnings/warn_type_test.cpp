@@ -22,10 +22,13 @@ struct Classified {
 };
 
 Classified Classify(const QString& text, const QString& id) {
-  gNewProductFlags.fill(false);
   QString name;
-  NewWarnType(text, id, name);
-  return {name, gPILHeader, gWarnBackColor, gWarnForeColor, gNewProductFlags};
+  EXPECT_EQ(NewWarnType(text, id, name), name);
+  const decoder::Kind kind = ClassifyProduct(text, id);
+  EXPECT_EQ(kind.displayName, name);
+  NewProductFlags flags{};
+  NoteNewProductKinds(flags, kind.newKinds);
+  return {name, kind.label, kind.back, kind.fore, flags};
 }
 
 constexpr int W = Rgb(255, 255, 255), K = Rgb(0, 0, 0);

@@ -122,7 +122,6 @@ class CheckTest : public ::testing::Test {
     gStopRequested = gExiting = false;
     ActiveWarningList.clear();
     IncomingWarningList.clear();
-    gNewProductFlags = {};
     ForgetLiveAlarmTable();
     RunningTasks::Instance().Reset();
     SetFrame(&frame);

@@ -34,20 +34,21 @@ QByteArray Product(const char* body) {
 
 TEST_F(StoreTest, DuplicatesAndNamesakes) {
   const QString name = Name("201105121530LOTTOR.TXT");
+  QString suffix = "stale";
   Incoming(Product("first text of the warning, long enough to matter"));
-  EXPECT_EQ(FileExists(name), StoreResult::Stored);
-  EXPECT_EQ(gStoreSuffix, "");
+  EXPECT_EQ(FileExists(name, &suffix), StoreResult::Stored);
+  EXPECT_EQ(suffix, "");
   EXPECT_EQ(FileExists(name), StoreResult::Duplicate) << "the same product again";
 
   Incoming(Product("second text, a different product under the same name"));
-  EXPECT_EQ(FileExists(name), StoreResult::Stored);
-  EXPECT_EQ(gStoreSuffix, "_2_");
+  EXPECT_EQ(FileExists(name, &suffix), StoreResult::Stored);
+  EXPECT_EQ(suffix, "_2_");
   Incoming(Product("third text, yet another product under the same name"));
-  EXPECT_EQ(FileExists(name), StoreResult::Stored);
-  EXPECT_EQ(gStoreSuffix, "_3_");
+  EXPECT_EQ(FileExists(name, &suffix), StoreResult::Stored);
+  EXPECT_EQ(suffix, "_3_");
   Incoming(Product("second text, a different product under the same name"));
-  EXPECT_EQ(FileExists(name), StoreResult::Duplicate);
-  EXPECT_EQ(gStoreSuffix, "_2_");
+  EXPECT_EQ(FileExists(name, &suffix), StoreResult::Duplicate);
+  EXPECT_EQ(suffix, "_2_");
   EXPECT_EQ(Stored(),
             QStringList({"201105121530LOTTOR.TXT", "201105121530LOTTOR_2_.TXT", "201105121530LOTTOR_3_.TXT"}));
   EXPECT_EQ(readFile(Name("201105121530LOTTOR_2_.TXT")),
@@ -65,19 +66,21 @@ TEST_F(StoreTest, SplitsARealProductIntoParts) {
   ASSERT_EQ(StoreProduct(Name("201412311500OUNWSW.TXT"), &stored), StoreResult::Stored);
   // An amended product under the same name goes under a suffix.
   Incoming(readFile(TempWarnPath()).replace("WWUS44 KOUN 310932 AAA", "WWUS44 KOUN 310932 AAB"));
-  ASSERT_EQ(StoreProduct(Name("201412311500OUNWSW.TXT"), &stored), StoreResult::Stored);
+  ProductParts split;
+  ASSERT_EQ(StoreProduct(Name("201412311500OUNWSW.TXT"), &stored, &split), StoreResult::Stored);
   EXPECT_EQ(stored, Name("201412311500OUNWSW_2_.TXT"));
-  EXPECT_EQ(gSplitCount, 6);
+  EXPECT_TRUE(split.written);
+  ASSERT_EQ(split.parts.size(), 6);
   for (int k = 1; k <= 6; ++k) {
     const QByteArray part = readFile(Name(qPrintable(QString("201412311500OUNWSW_2_%1.TXT").arg(k))));
-    EXPECT_TRUE(part.startsWith(gSplitHeader.toLatin1())) << k;
-    EXPECT_TRUE(part.endsWith("$$" + gSplitTrailer.toLatin1() + "\r\n")) << k;
-    EXPECT_TRUE(gSplitParts[k].startsWith("\r\n")) << k;
+    EXPECT_TRUE(part.startsWith(split.header.toLatin1())) << k;
+    EXPECT_TRUE(part.endsWith("$$" + split.trailer.toLatin1() + "\r\n")) << k;
+    EXPECT_TRUE(split.parts[k - 1].startsWith("\r\n")) << k;
     EXPECT_EQ(part.count("$$"), 1) << k;
   }
-  EXPECT_TRUE(gSplitHeader.contains("WWUS44 KOUN 310932 AAB\r\nWSWOUN"));
-  EXPECT_TRUE(gSplitParts[1].contains("OKZ036-037-TXZ083-085-311500-"));
-  EXPECT_TRUE(gSplitParts[6].contains("OKZ004>012-014>017-311500-"));
+  EXPECT_TRUE(split.header.contains("WWUS44 KOUN 310932 AAB\r\nWSWOUN"));
+  EXPECT_TRUE(split.parts[0].contains("OKZ036-037-TXZ083-085-311500-"));
+  EXPECT_TRUE(split.parts[5].contains("OKZ004>012-014>017-311500-"));
 }
 
 TEST_F(StoreTest, SplitEdgeCases) {
@@ -99,7 +102,9 @@ TEST_F(StoreTest, SplitEdgeCases) {
     const QString name = Name("201105121530LOTTOR.TXT");
     ASSERT_TRUE(writeFile(name, c.text));
     EXPECT_TRUE(SplitProductFile(name)) << c.what;
-    EXPECT_EQ(gSplitCount, c.parts) << c.what;
+    const ProductParts split = SplitStoredProduct(name);
+    EXPECT_TRUE(split.written) << c.what;
+    EXPECT_EQ(split.parts.size(), c.parts) << c.what;
     for (const QString& f : Stored())
       if (f != "201105121530LOTTOR.TXT") QFile::remove(WarningsFolder() + "/" + f);
   }
@@ -107,11 +112,13 @@ TEST_F(StoreTest, SplitEdgeCases) {
   // a "$$" and the next UGC line open the next part.
   const QString name = Name("201105121530LOTTOR.TXT");
   ASSERT_TRUE(writeFile(name, "HEAD\r\n\r\nILC031-121530-\r\none\r\n$$\r\n\r\nILC043-121530-\r\ntwo\r\n$$\r\n"));
-  ASSERT_TRUE(SplitProductFile(name));
-  EXPECT_EQ(gSplitHeader, "HEAD\r\n");
-  EXPECT_EQ(gSplitParts[1], "\r\nILC031-121530-\r\none\r\n$$");
-  EXPECT_EQ(gSplitParts[2], "\r\n\r\nILC043-121530-\r\ntwo\r\n$$");
-  EXPECT_EQ(gSplitTrailer, "\r\n");
+  const ProductParts split = SplitStoredProduct(name);
+  ASSERT_TRUE(split.written);
+  EXPECT_EQ(split.header, "HEAD\r\n");
+  ASSERT_EQ(split.parts.size(), 2);
+  EXPECT_EQ(split.parts[0], "\r\nILC031-121530-\r\none\r\n$$");
+  EXPECT_EQ(split.parts[1], "\r\n\r\nILC043-121530-\r\ntwo\r\n$$");
+  EXPECT_EQ(split.trailer, "\r\n");
   EXPECT_EQ(readFile(Name("201105121530LOTTOR2.TXT")), "HEAD\r\n\r\n\r\nILC043-121530-\r\ntwo\r\n$$\r\n\r\n");
 }
 
@@ -126,13 +133,14 @@ TEST_F(StoreTest, MoreThanAHundredSegments) {
                 .toLatin1();
   Incoming(text);
   QString stored;
-  ASSERT_EQ(StoreProduct(Name("201105121530LOTNOW.TXT"), &stored), StoreResult::Stored);
-  EXPECT_EQ(gSplitCount, 100);
+  ProductParts split;
+  ASSERT_EQ(StoreProduct(Name("201105121530LOTNOW.TXT"), &stored, &split), StoreResult::Stored);
+  ASSERT_EQ(split.parts.size(), 100);
   EXPECT_FALSE(QFile::exists(Name("201105121530LOTNOW101.TXT")));
   const QByteArray last = readFile(Name("201105121530LOTNOW100.TXT"));
   EXPECT_TRUE(last.contains("segment 99\r\n"));
   EXPECT_TRUE(last.contains("ILZ150-121530-\r\nsegment 149"));
-  EXPECT_TRUE(gSplitParts[100].contains("segment 149"));
+  EXPECT_TRUE(split.parts[99].contains("segment 149"));
 }
 
 // A "$$" segment without a UGC line in a product that has them is no part
@@ -142,8 +150,9 @@ TEST_F(StoreTest, SegmentsWithoutAUgcLineStayWithThePartBefore) {
   for (int i = 0; i < 20000; ++i) text += "$$\r\n";
   text += "ILZ002-121530-\r\nsecond\r\n$$\r\nnot a part\r\n$$\r\n";
   Incoming(text);
-  ASSERT_EQ(StoreProduct(Name("201105121530LOTNOW.TXT"), nullptr), StoreResult::Stored);
-  EXPECT_EQ(gSplitCount, 2);
+  ProductParts split;
+  ASSERT_EQ(StoreProduct(Name("201105121530LOTNOW.TXT"), nullptr, &split), StoreResult::Stored);
+  EXPECT_EQ(split.parts.size(), 2);
   EXPECT_TRUE(readFile(Name("201105121530LOTNOW2.TXT")).contains("second\r\n$$\r\nnot a part"));
 }
 
@@ -197,8 +206,9 @@ TEST_F(StoreTest, AFailedSplitIsRolledBack) {
   EXPECT_FALSE(QFile::exists(Name("201105121530LOTTOR.TXT")));
   EXPECT_FALSE(QFile::exists(Name("201105121530LOTTOR1.TXT")));
   QDir(Name("201105121530LOTTOR2.TXT")).removeRecursively();
-  EXPECT_EQ(StoreProduct(Name("201105121530LOTTOR.TXT"), nullptr), StoreResult::Stored);
-  EXPECT_EQ(gSplitCount, 2);
+  ProductParts split;
+  EXPECT_EQ(StoreProduct(Name("201105121530LOTTOR.TXT"), nullptr, &split), StoreResult::Stored);
+  EXPECT_EQ(split.parts.size(), 2);
 }
 
 }  // namespace
