@@ -6,14 +6,13 @@
 #include "platform/message_box.h"
 #include "platform/servers.h"
 
-QString gSWRLocation[2];
-QString gSWRRoundupName[2];
-QString gSWRMetarStation[2];
-QString gSWRProductId;
-double gSWRLatitude = 0;
-double gSWRLongitude = 0;
-
 namespace {
+
+// Written by the lists' handlers only.
+RoundupPlace& LastPlace() {
+  static RoundupPlace place;
+  return place;
+}
 
 void MissingTable() {
   platform::showMessage(QStringLiteral("Looks like you deleted SWR.ini. That was NOT smart. Please email ") +
@@ -49,34 +48,38 @@ std::optional<QStringList> ChooseRegion(int index, const QString& region) {
     Panel(index).Clear();
     return QStringList();
   }
-  gSWRProductId = section->productId;
+  LastPlace().productId = section->productId;
   return section->locations;
 }
 
-void ChooseLocation(int index, const QString& region, const QString& location) {
-  gSWRLocation[index] = location;
+RoundupPlace LastRoundupPlace() { return LastPlace(); }
+
+RoundupPlace ChooseLocation(int index, const QString& region, const QString& location) {
+  ConditionsPanel& panel = Panel(index);
+  RoundupPlace& last = LastPlace();
+  panel.location = location;
   const std::optional<QStringList> table = ReadRoundupTable(RoundupTablePath());
   if (!table) {
     MissingTable();
-    return;
+    return last;
   }
   const LocationSearch search = FindRoundupLocation(*table, region, location);
   if (search.productId) {
-    gSWRProductId = *search.productId;
-    if (!search.location) return;  // not listed: nothing changes
-    gSWRRoundupName[index] = search.location->roundupName;
-    gSWRMetarStation[index] = search.location->metarStation;
-    if (search.location->latitude) gSWRLatitude = *search.location->latitude;
-    if (search.location->longitude) gSWRLongitude = *search.location->longitude;
-    if (search.failed) return;
+    last.productId = *search.productId;
+    if (!search.location) return last;  // not listed: nothing changes
+    panel.roundupName = search.location->roundupName;
+    panel.metarStation = search.location->metarStation;
+    if (search.location->latitude) last.latitude = *search.location->latitude;
+    if (search.location->longitude) last.longitude = *search.location->longitude;
+    if (search.failed) return last;
   }
-  ConditionsPanel& panel = Panel(index);
-  panel.cmdMETARVisible = !gSWRMetarStation[index].isEmpty();
+  panel.cmdMETARVisible = !panel.metarStation.isEmpty();
   panel.Clear();
+  return last;
 }
 
 QUrl MetarPage(int index) {
-  const QString station = QString::fromLatin1(QUrl::toPercentEncoding(gSWRMetarStation[index]));
+  const QString station = QString::fromLatin1(QUrl::toPercentEncoding(Panel(index).metarStation));
   return QUrl(platform::serverAddress(platform::kMetarSite) + QStringLiteral("/uswx/text.php?q=") + station +
                   QStringLiteral("&stn=") + station + QStringLiteral("&h=24"),
               QUrl::StrictMode);

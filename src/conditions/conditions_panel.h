@@ -1,8 +1,8 @@
 #pragma once
 // The two current-conditions panels of the main window as plain objects:
-// what each shows (the view draws it), the globals of the chosen
-// locations, and the handlers of the region and location lists and of the
-// "Recent METARs" button.
+// what each shows (the view draws it), the chosen locations, and the
+// handlers of the region and location lists and of the "Recent METARs"
+// button.
 
 #include <QObject>
 #include <QString>
@@ -12,20 +12,25 @@
 
 #include "conditions/roundup_decoder.h"
 
-// The panels' chosen locations (one per panel) and the values of the
-// location read last (one for both).
-extern QString gSWRLocation[2];
-extern QString gSWRRoundupName[2];
-extern QString gSWRMetarStation[2];
-extern QString gSWRProductId;
-extern double gSWRLatitude;
-extern double gSWRLongitude;
+// What the lists read last, for either panel: the roundup product of the
+// region or location, and the location's place (a location without a
+// latitude or longitude keeps the one read before).
+struct RoundupPlace {
+  QString productId;
+  double latitude = 0;
+  double longitude = 0;
+};
 
 class ConditionsPanel : public QObject {
   Q_OBJECT
  public:
   explicit ConditionsPanel(int index) : index_(index) {}
   int Index() const { return index_; }
+
+  // The chosen location: its name in the list, its name in the roundup and its METAR station.
+  QString location, roundupName, metarStation;
+  // The summary of the last refresh (location, weather, temperature); panel 0's is the tray tip.
+  QString summary;
 
   // frameObs's caption; empty: the panel's own ("Location 1", "Location 2").
   QString frameObs;
@@ -60,9 +65,12 @@ ConditionsPanel& Panel(int index);
 // SWR.ini is missing (the message is shown).  The caller lists them,
 // chooses the first and runs ChooseLocation.
 std::optional<QStringList> ChooseRegion(int index, const QString& region);
-// cmbSWRLoc_Click: the location's line read into the globals, the panel
+// cmbSWRLoc_Click: the location's line read into the panel, the panel
 // cleared and the METAR button shown when the location has a station.
-void ChooseLocation(int index, const QString& region, const QString& location);
+// Gives the roundup product and place read last.
+RoundupPlace ChooseLocation(int index, const QString& region, const QString& location);
+// The roundup product and place the lists read last.
+RoundupPlace LastRoundupPlace();
 // The METAR page of the panel's station.
 QUrl MetarPage(int index);
 // The METAR site's name, for the button's tip.

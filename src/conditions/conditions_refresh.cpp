@@ -23,8 +23,6 @@
 #include "warnings/product_expiry.h"
 #include "warnings/time_stamps.h"
 
-QString gSWRTrayTip[2];
-
 namespace {
 
 const QString kTag = QStringLiteral("CurrCond");
@@ -145,22 +143,27 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(QStringLiteral("CurrentConditions"));
   if (!ticket) co_return;
   LogVerbose(kTag, QStringLiteral("Verbose Logging DLObs Begin"));
-  gSWRTrayTip[i].clear();
+  ConditionsPanel& panel = Panel(i);
+  panel.summary.clear();
   if (lists_.LocationText(i).isEmpty()) {
     LogVerbose(kTag, QStringLiteral("Verbose Logging DLObs End"));
     co_return;
   }
   MoonPhase();
 
-  ConditionsPanel& panel = Panel(i);
   std::optional<platform::BusyPointer> busy;
   busy.emplace();
   ShowRefreshing(i, true);
-  ChooseLocation(i, lists_.StateText(i), lists_.LocationText(i));
+  // The location as read now: the refresh goes on with these values whatever the lists do meanwhile.
+  const QString region = lists_.StateText(i);
+  const RoundupPlace place = ChooseLocation(i, region, lists_.LocationText(i));
+  const QString productId = place.productId;
+  const QString location = panel.location;
+  const QString roundupName = panel.roundupName;
   Frame().SetCommandEnabled(Command::RefreshConditions, false);
-  SunRiseSet(gSWRLatitude, gSWRLongitude, i);
-  MoonRiseSet(gSWRLatitude, gSWRLongitude, i);
-  Frame().SetStatus(QStringLiteral("Retrieving Current Conditions For ") + gSWRLocation[i] + QStringLiteral("..."));
+  SunRiseSet(place.latitude, place.longitude, i);
+  MoonRiseSet(place.latitude, place.longitude, i);
+  Frame().SetStatus(QStringLiteral("Retrieving Current Conditions For ") + location + QStringLiteral("..."));
 
   bool retry = false;
   QString result, url;
@@ -170,7 +173,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   QDateTime expiry, now;
   if (gServerIndex >= 1) {
     if (!gEMWINTextDir.endsWith(QLatin1Char('/'))) gEMWINTextDir += QLatin1Char('/');
-    const QString store = StoreFile(gEMWINTextDir, gSWRProductId);
+    const QString store = StoreFile(gEMWINTextDir, productId);
     if (!store.isEmpty()) {
       // The store is the ingest's (or another computer's): the copy is normalised, never the store.
       QFile::remove(RoundupWorkFile());
@@ -182,14 +185,14 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
       }
       step = productBad ? Step::Freshness : Step::StampCheck;
     } else if (CurrentConditionsFromInternet()) {
-      url = PrimaryRoundupUrl(gSWRProductId);
+      url = PrimaryRoundupUrl(productId);
     } else {
       productBad = true;
       retry = true;
       step = Step::Freshness;
     }
   } else {
-    url = PrimaryRoundupUrl(gSWRProductId);
+    url = PrimaryRoundupUrl(productId);
   }
 
   enum class End { Report, NoReport, Failure };
@@ -213,7 +216,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
           break;
         }
         retry = true;
-        url = BackupRoundupUrl(gSWRProductId);
+        url = BackupRoundupUrl(productId);
         continue;
       }
       step = Step::StampCheck;
@@ -231,7 +234,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     if (stale && !retry) {
       retry = true;
       result = QStringLiteral("error");
-      url = BackupRoundupUrl(gSWRProductId);
+      url = BackupRoundupUrl(productId);
       productBad = false;
       step = Step::Download;
       continue;
@@ -241,7 +244,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
       break;
     }
     // A fresh report: the copy the decoder reads.
-    const QString copy = RoundupHourlyCopy(gSWRProductId);
+    const QString copy = RoundupHourlyCopy(productId);
     QDir().mkpath(QFileInfo(copy).absolutePath());
     QFile::remove(copy);
     QFile work(RoundupWorkFile());
@@ -252,8 +255,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     static RoundupObservation obs;
     obs.picture = panel.imgWxGraphic;
     DecodeRoundupLine(QString::fromLatin1(bytes),
-                      {gSWRRoundupName[i], lists_.StateText(i), panel.lblSunrise, panel.lblSunset,
-                       platform::clock().nowLocal().time()},
+                      {roundupName, region, panel.lblSunrise, panel.lblSunset, platform::clock().nowLocal().time()},
                       obs);
     panel.imgWxGraphic = obs.picture;
     panel.frameObs = QStringLiteral("Current Conditions as of ") + obs.ObsTime;
@@ -261,7 +263,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     if (panel.lblWeather.contains(QLatin1String("No Report")) && !retry) {
       retry = true;
       result = QStringLiteral("error");
-      url = PrimaryRoundupUrl(gSWRProductId);
+      url = PrimaryRoundupUrl(productId);
       step = Step::Download;
       continue;
     }
@@ -271,26 +273,25 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     panel.lblWind = obs.Wind;
     panel.lblPressure = obs.Pressure;
     panel.lblRemarks = obs.Remarks;
-    gSWRTrayTip[i] = gSWRLocation[i] + QLatin1Char(':') + obs.Weather + QLatin1Char(',') + obs.TempF;
+    panel.summary = location + QLatin1Char(':') + obs.Weather + QLatin1Char(',') + obs.TempF;
     end = End::Report;
     break;
   }
 
   if (end == End::NoReport) {
-    panel.frameObs = QStringLiteral("Conditions at ") + gSWRLocation[i];
+    panel.frameObs = QStringLiteral("Conditions at ") + location;
     panel.lblWeather = QStringLiteral(" No Report Available");
     for (QString* label :
          {&panel.lblTemp, &panel.lblDewpoint, &panel.lblRH, &panel.lblWind, &panel.lblPressure, &panel.lblRemarks})
       label->clear();
     panel.imgWxGraphic.position = weather_picture::kNotAvailable;
-    gSWRTrayTip[i] = gSWRLocation[i] + QStringLiteral(": No Report Available");
+    panel.summary = location + QStringLiteral(": No Report Available");
     Frame().SetStatus(QStringLiteral("Current Conditions unavailable."));
   } else if (end == End::Failure) {
     if (result == QLatin1String("timeout"))
       Frame().SetStatus(QStringLiteral("Request for current conditions timed out."));
     else if (result == QLatin1String("error"))
-      Frame().SetStatus(QStringLiteral("Conditions for ") + gSWRLocation[i] +
-                        QStringLiteral(" currently unavailable."));
+      Frame().SetStatus(QStringLiteral("Conditions for ") + location + QStringLiteral(" currently unavailable."));
     inet_.Cancel();
   } else {
     Frame().SetStatus(QStringLiteral("Status: OK"));
@@ -298,5 +299,5 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   Frame().SetCommandEnabled(Command::RefreshConditions, true);
   busy.reset();
   ShowRefreshing(i, false);
-  if (end != End::Failure) Frame().SetTrayTip(gSWRTrayTip[0].leftJustified(64, QLatin1Char(' '), true));
+  if (end != End::Failure) Frame().SetTrayTip(Panel(0).summary.leftJustified(64, QLatin1Char(' '), true));
 }

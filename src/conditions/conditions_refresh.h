@@ -33,9 +33,6 @@ class PanelLists {
   virtual QString LocationText(int index) const = 0;  // cmbSWRLoc
 };
 
-// Each panel's summary of its last refresh; element 0 is the tray tip.
-extern QString gSWRTrayTip[2];
-
 // program folder/temp/tempHWR.txt and program folder/hourly/<id>.txt
 QString RoundupWorkFile();
 QString RoundupHourlyCopy(const QString& productId);

@@ -83,17 +83,17 @@ QCoro::Task<> CheckBookmarks() {
     Frame().SetCaption(QStringLiteral(" Galecrest  [Checking for new bookmarks...%1% Done]")
                            .arg(static_cast<long long>(std::nearbyint(done))));
     const Bookmark bookmark = list.Items()[n - 1];
-    const bool fetched = co_await GetProduct(bookmark.header, bookmark.description, false, true);
+    const RetrievalOutcome fetched = co_await RetrieveProduct(bookmark.header, bookmark.description, false, true);
     Viewer().SetVersionLabel(QString());
     gVersionIndex = 0;
-    if (gLastRetrieval == RetrievalOutcome::TimedOut) {
+    if (fetched == RetrievalOutcome::TimedOut) {
       // A server that does not answer would hold every bookmark and every
       // warning check after it: the pass ends here and counts as one.
       gBookmarkPacer.busy = true;
       EndPass(QStringLiteral("Status: Error Processing Bookmarks"));
       co_return;
     }
-    if (!fetched) continue;
+    if (fetched != RetrievalOutcome::Retrieved) continue;
     // The list may have changed while the product was fetched.
     if (n > list.Count() || list.Items()[n - 1].header != bookmark.header) continue;
 

@@ -25,7 +25,6 @@ using platform::DownloadStatus;
 
 int gVersionIndex = 0;
 QString gLastRequest;
-RetrievalOutcome gLastRetrieval = RetrievalOutcome::Failed;
 
 namespace {
 
@@ -141,24 +140,23 @@ QCoro::Task<DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QSt
   co_return result;
 }
 
-QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult, bool retrieve) {
+QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption, bool showResult, bool retrieve) {
   ProductViewer& viewer = Viewer();
   viewer.SetVersionButtonsEnabled(false);
-  gLastRetrieval = RetrievalOutcome::Failed;
+  RetrievalOutcome outcome = RetrievalOutcome::Failed;
   // The product on display by its plain identifier (no version prefix);
   // the bookmark check's silent retrievals leave it alone.
   if (showResult) {
     static const QRegularExpression version(QStringLiteral("^[0-9]+_"));
     gLastRequest = QString(productId).remove(version) + caption;
   }
-  bool retrieved = false;
   LibraryTransferControl& inet = ProgramLibraryTransfer();
 
   if (retrieve) {
     const std::optional<QString> checked = CheckedProductId(productId);
     if (!checked) {
       NoVersion(gServerIndex == 0 ? kNoVersionOnServer : kNoVersionOnDisk, showResult);
-      co_return false;
+      co_return outcome;
     }
     const QString id = *checked;
     QString url;
@@ -176,14 +174,14 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
             platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
             AfterFailure();
           }
-          co_return false;
+          co_return outcome;
         }
         if (NormaliseProduct(LibraryWorkFile()).bad) {
           if (showResult) {
             platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
             AfterFailure();
           }
-          co_return false;
+          co_return outcome;
         }
         fromStore = true;
       } else if (UseInternetForMissing()) {
@@ -191,7 +189,7 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
         url = ProductAddress(PrimaryProductFolder(), id);
       } else {
         NoVersion(kNoVersionOnDisk, showResult);
-        co_return false;
+        co_return outcome;
       }
     }
 
@@ -199,12 +197,12 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
       LogVerbose(QStringLiteral("EMWINDL"), QStringLiteral("Verbose Logging Begin DL Bookmarks ") + id);
       DownloadResult text = co_await DownloadText(inet, url);
       LogVerbose(QStringLiteral("EMWINDL"), QStringLiteral("Verbose Logging End DL Bookmarks ") + id);
-      if (text.status == DownloadStatus::Timeout) gLastRetrieval = RetrievalOutcome::TimedOut;
+      if (text.status == DownloadStatus::Timeout) outcome = RetrievalOutcome::TimedOut;
       if (text.status == DownloadStatus::Busy) {
         Frame().SetStatus(QStringLiteral("Already busy downloading bookmarks. please wait"));
-        co_return false;
+        co_return outcome;
       }
-      if (text.status == DownloadStatus::Cancelled) co_return false;
+      if (text.status == DownloadStatus::Cancelled) co_return outcome;
       if (!text.ok()) {
         bool second = false;
         if (gServerIndex == 0 || gServerIndex == 1) {
@@ -218,14 +216,13 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
           inet.Cancel();
           NoVersion(kNoVersionOnServer, showResult);
           if (!showResult) viewer.SetRefreshEnabled(true);
-          co_return false;
+          co_return outcome;
         }
       }
     }
-    retrieved = true;
-    gLastRetrieval = RetrievalOutcome::Retrieved;
+    outcome = RetrievalOutcome::Retrieved;
     inet.Cancel();
-    if (!showResult) co_return true;
+    if (!showResult) co_return outcome;
   }
 
   // The display.
@@ -238,5 +235,10 @@ QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult
   viewer.SetRefreshEnabled(true);
   Frame().SetStatus(QStringLiteral("Done"));
   viewer.SetVersionButtonsEnabled(true);
-  co_return retrieved;
+  co_return outcome;
+}
+
+QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult, bool retrieve) {
+  co_return co_await RetrieveProduct(std::move(productId), std::move(caption), showResult, retrieve) ==
+      RetrievalOutcome::Retrieved;
 }

@@ -17,9 +17,8 @@ extern int gVersionIndex;
 // The identifier (without a version prefix) and caption of the latest
 // request that was to be shown (the bookmark command reads it).
 extern QString gLastRequest;
-// How the latest GetProduct's retrieval ended.
+// How a retrieval ended.
 enum class RetrievalOutcome { Retrieved, TimedOut, Failed };
-extern RetrievalOutcome gLastRetrieval;
 
 // What the retrieval shows on the "Text Data" tab; the library's windows
 // install the tab's controller.  Without one nothing is shown.
@@ -57,7 +56,9 @@ std::optional<QString> CheckedProductId(const QString& id);
 QCoro::Task<platform::DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QString url);
 
 // Retrieves (unless retrieve is false) and shows (when showResult) a
-// product.  True when the product was retrieved.
+// product; how the retrieval ended (Failed when nothing was retrieved).
+QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption, bool showResult, bool retrieve);
+// The same; true when the product was retrieved.
 QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult, bool retrieve);
 
 // The address of a product in a folder: the identifier percent-encoded as one path segment.

@@ -165,7 +165,7 @@ class PanelChoiceTest : public ::testing::Test {
     ASSERT_TRUE(writeFile(RoundupTablePath(), kTable));
     platform::setMessageHandler([this](const QString& t, const QString&, platform::MsgIcon) { messages << t; });
     for (int i = 0; i < 2; ++i) {
-      gSWRLocation[i] = gSWRRoundupName[i] = gSWRMetarStation[i] = QString();
+      Panel(i).location = Panel(i).roundupName = Panel(i).metarStation = QString();
       Panel(i).cmdMETARVisible = true;
     }
   }
@@ -176,11 +176,11 @@ class PanelChoiceTest : public ::testing::Test {
 
 TEST_F(PanelChoiceTest, ARegionListsItsLocationsAndAHeaderEndsTheList) {
   EXPECT_EQ(ChooseRegion(0, "Kansas"), (QStringList{"Topeka", "No Station", "Short Lat", "Bad Lat"}));
-  EXPECT_EQ(gSWRProductId, "RWRKSKS");
+  EXPECT_EQ(LastRoundupPlace().productId, "RWRKSKS");
   EXPECT_EQ(ChooseRegion(1, "Last"), (QStringList{"One", "Two"})) << "the file's last section, to its end";
-  EXPECT_EQ(gSWRProductId, "RWRLSTL");
+  EXPECT_EQ(LastRoundupPlace().productId, "RWRLSTL");
   EXPECT_EQ(ChooseRegion(1, "Arkansas"), QStringList{"Little Rock"});
-  EXPECT_EQ(gSWRProductId, "RWRARAR") << "a seven-character id, trimmed";
+  EXPECT_EQ(LastRoundupPlace().productId, "RWRARAR") << "a seven-character id, trimmed";
 }
 
 TEST_F(PanelChoiceTest, ALocationIsReadIntoThePanelsGlobals) {
@@ -189,11 +189,11 @@ TEST_F(PanelChoiceTest, ALocationIsReadIntoThePanelsGlobals) {
   panel.imgWxGraphic = {66, true};
   panel.imgMoon = 40;
   ChooseLocation(0, "Kansas", "topeka");
-  EXPECT_EQ(gSWRLocation[0], "topeka");
-  EXPECT_EQ(gSWRRoundupName[0], "TOPEKA");
-  EXPECT_EQ(gSWRMetarStation[0], "KTOP");
-  EXPECT_DOUBLE_EQ(gSWRLatitude, 39.0686);
-  EXPECT_DOUBLE_EQ(gSWRLongitude, -95.6264);
+  EXPECT_EQ(Panel(0).location, "topeka");
+  EXPECT_EQ(Panel(0).roundupName, "TOPEKA");
+  EXPECT_EQ(Panel(0).metarStation, "KTOP");
+  EXPECT_DOUBLE_EQ(LastRoundupPlace().latitude, 39.0686);
+  EXPECT_DOUBLE_EQ(LastRoundupPlace().longitude, -95.6264);
   EXPECT_TRUE(panel.lblWeather.isEmpty()) << "a new choice empties the panel";
   EXPECT_FALSE(panel.imgWxGraphic.visible);
   EXPECT_EQ(panel.imgMoon, 40) << "the moon stays";
@@ -203,21 +203,21 @@ TEST_F(PanelChoiceTest, ALocationIsReadIntoThePanelsGlobals) {
   EXPECT_FALSE(panel.cmdMETARVisible);
   ChooseLocation(0, "Kansas", "Short Lat");
   EXPECT_TRUE(panel.cmdMETARVisible);
-  EXPECT_DOUBLE_EQ(gSWRLatitude, 38.5) << "a one-character latitude keeps the old one";
-  EXPECT_DOUBLE_EQ(gSWRLongitude, -98.25);
+  EXPECT_DOUBLE_EQ(LastRoundupPlace().latitude, 38.5) << "a one-character latitude keeps the old one";
+  EXPECT_DOUBLE_EQ(LastRoundupPlace().longitude, -98.25);
 
   // A latitude that is no number ends the reading: the fields read so far stay.
   panel.lblWeather = " Sunny";
   ChooseLocation(0, "Kansas", "Bad Lat");
-  EXPECT_EQ(gSWRRoundupName[0], "BADLAT");
-  EXPECT_DOUBLE_EQ(gSWRLongitude, -98.25);
+  EXPECT_EQ(Panel(0).roundupName, "BADLAT");
+  EXPECT_DOUBLE_EQ(LastRoundupPlace().longitude, -98.25);
   EXPECT_EQ(panel.lblWeather, " Sunny");
 
   // The next header ends the search; the file's last line is found.
   ChooseLocation(0, "Kansas", "Little Rock");
-  EXPECT_EQ(gSWRRoundupName[0], "BADLAT") << "the Arkansas header ends the search";
+  EXPECT_EQ(Panel(0).roundupName, "BADLAT") << "the Arkansas header ends the search";
   ChooseLocation(1, "Last", "Two");
-  EXPECT_EQ(gSWRRoundupName[1], "TWO");
+  EXPECT_EQ(Panel(1).roundupName, "TWO");
 }
 
 TEST_F(PanelChoiceTest, ARegionWithoutASectionAndAMissingTable) {
@@ -232,19 +232,19 @@ TEST_F(PanelChoiceTest, ARegionWithoutASectionAndAMissingTable) {
   ASSERT_TRUE(QFile::remove(RoundupTablePath()));
   EXPECT_EQ(ChooseRegion(0, "Kansas"), std::nullopt);
   ChooseLocation(1, "Kansas", "Topeka");
-  EXPECT_EQ(gSWRLocation[1], "Topeka");
-  EXPECT_TRUE(gSWRRoundupName[1].isEmpty());
+  EXPECT_EQ(Panel(1).location, "Topeka");
+  EXPECT_TRUE(Panel(1).roundupName.isEmpty());
   ASSERT_EQ(messages.size(), 2);
   EXPECT_TRUE(messages[0].startsWith("Looks like you deleted SWR.ini. That was NOT smart. Please email "));
   EXPECT_TRUE(messages[0].contains(" for a new copy or go to "));
 }
 
 TEST_F(PanelChoiceTest, TheMetarPageOfTheStation) {
-  gSWRMetarStation[1] = "KRDU";
+  Panel(1).metarStation = "KRDU";
   const QUrl page = MetarPage(1);
   EXPECT_EQ(page.path(), "/uswx/text.php");
   EXPECT_EQ(page.query(), "q=KRDU&stn=KRDU&h=24");
-  gSWRMetarStation[1] = "K&X";
+  Panel(1).metarStation = "K&X";
   EXPECT_EQ(MetarPage(1).query(QUrl::FullyEncoded), "q=K%26X&stn=K%26X&h=24") << "the station cannot add to the query";
 }
 

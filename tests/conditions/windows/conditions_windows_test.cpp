@@ -75,17 +75,17 @@ TEST_F(ConditionsWindowsTest, TheListsReadTheTableAndTypingEmptiesThePanel) {
   auto* locations = Find<QComboBox>(*window, "cmbSWRLoc1");
   ASSERT_EQ(locations->count(), 3);
   EXPECT_EQ(locations->currentText(), "Topeka");
-  EXPECT_EQ(gSWRProductId, "RWRKSKS");
-  EXPECT_EQ(gSWRRoundupName[1], "TOPEKA");
-  EXPECT_EQ(gSWRMetarStation[1], "KTOP");
+  EXPECT_EQ(LastRoundupPlace().productId, "RWRKSKS");
+  EXPECT_EQ(Panel(1).roundupName, "TOPEKA");
+  EXPECT_EQ(Panel(1).metarStation, "KTOP");
 
   locations->setCurrentIndex(2);
   emit locations->activated(2);
-  EXPECT_EQ(gSWRLocation[1], "No Station");
+  EXPECT_EQ(Panel(1).location, "No Station");
   EXPECT_TRUE(Find<QPushButton>(*window, "cmdMETAR1")->isHidden());
   locations->setCurrentIndex(1);
   emit locations->activated(1);
-  EXPECT_EQ(gSWRRoundupName[1], "WICHITA");
+  EXPECT_EQ(Panel(1).roundupName, "WICHITA");
   EXPECT_FALSE(Find<QPushButton>(*window, "cmdMETAR1")->isHidden());
 
   // The panel's controls draw the panel.

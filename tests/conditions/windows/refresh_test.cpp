@@ -369,12 +369,12 @@ TEST_F(RefreshTest, ARefreshAskedForWhileOneRunsWaitsForIt) {
 
 TEST_F(RefreshTest, APanelWithoutALocationIsLeftAlone) {
   Find<QComboBox>(*window, "cmbSWRLoc1")->setEditText("");
-  gSWRTrayTip[1] = "old";
+  Panel(1).summary = "old";
   Panel(1).lblSunrise = "before";
   Panel(1).Changed();
   Refresh(1);
   EXPECT_TRUE(server.Requests().isEmpty());
-  EXPECT_TRUE(gSWRTrayTip[1].isEmpty());
+  EXPECT_TRUE(Panel(1).summary.isEmpty());
   EXPECT_EQ(Label("lblSunrise", 1), "before");
 }
 
