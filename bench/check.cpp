@@ -23,7 +23,6 @@
 #include "config/alarm_table.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
-#include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
 #include "warnings/product_decoder.h"
@@ -134,7 +133,6 @@ int main(int argc, char* argv[]) {
 
   gLocationSet.offices = offices;
   WatchEverything(products);
-  gServerIndex = 0;
   std::printf("%lld offices, %lld county and zone codes, %lld marine codes\n", qint64(offices.size()),
               qint64(gLocationSet.countyCodes.size()), qint64(gLocationSet.marineCodes.size()));
 

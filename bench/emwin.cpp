@@ -49,10 +49,9 @@ int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::atoi(argv[1]) : 20;
   QTemporaryDir home;
   qputenv("GALECREST_HOME", home.path().toUtf8());
-  gEMWINTextDir = home.path() + "/EMWINIngest/Text/";
-  gEMWINGraphicsDir = home.path() + "/EMWINIngest/Graphics/";
-  QDir().mkpath(gEMWINTextDir);
-  QDir().mkpath(gEMWINGraphicsDir);
+  SetEmwinStore(home.path() + "/EMWINIngest/Text/", home.path() + "/EMWINIngest/Graphics/", 1);
+  QDir().mkpath(Options().emwinTextDir);
+  QDir().mkpath(Options().emwinGraphicsDir);
   const QList<QByteArray> packets = SerialPackets(QStringLiteral(GALECREST_EMWIN_CAPTURE));
   if (packets.isEmpty()) {
     std::fprintf(stderr, "no capture\n");

@@ -82,7 +82,7 @@ QString BackupRoundupUrl(const QString& productId) {
 }
 
 QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url) {
-  inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = gRequestTimeout > 0 ? gRequestTimeout : 60;
   limits.maxBytes = 4 * 1024 * 1024;
@@ -171,9 +171,8 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   Step step = Step::Download;
   bool productBad = false;
   QDateTime expiry, now;
-  if (gServerIndex >= 1) {
-    if (!gEMWINTextDir.endsWith(QLatin1Char('/'))) gEMWINTextDir += QLatin1Char('/');
-    const QString store = StoreFile(gEMWINTextDir, productId);
+  if (Options().dataSource != DataSource::Internet) {
+    const QString store = StoreFile(Options().emwinTextDir, productId);
     if (!store.isEmpty()) {
       // The store is the ingest's (or another computer's): the copy is normalised, never the store.
       QFile::remove(RoundupWorkFile());

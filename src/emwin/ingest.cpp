@@ -118,7 +118,7 @@ void EmwinIngest::Start() {
   reader_.Start();
   reader_.SetSilentMinutes(0);
   dataLost_ = false;
-  gServerIndex = 1;
+  SwitchDataSource(DataSource::EmwinReceiver);
   const PortFailure failure = primary_.Open(settings_.primaryPort, settings_.primaryBaud);
   // The watch runs after a failed Start too: the data source is the store
   // now, and nothing fills it.
@@ -161,7 +161,7 @@ void EmwinIngest::Receive(bool primary) {
 }
 
 void EmwinIngest::PortClosedUnderneath(bool primary) {
-  gServerIndex = 1;
+  SwitchDataSource(DataSource::EmwinReceiver);
   LogEvent(primary ? QStringLiteral("COM") : QStringLiteral("COMM2"), 8012,
            QStringLiteral("The EMWIN COM Port Device is not open."));
   (primary ? primary_ : backup_).Close();
@@ -198,7 +198,7 @@ void EmwinIngest::WatchdogTick() {
   }
   if (minutes == 5 && settings_.switchToBackup == 1) {
     onBackupPort_ = true;
-    gServerIndex = 1;
+    SwitchDataSource(DataSource::EmwinReceiver);
     const PortFailure failure = backup_.Open(settings_.backupPort, settings_.backupBaud);
     if (failure == PortFailure::None) {
       if (view_) view_->UpdateStatus(0.0, QStringLiteral("Backup Port Open...Awaiting Data"));
@@ -216,7 +216,7 @@ void EmwinIngest::WatchdogTick() {
       if (!message.isEmpty() && view_) view_->PortFailed(message);
     }
   } else if (minutes == 2 && settings_.switchToInternet == 1) {
-    gServerIndex = 0;
+    SwitchDataSource(DataSource::Internet);
   }
 }
 

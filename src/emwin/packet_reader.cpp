@@ -87,7 +87,7 @@ void PacketReader::OnReceive(PacketPort& port, bool primary) {
     return;
   }
   if (!port.IsOpen()) {
-    gServerIndex = 1;
+    SwitchDataSource(DataSource::EmwinReceiver);
     LogVerbose(QStringLiteral("COM"), QStringLiteral("Verbose Logging COMM PORT CLOSED"));
   }
   if (!processing_) ProcessData(port);
@@ -96,7 +96,7 @@ void PacketReader::OnReceive(PacketPort& port, bool primary) {
 void PacketReader::ProcessData(PacketPort& port) {
   processing_ = true;
   silentMinutes_ = 0;
-  gServerIndex = 1;
+  SwitchDataSource(DataSource::EmwinReceiver);
   if (totalBlocks_ > 0) ShowCounters();
   if (view_) view_->BatchTaken();
   const int waiting = port.BytesWaiting();
@@ -138,7 +138,7 @@ void PacketReader::Bad(const QString& message) {
     statusText_ = message;
     if (view_) view_->UpdateStatus(1.0, message);
   }
-  gServerIndex = 1;
+  SwitchDataSource(DataSource::EmwinReceiver);
   periodBad_ += 1;
   badBlocks_ += 1;
 }
@@ -202,8 +202,9 @@ bool PacketReader::Examine(const QByteArray& piece) {
 
   QByteArray block = piece.mid(crlf + 2, 1024);
   const bool text = name.contains(QLatin1String(".TXT")) || name.contains(QLatin1String(".HTM"));
-  QString folder = gEMWINGraphicsDir;
-  if (text || name.contains(QLatin1String(".ZAP")) || name.contains(QLatin1String(".ZIS"))) folder = gEMWINTextDir;
+  QString folder = Options().emwinGraphicsDir;
+  if (text || name.contains(QLatin1String(".ZAP")) || name.contains(QLatin1String(".ZIS")))
+    folder = Options().emwinTextDir;
   if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('/');
   if (view_)
     view_->ShowBlock(text ? QString::fromLatin1(block).trimmed()

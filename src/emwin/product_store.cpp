@@ -174,7 +174,7 @@ void ProductStore::FileStore(const QByteArray& block, const QString& name, const
 }
 
 bool ProductStore::Version(const QString& folder, const QString& name, const QString& assembled) {
-  const int versions = gEMWINVersions;
+  const int versions = Options().emwinVersions;
   for (int i = versions - 1; i >= 0; --i) {
     if (i > 0) {
       const QString older = folder + QString::number(i) + QLatin1Char('_') + name;
@@ -214,7 +214,7 @@ void ProductStore::Unzip(const QString& folder, const QString& name) {
     const QString member = QFileInfo(path).fileName().toUpper();
     // Compressed text belongs with the text products, where its readers look.
     const bool text = member.endsWith(QLatin1String(".TXT")) || member.endsWith(QLatin1String(".HTM"));
-    QString target = (text ? gEMWINTextDir : folder);
+    QString target = (text ? Options().emwinTextDir : folder);
     if (!target.endsWith(QLatin1Char('/')) && !target.endsWith(QLatin1Char('\\'))) target += QLatin1Char('/');
     const auto bytes = platform::readWholeFile(path);
     if (!bytes || !ReplaceFile(target + member, *bytes))

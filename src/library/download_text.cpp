@@ -20,7 +20,7 @@ QCoro::Task<DownloadResult> DownloadText(LibraryTransferControl& inet, QString u
     result.status = DownloadStatus::Busy;
     co_return result;
   }
-  inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = 30;
   limits.deadlineSeconds = 120;

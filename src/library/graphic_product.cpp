@@ -96,11 +96,10 @@ QCoro::Task<GraphicOutcome> ShowGraphicProduct(QString name, QString caption) {
   if (!checked) co_return NoVersion();
 
   QString url;
-  if (gServerIndex == 1 || gServerIndex == 2) {
-    if (!gEMWINGraphicsDir.endsWith(QLatin1Char('/')) && !gEMWINGraphicsDir.endsWith(QLatin1Char('\\')))
-      gEMWINGraphicsDir += QLatin1Char('/');
-    QString stored = gEMWINGraphicsDir + *checked;
-    if (!QFileInfo::exists(stored)) stored = QDir::cleanPath(platform::findFileNoCase(gEMWINGraphicsDir, *checked));
+  if (Options().dataSource != DataSource::Internet) {
+    QString stored = Options().emwinGraphicsDir + *checked;
+    if (!QFileInfo::exists(stored))
+      stored = QDir::cleanPath(platform::findFileNoCase(Options().emwinGraphicsDir, *checked));
     if (!stored.isEmpty()) co_return Show(stored, caption);
     if (!UseInternetForMissing()) co_return NoVersion();
     url = PrimaryProductFolder() + QString::fromLatin1(QUrl::toPercentEncoding(*checked));
@@ -110,7 +109,7 @@ QCoro::Task<GraphicOutcome> ShowGraphicProduct(QString name, QString caption) {
 
   LibraryTransferControl& inet = ProgramLibraryTransfer();
   if (inet.StillExecuting()) co_return Logged(35764, QStringLiteral("Still executing last request"));
-  inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = gRequestTimeout > 0 ? gRequestTimeout : 60;
   limits.deadlineSeconds = 300;

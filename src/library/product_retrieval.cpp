@@ -113,7 +113,7 @@ QCoro::Task<DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QSt
     result.status = DownloadStatus::Busy;
     co_return result;
   }
-  inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = gRequestTimeout > 0 ? gRequestTimeout : 60;
   limits.deadlineSeconds = 120;
@@ -155,18 +155,17 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
   if (retrieve) {
     const std::optional<QString> checked = CheckedProductId(productId);
     if (!checked) {
-      NoVersion(gServerIndex == 0 ? kNoVersionOnServer : kNoVersionOnDisk, showResult);
+      NoVersion(Options().dataSource == DataSource::Internet ? kNoVersionOnServer : kNoVersionOnDisk, showResult);
       co_return outcome;
     }
     const QString id = *checked;
     QString url;
     bool fromStore = false;
-    if (gServerIndex == 0) url = ProductAddress(gServerURLs[0], id);
-    if (gServerIndex == 1 || gServerIndex == 2) {
-      if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
-        gEMWINTextDir += QLatin1Char('/');
-      QString stored = gEMWINTextDir + id + QStringLiteral(".TXT");
-      if (!QFileInfo::exists(stored)) stored = platform::findFileNoCase(gEMWINTextDir, id + QStringLiteral(".TXT"));
+    if (Options().dataSource == DataSource::Internet) url = ProductAddress(gServerURLs[0], id);
+    if (Options().dataSource != DataSource::Internet) {
+      QString stored = Options().emwinTextDir + id + QStringLiteral(".TXT");
+      if (!QFileInfo::exists(stored))
+        stored = platform::findFileNoCase(Options().emwinTextDir, id + QStringLiteral(".TXT"));
       if (!stored.isEmpty()) {
         const auto bytes = platform::readWholeFile(stored);
         if (!bytes || !WriteWorkFile(*bytes)) {
@@ -205,10 +204,11 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
       if (text.status == DownloadStatus::Cancelled) co_return outcome;
       if (!text.ok()) {
         bool second = false;
-        if (gServerIndex == 0 || gServerIndex == 1) {
+        if (Options().dataSource != DataSource::EmwinNetwork) {
           // The same product as a zip archive (data source 1 has no folder of
           // its own for this: the primary folder again).
-          const QString zipUrl = gServerIndex == 0 ? url : ProductAddress(PrimaryProductFolder(), id);
+          const QString zipUrl =
+              Options().dataSource == DataSource::Internet ? url : ProductAddress(PrimaryProductFolder(), id);
           const DownloadResult zip = co_await DownloadZipProduct(inet, zipUrl);
           second = zip.ok();
         }

@@ -54,7 +54,7 @@ QString MapDataUrl() {
 QString MapStampFile() { return platform::programPath(QStringLiteral("temp/ActiveWWA.time")); }
 
 QCoro::Task<MapFetch> FetchMapData(platform::HttpTransfer& inet, int timeoutSeconds) {
-  inet.SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  inet.SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   if (!GetConnectionState()) co_return MapFetch::NoNet;
 
   platform::TransferLimits limits;

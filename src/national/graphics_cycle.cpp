@@ -126,7 +126,7 @@ QCoro::Task<> SPCGDL() {
       co_return;
     }
     LogVerbose(tag, QStringLiteral("Verbose Logging DLSPCGraphics Begin: %1").arg(i + 1));
-    inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+    inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
     platform::TransferLimits limits;
     limits.inactivitySeconds = TimeoutSeconds();
     limits.deadlineSeconds = 300;

@@ -52,7 +52,7 @@ void SetNationalBundleTimeout(int seconds) { BundleTimeout() = seconds; }
 
 QCoro::Task<QString> DownloadNational(CycleTransfer& inet) {
   const QString bundle = platform::programPath(QStringLiteral("national/SPCNHC.zip"));
-  inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = BundleTimeout();
   limits.deadlineSeconds = 300;

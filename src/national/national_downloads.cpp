@@ -20,7 +20,7 @@ DownloadTimeouts& Timeouts() {
   return timeouts;
 }
 
-void UseProxy(CycleTransfer& inet) { inet.Http().SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort); }
+void UseProxy(CycleTransfer& inet) { inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort); }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());

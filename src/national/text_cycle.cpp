@@ -154,17 +154,15 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   };
 
   // The product's text into the work file.
-  const bool bundleRoad = gServerIndex == 0 && gServerURLs[0] == PrimaryProductFolder();
-  if (gServerIndex == 0 && !bundleRoad) {
+  const bool bundleRoad = Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder();
+  if (Options().dataSource == DataSource::Internet && !bundleRoad) {
     const QString word = co_await DownloadSingle(inet, group, gServerURLs[0] + id + QStringLiteral(".TXT"));
     if (word == QLatin1String("timeout")) co_return Outcome::Timeout;
     if (word == QLatin1String("error")) co_return next();
   } else {
     QString folder = IncomingFolder();
     if (!bundleRoad) {
-      if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
-        gEMWINTextDir += QLatin1Char('/');
-      folder = gEMWINTextDir;
+      folder = Options().emwinTextDir;
     }
     const QString source = FindNoCase(folder, id + QStringLiteral(".txt"));
     if (source.isEmpty()) co_return next();
@@ -195,7 +193,7 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   }
   stored_.insert(fileName);
   Steps().EnableNewProductItems(row, destination);
-  if (!national || !gSPCLocalOnly || localMatch) {
+  if (!national || !Options().spcLocalOnly || localMatch) {
     const bool sound = co_await Steps().RaiseAlerts(row, destination, archiveName);
     if (sound) *soundRow = row;
   }
@@ -249,7 +247,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
     running_[slot] = false;
   };
 
-  if (gServerIndex == 0 && gServerURLs[0] == PrimaryProductFolder()) {
+  if (Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder()) {
     frame.SetCaption(QLatin1String(t.bundleCaption));
     bundleWord = co_await DownloadBundle(inet, group, gServerURLs[0] + QLatin1String(t.bundle));
     if (bundleWord == QLatin1String("timeout")) {

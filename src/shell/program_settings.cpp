@@ -8,22 +8,20 @@
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 
-int gServerIndex = 0;
-int gCheckInterval = 0;
-int gSPCInterval = 0;
-int gTPCInterval = 0;
-int gCrawlSpeed = 0;
-int gCrawlTime = 0;
-bool gStartInTray = false;
-bool gSPCLocalOnly = false;
-bool gUseProxy = false;
-QString gProxyServer;
-QString gProxyPort;
-QString gEMWINTextDir;
-QString gEMWINGraphicsDir;
-bool gProgramSettingsLoaded = false;
-
 namespace {
+
+// The settings in force; this file alone changes them.
+ProgramOptions& Writable() {
+  static ProgramOptions options;
+  return options;
+}
+
+// A folder as the settings in force hold it: ending in "/" (or a backslash), so that
+// a name can be added to it.
+QString FolderWithSeparator(QString folder) {
+  if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('/');
+  return folder;
+}
 
 // A check box's stored value: 0, 1 or 2 (greyed); anything else reads as 0.
 int CheckValue(const QString& text) {
@@ -32,6 +30,28 @@ int CheckValue(const QString& text) {
   return int(v);
 }
 }  // namespace
+
+const ProgramOptions& Options() { return Writable(); }
+ProgramOptions& OptionsForTests() { return Writable(); }
+
+bool LoadEmwinStore(CRegSettings& settings) {
+  ProgramOptions& options = Writable();
+  options.emwinTextDir = FolderWithSeparator(setting::Get(settings, setting::EMWINTextDir));
+  options.emwinGraphicsDir = FolderWithSeparator(setting::Get(settings, setting::EMWINGraphicsDir));
+  bool ok = false;
+  const int versions = setting::Get(settings, setting::EMWINVersions).toInt(&ok);
+  if (ok) options.emwinVersions = versions;
+  return ok;
+}
+
+void SetEmwinStore(const QString& textDir, const QString& graphicsDir, int versions) {
+  ProgramOptions& options = Writable();
+  options.emwinVersions = versions;
+  options.emwinTextDir = FolderWithSeparator(textDir);
+  options.emwinGraphicsDir = FolderWithSeparator(graphicsDir);
+}
+
+void SwitchDataSource(DataSource source) { Writable().dataSource = source; }
 
 bool RoundedNumber(const QString& text, long long* value) {
   bool ok = false;
@@ -61,9 +81,13 @@ void SpinnerBox::SetSpinner(int value) {
   if (global_) *global_ = value_;
 }
 
-ProgramSettingsForm::ProgramSettingsForm() {
+ProgramSettingsForm::ProgramSettingsForm()
+    : txtTimer(1, 60, QStringLiteral("15"), &Writable().checkInterval),
+      txtSPCTime(1, 60, QStringLiteral("15"), &Writable().spcInterval),
+      txtTPCTime(1, 60, QStringLiteral("15"), &Writable().tpcInterval),
+      txtCrawlerSpeed(1, 1000, QStringLiteral("50"), &Writable().crawlSpeed) {
   onStartWithSystemChange = [](bool) {};
-  onDataSourceChange = [](int, bool) {};
+  onDataSourceChange = [](DataSource, bool) {};
 }
 
 const QStringList& ProgramSettingsForm::DataSourceItems() {
@@ -72,16 +96,16 @@ const QStringList& ProgramSettingsForm::DataSourceItems() {
   return items;
 }
 
-void ProgramSettingsForm::SelectDataSource(int source, bool visible) {
-  gServerIndex = source;
-  if (source == dataSource) return;
-  dataSource = source;
+void ProgramSettingsForm::SelectDataSource(DataSource source, bool visible) {
+  Writable().dataSource = source;
+  if (int(source) == dataSource) return;
+  dataSource = int(source);
   if (onDataSourceChange) onDataSourceChange(source, visible);
 }
 
 void ProgramSettingsForm::SetSPCLocal(int value) {
   chkSPCLocal = value;
-  gSPCLocalOnly = value != 0;
+  Writable().spcLocalOnly = value != 0;
 }
 
 void ProgramSettingsForm::SetWinStartup(int value) {
@@ -93,7 +117,7 @@ void ProgramSettingsForm::SetWinStartup(int value) {
 void ProgramSettingsForm::SetWindowMode(WindowMode mode, bool chosen) {
   if (chosen) {
     windowMode = mode;
-    gStartInTray = mode == WindowMode::Tray;
+    Writable().startInTray = mode == WindowMode::Tray;
   } else if (windowMode == mode) {
     windowMode = WindowMode::None;
   }
@@ -102,7 +126,7 @@ void ProgramSettingsForm::SetWindowMode(WindowMode mode, bool chosen) {
 void ProgramSettingsForm::SetProxyCheck(int value) {
   chkProxy = value;
   proxyBoxesEnabled = value != 0;
-  gUseProxy = value == 1;
+  Writable().useProxy = value == 1;
 }
 
 void ProgramSettingsForm::SetScrollTimeSpinner(int value) {
@@ -110,10 +134,11 @@ void ProgramSettingsForm::SetScrollTimeSpinner(int value) {
   if (value == vsbScrollTime) return;
   vsbScrollTime = value;
   txtCrawlerTime = QString::number(value);
-  gCrawlTime = value;
+  Writable().crawlTime = value;
 }
 
 void ProgramSettingsForm::Load(CRegSettings& settings) {
+  ProgramOptions& options = Writable();
   auto get = [&](const setting::Key& key) { return setting::Get(settings, key); };
 
   // The data source, migrating "URL" of an older release (0-2 Internet, 3 and 4 the EMWIN sources).
@@ -128,11 +153,11 @@ void ProgramSettingsForm::Load(CRegSettings& settings) {
     setting::Delete(settings, setting::URL);
   }
   if (source < 0 || source > 2) source = 0;
-  SelectDataSource(int(source), false);
+  SelectDataSource(DataSource(source), false);
 
   SetSPCLocal(CheckValue(get(setting::SPCLocal)));
   txtTimer.SetText(get(setting::Time));
-  gCheckInterval = txtTimer.Spinner();
+  options.checkInterval = txtTimer.Spinner();
   SetWinStartup(CheckValue(get(setting::WinStartup)));
   chkStartup = CheckValue(get(setting::Startup));
   chkCurrCondInet = CheckValue(get(setting::CurrCondInet));
@@ -148,17 +173,17 @@ void ProgramSettingsForm::Load(CRegSettings& settings) {
   option(setting::Min, WindowMode::Minimized);
   option(setting::Max, WindowMode::Maximized);
   option(setting::Sys, WindowMode::Tray);
-  gStartInTray = windowMode == WindowMode::Tray;
+  options.startInTray = windowMode == WindowMode::Tray;
 
   txtEMWINText = get(setting::EMWINTextDir);
   txtEMWINGraphics = get(setting::EMWINGraphicsDir);
 
   txtTPCTime.SetText(get(setting::TPCTIME));
-  gTPCInterval = txtTPCTime.Spinner();
+  options.tpcInterval = txtTPCTime.Spinner();
   txtSPCTime.SetText(get(setting::SPCTIME));
-  gSPCInterval = txtSPCTime.Spinner();
+  options.spcInterval = txtSPCTime.Spinner();
   txtCrawlerSpeed.SetText(get(setting::CrawlSpeed));
-  gCrawlSpeed = txtCrawlerSpeed.Spinner();
+  options.crawlSpeed = txtCrawlerSpeed.Spinner();
 
   // The lifetime has no reset of its own: a value the box cannot hold keeps the default.
   txtCrawlerTime = get(setting::CrawlTime);
@@ -166,15 +191,15 @@ void ProgramSettingsForm::Load(CRegSettings& settings) {
     txtCrawlerTime = setting::CrawlTime.Default();
     n = txtCrawlerTime.toInt();
   }
-  gCrawlTime = int(n);
-  SetScrollTimeSpinner(gCrawlTime);
+  options.crawlTime = int(n);
+  SetScrollTimeSpinner(options.crawlTime);
 
   SetProxyCheck(CheckValue(get(setting::ProxyCheck)));
   txtProxy = get(setting::ProxyServer);
-  gProxyServer = txtProxy;
+  options.proxyServer = txtProxy;
   txtProxyPort = get(setting::ProxyPort);
-  gProxyPort = txtProxyPort;
-  gProgramSettingsLoaded = true;
+  options.proxyPort = txtProxyPort;
+  options.loaded = true;
 }
 
 namespace {
@@ -205,12 +230,13 @@ std::optional<QString> ProgramSettingsForm::Save(CRegSettings& settings) {
   if (!atLeastOne(txtSPCTime.Text())) return QStringLiteral("National Update Time must be 1 minute or greater");
   if (!atLeastOne(txtTPCTime.Text())) return QStringLiteral("Tropical Update Time must be 1 minute or greater");
 
+  ProgramOptions& options = Writable();
   auto save = [&](const setting::Key& key, const QString& value) { setting::Save(settings, key, value); };
   auto option = [](bool chosen) { return chosen ? QStringLiteral("True") : QStringLiteral("False"); };
-  save(setting::Server, QString::number(gServerIndex));
+  save(setting::Server, QString::number(int(options.dataSource)));
   save(setting::SPCLocal, QString::number(chkSPCLocal));
   save(setting::Time, txtTimer.Text());
-  gCheckInterval = txtTimer.Spinner();
+  options.checkInterval = txtTimer.Spinner();
   save(setting::Startup, QString::number(chkStartup));
   save(setting::WinStartup, QString::number(chkWinStartup));
   save(setting::CurrCondInet, QString::number(chkCurrCondInet));
@@ -218,9 +244,9 @@ std::optional<QString> ProgramSettingsForm::Save(CRegSettings& settings) {
   save(setting::Max, option(windowMode == WindowMode::Maximized));
   save(setting::Sys, option(windowMode == WindowMode::Tray));
   save(setting::EMWINTextDir, txtEMWINText);
-  gEMWINTextDir = txtEMWINText;
+  options.emwinTextDir = FolderWithSeparator(txtEMWINText);
   save(setting::EMWINGraphicsDir, txtEMWINGraphics);
-  gEMWINGraphicsDir = txtEMWINGraphics;
+  options.emwinGraphicsDir = FolderWithSeparator(txtEMWINGraphics);
   save(setting::SPCTIME, txtSPCTime.Text());
   save(setting::TPCTIME, txtTPCTime.Text());
   save(setting::CrawlSpeed, txtCrawlerSpeed.Text());
@@ -232,12 +258,12 @@ std::optional<QString> ProgramSettingsForm::Save(CRegSettings& settings) {
     txtCrawlerTime = QString::number(lifetime);
   }
   save(setting::CrawlTime, txtCrawlerTime);
-  gCrawlTime = int(lifetime);
+  options.crawlTime = int(lifetime);
   save(setting::ProxyCheck, QString::number(chkProxy));
-  gUseProxy = chkProxy == 1;
+  options.useProxy = chkProxy == 1;
   save(setting::ProxyServer, txtProxy);
-  gProxyServer = txtProxy;
+  options.proxyServer = txtProxy;
   save(setting::ProxyPort, txtProxyPort);
-  gProxyPort = txtProxyPort;
+  options.proxyPort = txtProxyPort;
   return std::nullopt;
 }

@@ -2,7 +2,7 @@
 // The program settings: the values of the program settings dialog, kept in
 // the section "Settings" of the settings store.  Loading the dialog (at
 // start-up, hidden, and each time the user opens it) reads every value into
-// its control and from there into the program-wide globals below.
+// its control and from there into the settings in force (Options()).
 // ProgramSettingsForm is that load and the controls' state; the dialog's
 // window binds to it.
 
@@ -12,31 +12,64 @@
 
 class CRegSettings;
 
-// Data source: 0 Internet servers, 1 EMWIN standalone, 2 EMWIN Internet/LAN.
-extern int gServerIndex;
-extern int gCheckInterval;  // warning check interval, minutes
-extern int gSPCInterval;    // national products interval, minutes
-extern int gTPCInterval;    // tropical products interval, minutes
-extern int gCrawlSpeed;     // crawler scroll timer interval, milliseconds
-extern int gCrawlTime;      // minutes a crawler window stays open
-extern bool gStartInTray;
-extern bool gSPCLocalOnly;
-extern bool gUseProxy;
-extern QString gProxyServer;
-extern QString gProxyPort;
-// The EMWIN store folders; loaded by the main window's initialisation.
-extern QString gEMWINTextDir;
-extern QString gEMWINGraphicsDir;
-// The program settings have been loaded in this run (their globals hold the stored values).
-extern bool gProgramSettingsLoaded;
+// Where the program takes its products from; the setting "Server" stores the number.
+enum class DataSource {
+  Internet = 0,       // the Internet product servers
+  EmwinReceiver = 1,  // "EMWIN Standalone": the EMWIN receiver of this computer and its store
+  EmwinNetwork = 2,   // "EMWIN Internet/LAN": an EMWIN store on a local or network drive
+};
+
+// The program settings in force.
+struct ProgramOptions {
+  DataSource dataSource = DataSource::Internet;
+  int checkInterval = 0;  // warning check interval, minutes
+  int spcInterval = 0;    // national products interval, minutes
+  int tpcInterval = 0;    // tropical products interval, minutes
+  int crawlSpeed = 0;     // crawler scroll timer interval, milliseconds
+  int crawlTime = 0;      // minutes a crawler window stays open
+  bool startInTray = false;
+  bool spcLocalOnly = false;
+  bool useProxy = false;
+  QString proxyServer;
+  QString proxyPort;
+  // The proxy server the transfers use: none unless the proxy is on.
+  QString ProxyServerInUse() const { return useProxy ? proxyServer : QString(); }
+  // The EMWIN store: its folders, each ending in a separator, and the
+  // versions of each product it keeps.  Loaded by the main window's
+  // initialisation (LoadEmwinStore).
+  QString emwinTextDir;
+  QString emwinGraphicsDir;
+  int emwinVersions = 1;
+  // The program settings have been loaded in this run (the values above hold the stored ones).
+  bool loaded = false;
+};
+
+// The settings in force, read-only.  Only this part writes them: the form's
+// load, its save and the controls of the dialog that act at once, the EMWIN
+// store's load and save below, and the receiver's switch of the data source.
+const ProgramOptions& Options();
+
+// Tests only: the settings in force, to set up a case without a load.
+ProgramOptions& OptionsForTests();
+
+// The EMWIN store's settings read into the settings in force; false when
+// the stored number of versions is no number (the number in force stays).
+bool LoadEmwinStore(CRegSettings& settings);
+// The EMWIN ingest set-up's save: its folders and number of versions take effect.
+void SetEmwinStore(const QString& textDir, const QString& graphicsDir, int versions);
+// The receiver's switch: the EMWIN receiver takes over as data source while
+// data flows, and gives way to the Internet servers when the set-up says so.
+// The exit saves the source in force.
+void SwitchDataSource(DataSource source);
 
 // Rounds a number's text to a whole number, a half to the even neighbour;
 // false when the text is no number.
 bool RoundedNumber(const QString& text, long long* value);
 
 // A numeric text box mirrored both ways with its spinner.  Setting the text
-// moves the spinner and the global; a text that is no number or whose
-// number lies outside the spinner's range is replaced by the reset value.
+// moves the spinner and the value it mirrors (global); a text that is no
+// number or whose number lies outside the spinner's range is replaced by the
+// reset value.
 // A valid text stays as typed (1.4 stays while the spinner holds 1).
 class SpinnerBox {
  public:
@@ -67,15 +100,15 @@ class ProgramSettingsForm {
   // Reactions of the controls that reach beyond the dialog; the window
   // (or a test) installs them.  The data-source reaction gets the new
   // source and whether the dialog is visible.
-  std::function<void(int source, bool visible)> onDataSourceChange;
+  std::function<void(DataSource source, bool visible)> onDataSourceChange;
   std::function<void(bool enabled)> onStartWithSystemChange;
 
-  // Reads every setting in its order into the controls and the globals.
-  // "URL" of an older release is migrated to the data source and deleted.
+  // Reads every setting in its order into the controls and the settings in
+  // force.  "URL" of an older release is migrated to the data source and deleted.
   void Load(CRegSettings& settings);
 
-  // The data-source list: its position is the data source.
-  void SelectDataSource(int source, bool visible);
+  // The data-source list: its position is the data source, which is in force at once.
+  void SelectDataSource(DataSource source, bool visible);
   void SetSPCLocal(int value);
   void SetWinStartup(int value);
   void SetWindowMode(WindowMode mode, bool chosen);
@@ -94,10 +127,11 @@ class ProgramSettingsForm {
   QString txtProxy;
   QString txtProxyPort;
   bool proxyBoxesEnabled = false;
-  SpinnerBox txtTimer{1, 60, QStringLiteral("15"), &gCheckInterval};
-  SpinnerBox txtSPCTime{1, 60, QStringLiteral("15"), &gSPCInterval};
-  SpinnerBox txtTPCTime{1, 60, QStringLiteral("15"), &gTPCInterval};
-  SpinnerBox txtCrawlerSpeed{1, 1000, QStringLiteral("50"), &gCrawlSpeed};
+  // The interval boxes act on the settings in force at once.
+  SpinnerBox txtTimer;
+  SpinnerBox txtSPCTime;
+  SpinnerBox txtTPCTime;
+  SpinnerBox txtCrawlerSpeed;
   // The crawler lifetime box has no mirror of its own; the spinner writes into it.
   QString txtCrawlerTime;
   int vsbScrollTime = 0;
@@ -107,7 +141,7 @@ class ProgramSettingsForm {
 
   // "Save and Exit": the three intervals must be numbers of at least 1
   // (else the message, and nothing is written); then every setting in its
-  // order and the globals the save sets.  nullopt when saved.
+  // order and the settings in force the save sets.  nullopt when saved.
   std::optional<QString> Save(CRegSettings& settings);
 };
 

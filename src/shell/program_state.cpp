@@ -9,7 +9,6 @@ std::array<QString, 3> gServerURLs;
 bool gStopRequested = false;
 bool gExiting = false;
 int gRequestTimeout = 60;
-int gEMWINVersions = 1;
 QString gPrinterName;
 
 QString PrimaryProductFolder() {

@@ -30,7 +30,5 @@ extern bool gStopRequested;
 extern bool gExiting;
 // Request time-out of downloads, in seconds.
 extern int gRequestTimeout;
-// Number of versions of each EMWIN product kept.
-extern int gEMWINVersions;
 // The printer the program prints on (the setting "Printer" when the system has it, else the default).
 extern QString gPrinterName;

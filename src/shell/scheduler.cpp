@@ -48,7 +48,7 @@ void PollingScheduler::MainTick() {
   if (!guard.entered()) return;
   Neighbours& services = Services();
   const bool online = !connected_ || connected_();
-  if (!online && gServerIndex == 0) {
+  if (!online && Options().dataSource == DataSource::Internet) {
     if (window_.setStatus) window_.setStatus(QStringLiteral("No Internet Connection Detected!"));
     if (window_.enableDownloadControls) window_.enableDownloadControls(false);
     timer1_.setInterval(3000);
@@ -57,9 +57,9 @@ void PollingScheduler::MainTick() {
   if (window_.enableDownloadControls) window_.enableDownloadControls(true);
   timer1_.setInterval(60000);
 
-  if (gServerIndex == 0) {
+  if (Options().dataSource == DataSource::Internet) {
     checkTicks_ += 1;
-    if (checkTicks_ >= gCheckInterval) {
+    if (checkTicks_ >= Options().checkInterval) {
       services.warnings->GetWarnings();
       checkTicks_ = 0;
     }
@@ -97,10 +97,10 @@ void PollingScheduler::NationalTick() {
   Guard guard(inNational_);
   if (!guard.entered()) return;
   NationalService& national = *Services().national;
-  if (gServerIndex != 0) national.SPCTDL();
+  if (Options().dataSource != DataSource::Internet) national.SPCTDL();
   spcTicks_ += 1;
-  if (spcTicks_ >= gSPCInterval) {
-    if (gServerIndex == 0)
+  if (spcTicks_ >= Options().spcInterval) {
+    if (Options().dataSource == DataSource::Internet)
       national.SPCDL();
     else
       national.SPCGDL();
@@ -112,12 +112,12 @@ void PollingScheduler::TropicalTick() {
   Guard guard(inTropical_);
   if (!guard.entered()) return;
   NationalService& national = *Services().national;
-  if (gServerIndex != 0) {
+  if (Options().dataSource != DataSource::Internet) {
     national.TPCDL();
     return;
   }
   tpcTicks_ += 1;
-  if (tpcTicks_ >= gTPCInterval) {
+  if (tpcTicks_ >= Options().tpcInterval) {
     national.TPCDL();
     tpcTicks_ = 0;
   }

@@ -72,7 +72,7 @@ bool ShutdownRoad::QueryUnload(UnloadMode mode) {
     setting::Save(settings_, setting::SWRState2, panels->value(2));
     setting::Save(settings_, setting::SWRLoc2, panels->value(3));
   }
-  if (gProgramSettingsLoaded) setting::Save(settings_, setting::Server, QString::number(gServerIndex));
+  if (Options().loaded) setting::Save(settings_, setting::Server, QString::number(int(Options().dataSource)));
   actions_.SetStatus(QStringLiteral("Writing configuration files..."));
   actions_.SaveLinks();
   actions_.SetStatus(QStringLiteral("Done"));

@@ -100,7 +100,7 @@ bool WritePlain(const QString& path, const QByteArray& bytes, bool flush) {
 
 QCoro::Task<TransferResult> WarningTransferControl::Fetch(QUrl url, int requestTimeout, int wait, qint64 maxBytes,
                                                           std::function<bool(const TransferResult&)> onHeaders) {
-  http_.SetProxy(gUseProxy ? gProxyServer : QString(), gProxyPort);
+  http_.SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = qMin(requestTimeout, limits_.request);
   limits.deadlineSeconds = qMin(wait, limits_.wait);

@@ -165,11 +165,9 @@ std::optional<QByteArray> ProductIntake::IncomingMember(const QString& id) {
 }
 
 std::optional<QByteArray> ProductIntake::EmwinFile(const QString& id) {
-  if (!gEMWINTextDir.endsWith(QLatin1Char('/')) && !gEMWINTextDir.endsWith(QLatin1Char('\\')))
-    gEMWINTextDir += QLatin1Char('/');
   // The receiver writes the store while the check runs: each name is looked for anew.
-  QString path = gEMWINTextDir + id + QStringLiteral(".txt");
-  if (!QFileInfo::exists(path)) path = platform::findFileNoCase(gEMWINTextDir, id + QStringLiteral(".txt"));
+  QString path = Options().emwinTextDir + id + QStringLiteral(".txt");
+  if (!QFileInfo::exists(path)) path = platform::findFileNoCase(Options().emwinTextDir, id + QStringLiteral(".txt"));
   if (path.isEmpty()) return std::nullopt;
   return platform::readWholeFile(path);
 }

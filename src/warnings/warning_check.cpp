@@ -132,7 +132,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
 
   try {
     // The server.
-    if (gServerIndex == 0) {
+    if (Options().dataSource == DataSource::Internet) {
       LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging GetServ Begin"));
       gServerURLs[0] = co_await GetServer(inet);
       if (closing()) co_return CheckEnd::Cancelled;
@@ -141,7 +141,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
 
     // The bundles.
     UnpackedProducts unpacked;
-    const bool primary = gServerIndex == 0 && gServerURLs[0] == PrimaryFolder();
+    const bool primary = Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryFolder();
     if (primary) {
       const QStringList offices = gLocationSet.offices;
       const int n = int(offices.size());
@@ -177,9 +177,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       if (!catalogue.Load(platform::programPath(QStringLiteral("galecrest.ini"))))
         throw CheckFault{53, QStringLiteral("File Not Found")};
       AlarmTable& alarms = LiveAlarmTable();
-      const ProductSource source = gServerIndex != 0 ? ProductSource::Emwin
-                                   : primary         ? ProductSource::Bundles
-                                                     : ProductSource::Backup;
+      const ProductSource source = Options().dataSource != DataSource::Internet ? ProductSource::Emwin
+                                   : primary                                    ? ProductSource::Bundles
+                                                                                : ProductSource::Backup;
       ProductIntake intake(source, run, alarms, gLocationSet);
       intake.SetUnpacked(&unpacked);
       intake.SetBackup(&inet, gServerURLs[0]);

@@ -75,11 +75,11 @@ class EmwinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setClock(&clock);
-    gEMWINTextDir = platform::programPath("EMWINIngest/Text/");
-    gEMWINGraphicsDir = platform::programPath("EMWINIngest/Graphics/");
-    QDir().mkpath(gEMWINTextDir);
-    QDir().mkpath(gEMWINGraphicsDir);
-    gEMWINVersions = 1;
+    OptionsForTests().emwinTextDir = platform::programPath("EMWINIngest/Text/");
+    OptionsForTests().emwinGraphicsDir = platform::programPath("EMWINIngest/Graphics/");
+    QDir().mkpath(Options().emwinTextDir);
+    QDir().mkpath(Options().emwinGraphicsDir);
+    OptionsForTests().emwinVersions = 1;
   }
   void TearDown() override { platform::setClock(nullptr); }
   // Feeds the stream in random chunks, a receive event after each; the
@@ -144,12 +144,13 @@ TEST_F(EmwinTest, TheCaptureIsStoredAsItsOwnPacketsAssembleIt) {
     // A text product that an archive of the capture also holds is the archive's member now.
     if (it.key().endsWith(".TXT") && expected.contains(QString(it.key()).replace(".TXT", ".ZIP"))) continue;
     const bool text = it.key().contains(".TXT") || it.key().contains(".ZIS") || it.key().contains(".ZAP");
-    const QString path = (text ? gEMWINTextDir : gEMWINGraphicsDir) + it.key();
+    const QString path = (text ? Options().emwinTextDir : Options().emwinGraphicsDir) + it.key();
     EXPECT_EQ(readFile(path), it.value());
   }
-  EXPECT_FALSE(QFile::exists(gEMWINGraphicsDir + "G10CIRUS.ZIP"));
+  EXPECT_FALSE(QFile::exists(Options().emwinGraphicsDir + "G10CIRUS.ZIP"));
   // The compressed text products are unpacked where text is read.
-  EXPECT_TRUE(QFile::exists(gEMWINTextDir + "TAFALLUS.TXT")) << QDir(gEMWINTextDir).entryList().join(" ").toStdString();
+  EXPECT_TRUE(QFile::exists(Options().emwinTextDir + "TAFALLUS.TXT"))
+      << QDir(Options().emwinTextDir).entryList().join(" ").toStdString();
   EXPECT_TRUE(view.statuses.contains(PacketLine("Ignoring Duplicate", "SAHOURLY.TXT")))
       << view.statuses.join("\n").toStdString();
   EXPECT_EQ(reader.BadBlocks(), 1) << "the first batch's piece joins an empty tail";
@@ -248,15 +249,15 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   Batch(reader, QList<QByteArray>{MakePacket("LEAD0001.TXT", 1, 1, date, "lead")} + five +
                     QList<QByteArray>{MakePacket("TAIL0001.TXT", 1, 1, date, "t")});
   EXPECT_EQ(reader.BadBlocks() - bad, 2) << "the empty first piece and the flipped packet";
-  for (int i : {1, 2, 4, 5}) EXPECT_TRUE(QFile::exists(gEMWINTextDir + QString("FIVE000%1.TXT").arg(i))) << i;
-  EXPECT_FALSE(QFile::exists(gEMWINTextDir + "FIVE0003.TXT"));
+  for (int i : {1, 2, 4, 5}) EXPECT_TRUE(QFile::exists(Options().emwinTextDir + QString("FIVE000%1.TXT").arg(i))) << i;
+  EXPECT_FALSE(QFile::exists(Options().emwinTextDir + "FIVE0003.TXT"));
   EXPECT_TRUE(view.statuses.contains(PacketLine("Bad Checksum in", "FIVE0003.TXT")));
 
   // Dates compared whole: a date inside another is a new transmission.
   ProductStore& store = reader.Store();
-  store.FileStore("first", "DATE0001.TXT", "N11/1/2024 1:00:00 AM", 1, 1, gEMWINTextDir);
-  store.FileStore("second", "DATE0001.TXT", "1/1/2024 1:00:00 AM", 1, 1, gEMWINTextDir);
-  EXPECT_EQ(readFile(gEMWINTextDir + "DATE0001.TXT"), "second");
+  store.FileStore("first", "DATE0001.TXT", "N11/1/2024 1:00:00 AM", 1, 1, Options().emwinTextDir);
+  store.FileStore("second", "DATE0001.TXT", "1/1/2024 1:00:00 AM", 1, 1, Options().emwinTextDir);
+  EXPECT_EQ(readFile(Options().emwinTextDir + "DATE0001.TXT"), "second");
 
   // Parts outside 1 .. total are bad packets.
   const double before = reader.BadBlocks();
@@ -267,23 +268,24 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
 
   // Parts 1, 3, 2, 3, 4 of 4: each once, in order.
   for (int part : {1, 3, 2, 3, 4})
-    store.FileStore(QByteArray(1024, char('0' + part)), "ORDER001.TXT", "1/2/2024 2:00:00 AM", part, 4, gEMWINTextDir);
-  EXPECT_EQ(readFile(gEMWINTextDir + "ORDER001.TXT"),
+    store.FileStore(QByteArray(1024, char('0' + part)), "ORDER001.TXT", "1/2/2024 2:00:00 AM", part, 4,
+                    Options().emwinTextDir);
+  EXPECT_EQ(readFile(Options().emwinTextDir + "ORDER001.TXT"),
             QByteArray(1024, '1') + QByteArray(1024, '2') + QByteArray(1024, '3') + QByteArray(1024, '4'));
   // The second of three parts lost: incomplete.
-  for (int part : {1, 3}) store.FileStore("x", "LOST0001.TXT", "1/2/2024 2:00:00 AM", part, 3, gEMWINTextDir);
+  for (int part : {1, 3}) store.FileStore("x", "LOST0001.TXT", "1/2/2024 2:00:00 AM", part, 3, Options().emwinTextDir);
   EXPECT_EQ(view.statuses.last(), "Deleting Incomplete File: LOST0001.TXT");
-  EXPECT_FALSE(QFile::exists(gEMWINTextDir + "LOST0001.TXT"));
+  EXPECT_FALSE(QFile::exists(Options().emwinTextDir + "LOST0001.TXT"));
 
   // Three versions.
-  gEMWINVersions = 3;
+  OptionsForTests().emwinVersions = 3;
   for (int i = 1; i <= 4; ++i)
     store.FileStore("version " + QByteArray::number(i), "VERS0001.TXT", QString("1/%1/2024 2:00:00 AM").arg(i), 1, 1,
-                    gEMWINTextDir);
-  EXPECT_EQ(readFile(gEMWINTextDir + "VERS0001.TXT"), "version 4");
-  EXPECT_EQ(readFile(gEMWINTextDir + "1_VERS0001.TXT"), "version 3");
-  EXPECT_EQ(readFile(gEMWINTextDir + "2_VERS0001.TXT"), "version 2");
-  EXPECT_FALSE(QFile::exists(gEMWINTextDir + "3_VERS0001.TXT"));
+                    Options().emwinTextDir);
+  EXPECT_EQ(readFile(Options().emwinTextDir + "VERS0001.TXT"), "version 4");
+  EXPECT_EQ(readFile(Options().emwinTextDir + "1_VERS0001.TXT"), "version 3");
+  EXPECT_EQ(readFile(Options().emwinTextDir + "2_VERS0001.TXT"), "version 2");
+  EXPECT_FALSE(QFile::exists(Options().emwinTextDir + "3_VERS0001.TXT"));
 
   // The rejection messages.
   const struct {
@@ -306,7 +308,7 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   view.statuses.clear();
   Batch(reader, {MakePacket("LEAD0004.TXT", 1, 1, date, "x"), MakePacket("ABCDEGPH", 1, 1, date, "g"),
                  MakePacket("TAIL0004.TXT", 1, 1, date, "t")});
-  EXPECT_TRUE(QFile::exists(gEMWINGraphicsDir + "ABCDEGPH.GPH"));
+  EXPECT_TRUE(QFile::exists(Options().emwinGraphicsDir + "ABCDEGPH.GPH"));
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ class BookmarkCheckTest : public BookmarkListTest {
     BookmarkListTest::SetUp();
     ASSERT_TRUE(server.IsListening());
     SetFrame(&captions);
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
     gBookmarkPacer = {};
     gStopRequested = false;

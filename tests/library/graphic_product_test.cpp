@@ -61,9 +61,10 @@ class GraphicProductTest : public ::testing::Test {
       titles << title;
     });
     gSettings = &settings;
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
-    gEMWINGraphicsDir = store();  // without its trailing slash
+    settings.SaveSetting("Settings", "EMWINGraphicsDir", store());  // without its trailing slash
+    ASSERT_TRUE(LoadEmwinStore(settings));
     gRequestTimeout = 60;
     SetFrame(&frame);
     SetPictureOpener([this](const QString& path, const QString& caption) { opened << path + " | " + caption; });
@@ -96,13 +97,13 @@ const QString kNoVersion = "There is no version of this product available on you
 const QString kCorrupted = "This graphic is corrupted, unable to display.";
 
 TEST_F(GraphicProductTest, TheStoreIsReadWithoutAskingTheServer) {
-  gServerIndex = 1;
+  OptionsForTests().dataSource = DataSource::EmwinReceiver;
   ASSERT_TRUE(writeFile(store() + "/RADALLUS.GIF", Gif()));
   server.AddPicture("RADALLUS.GIF", Drawn("PNG", Qt::red));
 
   EXPECT_EQ(Show("RADALLUS.GIF", "US Radar Cloud Tops"), GraphicOutcome::Shown);
   EXPECT_EQ(opened, QStringList({store() + "/RADALLUS.GIF | US Radar Cloud Tops"}));
-  EXPECT_EQ(gEMWINGraphicsDir, store() + "/") << "the setting gains its slash";
+  EXPECT_EQ(Options().emwinGraphicsDir, store() + "/") << "the setting gains its slash";
   EXPECT_TRUE(server.Requests().isEmpty()) << server.Requests().join(" ").toStdString();
   EXPECT_FALSE(QFile::exists(NationalPicturePath("RADALLUS.GIF")));
 
@@ -114,7 +115,7 @@ TEST_F(GraphicProductTest, TheStoreIsReadWithoutAskingTheServer) {
 }
 
 TEST_F(GraphicProductTest, AMissingStorePictureIsFetchedOnlyWithTheInternetTick) {
-  gServerIndex = 2;
+  OptionsForTests().dataSource = DataSource::EmwinNetwork;
   server.AddPicture("MODDY1US.GIF", Gif());
 
   settings.SaveSetting("Settings", "EMWINInternet", "False");
@@ -216,7 +217,7 @@ TEST_F(GraphicProductTest, ABusyTransferIsLoggedAndNothingShown) {
 }
 
 TEST_F(GraphicProductTest, NamesThatAreNoPictureNamesGoNowhere) {
-  gServerIndex = 1;
+  OptionsForTests().dataSource = DataSource::EmwinReceiver;
   settings.SaveSetting("Settings", "EMWINInternet", "True");
   ASSERT_TRUE(writeFile(env.root() + "/secret.gif", Gif()));
   const char* refused[] = {"../secret.gif", "RADALLUS.GIF/..", "RADAL US.GIF",  "RADALLUS9.GIF",

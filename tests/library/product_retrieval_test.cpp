@@ -83,9 +83,10 @@ class RetrievalTest : public ::testing::Test {
       titles << title;
     });
     gSettings = &settings;
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
-    gEMWINTextDir = store();
+    settings.SaveSetting("Settings", "EMWINTextDir", store());  // without its separator: the load adds it
+    ASSERT_TRUE(LoadEmwinStore(settings));
     gVersionIndex = 0;
     gLastRequest.clear();
     SetFrame(&frame);
@@ -315,14 +316,15 @@ TEST_F(RetrievalTest, TheEmwinStore) {
 
   for (int source : {1, 2}) {
     SCOPED_TRACE(source);
-    gServerIndex = source;
-    gEMWINTextDir = store();  // without its separator
+    OptionsForTests().dataSource = DataSource(source);
+    settings.SaveSetting("Settings", "EMWINTextDir", store());  // without its separator
+    ASSERT_TRUE(LoadEmwinStore(settings));
     messages.clear();
     server.ClearRequests();
     settings.SaveSetting("Settings", "EMWINInternet", "True");
 
     EXPECT_TRUE(Get("WSWOUNOK"));
-    EXPECT_EQ(gEMWINTextDir, store() + "/");
+    EXPECT_EQ(Options().emwinTextDir, store() + "/");
     EXPECT_TRUE(viewer.text.contains("URGENT - WINTER WEATHER MESSAGE")) << viewer.text.toStdString();
     EXPECT_EQ(viewer.text.toLatin1(), Work());
     const QString newestText = viewer.text;

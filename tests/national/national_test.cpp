@@ -90,10 +90,10 @@ class CycleTest : public ::testing::Test {
     qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
     platform::setClock(&clock);
     gSettings = &settings;
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
     gStopRequested = gExiting = false;
-    gSPCLocalOnly = false;
+    OptionsForTests().spcLocalOnly = false;
     gRequestTimeout = 60;
     gLocationSet = {};
     ActiveWarningList.clear();
@@ -349,16 +349,18 @@ TEST_F(CycleTest, MembersOutsideTheFolderLandNowhere) {
 }
 
 TEST_F(CycleTest, AReadOnlyEmwinStoreStaysAsItIs) {
-  gServerIndex = 1;
-  gEMWINTextDir = env.root() + "/store";  // without its slash
-  ASSERT_TRUE(QDir().mkpath(gEMWINTextDir));
+  OptionsForTests().dataSource = DataSource::EmwinReceiver;
+  const QString folder = env.root() + "/store";
+  settings.SaveSetting("Settings", "EMWINTextDir", folder);  // without its slash
+  ASSERT_TRUE(LoadEmwinStore(settings));
+  ASSERT_TRUE(QDir().mkpath(folder));
   const QByteArray sel = ProductServer::ShiftProduct(Fixture("SEL9_202205012048.txt"), kNow);
-  const QString file = gEMWINTextDir + "/selwnsus.TXT";
+  const QString file = folder + "/selwnsus.TXT";
   ASSERT_TRUE(writeFile(file, sel));
   QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
   Check({1});
   Await(TextCycles::Instance().SPCTDL(), 60000);
-  EXPECT_EQ(gEMWINTextDir, env.root() + "/store/");
+  EXPECT_EQ(Options().emwinTextDir, env.root() + "/store/");
   EXPECT_EQ(readFile(file), sel);
   EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
   EXPECT_TRUE(server.Requests().isEmpty());

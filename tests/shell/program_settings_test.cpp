@@ -1,5 +1,5 @@
 // Loading the program settings: defaults, the old data-source value, the
-// numeric boxes' reset rules, and the globals each load sets.
+// numeric boxes' reset rules, and the settings in force each load sets.
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
@@ -9,30 +9,33 @@
 
 namespace {
 
-struct Globals {
+struct InForce {
   int server, check, spc, tpc, speed, crawlTime;
   bool tray, spcLocal, proxy;
 };
 
-Globals Now() {
-  return {gServerIndex, gCheckInterval, gSPCInterval,  gTPCInterval, gCrawlSpeed,
-          gCrawlTime,   gStartInTray,   gSPCLocalOnly, gUseProxy};
+InForce Now() {
+  const ProgramOptions& o = Options();
+  return {int(o.dataSource), o.checkInterval, o.spcInterval,  o.tpcInterval, o.crawlSpeed,
+          o.crawlTime,       o.startInTray,   o.spcLocalOnly, o.useProxy};
 }
 
 class ProgramSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gServerIndex = gCheckInterval = gSPCInterval = gTPCInterval = gCrawlSpeed = gCrawlTime = -7;
-    gStartInTray = gSPCLocalOnly = gUseProxy = true;
-    gProxyServer = gProxyPort = "stale";
+    ProgramOptions& stale = OptionsForTests();
+    stale.dataSource = static_cast<DataSource>(-7);
+    stale.checkInterval = stale.spcInterval = stale.tpcInterval = stale.crawlSpeed = stale.crawlTime = -7;
+    stale.startInTray = stale.spcLocalOnly = stale.useProxy = true;
+    stale.proxyServer = stale.proxyPort = "stale";
   }
   void Store(const QList<QPair<QString, QString>>& values) {
     for (const auto& [name, value] : values) ASSERT_TRUE(settings.SaveSetting("Settings", name, value));
   }
   ProgramSettingsForm LoadForm() {
     ProgramSettingsForm form;
-    form.onDataSourceChange = [this](int source, bool visible) {
-      sourceCalls << QString("%1/%2").arg(source).arg(visible);
+    form.onDataSourceChange = [this](DataSource source, bool visible) {
+      sourceCalls << QString("%1/%2").arg(int(source)).arg(visible);
     };
     form.onStartWithSystemChange = [this](bool on) { startCalls << on; };
     form.Load(settings);
@@ -48,7 +51,7 @@ class ProgramSettingsTest : public ::testing::Test {
 
 TEST_F(ProgramSettingsTest, AnEmptyStoreGivesTheFirstStartValues) {
   ProgramSettingsForm form = LoadForm();
-  const Globals g = Now();
+  const InForce g = Now();
   EXPECT_EQ(g.server, 0);
   EXPECT_EQ(g.check, 1);
   EXPECT_EQ(g.spc, 15);
@@ -58,8 +61,8 @@ TEST_F(ProgramSettingsTest, AnEmptyStoreGivesTheFirstStartValues) {
   EXPECT_FALSE(g.tray);
   EXPECT_FALSE(g.spcLocal);
   EXPECT_FALSE(g.proxy);
-  EXPECT_EQ(gProxyServer, "");
-  EXPECT_EQ(gProxyPort, "");
+  EXPECT_EQ(Options().proxyServer, "");
+  EXPECT_EQ(Options().proxyPort, "");
   EXPECT_EQ(form.windowMode, WindowMode::Maximized);
   EXPECT_EQ(form.txtTimer.Text(), "1");
   EXPECT_EQ(form.txtCrawlerTime, "5");
@@ -76,7 +79,7 @@ TEST_F(ProgramSettingsTest, StoredValuesAndTheirResets) {
   struct Case {
     const char* what;
     QList<QPair<QString, QString>> stored;
-    Globals expected;
+    InForce expected;
     QString timerText, spcText, tpcText, speedText, crawlText;
   } cases[] = {
       {"stored values",
@@ -156,7 +159,7 @@ TEST_F(ProgramSettingsTest, StoredValuesAndTheirResets) {
     SetUp();
     Store(c.stored);
     ProgramSettingsForm form = LoadForm();
-    const Globals g = Now();
+    const InForce g = Now();
     EXPECT_EQ(g.server, c.expected.server) << c.what;
     EXPECT_EQ(g.check, c.expected.check) << c.what;
     EXPECT_EQ(g.spc, c.expected.spc) << c.what;
@@ -187,7 +190,7 @@ TEST_F(ProgramSettingsTest, TheOldDataSourceValueIsMigrated) {
     Store({{"URL", c.url}});
     if (c.server) Store({{"Server", c.server}});
     LoadForm();
-    EXPECT_EQ(gServerIndex, c.expected) << c.url;
+    EXPECT_EQ(int(Options().dataSource), c.expected) << c.url;
     EXPECT_EQ(registry.queryValue(key, "URL").has_value(), QString(c.url) == "99") << c.url;
     EXPECT_EQ(registry.queryValue(key, "Server").has_value(), c.server != nullptr) << "the load writes no Server";
   }
@@ -196,12 +199,47 @@ TEST_F(ProgramSettingsTest, TheOldDataSourceValueIsMigrated) {
 TEST_F(ProgramSettingsTest, EveryLoadSetsTheGlobalsBackToTheStore) {
   Store({{"Server", "0"}, {"SPCTIME", "20"}, {"TPCTIME", "45"}});
   LoadForm();
-  gServerIndex = 1;  // the receiver switched the data source while data flowed
-  gSPCInterval = 3;
+  SwitchDataSource(DataSource::EmwinReceiver);  // the receiver switched the data source while data flowed
+  OptionsForTests().spcInterval = 3;
   LoadForm();
-  EXPECT_EQ(gServerIndex, 0);
-  EXPECT_EQ(gSPCInterval, 20);
-  EXPECT_EQ(gTPCInterval, 45);
+  EXPECT_EQ(Options().dataSource, DataSource::Internet);
+  EXPECT_EQ(Options().spcInterval, 20);
+  EXPECT_EQ(Options().tpcInterval, 45);
+}
+
+// The EMWIN store's folders end in a separator wherever they come into
+// force: their load, the program settings' save and the ingest set-up's
+// save.  The stored text stays as typed.
+TEST_F(ProgramSettingsTest, TheStoreFoldersEndInASeparatorOnceInForce) {
+  struct Case {
+    const char* stored;
+    const char* inForce;
+  } cases[] = {{"/data/emwin/text", "/data/emwin/text/"},
+               {"/data/emwin/text/", "/data/emwin/text/"},
+               {"C:\\EMWIN\\Text\\", "C:\\EMWIN\\Text\\"}};
+  for (const Case& c : cases) {
+    Store({{"EMWINTextDir", c.stored}, {"EMWINGraphicsDir", c.stored}, {"EMWINVersions", "4"}});
+    ASSERT_TRUE(LoadEmwinStore(settings));
+    EXPECT_EQ(Options().emwinTextDir, c.inForce) << c.stored;
+    EXPECT_EQ(Options().emwinGraphicsDir, c.inForce) << c.stored;
+    EXPECT_EQ(Options().emwinVersions, 4);
+
+    OptionsForTests().emwinTextDir = OptionsForTests().emwinGraphicsDir = "stale";
+    ProgramSettingsForm form = LoadForm();
+    EXPECT_EQ(form.txtEMWINText, c.stored);
+    ASSERT_EQ(form.Save(settings), std::nullopt);
+    EXPECT_EQ(Options().emwinTextDir, c.inForce) << c.stored;
+    EXPECT_EQ(Options().emwinGraphicsDir, c.inForce) << c.stored;
+    EXPECT_EQ(settings.GetSetting("Settings", "EMWINTextDir", "none"), c.stored) << "stored as typed";
+
+    SetEmwinStore(c.stored, c.stored, 3);
+    EXPECT_EQ(Options().emwinTextDir, c.inForce) << c.stored;
+    EXPECT_EQ(Options().emwinGraphicsDir, c.inForce) << c.stored;
+    EXPECT_EQ(Options().emwinVersions, 3);
+  }
+  Store({{"EMWINVersions", "many"}});
+  EXPECT_FALSE(LoadEmwinStore(settings));
+  EXPECT_EQ(Options().emwinVersions, 3) << "a number of versions that is no number leaves the one in force";
 }
 
 TEST_F(ProgramSettingsTest, StartWithTheSystemIsRewrittenOnlyWhenOn) {

@@ -13,10 +13,10 @@ namespace {
 class SchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gServerIndex = 0;
-    gCheckInterval = 1;
-    gSPCInterval = 15;
-    gTPCInterval = 30;
+    OptionsForTests().dataSource = DataSource::Internet;
+    OptionsForTests().checkInterval = 1;
+    OptionsForTests().spcInterval = 15;
+    OptionsForTests().tpcInterval = 30;
     platform::setClock(&clock);
   }
   void TearDown() override { platform::setClock(nullptr); }
@@ -52,7 +52,7 @@ TEST_F(SchedulerTest, WarningChecksEveryCheckInterval) {
   } cases[] = {{1, 3, 3}, {5, 4, 0}, {5, 5, 1}, {5, 11, 2}};
   for (const Case& c : cases) {
     PollingScheduler s{{}, [] { return true; }};
-    gCheckInterval = c.interval;
+    OptionsForTests().checkInterval = c.interval;
     services.log.clear();
     for (int i = 0; i < c.ticks; ++i) s.MainTick();
     EXPECT_EQ(Count("GetWarnings"), c.checks) << c.interval << "/" << c.ticks;
@@ -61,7 +61,7 @@ TEST_F(SchedulerTest, WarningChecksEveryCheckInterval) {
 }
 
 TEST_F(SchedulerTest, NoConnectionOnTheInternetSource) {
-  gCheckInterval = 1;
+  OptionsForTests().checkInterval = 1;
   online = false;
   scheduler.MainTick();
   EXPECT_EQ(status, QStringList({"No Internet Connection Detected!"}));
@@ -76,7 +76,7 @@ TEST_F(SchedulerTest, NoConnectionOnTheInternetSource) {
 }
 
 TEST_F(SchedulerTest, EmwinSourcesCheckEveryFifteenSecondsWithoutAConnection) {
-  gServerIndex = 1;
+  OptionsForTests().dataSource = DataSource::EmwinReceiver;
   online = false;
   scheduler.MainTick();
   scheduler.MainTick();
@@ -87,7 +87,7 @@ TEST_F(SchedulerTest, EmwinSourcesCheckEveryFifteenSecondsWithoutAConnection) {
   EXPECT_EQ(scheduler.NationalTimer().interval(), 50000);
   EXPECT_EQ(scheduler.TropicalTimer().interval(), 50000);
   // Back on the Internet source: the national and tropical timers keep 50 seconds.
-  gServerIndex = 0;
+  OptionsForTests().dataSource = DataSource::Internet;
   online = true;
   scheduler.MainTick();
   EXPECT_EQ(scheduler.MainTimer().interval(), 60000);
@@ -107,7 +107,7 @@ TEST_F(SchedulerTest, SummarySchedule) {
       {"local copy: every interval", true, true, 0, {5, 10, 15, 20}},
       {"window closed", false, true, 0, {}},
   };
-  gCheckInterval = 100;
+  OptionsForTests().checkInterval = 100;
   for (const Case& c : cases) {
     PollingScheduler s{{}, [] { return true; }};
     services.rapidcastLoaded = c.loaded;
@@ -146,15 +146,15 @@ TEST_F(SchedulerTest, CurrentConditionsAtMinutes6_10_20_30) {
 }
 
 TEST_F(SchedulerTest, NationalAndTropicalTicks) {
-  gSPCInterval = 3;
-  gTPCInterval = 2;
+  OptionsForTests().spcInterval = 3;
+  OptionsForTests().tpcInterval = 2;
   for (int i = 0; i < 6; ++i) {
     scheduler.NationalTick();
     scheduler.TropicalTick();
   }
   EXPECT_EQ(services.log, QStringList({"TPCDL", "SPCDL", "TPCDL", "SPCDL", "TPCDL"}));
   // EMWIN: the text products on every tick, the graphics when the count is reached.
-  gServerIndex = 2;
+  OptionsForTests().dataSource = DataSource::EmwinNetwork;
   services.log.clear();
   for (int i = 0; i < 3; ++i) scheduler.NationalTick();
   EXPECT_EQ(services.log, QStringList({"SPCTDL", "SPCTDL", "SPCTDL", "SPCGDL"}));

@@ -44,8 +44,8 @@ class ShutdownRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gExiting = gStopRequested = false;
-    gServerIndex = 2;
-    gProgramSettingsLoaded = true;
+    OptionsForTests().dataSource = DataSource::EmwinNetwork;
+    OptionsForTests().loaded = true;
   }
   void TearDown() override { RunningTasks::Instance().Reset(); }
   const QStringList cancels = {"cancel Inet1",          "cancel Inet2", "cancel frmAlarm.Inet2",
@@ -133,7 +133,7 @@ TEST_F(ShutdownRoadTest, AnExitBeforeTheStartUpSavesNothingItDidNotLoad) {
   settings.SaveSetting("Settings", "SWRState", "Texas");
   settings.SaveSetting("Settings", "Server", "1");
   window.panelsLoaded = false;
-  gProgramSettingsLoaded = false;
+  OptionsForTests().loaded = false;
   road.UnloadMainWindow(UnloadMode::SystemShutdown);
   EXPECT_EQ(settings.GetSetting("Settings", "SWRState", ""), "Texas");
   EXPECT_EQ(settings.GetSetting("Settings", "SWRLoc", "none"), "none");

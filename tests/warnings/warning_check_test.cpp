@@ -117,7 +117,7 @@ class CheckTest : public ::testing::Test {
     gLocationSet.stateCounts = {"2"};
     // Story County in lower case: codes match without regard to case.
     gLocationSet.countyCodes = {"IAC127", "iac169"};
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {};
     gStopRequested = gExiting = false;
     ActiveWarningList.clear();

@@ -237,9 +237,7 @@ void EmwinSetupDialog::SaveAndExit() {
     s.switchToBackup = form_.chkSwitchOver;
     s.switchToInternet = form_.chkInternetSwitch;
   }
-  gEMWINVersions = *VersionsNumber(form_.txtVersions);
-  gEMWINTextDir = form_.txtTextDir;
-  gEMWINGraphicsDir = form_.txtGraphicsDir;
+  SetEmwinStore(form_.txtTextDir, form_.txtGraphicsDir, *VersionsNumber(form_.txtVersions));
   close();
 }
 

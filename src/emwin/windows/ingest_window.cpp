@@ -239,7 +239,7 @@ void EmwinWindow::OpenEntry(const QString& entry) {
   } else if (kind == QLatin1String("GIF") || kind == QLatin1String("JPG")) {
     OpenGraphicProduct(entry);
   } else if (kind == QLatin1String("HTM")) {
-    platform::openExternal(QUrl::fromLocalFile(gEMWINTextDir + entry));
+    platform::openExternal(QUrl::fromLocalFile(Options().emwinTextDir + entry));
   }
 }
 

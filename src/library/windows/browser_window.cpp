@@ -112,7 +112,7 @@ BrowserWindow::BrowserWindow() {
   BuildTree();
   mnuInternet->setChecked(StoredInternetTick());
   // The item belongs to the EMWIN data sources.
-  mnuInternet->setVisible(gServerIndex != 0);
+  mnuInternet->setVisible(Options().dataSource != DataSource::Internet);
   resize(760, 480);
 }
 

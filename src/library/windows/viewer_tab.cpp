@@ -101,7 +101,7 @@ void ViewerTab::Next() {
 
 void ViewerTab::Previous() {
   gVersionIndex -= 1;
-  if (-gVersionIndex < gEMWINVersions) {
+  if (-gVersionIndex < Options().emwinVersions) {
     const QString id = QString::number(-gVersionIndex) + QLatin1Char('_') + tab_.txtRequest->text();
     RunRequest(id.toUpper(), [this] {
       if (gViewerTab == this) ShowVersionLabel();

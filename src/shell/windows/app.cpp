@@ -138,7 +138,6 @@ class ProgramHost : public StartupHost {
     if (splash_) splash_->hide();
   }
   ProgramSettings LoadProgramSettings() override {
-    gServerIndex = 99;
     programSettings_ = std::make_unique<ProgramSettingsForm>();
     programSettings_->Load(settings_);
     return {programSettings_->chkStartup == 1, programSettings_->windowMode == WindowMode::Minimized,

@@ -347,7 +347,7 @@ void MainWindow::BuildTabs() {
   tl->addLayout(actions);
   for (QPushButton* b : {cmdPrevious, cmdNext, cmdLatest}) {
     b->setEnabled(false);
-    b->setVisible(gServerIndex == 1);
+    b->setVisible(Options().dataSource == DataSource::EmwinReceiver);
   }
   Bind(cmdBrowser, Command::OpenBrowser);
   Bind(cmdRefresh, Command::RefreshProduct);
@@ -844,7 +844,7 @@ bool MainWindow::PanelHasLocation(int panel) const { return !cmbSWRLoc[panel]->c
 
 MainWindow* MainWindow::Instance() { return dynamic_cast<MainWindow*>(&Frame()); }
 
-void MainWindow::ApplyDataSource(int source) {
+void MainWindow::ApplyDataSource(DataSource source) {
   unsetCursor();
   SetCommandEnabled(Command::RefreshConditions, true);
   for (int i = 0; i < 2; ++i) {
@@ -854,7 +854,7 @@ void MainWindow::ApplyDataSource(int source) {
     cmbSWRLoc[i]->setEnabled(true);
   }
   for (const char* name : {"cmdPrevious", "cmdNext", "cmdLatest"})
-    if (auto* b = findChild<QPushButton*>(QLatin1String(name))) b->setVisible(source == 1);
+    if (auto* b = findChild<QPushButton*>(QLatin1String(name))) b->setVisible(source == DataSource::EmwinReceiver);
 }
 
 void MainWindow::SetBookmarkCaptions(const QStringList& captions) {
@@ -928,14 +928,7 @@ QStringList MainWindow::InitForm() {
       return true;
     });
   }
-  step(10, "EMWIN folders", [&] {
-    gEMWINTextDir = setting::Get(settings_, setting::EMWINTextDir);
-    gEMWINGraphicsDir = setting::Get(settings_, setting::EMWINGraphicsDir);
-    bool ok = false;
-    const int versions = setting::Get(settings_, setting::EMWINVersions).toInt(&ok);
-    if (ok) gEMWINVersions = versions;
-    return ok;
-  });
+  step(10, "EMWIN folders", [&] { return LoadEmwinStore(settings_); });
   step(11, "forecast look-up", [&] {
     txtCityStateZip->setText(setting::Get(settings_, setting::CityStZip));
     return true;
@@ -1096,7 +1089,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) {
-    if (isMinimized() && gStartInTray && HasTray()) hide();
+    if (isMinimized() && Options().startInTray && HasTray()) hide();
     ArrangeTabs();
   } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
     scheduler_.FlashTimer().stop();

@@ -17,6 +17,7 @@
 
 #include "shell/commands.h"
 #include "shell/main_frame.h"
+#include "shell/program_settings.h"
 #include "shell/scheduler.h"
 #include "shell/shutdown_road.h"
 
@@ -165,7 +166,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   // The data source changed: the pointer back to the arrow, the conditions
   // panels usable again, the version buttons of the Text Data tab shown for
   // the EMWIN standalone source only.
-  void ApplyDataSource(int source);
+  void ApplyDataSource(DataSource source);
   // The program's main window, when there is one.
   static MainWindow* Instance();
 

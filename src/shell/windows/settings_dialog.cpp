@@ -46,12 +46,12 @@ ProgramSettingsDialog& ProgramSettingsDialog::Open(CRegSettings& settings, MainW
 ProgramSettingsDialog* ProgramSettingsDialog::Loaded() { return gDialog; }
 
 ProgramSettingsDialog::ProgramSettingsDialog(CRegSettings& settings, MainWindow* main)
-    : QDialog(nullptr), settings_(settings), main_(main), sourceInForce_(gServerIndex) {
+    : QDialog(nullptr), settings_(settings), main_(main), sourceInForce_(Options().dataSource) {
   setObjectName(QStringLiteral("frmDisplayOptions"));
   setWindowTitle(QStringLiteral("Galecrest Program Settings"));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
-  form_.onDataSourceChange = [this](int source, bool visible) { DataSourceChanged(source, visible); };
+  form_.onDataSourceChange = [this](DataSource source, bool visible) { DataSourceChanged(source, visible); };
   form_.onStartWithSystemChange = [](bool on) { SetStartWithSystem(on, ProgramFile()); };
   Build();
   form_.Load(settings_);
@@ -259,18 +259,18 @@ void ProgramSettingsDialog::Show() {
   if (txtEMWINText->text() != form_.txtEMWINText) txtEMWINText->setText(form_.txtEMWINText);
   if (txtEMWINGraphics->text() != form_.txtEMWINGraphics) txtEMWINGraphics->setText(form_.txtEMWINGraphics);
   // What each data source shows.
-  const int source = form_.dataSource;
-  fEMWIN->setVisible(source == 1 || source == 2);
-  txtEMWINText->setReadOnly(source == 1);
-  txtEMWINGraphics->setReadOnly(source == 1);
-  frameTimer->setVisible(source == 0);
-  lblData->setVisible(source != 0);
+  const DataSource source = DataSource(form_.dataSource);
+  fEMWIN->setVisible(source == DataSource::EmwinReceiver || source == DataSource::EmwinNetwork);
+  txtEMWINText->setReadOnly(source == DataSource::EmwinReceiver);
+  txtEMWINGraphics->setReadOnly(source == DataSource::EmwinReceiver);
+  frameTimer->setVisible(source == DataSource::Internet);
+  lblData->setVisible(source != DataSource::Internet);
   showing_ = false;
 }
 
-void ProgramSettingsDialog::ChooseDataSource(int source) { form_.SelectDataSource(source, isVisible()); }
+void ProgramSettingsDialog::ChooseDataSource(int source) { form_.SelectDataSource(DataSource(source), isVisible()); }
 
-void ProgramSettingsDialog::DataSourceChanged(int source, bool visible) {
+void ProgramSettingsDialog::DataSourceChanged(DataSource source, bool visible) {
   // Downloads are cancelled and the windows set up again only when the
   // program's data source really changes (opening the dialog changes nothing).
   if (source != sourceInForce_) {
@@ -283,9 +283,9 @@ void ProgramSettingsDialog::DataSourceChanged(int source, bool visible) {
     services.national->TropicalTransfer().Cancel();
     if (main_) main_->ApplyDataSource(source);
   }
-  Services().library->SetBrowserInternetVisible(source != 0);
+  Services().library->SetBrowserInternetVisible(source != DataSource::Internet);
   const QString title = QStringLiteral("Galecrest Important Information");
-  if (visible && source == 1) {
+  if (visible && source == DataSource::EmwinReceiver) {
     const platform::Answer answer = platform::askChoice(
         QStringLiteral("You have chosen to use the Galecrest EMWIN Ingestor. This is a standalone plug-in, \r\n"
                        "used to receive data through a serial port connected to an EMWIN satellite dish, \r\n"
@@ -298,7 +298,7 @@ void ProgramSettingsDialog::DataSourceChanged(int source, bool visible) {
     } else if (answer == platform::Answer::No) {
       Services().emwin->Open();
     }
-  } else if (visible && source == 2) {
+  } else if (visible && source == DataSource::EmwinNetwork) {
     platform::showMessage(QStringLiteral("Please provide the incoming EMWIN data directories in the boxes that now "
                                          "appear.\r\nThis option allows you to run Galecrest off data being stored on "
                                          "a local or LAN hard drive."),
@@ -308,7 +308,7 @@ void ProgramSettingsDialog::DataSourceChanged(int source, bool visible) {
 }
 
 void ProgramSettingsDialog::ClickFolderBox() {
-  if (form_.dataSource != 1) return;
+  if (DataSource(form_.dataSource) != DataSource::EmwinReceiver) return;
   const platform::Answer answer = platform::askChoice(
       QStringLiteral("Please use the Galecrest EMWIN Ingestor to setup your incoming data directories. They will be "
                      "stored here as well. Click OK to load the EMWIN Ingestor Setup menu."),

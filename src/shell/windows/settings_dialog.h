@@ -41,14 +41,14 @@ class ProgramSettingsDialog : public QDialog {
   ProgramSettingsDialog(CRegSettings& settings, MainWindow* main);
   void Build();
   void Show();
-  void DataSourceChanged(int source, bool visible);
+  void DataSourceChanged(DataSource source, bool visible);
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
   CRegSettings& settings_;
   MainWindow* main_;
   ProgramSettingsForm form_;
-  int sourceInForce_;
+  DataSource sourceInForce_;
   bool showing_ = false;
 
   QComboBox* cmbURL1 = nullptr;

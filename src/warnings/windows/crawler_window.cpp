@@ -51,7 +51,7 @@ CrawlerWindow::CrawlerWindow(bool counted)
     SetMarquee(MsgScroller1, "BackStyle", 1);
     SetMarquee(MsgScroller1, "BorderStyle", 1);
     // The window's load: the speed of the settings.
-    SetMarquee(MsgScroller1, "ScrollSpeed", gCrawlSpeed);
+    SetMarquee(MsgScroller1, "ScrollSpeed", Options().crawlSpeed);
   }
   QFont buttons(QStringLiteral("Arial"));
   buttons.setPointSizeF(9.75);
@@ -106,7 +106,7 @@ void CrawlerWindow::ViewText() {
 
 void CrawlerWindow::MinuteTick() {
   minutes_ += 1;
-  if (minutes_ >= gCrawlTime) {
+  if (minutes_ >= Options().crawlTime) {
     minutes_ = 0;
     close();
   }

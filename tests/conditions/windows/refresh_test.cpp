@@ -65,10 +65,10 @@ class RefreshTest : public ::testing::Test {
     qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
     platform::setClock(&clock);
     gSettings = &settings;
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gRequestTimeout = 60;
-    gUseProxy = false;
-    gEMWINTextDir = store.path() + "/";
+    OptionsForTests().useProxy = false;
+    OptionsForTests().emwinTextDir = store.path() + "/";
     RunningTasks::Instance().Reset();
     for (int i = 0; i < 2; ++i) Panel(i).Clear();
     InstallServices({nullptr, nullptr, nullptr, &conditions, nullptr, nullptr});
@@ -302,19 +302,21 @@ TEST_F(RefreshTest, TenMinutesOfGraceCountedInTime) {
 }
 
 TEST_F(RefreshTest, TheEmwinStore) {
-  gServerIndex = 2;
+  OptionsForTests().dataSource = DataSource::EmwinNetwork;
   // The store as another computer keeps it: LF line ends, a name in other capitals, read-only.
   QByteArray lf = Roundup();
   lf.replace("\r\n", "\n");
   const QString file = store.path() + "/rwrmtmt.txt";
   ASSERT_TRUE(testing_support::writeFile(file, lf));
   QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-  gEMWINTextDir = store.path();  // no final separator: the refresh adds it
+  // The folder stored without its final separator: the load adds it.
+  settings.SaveSetting("Settings", "EMWINTextDir", store.path());
+  ASSERT_TRUE(LoadEmwinStore(settings));
   Refresh(0);
   EXPECT_TRUE(server.Requests().isEmpty());
   EXPECT_EQ(Label("lblWeather"), " Partly Sunny");
   EXPECT_EQ(window->Status(), "Status: OK");
-  EXPECT_EQ(gEMWINTextDir, store.path() + "/");
+  EXPECT_EQ(Options().emwinTextDir, store.path() + "/");
   EXPECT_EQ(readFile(file), lf) << "the store is read, never written";
   EXPECT_TRUE(readFile(platform::programPath("temp/tempHWR.txt")).contains("\r\n"));
   EXPECT_TRUE(QFile::exists(platform::programPath("hourly/RWRMTMT.txt")));

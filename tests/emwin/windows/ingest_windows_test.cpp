@@ -110,10 +110,10 @@ class IngestWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(primary.Started());
     gSettings = &settings;
-    gEMWINTextDir = platform::programPath("EMWINIngest/Text/");
-    gEMWINGraphicsDir = platform::programPath("EMWINIngest/Graphics/");
-    gEMWINVersions = 1;
-    gServerIndex = 0;
+    OptionsForTests().emwinTextDir = platform::programPath("EMWINIngest/Text/");
+    OptionsForTests().emwinGraphicsDir = platform::programPath("EMWINIngest/Graphics/");
+    OptionsForTests().emwinVersions = 1;
+    OptionsForTests().dataSource = DataSource::Internet;
     platform::setModelessMessageHandler([this](const QString& t, const QString&, platform::MsgIcon) { messages << t; });
     platform::setMessageHandler([this](const QString& t, const QString&, platform::MsgIcon) { messages << t; });
     platform::setExternalOpener([this](const QUrl& url) {
@@ -161,11 +161,11 @@ class IngestWindowTest : public ::testing::Test {
       ADD_FAILURE() << "writer done " << pty.WriterDone() << " written " << pty.Written() << " arrived "
                     << intake.Arrived() << " total " << w->lblTotal->text().toStdString() << " bad "
                     << w->lblBad->text().toStdString() << " status " << w->picStatus->Text().toStdString() << " stored "
-                    << QDir(gEMWINTextDir).entryList(QDir::Files).join(" ").toStdString();
+                    << QDir(Options().emwinTextDir).entryList(QDir::Files).join(" ").toStdString();
     }
     return done;
   }
-  bool Stored(const QString& name) const { return QFile::exists(gEMWINTextDir + name); }
+  bool Stored(const QString& name) const { return QFile::exists(Options().emwinTextDir + name); }
 
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
@@ -189,15 +189,15 @@ TEST_F(IngestWindowTest, StartReceivesTheCaptureAndStoresItsProducts) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
   EXPECT_FALSE(w.cmdStart->isEnabled());
   EXPECT_TRUE(w.cmdStop->isEnabled());
-  EXPECT_EQ(gServerIndex, 1);
+  EXPECT_EQ(Options().dataSource, DataSource::EmwinReceiver);
   EXPECT_TRUE(w.Ingest().Watchdog().isActive());
-  gServerIndex = 0;
+  OptionsForTests().dataSource = DataSource::Internet;
 
   ASSERT_TRUE(Send(primary, *primaryIntake, CaptureStream() + Burst("TAILS001.TXT"), 20261214,
                    [&] { return Stored("TAILS001.TXT"); }));
   EXPECT_TRUE(Stored("SAHOURLY.TXT"));
   EXPECT_TRUE(Stored("TAFALLUS.TXT"));
-  EXPECT_EQ(gServerIndex, 1) << "every batch sets the EMWIN store as the data source";
+  EXPECT_EQ(Options().dataSource, DataSource::EmwinReceiver) << "every batch sets the EMWIN store as the data source";
   EXPECT_GT(w.lblTotal->text().toInt(), 400);
   EXPECT_TRUE(w.lblGood->text().endsWith('%'));
   EXPECT_FALSE(w.Text1->toPlainText().isEmpty());
@@ -258,7 +258,7 @@ TEST_F(IngestWindowTest, AStartThatCannotOpenItsPortSaysWhyAndOpensTheSettings) 
     EXPECT_TRUE(w.cmdStop->isEnabled());
     EXPECT_FALSE(w.cmdStart->isEnabled());
     EXPECT_FALSE(w.Ingest().Primary().IsOpen());
-    EXPECT_EQ(gServerIndex, 1);
+    EXPECT_EQ(Options().dataSource, DataSource::EmwinReceiver);
     // The watch runs all the same: nothing fills the store now.
     EXPECT_TRUE(w.Ingest().Watchdog().isActive());
     w.Ingest().WatchdogTick();
@@ -314,7 +314,7 @@ TEST_F(WatchdogTest, SilenceSwitchesToTheBackupPortMailsOnceAndThePrimaryTakesOv
   EXPECT_NE(w.picStatus->Text(), "No Incoming Data For 1 Minutes") << "nothing shows at the first minute";
   Tick(w, 1);
   EXPECT_EQ(w.picStatus->Text(), "No Incoming Data For 2 Minutes");
-  EXPECT_EQ(gServerIndex, 1) << "no Internet switch-over configured";
+  EXPECT_EQ(Options().dataSource, DataSource::EmwinReceiver) << "no Internet switch-over configured";
   Tick(w, 2);
   EXPECT_EQ(w.picStatus->Text(), "No Incoming Data For 4 Minutes");
   EXPECT_FALSE(w.Ingest().Backup().IsOpen());
@@ -357,15 +357,16 @@ TEST_F(WatchdogTest, SilenceMovesTheWarningCheckToTheInternetUntilTheNextBatchEv
   setting::Save(settings, setting::EMWINDataLossCheck, "1");  // no recipient: no mail, a log line
   EmwinWindow& w = Receiving();
   Tick(w, 1);
-  EXPECT_EQ(gServerIndex, 1);
+  EXPECT_EQ(Options().dataSource, DataSource::EmwinReceiver);
   Tick(w, 1);
-  EXPECT_EQ(gServerIndex, 0);
-  ASSERT_TRUE(Send(primary, *primaryIntake, Burst("AGAIN001.TXT", 8), 4, [&] { return gServerIndex == 1; }));
+  EXPECT_EQ(Options().dataSource, DataSource::Internet);
+  ASSERT_TRUE(Send(primary, *primaryIntake, Burst("AGAIN001.TXT", 8), 4,
+                   [&] { return Options().dataSource == DataSource::EmwinReceiver; }));
 
   // After Stop the watch still counts and still switches.
   w.StopClick();
   Tick(w, 2);
-  EXPECT_EQ(gServerIndex, 0);
+  EXPECT_EQ(Options().dataSource, DataSource::Internet);
   EXPECT_EQ(w.picStatus->Text(), "No Incoming Data For 2 Minutes");
   Tick(w, 3);
   EXPECT_TRUE(mail.Messages().isEmpty());
@@ -401,9 +402,9 @@ TEST_F(IngestWindowTest, APrimaryPortThatGoesAwayStopsTheIngest) {
 TEST_F(IngestWindowTest, TheRecentListAndTheStatusFileOpenWhatTheyName) {
   RecordingViewer viewer;
   SetProductViewer(&viewer);
-  gServerIndex = 1;
+  OptionsForTests().dataSource = DataSource::EmwinReceiver;
   EmwinWindow& w = Window();
-  ASSERT_TRUE(testing_support::writeFile(gEMWINTextDir + "ZFPOKCOK.TXT", "ZONE FORECAST FOR OKLAHOMA\r\n"));
+  ASSERT_TRUE(testing_support::writeFile(Options().emwinTextDir + "ZFPOKCOK.TXT", "ZONE FORECAST FOR OKLAHOMA\r\n"));
   w.OpenEntry("ZFPOKCOK.TXT");
   ASSERT_TRUE(WaitUntil([&] { return viewer.text.contains("ZONE FORECAST FOR OKLAHOMA"); }));
   ASSERT_TRUE(WaitUntil([&] { return viewer.versionLabel.isEmpty(); }));
@@ -412,7 +413,7 @@ TEST_F(IngestWindowTest, TheRecentListAndTheStatusFileOpenWhatTheyName) {
 
   w.OpenEntry("PAGE0001.HTM");
   w.OpenEntry("ARCHIVE1.ZIS");
-  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(gEMWINTextDir + "PAGE0001.HTM")});
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(Options().emwinTextDir + "PAGE0001.HTM")});
 
   opened.clear();
   w.ViewStatusMessage();
@@ -599,9 +600,9 @@ TEST_F(SetupDialogTest, SaveAndExitChecksTheFoldersAndWritesInItsOrder) {
   EXPECT_EQ(w.Ingest().Settings().backupPort, "3");
   EXPECT_EQ(w.Ingest().Settings().switchToBackup, 1);
   EXPECT_TRUE(w.Ingest().Settings().dataLossRecipient.isEmpty()) << "read when the window next loads";
-  EXPECT_EQ(gEMWINVersions, 4);
-  EXPECT_EQ(gEMWINTextDir, text + "/");
-  EXPECT_EQ(gEMWINGraphicsDir, graphics + "/");
+  EXPECT_EQ(Options().emwinVersions, 4);
+  EXPECT_EQ(Options().emwinTextDir, text + "/");
+  EXPECT_EQ(Options().emwinGraphicsDir, graphics + "/");
 }
 
 }  // namespace

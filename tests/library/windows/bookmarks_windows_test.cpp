@@ -77,7 +77,7 @@ class BookmarksTest : public ::testing::Test {
       return answer;
     });
     gSettings = &settings;
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
     gVersionIndex = 0;
     gStopRequested = gExiting = false;

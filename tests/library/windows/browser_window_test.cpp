@@ -78,7 +78,7 @@ class BrowserTest : public ::testing::Test {
     platform::setMessageHandler(message);
     platform::setModelessMessageHandler(message);
     gSettings = &settings;
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
     gVersionIndex = 0;
     gStopRequested = gExiting = false;
@@ -301,7 +301,7 @@ TEST_F(BrowserTest, TheInternetTick) {
   EXPECT_EQ(hidden->NWSTree->topLevelItemCount(), 53);
 
   // The settings dialog releases a browser loaded only for its tick.
-  gServerIndex = 1;
+  OptionsForTests().dataSource = DataSource::EmwinReceiver;
   library.SetBrowserInternetVisible(true);
   ASSERT_TRUE(WaitUntil([&] { return BrowserIfLoaded() == nullptr; }));
 
@@ -372,7 +372,7 @@ TEST_F(BrowserTest, APictureWindowPrintsItsPicture) {
 TEST_F(BrowserTest, Screenshot) {
   const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
   if (shots.isEmpty()) GTEST_SKIP() << "GALECREST_SCREENSHOT_DIR is not set";
-  gServerIndex = 2;
+  OptionsForTests().dataSource = DataSource::EmwinNetwork;
   BrowserWindow& b = Open();
   b.resize(820, 520);
   Click(b, Node(b, "Oklahoma", "Forecasts"));

@@ -67,11 +67,11 @@ class ViewerTabTest : public ::testing::Test {
     platform::setMessageHandler(message);
     platform::setModelessMessageHandler(message);  // the retrieval's, which do not wait
     gSettings = &settings;
-    gServerIndex = 1;
+    OptionsForTests().dataSource = DataSource::EmwinReceiver;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
-    gEMWINTextDir = env.root() + "/store/";
-    ASSERT_TRUE(QDir().mkpath(gEMWINTextDir));
-    gEMWINVersions = 3;
+    OptionsForTests().emwinTextDir = env.root() + "/store/";
+    ASSERT_TRUE(QDir().mkpath(Options().emwinTextDir));
+    OptionsForTests().emwinVersions = 3;
     gVersionIndex = 0;
     gStopRequested = gExiting = false;
     RunningTasks::Instance().Reset();
@@ -112,7 +112,9 @@ class ViewerTabTest : public ::testing::Test {
     qunsetenv("GALECREST_PRIMARY_SERVER");
     RunningTasks::Instance().Reset();
   }
-  void Store(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(gEMWINTextDir + name, bytes)); }
+  void Store(const QString& name, const QByteArray& bytes) {
+    ASSERT_TRUE(writeFile(Options().emwinTextDir + name, bytes));
+  }
   // Types the identifier and Enter; waits for the display (or a message).
   void Ask(const QString& id) {
     request->clear();
@@ -197,7 +199,7 @@ TEST_F(ViewerTabTest, StepsThroughTheStoredVersions) {
   EXPECT_TRUE(Holds(Shown(), wsw[1]));
 
   // With the store keeping one version, Previous only refuses.
-  gEMWINVersions = 1;
+  OptionsForTests().emwinVersions = 1;
   messages.clear();
   previous->click();
   EXPECT_EQ(messages, QStringList({"There are no more versions of this product on your hard drive."}));
@@ -285,7 +287,7 @@ TEST_F(ViewerTabTest, AccumulateClearCopyPrintAndFind) {
 }
 
 TEST_F(ViewerTabTest, TheStatusMessageComesFromTheServer) {
-  gServerIndex = 0;
+  OptionsForTests().dataSource = DataSource::Internet;
   server.AddDocument("GCSTATUS", "Galecrest status\r\nAll servers are running normally.\r\n");
   Press([&] { Action(*window, "mnuStatus")->trigger(); });
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();

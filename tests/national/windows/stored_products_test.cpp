@@ -95,10 +95,10 @@ class StoredProductsTest : public ::testing::Test {
     platform::setModelessMessageHandler([this](const QString& t, const QString&, platform::MsgIcon) { messages << t; });
     platform::setMessageHandler([this](const QString& t, const QString&, platform::MsgIcon) { messages << t; });
     gSettings = &settings;
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gServerURLs = {server.PrimaryUrl(), QString(), QString()};
     gStopRequested = gExiting = false;
-    gSPCLocalOnly = false;
+    OptionsForTests().spcLocalOnly = false;
     gLocationSet = {};
     gCrawlerCount = 0;
     RunningTasks::Instance().Reset();
@@ -175,7 +175,7 @@ TEST_F(StoredProductsTest, TheMenusAsTheyAreMade) {
   QStringList names;
   for (QAction* a : window->findChild<QAction*>("mnuNational")->menu()->actions()) names << a->objectName();
   EXPECT_EQ(names, QStringList({"mnuDownloadNtl", "mnuNationalConfig", "mnuFiller3", "mnuWWBox", "mnuDisc",
-                                   "mnuSPCOutlook", "mnuPublicSWO", "mnuSPCSevere", "mnuSPCSevereG"}));
+                                "mnuSPCOutlook", "mnuPublicSWO", "mnuSPCSevere", "mnuSPCSevereG"}));
   EXPECT_EQ(window->findChild<QAction*>("mnuDownloadNtl")->shortcut(), QKeySequence(Qt::Key_F2));
   for (const QString& item : ProductItemNames()) EXPECT_FALSE(window->MenuItemEnabled(item)) << item.toStdString();
   EXPECT_FALSE(Main("mnuWWBox") || Main("mnuSPCOutlook"));
@@ -314,7 +314,7 @@ TEST_F(StoredProductsTest, AlertsOfNewProductsInTheirOrder) {
 }
 
 TEST_F(StoredProductsTest, ALocallyFilteredProductRaisesNothing) {
-  gSPCLocalOnly = true;
+  OptionsForTests().spcLocalOnly = true;
   gLocationSet.states = {"FL"};
   Serve("SELWNSUS", "SEL9_202205012048.txt");
   Cell(1, kColCheck, "YES");

@@ -61,7 +61,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gExiting = gStopRequested = false;
   }
   void TearDown() override { RunningTasks::Instance().Reset(); }
@@ -110,8 +110,8 @@ TEST_F(MainWindowTest, TabsMenusAndStatusAfterInitialisation) {
   EXPECT_EQ(Find<QComboBox>(w, "cmbSWRState1")->currentText(), "Alabama");
   EXPECT_EQ(Find<QComboBox>(w, "cmbSWRLoc1")->currentText(), "Nowhere");
   EXPECT_TRUE(w.PanelHasLocation(1));
-  EXPECT_EQ(gEMWINTextDir, env.home() + "/EMWINIngest/Text/");
-  EXPECT_EQ(gEMWINVersions, 1);
+  EXPECT_EQ(Options().emwinTextDir, env.home() + "/EMWINIngest/Text/");
+  EXPECT_EQ(Options().emwinVersions, 1);
   EXPECT_EQ(Find<QLineEdit>(w, "txtCityStateZip")->text(), "New York, NY");
   EXPECT_EQ(Find<QPushButton>(w, "cmdJumpmark0")->text(), gJumpmarks[0].Caption);
   EXPECT_FALSE(gJumpmarks[0].Caption.isEmpty());

@@ -38,7 +38,7 @@ class SettingsDialogTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", (env.root() + "/config").toUtf8());
     settings.SaveSetting("Settings", "Time", "5");
     settings.SaveSetting("Settings", "CrawlTime", "5");
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     platform::setMessageHandler(
         [this](const QString& text, const QString& title, platform::MsgIcon) { messages << title + ": " + text; });
     platform::setChoiceHandler([this](const QString& text, const QString&, platform::Buttons, platform::MsgIcon) {
@@ -80,26 +80,26 @@ TEST_F(SettingsDialogTest, TheBoxesMirrorTheirSpinners) {
   timer->setText("75");
   EXPECT_EQ(timer->text(), "15");
   EXPECT_EQ(Find<QScrollBar>(d, "vsbTime")->value(), 15);
-  EXPECT_EQ(gCheckInterval, 15);
+  EXPECT_EQ(Options().checkInterval, 15);
   timer->setText("1.4");
   EXPECT_EQ(timer->text(), "1.4") << "a valid text stays as typed";
-  EXPECT_EQ(gCheckInterval, 1);
+  EXPECT_EQ(Options().checkInterval, 1);
   Find<QScrollBar>(d, "vsbCrawler")->setValue(120);
   EXPECT_EQ(Find<QLineEdit>(d, "txtCrawlerSpeed")->text(), "120");
-  EXPECT_EQ(gCrawlSpeed, 120);
+  EXPECT_EQ(Options().crawlSpeed, 120);
 
   // The lifetime: its spinner acts at once, the store only at the save.
   Find<QScrollBar>(d, "vsbScrollTime")->setValue(10);
-  EXPECT_EQ(gCrawlTime, 10);
+  EXPECT_EQ(Options().crawlTime, 10);
   EXPECT_EQ(Find<QLineEdit>(d, "txtCrawlerTime")->text(), "10");
   EXPECT_EQ(settings.GetSetting("Settings", "CrawlTime", ""), "5");
   // The proxy boxes follow their check box.
   EXPECT_FALSE(Find<QLineEdit>(d, "txtProxy")->isEnabled());
   Find<QCheckBox>(d, "chkProxy")->click();
   EXPECT_TRUE(Find<QLineEdit>(d, "txtProxy")->isEnabled());
-  EXPECT_TRUE(gUseProxy);
+  EXPECT_TRUE(Options().useProxy);
   Find<QRadioButton>(d, "optSys")->click();
-  EXPECT_TRUE(gStartInTray);
+  EXPECT_TRUE(Options().startInTray);
 }
 
 // Opening the dialog cancels nothing; a real change of the data source
@@ -112,7 +112,7 @@ TEST_F(SettingsDialogTest, TheDataSource) {
 
   answer = platform::Answer::Cancel;
   d.ChooseDataSource(1);
-  EXPECT_EQ(gServerIndex, 1);
+  EXPECT_EQ(Options().dataSource, DataSource::EmwinReceiver);
   EXPECT_EQ(services.log.filter("cancel").size(), 5) << services.log.join(", ").toStdString();
   EXPECT_TRUE(messages.last().startsWith("asked: You have chosen to use the Galecre")) << messages.last().toStdString();
   EXPECT_TRUE(services.log.filter("EMWIN").isEmpty()) << "Cancel opens nothing";
@@ -181,7 +181,7 @@ TEST_F(SettingsDialogTest, TheCrawlerTestAndSaveAndExit) {
   EXPECT_EQ(settings.GetSetting("Settings", "ProxyServer", ""), "proxy.example.net");
   EXPECT_EQ(settings.GetSetting("Settings", "CrawlTime", ""), "5") << "a lifetime the load could not use is not stored";
   EXPECT_EQ(settings.GetSetting("Settings", "Max", ""), "True");
-  EXPECT_EQ(gCheckInterval, 7);
+  EXPECT_EQ(Options().checkInterval, 7);
 }
 
 TEST_F(SettingsDialogTest, Screenshot) {

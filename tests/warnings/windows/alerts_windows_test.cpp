@@ -124,10 +124,10 @@ class AlertsTest : public ::testing::Test {
     gLocationSet = LocationSet{};
     gLocationSet.offices = {"KDMX"};
     gLocationSet.countyCodes = {"IAC127", "IAC169"};
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gStopRequested = gExiting = false;
-    gCrawlSpeed = 50;
-    gCrawlTime = 5;
+    OptionsForTests().crawlSpeed = 50;
+    OptionsForTests().crawlTime = 5;
     RunningTasks::Instance().Reset();
 
     // Every alert for tornado warnings; statements sound too.
@@ -289,7 +289,7 @@ TEST_F(AlertsTest, CrawlersCloseByAcknowledgeLifetimeOrAMissingProduct) {
   open[0]->cmdClose->click();
   ASSERT_TRUE(testing_support::WaitUntil([] { return Crawlers().size() == 2; }));
   EXPECT_EQ(gCrawlerCount, 2);
-  gCrawlTime = 2;
+  OptionsForTests().crawlTime = 2;
   open = Crawlers();
   open[0]->MinuteTick();
   EXPECT_TRUE(open[0]->isVisible());

@@ -63,7 +63,7 @@ class GridTest : public ::testing::Test {
     gLocationSet = LocationSet{};
     gLocationSet.offices = {"KDMX", "KOAX"};
     gLocationSet.countyCodes = {"IAC127", "IAC169"};
-    gServerIndex = 0;
+    OptionsForTests().dataSource = DataSource::Internet;
     gStopRequested = gExiting = false;
     ActiveWarningsModel::Instance().Replace({});
     ForgetLiveAlarmTable();
