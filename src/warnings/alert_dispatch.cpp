@@ -9,8 +9,6 @@
 #include "warnings/warn_type.h"
 
 int gCrawlerCount = 0;
-int gCrawlerLeft = 0;
-int gCrawlerTop = 0;
 
 namespace {
 
@@ -38,19 +36,14 @@ std::optional<CrawlerColours> CrawlerColoursFor(const QString& displayName) {
   return std::nullopt;
 }
 
-QPoint PlaceCrawler(const QSize& screen, const QSize& window, int openCrawlers) {
+QPoint PlaceCrawler(const QSize& screen, const QSize& window, int openCrawlers, QPoint& last) {
   if (openCrawlers < 2) {
-    gCrawlerLeft = (screen.width() - window.width()) / 2;
-    gCrawlerTop = (screen.height() - window.height()) / 2;
-    return {gCrawlerLeft, gCrawlerTop};
+    last = {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2};
+    return last;
   }
-  gCrawlerLeft += 200;
-  gCrawlerTop += 400;
-  if (gCrawlerTop + window.height() > screen.height()) {
-    gCrawlerLeft = 100;
-    gCrawlerTop = 100;
-  }
-  return {gCrawlerLeft, gCrawlerTop};
+  last += QPoint(200, 400);
+  if (last.y() + window.height() > screen.height()) last = {100, 100};
+  return last;
 }
 
 QString CrawlerCaption(const QString& displayName, const QString& englishExpire) {

@@ -12,9 +12,6 @@
 
 // The open alert crawlers: the number of crawler windows of alerts open now.
 extern int gCrawlerCount;
-// Where the last crawler was placed (twips).
-extern int gCrawlerLeft;
-extern int gCrawlerTop;
 
 // The marquee colours a crawler takes from the product's display name
 // (OLE colours); nullopt keeps the crawler's own.
@@ -26,9 +23,9 @@ struct CrawlerColours {
 std::optional<CrawlerColours> CrawlerColoursFor(const QString& displayName);
 
 // The place of a new crawler window, all in twips: centred while it is the
-// only one, else 200 right and 400 down from the last one, back to
-// (100, 100) when its bottom would pass the screen's.  Remembers the place.
-QPoint PlaceCrawler(const QSize& screen, const QSize& window, int openCrawlers);
+// only one, else 200 right and 400 down from the last one (last), back to
+// (100, 100) when its bottom would pass the screen's.  last takes the place.
+QPoint PlaceCrawler(const QSize& screen, const QSize& window, int openCrawlers, QPoint& last);
 
 // A crawler to open.
 struct CrawlerRequest {

@@ -170,13 +170,14 @@ TEST(Crawlers, ColoursAndTheCascade) {
   // The first crawler centred, the next stepping right and down, back to
   // (100, 100) when the bottom would pass the screen's.
   const QSize screen(19200, 10800), window(9000, 2000);
-  EXPECT_EQ(PlaceCrawler(screen, window, 1), QPoint(5100, 4400));
-  EXPECT_EQ(PlaceCrawler(screen, window, 2), QPoint(5300, 4800));
+  QPoint cascade;
+  EXPECT_EQ(PlaceCrawler(screen, window, 1, cascade), QPoint(5100, 4400));
+  EXPECT_EQ(PlaceCrawler(screen, window, 2, cascade), QPoint(5300, 4800));
   QPoint last;
-  for (int n = 3; n <= 14; ++n) last = PlaceCrawler(screen, window, n);
+  for (int n = 3; n <= 14; ++n) last = PlaceCrawler(screen, window, n, cascade);
   EXPECT_EQ(last.y() + window.height() <= screen.height(), true);
-  gCrawlerTop = 8500;
-  EXPECT_EQ(PlaceCrawler(screen, window, 2), QPoint(100, 100));
+  cascade.setY(8500);
+  EXPECT_EQ(PlaceCrawler(screen, window, 2, cascade), QPoint(100, 100));
 }
 
 class MailTest : public ::testing::Test {

@@ -125,8 +125,8 @@ void QtCrawlerWindows::OpenCrawler(const CrawlerRequest& request) {
   const QRect screen =
       QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
   const QSize window(PixelsToTwips(crawler->frameGeometry().width()), PixelsToTwips(crawler->frameGeometry().height()));
-  const QPoint place =
-      PlaceCrawler(QSize(PixelsToTwips(screen.width()), PixelsToTwips(screen.height())), window, gCrawlerCount);
+  const QPoint place = PlaceCrawler(QSize(PixelsToTwips(screen.width()), PixelsToTwips(screen.height())), window,
+                                    gCrawlerCount, lastPlace_);
   crawler->move(screen.topLeft() + QPoint(TwipsToPixels(place.x()), TwipsToPixels(place.y())));
   SetMarquee(crawler->MsgScroller1, "Text", request.text);
   crawler->show();

@@ -47,6 +47,9 @@ class CrawlerWindow : public QWidget {
 class QtCrawlerWindows : public CrawlerWindows {
  public:
   void OpenCrawler(const CrawlerRequest& request) override;
+
+ private:
+  QPoint lastPlace_;  // of the crawler opened last, in twips
 };
 
 // The settings dialog's test crawler: white on red, centred, "View Text"
