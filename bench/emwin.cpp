@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::atoi(argv[1]) : 20;
   QTemporaryDir home;
   qputenv("GALECREST_HOME", home.path().toUtf8());
-  SetEmwinStore(home.path() + "/EMWINIngest/Text/", home.path() + "/EMWINIngest/Graphics/", 1);
+  UseEmwinStore(home.path() + "/EMWINIngest/Text/", home.path() + "/EMWINIngest/Graphics/", 1);
   QDir().mkpath(Options().emwinTextDir);
   QDir().mkpath(Options().emwinGraphicsDir);
   const QList<QByteArray> packets = SerialPackets(QStringLiteral(GALECREST_EMWIN_CAPTURE));

@@ -44,7 +44,7 @@ bool LoadEmwinStore(CRegSettings& settings) {
   return ok;
 }
 
-void SetEmwinStore(const QString& textDir, const QString& graphicsDir, int versions) {
+void UseEmwinStore(const QString& textDir, const QString& graphicsDir, int versions) {
   ProgramOptions& options = Writable();
   options.emwinVersions = versions;
   options.emwinTextDir = FolderWithSeparator(textDir);

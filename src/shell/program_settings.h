@@ -56,7 +56,7 @@ ProgramOptions& OptionsForTests();
 // the stored number of versions is no number (the number in force stays).
 bool LoadEmwinStore(CRegSettings& settings);
 // The EMWIN ingest set-up's save: its folders and number of versions take effect.
-void SetEmwinStore(const QString& textDir, const QString& graphicsDir, int versions);
+void UseEmwinStore(const QString& textDir, const QString& graphicsDir, int versions);
 // The receiver's switch: the EMWIN receiver takes over as data source while
 // data flows, and gives way to the Internet servers when the set-up says so.
 // The exit saves the source in force.

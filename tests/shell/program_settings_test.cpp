@@ -232,7 +232,7 @@ TEST_F(ProgramSettingsTest, TheStoreFoldersEndInASeparatorOnceInForce) {
     EXPECT_EQ(Options().emwinGraphicsDir, c.inForce) << c.stored;
     EXPECT_EQ(settings.GetSetting("Settings", "EMWINTextDir", "none"), c.stored) << "stored as typed";
 
-    SetEmwinStore(c.stored, c.stored, 3);
+    UseEmwinStore(c.stored, c.stored, 3);
     EXPECT_EQ(Options().emwinTextDir, c.inForce) << c.stored;
     EXPECT_EQ(Options().emwinGraphicsDir, c.inForce) << c.stored;
     EXPECT_EQ(Options().emwinVersions, 3);

@@ -237,7 +237,7 @@ void EmwinSetupDialog::SaveAndExit() {
     s.switchToBackup = form_.chkSwitchOver;
     s.switchToInternet = form_.chkInternetSwitch;
   }
-  SetEmwinStore(form_.txtTextDir, form_.txtGraphicsDir, *VersionsNumber(form_.txtVersions));
+  UseEmwinStore(form_.txtTextDir, form_.txtGraphicsDir, *VersionsNumber(form_.txtVersions));
   close();
 }
 
