@@ -210,7 +210,7 @@ TEST_F(EmwinTest, ARepeatedTransmissionIsStoredWhole) {
     view.statuses.clear();
     view.stored.clear();
     Batch(reader, packets);
-    const QString path = gEMWINTextDir + QString::fromLatin1(name);
+    const QString path = Options().emwinTextDir + QString::fromLatin1(name);
     if (c.stored) {
       EXPECT_EQ(readFile(path), whole);
       EXPECT_EQ(view.stored.count(QString::fromLatin1(name)), 1);
@@ -226,7 +226,7 @@ TEST_F(EmwinTest, ARepeatedTransmissionIsStoredWhole) {
   Batch(reader, {MakePacket("LEAD9000.TXT", 1, 1, date, "lead"), MakePacket("REPEAT01.TXT", 1, 3, date, "other"),
                  MakePacket("REPEAT01.TXT", 2, 3, date, "other"), MakePacket("REPEAT01.TXT", 3, 3, date, "other"),
                  MakePacket("TAIL9000.TXT", 1, 1, date, "tail")});
-  EXPECT_EQ(readFile(gEMWINTextDir + "REPEAT01.TXT"), whole);
+  EXPECT_EQ(readFile(Options().emwinTextDir + "REPEAT01.TXT"), whole);
   EXPECT_TRUE(view.statuses.contains(PacketLine("Ignoring Duplicate", "REPEAT01.TXT", 3, 3)));
 }
 
