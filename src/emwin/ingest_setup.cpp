@@ -89,6 +89,9 @@ void IngestSetupForm::SetSpinner(int value) {
 }
 
 std::optional<QString> IngestSetupForm::Save(CRegSettings& settings) {
+  // An empty box names no folder: with its separator it would be the root of the file system.
+  if (txtTextDir.trimmed().isEmpty() || txtGraphicsDir.trimmed().isEmpty())
+    return QStringLiteral("The EMWIN Text Directory Does Not Exist. Please create it.");
   txtTextDir = WithSeparator(txtTextDir);
   txtGraphicsDir = WithSeparator(txtGraphicsDir);
   if (!QDir(txtTextDir).exists() || !QDir(txtGraphicsDir).exists())

@@ -568,10 +568,23 @@ TEST_F(SetupDialogTest, SaveAndExitChecksTheFoldersAndWritesInItsOrder) {
     EXPECT_EQ(EmwinSetupDialog::Loaded(), &d) << "the dialog stays open";
     EXPECT_FALSE(settings.GetAllSettings("Settings").has_value()) << "nothing is saved";
   }
+  // An empty folder box names no folder, though "/" exists.
+  d.txtVersions->setText("4");
+  for (QLineEdit* box : {d.txtTextDir, d.txtGraphicsDir}) {
+    const QString kept = box->text();
+    box->clear();
+    messages.clear();
+    d.SaveAndExit();
+    EXPECT_EQ(messages, QStringList{"The EMWIN Text Directory Does Not Exist. Please create it."});
+    EXPECT_EQ(EmwinSetupDialog::Loaded(), &d) << "the dialog stays open";
+    EXPECT_FALSE(settings.GetAllSettings("Settings").has_value()) << "nothing is saved";
+    box->setText(kept);
+  }
+  messages.clear();
 
   d.txtVersions->setText("4");
   d.SaveAndExit();
-  EXPECT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+  EXPECT_EQ(messages.size(), 0) << messages.join("\n").toStdString();
   EXPECT_EQ(EmwinSetupDialog::Loaded(), nullptr);
   const auto stored = settings.GetAllSettings("Settings");
   ASSERT_TRUE(stored.has_value());
