@@ -96,6 +96,8 @@ QCoro::Task<> SPCGDL() {
   if (Running()) co_return;  // a start during a run is dropped
   Running() = true;
   const QString tag = QStringLiteral("SPCGDL");
+  // Only a stop asked for during the run ends it (the exit road's always).
+  const int stopsBefore = StopRequestCount();
   MainFrame& frame = Frame();
   CycleTransfer& inet = TextCycles::Instance().TransferOf(Group::National);
 
@@ -120,7 +122,7 @@ QCoro::Task<> SPCGDL() {
     }
     const int percent = count > 0 ? int(std::nearbyint(written * 100.0 / count)) : 0;
     frame.SetCaption(QStringLiteral(" Galecrest   [Checking for new national graphics...%1% Done]").arg(percent));
-    if (gStopRequested) {
+    if (gExiting || StopRequestCount() != stopsBefore) {
       LogVerbose(tag, QString());
       Running() = false;
       co_return;

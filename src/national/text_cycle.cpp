@@ -209,8 +209,10 @@ QCoro::Task<> TextCycles::Run(Group group) {
   const QString tag = QLatin1String(t.tag);
   CycleTransfer& inet = TransferOf(group);
   MainFrame& frame = Frame();
-  // A stop asked for earlier does not end this run (the exit road's does).
-  if (!gExiting) gStopRequested = false;
+  // A stop asked for earlier does not end this run (the exit road's does);
+  // the flag stays as it is for a warning check that runs meanwhile.
+  const int stopsBefore = StopRequestCount();
+  const auto stopped = [stopsBefore] { return gExiting || StopRequestCount() != stopsBefore; };
 
   int soundRow = 0, totalWeight = 0, taken = 0;
   QString bundleWord;
@@ -277,7 +279,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
     const QString line = lines->at(at);
     if (!Checked(row)) continue;
     if (national) {
-      if (gStopRequested) {
+      if (stopped()) {
         failed(0, QString(), false);
         co_return;
       }
@@ -293,7 +295,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
     while (!rest.isEmpty()) {
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(taken, totalWeight)) +
                        QStringLiteral("% Done]"));
-      if (gStopRequested) {
+      if (stopped()) {
         failed(0, QString(), false);
         co_return;
       }

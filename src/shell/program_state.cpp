@@ -11,6 +11,17 @@ bool gExiting = false;
 int gRequestTimeout = 60;
 QString gPrinterName;
 
+namespace {
+int stopRequests = 0;
+}  // namespace
+
+void RequestStop() {
+  gStopRequested = true;
+  ++stopRequests;
+}
+
+int StopRequestCount() { return stopRequests; }
+
 QString PrimaryProductFolder() {
   return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/");
 }

@@ -28,6 +28,13 @@ QString PrimaryProductFolder();
 // Stop the running download work / exit requested.
 extern bool gStopRequested;
 extern bool gExiting;
+// A stop request (the Stop command, the exit road): sets gStopRequested and
+// counts the request.  A run that must not be ended by a stop asked for
+// before it began notes the count at its start and stops only when it has
+// grown, rather than clearing the flag that another run may still have to
+// see.
+void RequestStop();
+int StopRequestCount();
 // Request time-out of downloads, in seconds.
 extern int gRequestTimeout;
 // The printer the program prints on (the setting "Printer" when the system has it, else the default).

@@ -34,7 +34,7 @@ void ShutdownRoad::CancelTransfers() {
 
 void ShutdownRoad::RequestExit() {
   gExiting = true;
-  gStopRequested = true;
+  RequestStop();
   // Every running task is asked to stop and its download cancelled; the
   // shutdown timer then waits until the tasks have ended.
   actions_.SetStatus(QStringLiteral("Closing connections..."));
@@ -57,7 +57,7 @@ bool ShutdownRoad::QueryUnload(UnloadMode mode) {
   if (mode == UnloadMode::SystemShutdown) sessionEnding_ = true;
   actions_.ReleaseHotSpots();
   actions_.StopPollingTimers();
-  gStopRequested = true;
+  RequestStop();
   if (AnyTransferBusy()) {
     actions_.StartShutdownTimer();
     actions_.SetStatus(QStringLiteral("Closing connections..."));

@@ -366,15 +366,32 @@ TEST_F(CycleTest, AReadOnlyEmwinStoreStaysAsItIs) {
   EXPECT_TRUE(server.Requests().isEmpty());
 }
 
-TEST_F(CycleTest, AfterAStopTheNextRunStillRuns) {
+TEST_F(CycleTest, OnlyAStopAskedForDuringTheRunEndsIt) {
   ServeNational();
   Check({1});
-  gStopRequested = true;  // the Stop command, some time before
+  RequestStop();  // the Stop command, meant for a warning check that is running
   Await(TextCycles::Instance().SPCTDL(), 60000);
   EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
-  EXPECT_FALSE(gStopRequested);
+  EXPECT_TRUE(gStopRequested) << "the run leaves the request to the check it was meant for";
+  gStopRequested = false;
+
+  // A stop while the run waits for its bundle ends it.
+  QDir(platform::programPath("national")).removeRecursively();
+  server.SetFault("/weather/KSPC.zip", ProductServer::Hold{});
+  frame.calls.clear();
+  QCoro::Task<> run = TextCycles::Instance().SPCTDL();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  RequestStop();
+  server.Release("/weather/KSPC.zip");
+  Await(std::move(run), 60000);
+  EXPECT_FALSE(frame.calls.contains("status National Text Download complete"));
+  EXPECT_TRUE(Stored("national").isEmpty());
+  server.ClearFault("/weather/KSPC.zip");
+  gStopRequested = false;
+
   // The exit road's stop ends the run.
-  gStopRequested = gExiting = true;
+  gExiting = true;
+  RequestStop();
   Check({10});
   frame.calls.clear();
   Await(TextCycles::Instance().TPCDL(), 60000);

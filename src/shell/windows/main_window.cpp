@@ -572,7 +572,7 @@ void MainWindow::BuildMenus() {
   Bind(AddAction(file, "mnuDownload", QStringLiteral("Manual Bulletin &Update"), Key(Qt::Key_F1)),
        Command::ManualUpdate);
   connect(AddAction(file, "mnuStop", QStringLiteral("&Stop Bulletin Update"), Key(Qt::Key_F5)), &QAction::triggered,
-          this, [] { gStopRequested = true; });
+          this, [] { RequestStop(); });
   Bind(AddAction(file, "mnuRequest", QStringLiteral("Open Text &Browser..."), Key(Qt::CTRL | Qt::Key_B)),
        Command::OpenBrowser);
   Bind(AddAction(file, "mnuPrintSummary", QStringLiteral("&Print Bulletin Summary...")), Command::PrintSummary);
