@@ -260,11 +260,18 @@ void ProgramSettingsDialog::Show() {
   if (txtEMWINGraphics->text() != form_.txtEMWINGraphics) txtEMWINGraphics->setText(form_.txtEMWINGraphics);
   // What each data source shows.
   const DataSource source = DataSource(form_.dataSource);
+  const bool emwinBefore = !fEMWIN->isHidden();
   fEMWIN->setVisible(source == DataSource::EmwinReceiver || source == DataSource::EmwinNetwork);
   txtEMWINText->setReadOnly(source == DataSource::EmwinReceiver);
   txtEMWINGraphics->setReadOnly(source == DataSource::EmwinReceiver);
   frameTimer->setVisible(source == DataSource::Internet);
   lblData->setVisible(source != DataSource::Internet);
+  // The dialog takes the size of what it shows now: back to the Internet
+  // servers it loses the room the EMWIN folders took.
+  if (emwinBefore != !fEMWIN->isHidden() && isVisible()) {
+    layout()->activate();
+    adjustSize();
+  }
   showing_ = false;
 }
 

@@ -142,6 +142,23 @@ TEST_F(SettingsDialogTest, TheDataSource) {
   EXPECT_TRUE(services.log.isEmpty()) << "no offer in this source";
 }
 
+TEST_F(SettingsDialogTest, BackToTheInternetServersTheDialogTakesItsOwnSizeAgain) {
+  ProgramSettingsDialog& d = Dialog();
+  QCoreApplication::processEvents();
+  const QSize internet = d.size();
+  auto* list = Find<QComboBox>(d, "cmbURL1");
+  list->setFocus();
+  answer = platform::Answer::Cancel;
+  QTest::keyClick(list, Qt::Key_Down);  // "EMWIN Standalone"
+  ASSERT_EQ(Options().dataSource, DataSource::EmwinReceiver);
+  QCoreApplication::processEvents();
+  EXPECT_GT(d.height(), internet.height()) << "the EMWIN folders take room";
+  QTest::keyClick(list, Qt::Key_Up);  // back to the Internet servers
+  ASSERT_EQ(Options().dataSource, DataSource::Internet);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d.size(), internet);
+}
+
 TEST_F(SettingsDialogTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
   ProgramSettingsDialog& d = Dialog();
   const QString entry = env.root() + "/config/autostart/galecrest.desktop";
