@@ -132,7 +132,7 @@ void StartupSequence::OrderedStartup() {
           setting::openmessage);
     for (int panel = 0; panel < 2; ++panel)
       if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
-    host_.ApplyWindowMode(program.minimised, program.tray);
+    host_.ApplyWindowMode(program.minimised, program.tray, program.maximised);
     host_.LoadWarnings();
     if (program.checkAtStartup) host_.GetWarnings();
     if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();

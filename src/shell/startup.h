@@ -40,6 +40,7 @@ class StartupHost {
     bool checkAtStartup = false;
     bool minimised = false;
     bool tray = false;
+    bool maximised = false;
   };
   virtual ProgramSettings LoadProgramSettings() = 0;
   virtual void InitMainWindow() = 0;
@@ -49,7 +50,7 @@ class StartupHost {
   virtual void ShowOneTimeMessage(const QString& text, const setting::Key& key) = 0;
   virtual bool PanelHasLocation(int panel) = 0;
   virtual void RefreshPanel(int panel) = 0;
-  virtual void ApplyWindowMode(bool minimised, bool tray) = 0;
+  virtual void ApplyWindowMode(bool minimised, bool tray, bool maximised) = 0;
   virtual void LoadWarnings() = 0;
   virtual void GetWarnings() = 0;
   virtual void OpenEmwinAndStart() = 0;

@@ -52,8 +52,8 @@ struct RecordingHost : StartupHost {
   }
   bool PanelHasLocation(int panel) override { return panelLocation[panel]; }
   void RefreshPanel(int panel) override { calls << QString("RefreshPanel %1").arg(panel); }
-  void ApplyWindowMode(bool minimised, bool tray) override {
-    calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray);
+  void ApplyWindowMode(bool minimised, bool tray, bool maximised) override {
+    calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray) + (maximised ? " maximised" : "");
   }
   void LoadWarnings() override { calls << "LoadWarnings"; }
   void GetWarnings() override { calls << "GetWarnings"; }
@@ -201,6 +201,13 @@ TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {
   EXPECT_EQ(host.calls, QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow",
                                      "ApplyWindowMode 1 0", "LoadWarnings", "StartPollingTimers", "UnloadSplash"}));
   EXPECT_FALSE(gMapUploadEnabled);
+}
+
+TEST_F(StartupTest, TheMaximisedWindowModeReachesTheWindow) {
+  host.program = {false, false, false, true};
+  host.panelLocation[0] = false;
+  startup.OrderedStartup();
+  EXPECT_TRUE(host.calls.contains("ApplyWindowMode 0 0 maximised")) << host.calls.join(", ").toStdString();
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ class ProgramHost : public StartupHost {
     programSettings_ = std::make_unique<ProgramSettingsForm>();
     programSettings_->Load(settings_);
     return {programSettings_->chkStartup == 1, programSettings_->windowMode == WindowMode::Minimized,
-            programSettings_->windowMode == WindowMode::Tray};
+            programSettings_->windowMode == WindowMode::Tray, programSettings_->windowMode == WindowMode::Maximized};
   }
   void InitMainWindow() override { Window().InitForm(); }
   void ShowMainWindow() override { Window().show(); }
@@ -155,7 +155,9 @@ class ProgramHost : public StartupHost {
   }
   bool PanelHasLocation(int panel) override { return Window().PanelHasLocation(panel); }
   void RefreshPanel(int panel) override { Services().conditions->RefreshPanel(panel); }
-  void ApplyWindowMode(bool minimised, bool tray) override { Window().ApplyStartupMode(minimised, tray); }
+  void ApplyWindowMode(bool minimised, bool tray, bool maximised) override {
+    Window().ApplyStartupMode(minimised, tray, maximised);
+  }
   void LoadWarnings() override { Services().warnings->LoadWarnings(); }
   void GetWarnings() override { Services().warnings->GetWarnings(); }
   void OpenEmwinAndStart() override { Services().emwin->OpenAndStart(); }

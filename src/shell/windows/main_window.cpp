@@ -1068,12 +1068,14 @@ void MainWindow::ShowOnFirstTab() {
   activateWindow();
 }
 
-void MainWindow::ApplyStartupMode(bool minimised, bool tray) {
+void MainWindow::ApplyStartupMode(bool minimised, bool tray, bool maximised) {
   if (tray && HasTray()) {
     hide();
   } else if (minimised || tray) {
     // Without a tray the window could never come back once hidden: it starts minimised instead.
     showMinimized();
+  } else if (maximised) {
+    showMaximized();
   }
 }
 
