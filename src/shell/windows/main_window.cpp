@@ -767,10 +767,10 @@ void MainWindow::BuildConditionsTab() {
     auto* g = new QGridLayout(c.frameObs);
     c.cmbSWRState = cmbSWRState[i] = named(new QComboBox, id("cmbSWRState"));
     c.cmbSWRLoc = cmbSWRLoc[i] = named(new QComboBox, id("cmbSWRLoc"));
-    for (QComboBox* box : {c.cmbSWRState, c.cmbSWRLoc}) {
-      box->setEditable(true);
-      box->setInsertPolicy(QComboBox::NoInsert);
-    }
+    // The region is picked from its list (typing picks the region typed);
+    // the location box also holds a saved location that is no longer listed.
+    c.cmbSWRLoc->setEditable(true);
+    c.cmbSWRLoc->setInsertPolicy(QComboBox::NoInsert);
     c.cmdHWR = named(new QPushButton(QStringLiteral("Retrieve")), id("cmdHWR"));
     c.cmdHWR->setStyleSheet(QStringLiteral("background-color: #00ffff"));
     c.cmdHWR->setToolTip(
@@ -822,8 +822,7 @@ void MainWindow::BuildConditionsTab() {
     connect(c.cmbSWRLoc, &QComboBox::activated, this, [this, i] {
       Services().conditions->ChooseLocation(i, cmbSWRState[i]->currentText(), cmbSWRLoc[i]->currentText());
     });
-    for (QComboBox* box : {c.cmbSWRState, c.cmbSWRLoc})
-      connect(box, &QComboBox::editTextChanged, this, [i] { Services().conditions->ClearPanel(i); });
+    connect(c.cmbSWRLoc, &QComboBox::editTextChanged, this, [i] { Services().conditions->ClearPanel(i); });
     cl->addWidget(c.frameObs);
   }
   SSTab1->addTab(conditions, QStringLiteral("Current Conditions"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -113,6 +114,18 @@ TEST_F(ConditionsWindowsTest, TheListsReadTheTableAndTypingEmptiesThePanel) {
     window->show();
     window->grab().save(QString::fromLocal8Bit(shots) + "/conditions.png");
   }
+
+  // Typing into the region list picks the region typed, whose locations follow.
+  auto* regions = Find<QComboBox>(*window, "cmbSWRState1");
+  regions->setFocus();
+  if (regions->findText("Arkansas") < 0) regions->addItem("Arkansas");
+  QTest::keyClicks(regions, "Arkansas");
+  EXPECT_EQ(regions->currentText(), "Arkansas");
+  EXPECT_EQ(locations->currentText(), "Little Rock");
+  EXPECT_EQ(Panel(1).roundupName, "LITTLE ROCK");
+  ChooseRegion(1, "Kansas");
+  locations->setCurrentIndex(1);
+  emit locations->activated(1);
 
   // Typing into a list empties its panel; the other panel keeps its texts.
   Panel(0).lblWeather = " Sunny";
