@@ -56,7 +56,11 @@ void PacketReader::Status(const QString& text) {
 }
 
 void PacketReader::ProductStored(const QString& name) {
-  if (view_) view_->ProductStored(name);
+  if (!view_) return;
+  // The list keeps 100 entries and the newest: the products of a batch are
+  // reported together, at its end.
+  if (view_->RecentCount() > 100) view_->RemoveRecentAt(100);
+  view_->ProductStored(name);
 }
 
 void PacketReader::Start() { receiveBuffer_.clear(); }
@@ -114,6 +118,12 @@ void PacketReader::ProcessData(PacketPort& port) {
 void PacketReader::ProcessBatch(const QByteArray& batch) {
   const qsizetype sync = batch.indexOf(kSync);
   if (sync < 0) return;
+  // The products the batch completes are stored together at its end.
+  struct Batch {
+    ProductStore& store;
+    explicit Batch(ProductStore& s) : store(s) { store.BeginBatch(); }
+    ~Batch() { store.EndBatch(); }
+  } storing(store_);
   Examine(carriedTail_ + batch.left(sync));
   // The packets from the sync on, 1116 bytes each; after a bad one the cut
   // goes on from the next sync, so one bad byte costs one packet.
@@ -212,7 +222,7 @@ bool PacketReader::Examine(const QByteArray& piece) {
   long long sum = 0;
   for (char c : block) sum += static_cast<unsigned char>(c);
   if (sum != *checksum) return Bad(badChecksum), false;
-  if (text) block.replace('\0', QByteArray());
+  // The store takes the NUL bytes out of text (a text product sent as a zip keeps them).
   store_.FileStore(block, name, QString::fromLatin1(date), int(*part), int(*total), folder);
   return true;
 }

@@ -1,11 +1,16 @@
 #include "product_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <utility>
 
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
@@ -16,44 +21,36 @@
 
 namespace {
 
-// The part map: "N" + date + one flag per part, or "Y" + date.
-struct PartMap {
-  bool exists = false;
-  bool complete = false;
-  QString date;
-  QString flags;
-};
+// Files staged at most before they are put in place (each holds a descriptor).
+constexpr size_t kMaxStaged = 64;
 
-// The part maps as last written, so that a part does not read its map back.
-QHash<QString, QString>& MapCache() {
-  static QHash<QString, QString> cache;
-  return cache;
+// Where the files of a store folder are written before they are renamed in
+// place: hidden, in the same file system.  Staged files are named as the
+// files they become, which are upper-cased; the store's other working names
+// there have lower-case letters, so none can take another's place.
+QString StagingFolder(const QString& folder) { return folder + QStringLiteral(".new/"); }
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += n;
+  }
+  return true;
 }
 
-PartMap ReadMap(const QString& path, const QString& date, int total) {
-  PartMap map;
-  QString line;
-  if (auto cached = MapCache().constFind(path); cached != MapCache().cend()) {
-    line = *cached;
-  } else {
-    const auto lines = platform::readLines(path);
-    if (!lines || lines->isEmpty()) return map;
-    line = lines->first();
-  }
-  map.exists = true;
-  // The same transmission: the date itself, compared whole.
-  if (line.startsWith(QLatin1Char('Y')) && line.mid(1) == date) {
-    map.complete = true;
-    map.date = date;
-  } else if (line.startsWith(QLatin1Char('N')) && line.mid(1, date.size()) == date &&
-             line.size() == 1 + date.size() + total) {
-    const QString flags = line.mid(1 + date.size());
-    if (flags.count(QLatin1Char('*')) + flags.count(QLatin1Char('-')) == flags.size()) {
-      map.date = date;
-      map.flags = flags;
-    }
-  }
-  return map;
+bool IsText(const QString& name) {
+  return name.contains(QLatin1String(".TXT")) || name.contains(QLatin1String(".HTM"));
+}
+
+bool IsArchive(const QString& name) {
+  for (const char* kind : {".ZIP", ".ZIS", ".ZZZ", ".ZAP"})
+    if (name.contains(QLatin1String(kind))) return true;
+  return false;
 }
 
 // The part map is a working file: rewritten in place (its length changes
@@ -66,159 +63,286 @@ bool WriteMap(const QString& path, const QString& line) {
   }
   const QByteArray bytes = line.toLatin1() + "\r\n";
   if (file.size() != bytes.size() && !file.resize(bytes.size())) return false;
-  const bool written = file.seek(0) && file.write(bytes) == bytes.size();
-  if (written)
-    MapCache().insert(path, line);
-  else
-    MapCache().remove(path);
-  return written;
+  return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// to replaced in one step by a file with from's contents: a second name
+// for from's file, or where the file system has none, a copy flushed to the
+// disk first.
+bool CopyInPlace(const QString& from, const QString& to, const QString& folder) {
+  const QByteArray temp = QFile::encodeName(StagingFolder(folder) + QStringLiteral("version"));
+  ::unlink(temp.constData());
+  if (::link(QFile::encodeName(from).constData(), temp.constData()) != 0) {
+    const auto bytes = platform::readWholeFile(from);
+    if (!bytes) return false;
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, *bytes) && ::fdatasync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+      ::unlink(temp.constData());
+      return false;
+    }
+  }
+  const bool renamed = ::rename(temp.constData(), QFile::encodeName(to).constData()) == 0;
+  ::unlink(temp.constData());  // left when both names were one file already
+  return renamed;
+}
+
+// Everything in folder removed, the folder kept.
+void Empty(const QString& folder) {
+  QDir dir(folder);
+  for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    if (entry.isDir() && !entry.isSymLink())
+      QDir(entry.filePath()).removeRecursively();
+    else
+      dir.remove(entry.fileName());
+  }
 }
 
 }  // namespace
 
-bool ReplaceFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+ProductStore::~ProductStore() {
+  // The view may be gone: what is staged goes in place unreported.
+  view_ = nullptr;
+  Commit();
 }
 
 QString ProductStore::TrackFolder() { return platform::programPath(QStringLiteral("EMWINIngest/track/")); }
-QString ProductStore::TempFolder() { return platform::programPath(QStringLiteral("EMWINIngest/track/temp/")); }
 
 void ProductStore::Status(const QString& text) {
   if (view_) view_->Status(text);
 }
 
+void ProductStore::Failed(const QString& what, const QString& name) {
+  LogEvent(QStringLiteral("EMWIN Store"), 75, what + QStringLiteral("\r\nFilename: ") + name);
+}
+
+void ProductStore::EndBatch() {
+  if (batchDepth_ > 0 && --batchDepth_ > 0) return;
+  Commit();
+}
+
 void ProductStore::FileStore(const QByteArray& block, const QString& name, const QString& date, int part, int total,
                              const QString& folder) {
-  const QString temp = TempFolder() + name;
-  const QString mapPath = TrackFolder() + name;
-  const QString partText = QStringLiteral("  Part %1 of %2").arg(part).arg(total);
-  auto fail = [&](const QString& what) {
-    LogEvent(QStringLiteral("EMWIN Store"), 75, what + QStringLiteral("\r\nFilename: ") + name);
-  };
-  // A transmission that cannot be assembled whole is dropped: neither its
-  // map nor its file may claim a part the other lacks.
-  auto drop = [&](const QString& what) {
-    fail(what);
-    QFile::remove(temp);
-    QFile::remove(mapPath);
-    MapCache().remove(mapPath);
-  };
+  BeginBatch();
+  Take(block, name, date, part, total, folder);
+  EndBatch();
+}
 
-  PartMap map = ReadMap(mapPath, date, total);
-  if (map.complete) {
+ProductStore::Assembly& ProductStore::AssemblyOf(const QString& name) {
+  auto it = assemblies_.find(name);
+  if (it != assemblies_.end()) return *it;
+  Assembly assembly;
+  // Only a completed transmission outlives the program; the parts of one
+  // being received were in memory.
+  if (const auto lines = platform::readLines(TrackFolder() + name);
+      lines && !lines->isEmpty() && lines->first().startsWith(QLatin1Char('Y'))) {
+    assembly.complete = true;
+    assembly.date = lines->first().mid(1);
+  }
+  return *assemblies_.insert(name, assembly);
+}
+
+void ProductStore::Take(const QByteArray& block, const QString& name, const QString& date, int part, int total,
+                        const QString& folder) {
+  const QString partText = QStringLiteral("  Part %1 of %2").arg(part).arg(total);
+  Assembly& a = AssemblyOf(name);
+  // The same transmission: the date itself, compared whole.
+  if (a.complete && a.date == date) {
     Status(QStringLiteral("Ignoring Duplicate ") + name + partText);
     return;
   }
   // Part 1 starts the assembly anew, of a new transmission or of a repeat
   // of one whose last parts were lost: the file is built from the parts
-  // that follow it.
-  if (part == 1) {
-    QFile::remove(temp);
-    map.flags = QString(total, QLatin1Char('-'));
-  } else if (map.date.isEmpty()) {
-    map.flags = QString(total, QLatin1Char('-'));  // a new transmission, its first part lost
+  // that follow it.  Another date (or part count) is a new transmission,
+  // its first part lost.
+  if (part == 1 || a.complete || a.date != date || a.flags.size() != total) {
+    a.complete = false;
+    a.date = date;
+    a.flags = QString(total, QLatin1Char('-'));
+    a.data.clear();
   }
   Status(QStringLiteral("Receiving ") + name + partText);
-  const bool earlierComplete = !map.flags.left(part - 1).contains(QLatin1Char('-'));
+  const bool earlierComplete = !a.flags.left(part - 1).contains(QLatin1Char('-'));
   // Parts are kept in order and once: a part is appended only after all the
   // parts before it; a repeated part changes nothing.
-  if (map.flags.at(part - 1) == QLatin1Char('*')) return;
-  const QString flags = map.flags.left(part - 1) + QLatin1Char('*') + QString(total - part, QLatin1Char('-'));
-  if (earlierComplete) {
-    // Parts 1 .. part - 1 are in the file once each, so it never passes total x 1024 bytes.
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-      QDir().mkpath(TempFolder());
-      if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        drop(QStringLiteral("The product cannot be assembled"));
-        return;
-      }
-    }
-    if (out.write(block.left(1024)) != qMin<qsizetype>(block.size(), 1024)) {
-      drop(QStringLiteral("The product cannot be assembled"));
-      return;
-    }
-  }
-  if (!WriteMap(mapPath, QLatin1Char('N') + date + flags)) {
-    drop(QStringLiteral("The part map cannot be written"));
-    return;
-  }
+  if (a.flags.at(part - 1) == QLatin1Char('*')) return;
+  a.flags = a.flags.left(part - 1) + QLatin1Char('*') + QString(total - part, QLatin1Char('-'));
+  // Parts 1 .. part - 1 are in the data once each, so it never passes total x 1024 bytes.
+  if (earlierComplete) a.data += block.left(1024);
+  MarkMap(name, QLatin1Char('N') + date + a.flags);
   if (part != total) return;
-  if (flags.contains(QLatin1Char('-')) || !earlierComplete) {
+  if (a.flags.contains(QLatin1Char('-')) || !earlierComplete) {
     Status(QStringLiteral("Deleting Incomplete File: ") + name);
-    QFile::remove(mapPath);
-    MapCache().remove(mapPath);
+    MarkMap(name, QString());
+    a.flags.clear();
+    a.data = QByteArray();
     return;
   }
-  // Marked complete only once stored, so that a repeat can still store it.
-  if (!Version(folder, name, temp)) {
-    fail(QStringLiteral("The product cannot be stored"));
+  // Complete for the packets that follow; its map says so once it is stored.
+  a.complete = true;
+  Complete(name, date, std::exchange(a.data, QByteArray()), folder);
+}
+
+void ProductStore::NotStored(const QString& name, const QString& date) {
+  auto it = assemblies_.find(name);
+  if (it != assemblies_.end() && it->complete && it->date == date) it->complete = false;
+}
+
+void ProductStore::Complete(const QString& name, const QString& date, QByteArray data, const QString& folder) {
+  // Text is kept without NUL bytes.
+  if (IsText(name)) data.replace('\0', QByteArray());
+  const QString staged = Stage(folder, name, data, true, date);
+  if (staged.isEmpty()) {
+    Failed(QStringLiteral("The product cannot be stored"), name);
+    NotStored(name, date);
     return;
   }
-  WriteMap(mapPath, QLatin1Char('Y') + date);
-  QFile::remove(temp);
-  if (view_) view_->ProductStored(name);
-  Status(QStringLiteral("Successfully Stored: ") + name);
-  for (const char* kind : {".ZIP", ".ZIS", ".ZZZ", ".ZAP"})
-    if (name.contains(QLatin1String(kind))) {
-      Unzip(folder, name);
-      break;
-    }
+  if (!IsArchive(name)) return;
+  for (const auto& [member, bytes] : Unpack(staged, folder, name)) StageMember(folder, member, bytes, name);
 }
 
-bool ProductStore::Version(const QString& folder, const QString& name, const QString& assembled) {
-  const int versions = Options().emwinVersions;
-  for (int i = versions - 1; i >= 0; --i) {
-    if (i > 0) {
-      const QString older = folder + QString::number(i) + QLatin1Char('_') + name;
-      if (!QFile::exists(older)) continue;
-      if (i == versions - 1) {
-        QFile::remove(older);
-      } else {
-        const auto bytes = platform::readWholeFile(older);
-        if (!bytes || !ReplaceFile(folder + QString::number(i + 1) + QLatin1Char('_') + name, *bytes)) return false;
-      }
-    } else if (versions >= 2 && QFile::exists(folder + name)) {
-      const auto bytes = platform::readWholeFile(folder + name);
-      if (!bytes || !ReplaceFile(folder + QStringLiteral("1_") + name, *bytes)) return false;
-    }
+QString ProductStore::Stage(const QString& folder, const QString& name, const QByteArray& bytes, bool versioned,
+                            const QString& date, const QString& archive) {
+  if (staged_.size() >= kMaxStaged) Commit();
+  const QString path = folder + name;
+  const QString staging = StagingFolder(folder);
+  // A place staged again in the same batch (a product sent twice): each
+  // file of its own, put in place in turn.
+  const int again = stagedPaths_.value(path);
+  const QString temp = staging + name + (again ? QStringLiteral(".n%1").arg(again) : QString());
+  const QByteArray tempName = QFile::encodeName(temp);
+  int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    QDir().mkpath(staging);
+    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return QString();
   }
-  const auto bytes = platform::readWholeFile(assembled);
-  return bytes && ReplaceFile(folder + name, *bytes);
+  struct stat old {};
+  if (::stat(QFile::encodeName(path).constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep its mode
+  if (!WriteAll(fd, bytes)) {
+    ::close(fd);
+    ::unlink(tempName.constData());
+    return QString();
+  }
+  staged_.push_back({folder, name, temp, fd, versioned, date, archive});
+  stagedPaths_.insert(path, again + 1);
+  return temp;
 }
 
-void ProductStore::Unzip(const QString& folder, const QString& name) {
+QList<std::pair<QString, QByteArray>> ProductStore::Unpack(const QString& path, const QString& folder,
+                                                           const QString& name) {
+  // The working folder is emptied before and after, and kept.
   const QString work = folder + QStringLiteral("compress/");
-  QDir(work).removeRecursively();
+  Empty(work);
   QDir().mkpath(work);
   CGUnzipFiles unzip;
   unzip.SetOverWriteFiles(true);
   unzip.SetHonorDirectories(false);
   unzip.SetMaxTotalBytes(64 * 1024 * 1024);
-  unzip.SetZipFileName(folder + name);
+  unzip.SetZipFileName(path);
   unzip.SetExtractDir(work);
   const int32_t result = unzip.Unzip(QString(), QString());
   if (result != 0)
     LogEvent(QStringLiteral("EMWIN Unzip"), result,
              CGUnzipFiles::GetLastMessage() + QStringLiteral("\r\nCould not unzip: ") + name);
+  QList<std::pair<QString, QByteArray>> members;
   QDirIterator it(work, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
-    const QString path = it.next();
-    const QString member = QFileInfo(path).fileName().toUpper();
-    // Compressed text belongs with the text products, where its readers look.
-    const bool text = member.endsWith(QLatin1String(".TXT")) || member.endsWith(QLatin1String(".HTM"));
-    QString target = (text ? Options().emwinTextDir : folder);
-    if (!target.endsWith(QLatin1Char('/')) && !target.endsWith(QLatin1Char('\\'))) target += QLatin1Char('/');
-    const auto bytes = platform::readWholeFile(path);
-    if (!bytes || !ReplaceFile(target + member, *bytes))
+    const QString member = it.next();
+    const auto bytes = platform::readWholeFile(member);
+    if (bytes)
+      members.append({QFileInfo(member).fileName().toUpper(), *bytes});
+    else
       LogEvent(QStringLiteral("EMWIN Unzip"), 75, QStringLiteral("Could not unzip: ") + name);
   }
-  QDir(work).removeRecursively();
+  Empty(work);
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return members;
+}
+
+void ProductStore::StageMember(const QString& folder, const QString& member, const QByteArray& bytes,
+                               const QString& archive) {
+  // Compressed text belongs with the text products, where its readers look.
+  const bool text = member.endsWith(QLatin1String(".TXT")) || member.endsWith(QLatin1String(".HTM"));
+  QString target = (text ? Options().emwinTextDir : folder);
+  if (!target.endsWith(QLatin1Char('/')) && !target.endsWith(QLatin1Char('\\'))) target += QLatin1Char('/');
+  if (Stage(target, member, bytes, false, QString(), archive).isEmpty())
+    LogEvent(QStringLiteral("EMWIN Unzip"), 75, QStringLiteral("Could not unzip: ") + archive);
+}
+
+void ProductStore::Commit() {
+  if (staged_.empty() && maps_.isEmpty()) return;
+  // The data of every staged file to the disk: its writing started for
+  // all of them, then waited for, so that the disk takes them together.
+  for (const Staged& s : staged_) ::sync_file_range(s.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  std::vector<char> synced;
+  synced.reserve(staged_.size());
+  for (const Staged& s : staged_) {
+    const bool flushed = ::fdatasync(s.fd) == 0;
+    synced.push_back(::close(s.fd) == 0 && flushed);
+  }
+  // Into place, in the order completed: a file replaced by a rename holds
+  // its old contents or its new ones, whole.
+  QSet<QString> folders;
+  QStringList stored;
+  for (size_t i = 0; i < staged_.size(); ++i) {
+    const Staged& s = staged_[i];
+    const QByteArray temp = QFile::encodeName(s.temp);
+    const bool placed = synced[i] && (!s.versioned || Version(s.folder, s.name)) &&
+                        ::rename(temp.constData(), QFile::encodeName(s.folder + s.name).constData()) == 0;
+    if (!placed) {
+      ::unlink(temp.constData());
+      if (s.versioned) {
+        Failed(QStringLiteral("The product cannot be stored"), s.name);
+        NotStored(s.name, s.date);
+      } else {
+        LogEvent(QStringLiteral("EMWIN Unzip"), 75, QStringLiteral("Could not unzip: ") + s.archive);
+      }
+      continue;
+    }
+    folders.insert(s.folder);
+    if (!s.versioned) continue;
+    stored << s.name;
+    // Marked complete once stored, unless a new transmission began meanwhile.
+    const auto a = assemblies_.constFind(s.name);
+    if (a != assemblies_.cend() && a->complete && a->date == s.date) MarkMap(s.name, QLatin1Char('Y') + s.date);
+  }
+  staged_.clear();
+  stagedPaths_.clear();
+  // The renames made durable: one sync of each folder.
+  for (const QString& folder : folders) platform::syncFolder(folder);
+  // The part maps are working files and are not synced: a map lost in a
+  // crash lets a repeat of its product be stored again, nothing more.
+  for (auto it = maps_.cbegin(); it != maps_.cend(); ++it) {
+    const QString path = TrackFolder() + it.key();
+    if (it.value().isNull())
+      QFile::remove(path);
+    else if (!WriteMap(path, it.value()))
+      Failed(QStringLiteral("The part map cannot be written"), it.key());
+  }
+  maps_.clear();
+  // Reported only now that they are on the disk.
+  for (const QString& name : stored) {
+    if (view_) view_->ProductStored(name);
+    Status(QStringLiteral("Successfully Stored: ") + name);
+  }
+}
+
+bool ProductStore::Version(const QString& folder, const QString& name) {
+  const int versions = Options().emwinVersions;
+  const auto older = [&](int i) { return folder + QString::number(i) + QLatin1Char('_') + name; };
+  for (int i = versions - 1; i >= 0; --i) {
+    if (i > 0) {
+      if (!QFile::exists(older(i))) continue;
+      if (i == versions - 1) {
+        QFile::remove(older(i));
+      } else if (!CopyInPlace(older(i), older(i + 1), folder)) {
+        return false;
+      }
+    } else if (versions >= 2 && QFile::exists(folder + name)) {
+      if (!CopyInPlace(folder + name, older(1), folder)) return false;
+    }
+  }
+  return true;
 }

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <csignal>
 #include <deque>
 
 #include "emwin/packet_reader.h"
@@ -16,7 +18,9 @@
 #include "serial_capture.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
+#include "store_stream.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using testing_support::readFile;
 
@@ -309,6 +313,48 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   Batch(reader, {MakePacket("LEAD0004.TXT", 1, 1, date, "x"), MakePacket("ABCDEGPH", 1, 1, date, "g"),
                  MakePacket("TAIL0004.TXT", 1, 1, date, "t")});
   EXPECT_TRUE(QFile::exists(Options().emwinGraphicsDir + "ABCDEGPH.GPH"));
+}
+
+// The ingest killed (kill -9) at moments of a stream of products being
+// stored: every product it reported stored is on the disk whole, as
+// reported or newer, and every file of the store is whole.
+TEST_F(EmwinTest, AKillWhileStoringLosesNoProductReportedStored) {
+  for (int run = 1; run <= 6; ++run) {
+    SCOPED_TRACE(run);
+    QProcess probe;
+    probe.start(testing_support::binDir() + "/emwin_store_probe", {QString::number(run)});
+    ASSERT_TRUE(probe.waitForStarted());
+    // Killed after more reports each run, so at other moments of the stream.
+    const int reports = 1 + (run - 1) * 47;
+    QByteArray out;
+    const bool reported = testing_support::WaitUntil([&] {
+      out += probe.readAllStandardOutput();
+      return out.count('\n') >= reports || probe.state() == QProcess::NotRunning;
+    });
+    ::kill(pid_t(probe.processId()), SIGKILL);
+    probe.waitForFinished();
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "the probe ended before it was killed";
+    out += probe.readAllStandardOutput();
+    out.truncate(out.lastIndexOf('\n') + 1);
+
+    QMap<QString, int> latest;  // product -> the last round reported stored
+    for (const QByteArray& line : out.split('\n')) {
+      const QList<QByteArray> words = line.split(' ');
+      if (words.size() != 3) continue;
+      ASSERT_EQ(words[1].toInt(), run) << line.toStdString();
+      latest[QString::fromLatin1(words[0])] = std::max(latest.value(QString::fromLatin1(words[0])), words[2].toInt());
+    }
+    ASSERT_GE(int(latest.size()), std::min(reports, kStreamProducts));
+    for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
+      const auto sending = StoredSending(readFile(gEMWINTextDir + it.key()));
+      ASSERT_TRUE(sending.has_value()) << it.key().toStdString() << " is not whole";
+      EXPECT_EQ(sending->run, run) << it.key().toStdString();
+      EXPECT_GE(sending->round, it.value()) << it.key().toStdString();
+    }
+    for (const QString& file : QDir(gEMWINTextDir).entryList(QDir::Files))
+      EXPECT_TRUE(StoredSending(readFile(gEMWINTextDir + file)).has_value()) << file.toStdString() << " is not whole";
+  }
 }
 
 }  // namespace
