@@ -53,6 +53,18 @@ bool IsArchive(const QString& name) {
   return false;
 }
 
+// A zip archive starts with a local file header.
+bool IsZip(const QByteArray& data) { return data.startsWith(QByteArrayView("PK\x03\x04", 4)); }
+
+// A member that holds a product's own text: named as the product, or as
+// the product followed by a point and a number (a sender's numbered copy).
+bool IsProductMember(const QString& member, const QString& name) {
+  if (member == name) return true;
+  if (!member.startsWith(name + QLatin1Char('.')) || member.size() == name.size() + 1) return false;
+  const QString number = member.mid(name.size() + 1);
+  return std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
+}
+
 // The part map is a working file: rewritten in place (its length changes
 // only with a new transmission or its completion).
 bool WriteMap(const QString& path, const QString& line) {
@@ -190,8 +202,13 @@ void ProductStore::NotStored(const QString& name, const QString& date) {
 }
 
 void ProductStore::Complete(const QString& name, const QString& date, QByteArray data, const QString& folder) {
+  const bool text = IsText(name);
+  if (text && IsZip(data)) {
+    CompleteZippedText(name, date, data, folder);
+    return;
+  }
   // Text is kept without NUL bytes.
-  if (IsText(name)) data.replace('\0', QByteArray());
+  if (text) data.replace('\0', QByteArray());
   const QString staged = Stage(folder, name, data, true, date);
   if (staged.isEmpty()) {
     Failed(QStringLiteral("The product cannot be stored"), name);
@@ -200,6 +217,43 @@ void ProductStore::Complete(const QString& name, const QString& date, QByteArray
   }
   if (!IsArchive(name)) return;
   for (const auto& [member, bytes] : Unpack(staged, folder, name)) StageMember(folder, member, bytes, name);
+}
+
+// The broadcast sometimes sends a text product as a zip of its text under
+// the text's name: the text is unpacked, never the zip stored as text.
+void ProductStore::CompleteZippedText(const QString& name, const QString& date, const QByteArray& data,
+                                      const QString& folder) {
+  const QString archive = StagingFolder(folder) + name + QStringLiteral(".zip");
+  QFile file(archive);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QDir().mkpath(StagingFolder(folder));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  }
+  const bool written = file.isOpen() && file.write(data) == data.size();
+  file.close();
+  const auto members = written ? Unpack(archive, folder, name) : QList<std::pair<QString, QByteArray>>();
+  QFile::remove(archive);
+  QByteArray own;
+  bool found = false;
+  for (const auto& [member, bytes] : members) {
+    if (!found && IsProductMember(member, name) && !IsZip(bytes)) {
+      own = bytes;
+      found = true;
+    } else {
+      StageMember(folder, member, bytes, name);
+    }
+  }
+  if (!found) {
+    // Refused: the stored copy stays as it is.
+    Failed(QStringLiteral("The product is a zip without its text"), name);
+    NotStored(name, date);
+    return;
+  }
+  own.replace('\0', QByteArray());
+  if (Stage(folder, name, own, true, date).isEmpty()) {
+    Failed(QStringLiteral("The product cannot be stored"), name);
+    NotStored(name, date);
+  }
 }
 
 QString ProductStore::Stage(const QString& folder, const QString& name, const QByteArray& bytes, bool versioned,

@@ -73,6 +73,8 @@ class ProductStore {
             const QString& folder);
   // A whole transmission's data stored: the file staged, archives unpacked.
   void Complete(const QString& name, const QString& date, QByteArray data, const QString& folder);
+  // A text product whose data is a zip: the product's text taken from it.
+  void CompleteZippedText(const QString& name, const QString& date, const QByteArray& data, const QString& folder);
   // The assembly of a product that could not be stored: a repeat may store it.
   void NotStored(const QString& name, const QString& date);
   // Writes bytes for folder + name into the staging folder and gives where

@@ -16,9 +16,11 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "serial_capture.h"
+#include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "store_stream.h"
+#include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -313,6 +315,70 @@ TEST_F(EmwinTest, EachRuleAndEachMend) {
   Batch(reader, {MakePacket("LEAD0004.TXT", 1, 1, date, "x"), MakePacket("ABCDEGPH", 1, 1, date, "g"),
                  MakePacket("TAIL0004.TXT", 1, 1, date, "t")});
   EXPECT_TRUE(QFile::exists(Options().emwinGraphicsDir + "ABCDEGPH.GPH"));
+}
+
+// The broadcast sends a text product as a zip of its text now and then
+// (the capture's SAHOURLY.TXT: packet 67, and packets 343 and 344 in two
+// parts): the text is stored, never the zip; a zip without the product's
+// text is refused and the stored text kept.
+TEST_F(EmwinTest, ATextProductSentAsAZipIsStoredAsItsText) {
+  const QList<QByteArray> packets = SerialPackets();
+  ASSERT_EQ(packets.size(), 500);
+  ASSERT_TRUE(Parse(packets[67]).block.startsWith("PK\x03\x04"));
+  ASSERT_EQ(Parse(packets[344]).name, "SAHOURLY.TXT");
+  const QByteArray spare = MakePacket("SPARE001.TXT", 1, 1, "03/03/2026 03:00:00 PM", "spare");
+  const struct {
+    int from, to;        // the capture's packets sent
+    QByteArray heading;  // the text stored then
+    qsizetype size;
+  } steps[] = {
+      {0, 67, "SAUS70 KWBC 031512\r\r\nMETAR\r\r\n", 1073},
+      {68, 345, "SAUS70 KWBC 031518 RRG\r\r\nMETAR\r\r\n", 3691},
+  };
+  PacketReader reader(&view);
+  reader.Start();
+  const QString path = gEMWINTextDir + "SAHOURLY.TXT";
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.to);
+    view.statuses.clear();
+    QByteArray stream = spare;
+    for (int i = step.from; i <= step.to; ++i) stream += packets[i];
+    stream += spare + spare + spare;
+    Feed(reader, stream, quint32(step.to));
+    const QByteArray text = readFile(path);
+    EXPECT_TRUE(text.startsWith(step.heading)) << text.left(40).toStdString();
+    EXPECT_FALSE(text.contains('\0'));
+    EXPECT_EQ(text.size(), step.size) << "the zip's text whole";
+    EXPECT_TRUE(view.statuses.contains("Successfully Stored: SAHOURLY.TXT")) << view.statuses.join("\n").toStdString();
+  }
+  // Packet 345 is the same sending in text: a duplicate.
+  EXPECT_TRUE(view.statuses.contains(PacketLine("Ignoring Duplicate", "SAHOURLY.TXT")));
+
+  const QByteArray stored = readFile(path);
+  const struct {
+    const char* what;
+    QByteArray zip;
+    const char* member;  // placed as the members of a compressed product are
+  } refused[] = {
+      {"a zip of another product", testing_support::ProductServer::ZipOf("OTHER001.TXT", "other text\r\n"),
+       "OTHER001.TXT"},
+      {"a broken zip", testing_support::ProductServer::ZipOf("SAHOURLY.TXT", "SAUS70 KWBC 031600\r\r\n").left(40),
+       nullptr},
+  };
+  int n = 0;
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    view.stored.clear();
+    const QByteArray date = "03/03/2026 04:0" + QByteArray::number(++n) + ":00 PM";
+    Batch(reader, {MakePacket("LEAD0005.TXT", 1, 1, date, "lead"), MakePacket("SAHOURLY.TXT", 1, 1, date, r.zip),
+                   MakePacket("TAIL0005.TXT", 1, 1, date, "tail")});
+    EXPECT_TRUE(readFile(path) == stored) << "the stored text kept";
+    EXPECT_FALSE(view.stored.contains("SAHOURLY.TXT"));
+    if (r.member) {
+      EXPECT_EQ(readFile(gEMWINTextDir + r.member), "other text\r\n");
+    }
+  }
+  EXPECT_TRUE(readFile(LogFilePath()).contains("SAHOURLY.TXT"));
 }
 
 // The ingest killed (kill -9) at moments of a stream of products being
