@@ -1,9 +1,14 @@
 // Packets per second through the EMWIN packet reader and product store
 // over the real capture, each pass with new file dates so that every pass
 // stores its files; printed with its multiple of the 9600-baud line rate
-// (about 0.86 packets a second).  Goal: at least 10,000 times the line rate.
+// (about 0.86 packets a second).  Each pass is one batch of the reader.
+// Goal: at least 10,000 times the line rate.
 //
-//   bench_emwin [passes]
+//   bench_emwin [--folder DIR] [passes]
+//
+// The store is a scratch folder in DIR (default: TMPDIR, else /tmp): give a
+// folder on the disk the program's folder would be on.  The last line is the
+// figure.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,8 +51,25 @@ QList<QByteArray> SerialPackets(const QString& capture) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int passes = argc > 1 ? std::atoi(argv[1]) : 20;
-  QTemporaryDir home;
+  QString folder = QDir::tempPath();
+  int passes = 20;
+  const QStringList args = app.arguments().mid(1);
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    bool number = false;
+    if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) {
+      folder = args[++i];
+    } else if (const int n = args[i].toInt(&number); number && n > 0) {
+      passes = n;
+    } else {
+      std::fprintf(stderr, "usage: bench_emwin [--folder DIR] [passes]\n");
+      return 2;
+    }
+  }
+  QTemporaryDir home(folder + QStringLiteral("/bench_emwin-XXXXXX"));
+  if (!home.isValid()) {
+    std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(folder));
+    return 1;
+  }
   qputenv("GALECREST_HOME", home.path().toUtf8());
   UseEmwinStore(home.path() + "/EMWINIngest/Text/", home.path() + "/EMWINIngest/Graphics/", 1);
   QDir().mkpath(Options().emwinTextDir);
@@ -75,6 +97,7 @@ int main(int argc, char** argv) {
   const double seconds = timer.nsecsElapsed() / 1e9;
   const double rate = reader.TotalBlocks() / seconds;
   const double lineRate = 9600.0 / 10.0 / 1116.0;
+  std::printf("store: %s\n", qPrintable(home.path()));
   std::printf("%.0f packets in %.3f s: %.0f packets/s, %.0f times the 9600-baud line rate (goal 10000)\n",
               reader.TotalBlocks(), seconds, rate, rate / lineRate);
   return 0;
