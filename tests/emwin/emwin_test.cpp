@@ -337,7 +337,7 @@ TEST_F(EmwinTest, ATextProductSentAsAZipIsStoredAsItsText) {
   };
   PacketReader reader(&view);
   reader.Start();
-  const QString path = gEMWINTextDir + "SAHOURLY.TXT";
+  const QString path = Options().emwinTextDir + "SAHOURLY.TXT";
   for (const auto& step : steps) {
     SCOPED_TRACE(step.to);
     view.statuses.clear();
@@ -375,7 +375,7 @@ TEST_F(EmwinTest, ATextProductSentAsAZipIsStoredAsItsText) {
     EXPECT_TRUE(readFile(path) == stored) << "the stored text kept";
     EXPECT_FALSE(view.stored.contains("SAHOURLY.TXT"));
     if (r.member) {
-      EXPECT_EQ(readFile(gEMWINTextDir + r.member), "other text\r\n");
+      EXPECT_EQ(readFile(Options().emwinTextDir + r.member), "other text\r\n");
     }
   }
   EXPECT_TRUE(readFile(LogFilePath()).contains("SAHOURLY.TXT"));
@@ -413,13 +413,14 @@ TEST_F(EmwinTest, AKillWhileStoringLosesNoProductReportedStored) {
     }
     ASSERT_GE(int(latest.size()), std::min(reports, kStreamProducts));
     for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
-      const auto sending = StoredSending(readFile(gEMWINTextDir + it.key()));
+      const auto sending = StoredSending(readFile(Options().emwinTextDir + it.key()));
       ASSERT_TRUE(sending.has_value()) << it.key().toStdString() << " is not whole";
       EXPECT_EQ(sending->run, run) << it.key().toStdString();
       EXPECT_GE(sending->round, it.value()) << it.key().toStdString();
     }
-    for (const QString& file : QDir(gEMWINTextDir).entryList(QDir::Files))
-      EXPECT_TRUE(StoredSending(readFile(gEMWINTextDir + file)).has_value()) << file.toStdString() << " is not whole";
+    for (const QString& file : QDir(Options().emwinTextDir).entryList(QDir::Files))
+      EXPECT_TRUE(StoredSending(readFile(Options().emwinTextDir + file)).has_value())
+          << file.toStdString() << " is not whole";
   }
 }
 

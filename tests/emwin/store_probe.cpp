@@ -40,11 +40,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 2) return 2;
   const int run = std::atoi(argv[1]);
-  gEMWINTextDir = platform::programPath(QStringLiteral("EMWINIngest/Text/"));
-  gEMWINGraphicsDir = platform::programPath(QStringLiteral("EMWINIngest/Graphics/"));
-  QDir().mkpath(gEMWINTextDir);
-  QDir().mkpath(gEMWINGraphicsDir);
-  gEMWINVersions = 2;  // the older version is moved up too
+  ProgramOptions& options = OptionsForTests();
+  options.emwinTextDir = platform::programPath(QStringLiteral("EMWINIngest/Text/"));
+  options.emwinGraphicsDir = platform::programPath(QStringLiteral("EMWINIngest/Graphics/"));
+  QDir().mkpath(options.emwinTextDir);
+  QDir().mkpath(options.emwinGraphicsDir);
+  options.emwinVersions = 2;  // the older version is moved up too
 
   PrintingView view;
   view.run = run;
