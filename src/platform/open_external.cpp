@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include "platform/message_box.h"
+
 namespace platform {
 
 namespace {
@@ -19,6 +21,23 @@ bool openExternal(const QUrl& url) {
   if (!url.isValid() || !kAllowed.contains(url.scheme().toLower())) return false;
   if (opener()) return opener()(url);
   return QDesktopServices::openUrl(url);
+}
+
+QString openFailureText(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (url.isLocalFile())
+    return QStringLiteral("Your desktop has no program that opens the file %1.").arg(url.toLocalFile());
+  if (scheme == QLatin1String("mailto"))
+    return QStringLiteral("Your desktop has no mail program that answered. Please write to %1 yourself.")
+        .arg(url.path());
+  return QStringLiteral("Your desktop has no web browser that answered. Please open %1 in your web browser yourself.")
+      .arg(url.toString());
+}
+
+bool openExternalOrSay(const QUrl& url, const QString& title) {
+  if (openExternal(url)) return true;
+  showMessage(openFailureText(url), title, MsgIcon::Exclamation);
+  return false;
 }
 
 }  // namespace platform

@@ -16,8 +16,12 @@ namespace {
 
 const QString kTitle = QStringLiteral("Galecrest");
 
-void OpenOrSay(const QUrl& url, const QString& failure) {
-  if (!platform::openExternal(url)) platform::showMessage(failure, kTitle);
+// What the desktop cannot open is named in the message: a file by its path.
+void OpenOrSay(const QUrl& url, const QString& what) {
+  if (platform::openExternal(url)) return;
+  const QString address = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  platform::showMessage(QStringLiteral("Galecrest could not find a default viewer to load %1 (%2).").arg(what, address),
+                        kTitle);
 }
 
 }  // namespace
@@ -26,17 +30,17 @@ QString ProgramVersionText() { return QStringLiteral("%1.%2").arg(kVersionMajor)
 
 void ViewLogFile() {
   OpenOrSay(QUrl::fromLocalFile(platform::programPath(QStringLiteral("galecrest.log"))),
-            QStringLiteral("Galecrest could not find a default viewer to load the log file."));
+            QStringLiteral("the log file"));
 }
 
 void ViewWhatsNew() {
   OpenOrSay(QUrl::fromLocalFile(platform::programPath(QStringLiteral("whatsnew.txt"))),
-            QStringLiteral("Galecrest could not find a default viewer to load the help file."));
+            QStringLiteral("the list of what's new"));
 }
 
 void OpenHelpPage() {
   OpenOrSay(QUrl(platform::serverAddress(platform::kWebSite) + QStringLiteral("/galecrest_help.htm")),
-            QStringLiteral("Galecrest could not find a default viewer to load the help file."));
+            QStringLiteral("the help page"));
 }
 
 QCoro::Task<UpdateCheck> CheckForProgramUpdate() {
@@ -80,6 +84,7 @@ QCoro::Task<UpdateCheck> CheckForProgramUpdate() {
       title);
   if (ticket->StopRequested()) co_return UpdateCheck::Cancelled;
   if (!yes) co_return UpdateCheck::Declined;
-  platform::openExternal(QUrl(site + QStringLiteral("/download.html")));
+  const QUrl page(site + QStringLiteral("/download.html"));
+  if (!platform::openExternal(page)) platform::showMessageModeless(platform::openFailureText(page), kTitle);
   co_return UpdateCheck::Downloading;
 }

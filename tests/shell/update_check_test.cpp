@@ -140,8 +140,15 @@ TEST_F(UpdateCheckTest, ShellCommandsOpenFilesAndPagesAsUrls) {
   openerWorks = false;
   ViewLogFile();
   ViewWhatsNew();
-  EXPECT_EQ(shown, QStringList({"Galecrest: Galecrest could not find a default viewer to load the log file.",
-                                "Galecrest: Galecrest could not find a default viewer to load the help file."}));
+  OpenHelpPage();
+  // Each message names what could not be opened, and where it is.
+  EXPECT_EQ(shown,
+            QStringList({"Galecrest: Galecrest could not find a default viewer to load the log file (" + env.home() +
+                             "/galecrest.log).",
+                         "Galecrest: Galecrest could not find a default viewer to load the list of what's new (" +
+                             env.home() + "/whatsnew.txt).",
+                         "Galecrest: Galecrest could not find a default viewer to load the help page (" + server.Url() +
+                             "/galecrest_help.htm)."}));
   EXPECT_FALSE(platform::openExternal(QUrl("javascript:alert(1)")));
   EXPECT_FALSE(platform::openExternal(QUrl("ftp://example.org/x")));
 }

@@ -40,7 +40,8 @@ void Bind(ConditionsPanelControls c, ConditionsPanel& panel, QObject* owner) {
   QObject::connect(&panel, &ConditionsPanel::changed, c.frameObs, draw);
   const int index = panel.Index();
   c.cmdMETAR->setToolTip(QStringLiteral("Click to view recent undecoded METAR observations at ") + MetarSiteName());
-  QObject::connect(c.cmdMETAR, &QPushButton::clicked, owner, [index] { platform::openExternal(MetarPage(index)); });
+  QObject::connect(c.cmdMETAR, &QPushButton::clicked, owner,
+                   [index] { platform::openExternalOrSay(MetarPage(index)); });
   draw();
 }
 

@@ -299,9 +299,11 @@ void EmailWindow::DoubleClickEntry(int row) {
 void EmailWindow::SendTest() { RunTest(&form_); }
 
 void EmailWindow::EditAbbreviations() {
-  if (!platform::openExternal(QUrl::fromLocalFile(platform::programPath(QStringLiteral("Abbreviations.txt")))))
-    platform::showMessage(QStringLiteral("Galecrest could not find a default viewer to load the help file."),
-                          QStringLiteral("Galecrest"));
+  const QString file = platform::programPath(QStringLiteral("Abbreviations.txt"));
+  if (!platform::openExternal(QUrl::fromLocalFile(file)))
+    platform::showMessage(
+        QStringLiteral("Galecrest could not find a default viewer to load the abbreviations file (%1).").arg(file),
+        QStringLiteral("Galecrest"));
 }
 
 void EmailWindow::SaveAndExit() {

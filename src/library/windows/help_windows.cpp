@@ -145,7 +145,7 @@ void AboutWindow::Feedback() {
         QStringLiteral("Galecrest Error"), platform::MsgIcon::NoIcon);
 }
 
-void AboutWindow::WebSite() { platform::openExternal(QUrl(WebSiteAddress())); }
+void AboutWindow::WebSite() { platform::openExternalOrSay(QUrl(WebSiteAddress())); }
 
 void AboutWindow::License() {
   TextWindow* window = OpenTextWindow(QStringLiteral("Galecrest License Agreement"), QString());

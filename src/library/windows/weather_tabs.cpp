@@ -105,7 +105,7 @@ void GraphicalTabController::RadarClick(QPointF at) {
   const WebPage page = RadarPage(sites[size_t(*hit)].value(2), Tag(tab_.optRadType, type),
                                  tab_.optRadType[type]->text(), tab_.optRadLoop[1]->isChecked());
   platform::BusyPointer hourglass;
-  WebWindow::Shared().ShowPage(page.url, page.caption, 12150, 12200);
+  OpenWebPage(page.url, page.caption, 12150, 12200);
 }
 
 void GraphicalTabController::SatelliteMove(QPointF at) {
@@ -125,14 +125,14 @@ void GraphicalTabController::SatelliteClick(QPointF at) {
   choice.duration = tab_.cmbLoop->currentText();
   const WebPage page = SatellitePage(regions, SatelliteHit(regions, at.x(), at.y()), choice, QDate::currentDate());
   platform::BusyPointer hourglass;
-  WebWindow::Shared().ShowPage(page.url, page.caption, 10900, 11200);
+  OpenWebPage(page.url, page.caption, 10900, 11200);
 }
 
 void GraphicalTabController::ForecastLookup() {
   const QString place = tab_.txtCityStateZip->text();
   {
     platform::BusyPointer hourglass;
-    WebWindow::Shared().ShowPage(ForecastLookupUrl(place), kForecastCaption, 10500, 10000);
+    OpenWebPage(ForecastLookupUrl(place), kForecastCaption, 10500, 10000);
   }
   if (gSettings) setting::Save(*gSettings, setting::CityStZip, place);
 }
@@ -167,7 +167,7 @@ void OpenJumpmark(int index) {
                           kError, platform::MsgIcon::NoIcon);
     return;
   }
-  platform::openExternal(*url);
+  platform::openExternalOrSay(*url);
 }
 
 JumpmarkEditor& JumpmarkEditor::Shared() {
@@ -272,19 +272,17 @@ void InstallWeatherPages() {
     if (GraphicalTabController* tab = GraphicalTabController::Current()) tab->ForecastLookup();
   });
   commands.Install(Command::OpenNews, [](int index) {
-    if (index >= 0 && index < NewsSites().size()) platform::openExternal(NewsUrl(NewsSites()[index]));
+    if (index >= 0 && index < NewsSites().size()) platform::openExternalOrSay(NewsUrl(NewsSites()[index]));
   });
-  commands.Install(Command::NwsStatus, [](int) { platform::openExternal(NwsStatusUrl()); });
-  commands.Install(Command::Forum, [](int) { platform::openExternal(ForumUrl()); });
+  commands.Install(Command::NwsStatus, [](int) { platform::openExternalOrSay(NwsStatusUrl()); });
+  commands.Install(Command::Forum, [](int) { platform::openExternalOrSay(ForumUrl()); });
   commands.Install(Command::Support, [](int) {
     const QUrl mail = SupportMailUrl();
-    if (!mail.isValid())
+    if (!mail.isValid() || !platform::openExternal(mail))
       platform::showMessage(
           QStringLiteral("Could not open default e-mail program. If you wish to send me feedback, e-mail me at ") +
               SupportAddress(),
           QStringLiteral("Galecrest Support"), platform::MsgIcon::NoIcon);
-    else
-      platform::openExternal(mail);
   });
   commands.Install(Command::OpenJumpmark, [](int index) { OpenJumpmark(index); });
   commands.Install(Command::EditJumpmark, [](int index) { JumpmarkEditor::Shared().Fill(index); });

@@ -40,6 +40,8 @@
 #include "support/test_env.h"
 #include "support/wait.h"
 
+#include <unistd.h>
+
 using testing_support::Action;
 using testing_support::Find;
 using testing_support::HttpTestServer;
@@ -272,6 +274,63 @@ TEST_F(WeatherTabsTest, TheForecastLookUpShowsThePageAndKeepsThePlace) {
   ASSERT_NE(WebWindow::IfOpen(), nullptr);
 }
 
+// As root, with the sandbox on as a user has it, the browser engine would
+// end the whole program: a radar site, a satellite region and "Get
+// Forecast" hand their pages to the desktop's browser with a message, and
+// no web window is made.
+TEST_F(WeatherTabsTest, AsRootThePagesGoToTheDesktopsBrowser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the test does not run as root here";
+  qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  QStringList told;
+  platform::setModelessMessageHandler(
+      [&told](const QString& text, const QString&, platform::MsgIcon) { told << text; });
+  const GraphicalTab& t = tab->Tab();
+  const QStringList tlx = Site("KTLX");
+  ASSERT_FALSE(tlx.isEmpty());
+  QTest::mouseClick(t.imgRad, Qt::LeftButton, {}, RadarPixel(QPointF(tlx[0].toDouble(), tlx[1].toDouble())));
+  const QStringList& den = window->SatelliteRegions()[7];
+  QTest::mouseClick(t.imgSat, Qt::LeftButton, {}, SatellitePixel(QPointF(den[0].toDouble(), den[1].toDouble())));
+  t.txtCityStateZip->setText("Norman, OK");
+  QTest::keyClick(t.txtCityStateZip, Qt::Key_Return);
+
+  EXPECT_EQ(WebWindow::IfOpen(), nullptr) << "the engine was started";
+  ASSERT_EQ(external.size(), 3);
+  EXPECT_EQ(external[0].toString(), server.Url() + "/radar.php?rid=tlx&product=N0R&overlay=11101111&loop=False");
+  EXPECT_TRUE(external[1].toString().startsWith(server.Url() + "/weather/satellite/displaySat.php?region=" + den[2]));
+  EXPECT_EQ(external[2], ForecastLookupUrl("Norman, OK"));
+  ASSERT_EQ(told.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(told[i].contains("does not show pages while Galecrest runs as root")) << told[i].toStdString();
+    EXPECT_TRUE(told[i].endsWith("handed to your web browser: " + external[i].toString())) << told[i].toStdString();
+  }
+  EXPECT_EQ(settings.GetSetting("Settings", "CityStZip", ""), "Norman, OK") << "the place is kept all the same";
+
+  // A desktop without a browser: the user is told to open the address.
+  platform::setExternalOpener([](const QUrl&) { return false; });
+  told.clear();
+  Find<QPushButton>(*window, "cmdGo")->click();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].endsWith("please open the page yourself: " + ForecastLookupUrl("Norman, OK").toString()))
+      << told[0].toStdString();
+  platform::setModelessMessageHandler({});
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// When the engine can run, and when it cannot.
+TEST(WebEngine, RunsOnlyWhereItCan) {
+  const struct {
+    WebEngineConditions conditions;
+    bool runs;
+  } cases[] = {
+      {{false, false, true, false}, true},    // an ordinary user
+      {{true, false, true, false}, false},    // root, sandbox on: it would end the program
+      {{true, true, true, false}, true},      // root with the sandbox turned off by the user
+      {{false, false, false, false}, false},  // its helper program is missing
+      {{false, false, true, true}, false},    // it failed earlier in this run
+  };
+  for (const auto& c : cases) EXPECT_EQ(!WebEngineRefusal(c.conditions).has_value(), c.runs);
+}
+
 TEST_F(WeatherTabsTest, NewsAndMenuPagesGoToTheDesktop) {
   for (int i = 0; i < 5; ++i) {
     auto* news = Find<QPushButton>(*window, QString("cmdNews%1").arg(i));
@@ -290,6 +349,21 @@ TEST_F(WeatherTabsTest, NewsAndMenuPagesGoToTheDesktop) {
   EXPECT_EQ(Action(*window, "mnuNWSTG")->text(), "NWS Communications Status");
   EXPECT_EQ(Action(*window, "mnuForum")->text(), "Galecrest Online User's Forum...");
   EXPECT_EQ(Action(*window, "mnuSupport")->text(), "Send Message For Support...");
+
+  // A desktop that opens nothing: each says so, naming the address.
+  platform::setExternalOpener([](const QUrl&) { return false; });
+  ASSERT_TRUE(messages.isEmpty());
+  Find<QPushButton>(*window, "cmdNews0")->click();
+  Action(*window, "mnuNWSTG")->trigger();
+  Action(*window, "mnuForum")->trigger();
+  Action(*window, "mnuSupport")->trigger();
+  ASSERT_EQ(messages.size(), 4);
+  EXPECT_EQ(messages[0], "Your desktop has no web browser that answered. Please open http://www." + NewsSites()[0] +
+                             " in your web browser yourself.");
+  EXPECT_TRUE(messages[1].contains(server.Url() + "/tgstatus/"));
+  EXPECT_TRUE(messages[2].contains(ForumUrl().toString()));
+  EXPECT_EQ(messages[3],
+            "Could not open default e-mail program. If you wish to send me feedback, e-mail me at " + SupportAddress());
 }
 
 TEST_F(WeatherTabsTest, LinksOpenWithTheirLoginAndTheEditorChangesThem) {
