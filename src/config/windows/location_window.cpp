@@ -14,6 +14,7 @@
 
 #include "platform/busy_pointer.h"
 #include "platform/program_folder.h"
+#include "platform/windows/window_size.h"
 #include "shell/config_file.h"
 #include "shell/configuration.h"
 #include "shell/log.h"
@@ -47,6 +48,7 @@ LocationWindow::LocationWindow(CRegSettings& settings)
   setModal(false);
   Build();
   Load();
+  SizeToLayout(this);
   // While open, the window's display lines and marine area are what the configuration is saved with.
   SetLocationWindowHook([] {
     std::optional<OpenLocationWindow> open;

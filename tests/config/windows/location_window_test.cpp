@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,11 +16,13 @@
 #include "config/windows/location_window.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/windows/window_size.h"
 #include "shell/config_file.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "support/find_control.h"
+#include "support/pointer.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -61,6 +64,10 @@ class LocationWindowTest : public ::testing::Test {
   void SetUp() override {
     platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
     gLocationSet = LocationSet();
+    // A window an earlier test closed is deleted first.
+    if (LocationWindow* open = LocationWindow::Loaded()) open->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(LocationWindow::Loaded(), nullptr);
   }
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
@@ -137,6 +144,45 @@ TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
     again.grab().save(QString::fromLocal8Bit(shots) + "/locations.png");
   }
   again.close();
+}
+
+// At its least size the window fits a 1366 x 768 screen, nothing is drawn
+// over the lists, and the last of all 77 Oklahoma counties can be removed by
+// a double click where it is drawn.
+TEST_F(LocationWindowTest, AtItsLeastSizeEveryEntryIsReachable) {
+  LocationWindow& w = LocationWindow::Instance(settings);
+  w.show();
+  const QSize least = w.minimumSize();
+  EXPECT_LE(least.width(), 1366);
+  EXPECT_LE(least.height() + kFrameAllowance, 768);
+  EXPECT_GE(w.width(), least.width());
+  EXPECT_GE(w.height(), least.height());
+  w.resize(least);
+  QApplication::processEvents();
+
+  auto* counties = Find<QListWidget>(w, "listCounties");
+  auto* chosen = Find<QListWidget>(w, "listCountiesSelected");
+  // No label lies over a list.
+  for (QLabel* label : w.findChildren<QLabel*>())
+    for (QListWidget* list : w.findChildren<QListWidget*>()) {
+      const QRect l(label->mapTo(&w, QPoint(0, 0)), label->size()), r(list->mapTo(&w, QPoint(0, 0)), list->size());
+      EXPECT_FALSE(label->isVisible() && l.intersects(r))
+          << label->text().left(30).toStdString() << " lies over " << list->objectName().toStdString();
+    }
+
+  Pick(Find<QComboBox>(w, "cmbState"), "Oklahoma");
+  EXPECT_EQ(testing_support::ClickItem(counties, 0), counties->viewport());
+  EXPECT_EQ(testing_support::ClickOn(Find<QPushButton>(w, "cmdCountiesAdd")), Find<QPushButton>(w, "cmdCountiesAdd"));
+  ASSERT_EQ(chosen->count(), 77);
+  for (const QString county : {"Woodward,OK", "Woods,OK"}) {
+    SCOPED_TRACE(county.toStdString());
+    const int row = chosen->count() - 1;
+    ASSERT_EQ(chosen->item(row)->text(), county);
+    EXPECT_EQ(testing_support::ClickItem(chosen, row, true), chosen->viewport());
+    EXPECT_FALSE(Texts(chosen).contains(county));
+    EXPECT_EQ(chosen->count(), row);
+  }
+  w.close();
 }
 
 }  // namespace
