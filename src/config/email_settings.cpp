@@ -15,7 +15,7 @@ namespace {
 
 class NoAlertSender : public EmailAlertSender {
  public:
-  QCoro::Task<> SendEmailAlert(QString, QString, bool) override { co_return; }
+  QCoro::Task<MailReport> SendEmailAlert(QString, QString, bool) override { co_return MailReport{}; }
 };
 
 EmailAlertSender*& CurrentSender() {
@@ -190,11 +190,25 @@ QString EmailSettingsForm::TestSubject(const QDateTime& local) {
          QLocale::c().toString(local, QStringLiteral("M/dd/yy hh:mm AP"));
 }
 
-QCoro::Task<EmailSettingsForm::TestOutcome> EmailSettingsForm::SendTestMessage() {
+QCoro::Task<EmailSettingsForm::TestOutcome> EmailSettingsForm::SendTestMessage(MailReport* report) {
   if (txtAdmin.isEmpty()) co_return TestOutcome::NothingToSend;
   if (!Complete()) co_return TestOutcome::IncompleteSettings;
-  co_await MailAlerts().SendEmailAlert(TestSubject(platform::clock().nowLocal()), txtAdmin, true);
+  const MailReport sent =
+      co_await MailAlerts().SendEmailAlert(TestSubject(platform::clock().nowLocal()), txtAdmin, true);
+  if (report) *report = sent;
   co_return TestOutcome::Sent;
+}
+
+QString EmailSettingsForm::TestResultText(const MailReport& report) {
+  if (report.settingsError) return QStringLiteral("The test message was not sent: the SMTP port is not a number.");
+  if (report.refused == 0)
+    return QStringLiteral("The test message was sent (%1 message%2).")
+        .arg(report.sent)
+        .arg(report.sent == 1 ? QString() : QStringLiteral("s"));
+  return QStringLiteral("The test message could not be sent (%1 of %2 messages failed): %3")
+      .arg(report.refused)
+      .arg(report.sent + report.refused)
+      .arg(report.lastError.isEmpty() ? QStringLiteral("the mail server did not take it") : report.lastError);
 }
 
 EmailSettingsForm& LiveEmailSettings() {

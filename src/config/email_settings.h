@@ -17,11 +17,21 @@ class CRegSettings;
 // Encryption of the mail connection: 0 none, 1 SSL, 2 TLS.
 extern int gEmailEncryptFlag;
 
+// What one run of the alert mailer came to: the messages the server took
+// and those it refused (with the last refusal's words), or settings that
+// cannot be used.
+struct MailReport {
+  int sent = 0;
+  int refused = 0;
+  bool settingsError = false;
+  QString lastError;
+};
+
 // The alert mailer the test message goes through; the alerts install it.
 class EmailAlertSender {
  public:
   virtual ~EmailAlertSender() = default;
-  virtual QCoro::Task<> SendEmailAlert(QString subject, QString body, bool useGivenText) = 0;
+  virtual QCoro::Task<MailReport> SendEmailAlert(QString subject, QString body, bool useGivenText) = 0;
 };
 EmailAlertSender& MailAlerts();
 void SetEmailAlertSender(EmailAlertSender* sender);
@@ -85,8 +95,11 @@ class EmailSettingsForm {
   // The test message's subject for a local time.
   static QString TestSubject(const QDateTime& local);
   enum class TestOutcome { NothingToSend, IncompleteSettings, Sent };
-  // Sends the test text to every recipient through the alert mailer.
-  QCoro::Task<TestOutcome> SendTestMessage();
+  // Sends the test text to every recipient through the alert mailer; what
+  // the mailer reported, when it ran, goes into *report.
+  QCoro::Task<TestOutcome> SendTestMessage(MailReport* report = nullptr);
+  // The words the window shows for a test message's report.
+  static QString TestResultText(const MailReport& report);
 
   // The editor's line: address and the five fields.
   QString EditedLine() const;

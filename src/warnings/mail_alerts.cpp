@@ -56,6 +56,15 @@ int SplitPosition(const QString& rest, int perPage) {
   return best > 0 ? best : perPage;
 }
 
+void Count(MailReport& report, MailOutcome sent) {
+  if (sent == MailOutcome::Sent) {
+    ++report.sent;
+  } else {
+    ++report.refused;
+    report.lastError = Mailer().LastError();
+  }
+}
+
 }  // namespace
 
 platform::SmtpMailer& Mailer() {
@@ -170,7 +179,8 @@ QCoro::Task<MailOutcome> SendEmail(QString address, QString subject, QString bod
   co_return MailOutcome::Sent;
 }
 
-QCoro::Task<> SendEmailAlert(QString productName, QString productText, bool useGivenText, QString headline) {
+QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText, bool useGivenText, QString headline) {
+  MailReport report;
   const EmailSettingsForm& settings = LiveEmailSettings();
   const QStringList recipients = settings.listEmail();  // as it stands when sending begins
   auto fail = [] {
@@ -192,8 +202,10 @@ QCoro::Task<> SendEmailAlert(QString productName, QString productText, bool useG
       const MailOutcome sent = co_await SendEmail(address, productName, message);
       if (sent == MailOutcome::SettingsError) {
         fail();
-        co_return;
+        report.settingsError = true;
+        co_return report;
       }
+      Count(report, sent);
       Frame().SetStatus(QStringLiteral("E-Mail Sent."));
     } else {
       if (compress == 1) {
@@ -207,8 +219,10 @@ QCoro::Task<> SendEmailAlert(QString productName, QString productText, bool useG
         const MailOutcome sent = co_await SendEmail(address, title, page);
         if (sent == MailOutcome::SettingsError) {
           fail();
-          co_return;
+          report.settingsError = true;
+          co_return report;
         }
+        Count(report, sent);
         Frame().SetStatus(QStringLiteral("Mail Sent"));
         if (seconds > 0 && i + 1 < pages.size()) {
           const QString waiting = QStringLiteral("Waiting %1 seconds...").arg(seconds);
@@ -221,9 +235,10 @@ QCoro::Task<> SendEmailAlert(QString productName, QString productText, bool useG
       co_await Pause(Pacing().betweenRecipientsMs, waiting);
     }
   }
+  co_return report;
 }
 
-QCoro::Task<> ProgramMailSender::SendEmailAlert(QString subject, QString body, bool useGivenText) {
+QCoro::Task<MailReport> ProgramMailSender::SendEmailAlert(QString subject, QString body, bool useGivenText) {
   const QString noHeadline;
-  co_await ::SendEmailAlert(subject, body, useGivenText, noHeadline);
+  co_return co_await ::SendEmailAlert(subject, body, useGivenText, noHeadline);
 }

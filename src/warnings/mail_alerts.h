@@ -46,11 +46,11 @@ QCoro::Task<MailOutcome> SendEmail(QString address, QString subject, QString bod
 
 // Sends to every recipient line in list order.  A failure of the settings
 // ends the run with the status line's error text; a refused message is
-// logged and the run goes on.
-QCoro::Task<> SendEmailAlert(QString productName, QString productText, bool useGivenText, QString headline);
+// logged and the run goes on.  The report counts the messages.
+QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText, bool useGivenText, QString headline);
 
 // The alert mailer of the e-mail settings window's test message.
 class ProgramMailSender : public EmailAlertSender {
  public:
-  QCoro::Task<> SendEmailAlert(QString subject, QString body, bool useGivenText) override;
+  QCoro::Task<MailReport> SendEmailAlert(QString subject, QString body, bool useGivenText) override;
 };

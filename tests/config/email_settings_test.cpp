@@ -168,9 +168,9 @@ TEST_F(EmailSettingsTest, ThePasswordGoesToTheKeyring) {
 
 class RecordingSender : public EmailAlertSender {
  public:
-  QCoro::Task<> SendEmailAlert(QString subject, QString body, bool useGivenText) override {
+  QCoro::Task<MailReport> SendEmailAlert(QString subject, QString body, bool useGivenText) override {
     sent << subject + " | " + body + (useGivenText ? " | given" : "");
-    co_return;
+    co_return MailReport{1, 0, false, {}};
   }
   QStringList sent;
 };

@@ -34,6 +34,11 @@ inline QWidget* ClickAt(QWidget* widget, QPoint at, bool twice = false) {
 // A click in the middle of a widget, on what is under the pointer there.
 inline QWidget* ClickOn(QWidget* widget) { return ClickAt(widget, widget->rect().center()); }
 
+// A click on the box of a check box or radio button (its row may be wider than its caption).
+inline QWidget* ClickBox(QWidget* button) {
+  return ClickAt(button, QPoint(button->height() / 2, button->height() / 2));
+}
+
 // An entry of a list scrolled into view and clicked (or double-clicked) where it is drawn.
 inline QWidget* ClickItem(QListWidget* list, int row, bool twice = false) {
   list->scrollToItem(list->item(row));

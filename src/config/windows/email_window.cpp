@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/open_external.h"
 #include "platform/program_folder.h"
+#include "platform/windows/window_size.h"
 #include "shell/program_state.h"
 
 namespace {
@@ -30,12 +32,27 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
-// Runs the test message to its end; the window does not wait for it.
-QCoro::Task<> RunTest(EmailSettingsForm* form) {
-  const EmailSettingsForm::TestOutcome outcome = co_await form->SendTestMessage();
+// Runs the test message to its end; the window does not wait for it, and
+// says under the button how it went.
+QCoro::Task<> RunTest(EmailSettingsForm* form, QPointer<QLabel> result) {
+  if (result) result->setText(QStringLiteral("Sending the test message..."));
+  MailReport report;
+  const EmailSettingsForm::TestOutcome outcome = co_await form->SendTestMessage(&report);
   if (outcome == EmailSettingsForm::TestOutcome::IncompleteSettings)
     platform::showMessageModeless(QStringLiteral("Please setup your email settings"), QStringLiteral("Galecrest Error"),
                                   platform::MsgIcon::Critical);
+  if (!result) co_return;
+  switch (outcome) {
+    case EmailSettingsForm::TestOutcome::NothingToSend:
+      result->clear();
+      break;
+    case EmailSettingsForm::TestOutcome::IncompleteSettings:
+      result->setText(QStringLiteral("Nothing was sent: please setup your email settings."));
+      break;
+    case EmailSettingsForm::TestOutcome::Sent:
+      result->setText(EmailSettingsForm::TestResultText(report));
+      break;
+  }
 }
 
 }  // namespace
@@ -64,12 +81,20 @@ EmailWindow::EmailWindow() : QDialog(nullptr), form_(LiveEmailSettings()) {
   setModal(false);
   Build();
   Show();
-  adjustSize();
+  SizeToLayout(this);
   if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
+// Two columns, so that the window fits a 1366 x 768 screen: the server, the
+// texts and the test message on the left, the recipients on the right.
 void EmailWindow::Build() {
   auto* top = new QVBoxLayout(this);
+  auto* columns = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  auto* right = new QVBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(right, 1);
+  top->addLayout(columns, 1);
 
   auto* server = new QGridLayout;
   int row = 0;
@@ -89,7 +114,7 @@ void EmailWindow::Build() {
          QStringLiteral("You should be able to find this setting in your email program (smtp.example.com)"));
   txtSMTPPort = Named(new QLineEdit, "txtSMTPPort");
   addRow(QStringLiteral("SMTP Port (Default  25)"), txtSMTPPort);
-  top->addLayout(server);
+  left->addLayout(server);
 
   auto* encryption = Named(new QGroupBox(QStringLiteral("Encryption Options")), "fraEncrypt");
   auto* el = new QHBoxLayout(encryption);
@@ -103,10 +128,10 @@ void EmailWindow::Build() {
       Show();
     });
   }
-  top->addWidget(encryption);
+  left->addWidget(encryption);
 
   chkAuthenticate = Named(new QCheckBox(QStringLiteral("SMTP Server Requires Authentication")), "chkAuthenticate");
-  top->addWidget(chkAuthenticate);
+  left->addWidget(chkAuthenticate);
   auto* login = new QGridLayout;
   lblUser = new QLabel(QStringLiteral("Username:"));
   lblPass = new QLabel(QStringLiteral("Password:"));
@@ -117,11 +142,11 @@ void EmailWindow::Build() {
   login->addWidget(txtSMTPUser, 0, 1);
   login->addWidget(lblPass, 1, 0);
   login->addWidget(txtSMTPPass, 1, 1);
-  top->addLayout(login);
+  left->addLayout(login);
   chkAllowPlainLogin =
       Named(new QCheckBox(QStringLiteral("Allow the login without SSL or TLS (the password then goes unencrypted)")),
             "chkAllowPlainLogin");
-  top->addWidget(chkAllowPlainLogin);
+  left->addWidget(chkAllowPlainLogin);
 
   auto* texts = new QGridLayout;
   txtLead = Named(new QLineEdit, "txtLead");
@@ -130,7 +155,7 @@ void EmailWindow::Build() {
   texts->addWidget(txtLead, 0, 1);
   texts->addWidget(new QLabel(QStringLiteral("Trailer:")), 1, 0);
   texts->addWidget(txtEnd, 1, 1);
-  top->addLayout(texts);
+  left->addLayout(texts);
 
   auto* editor = Named(new QGroupBox(QStringLiteral("E-mail/Pager Recipient Setup")), "fraRecipient");
   auto* ed = new QGridLayout(editor);
@@ -174,18 +199,24 @@ void EmailWindow::Build() {
   cmdSave = Named(new QPushButton(QStringLiteral("Save Edits")), "cmdSave");
   ed->addWidget(cmdAdd, r, 0);
   ed->addWidget(cmdSave, r, 1);
-  top->addWidget(editor);
+  right->addWidget(editor);
 
-  top->addWidget(new QLabel(QStringLiteral("Single Click to Edit, Double Click To Remove ")));
+  right->addWidget(new QLabel(QStringLiteral("Single Click to Edit, Double Click To Remove ")));
   listEmail = Named(new QListWidget, "listEmail");
-  top->addWidget(listEmail);
+  listEmail->setMinimumHeight(100);
+  right->addWidget(listEmail, 1);
   cmdTest = Named(new QPushButton(QStringLiteral("Send Admin/Test Message")), "cmdTest");
-  top->addWidget(cmdTest);
+  left->addWidget(cmdTest);
   txtAdmin = Named(new QPlainTextEdit, "txtAdmin");
   txtAdmin->setMaximumHeight(80);
-  top->addWidget(txtAdmin);
+  left->addWidget(txtAdmin);
+  lblTestResult = Named(new QLabel, "lblTestResult");
+  lblTestResult->setWordWrap(true);
+  lblTestResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  left->addWidget(lblTestResult);
+  left->addStretch(1);
   cmdExit = Named(new QPushButton(QStringLiteral("Save And Exit")), "cmdExit");
-  top->addWidget(cmdExit);
+  top->addWidget(cmdExit, 0, Qt::AlignRight);
 
   // Edits go into the form at once.
   auto text = [this](QLineEdit* box, QString EmailSettingsForm::*field) {
@@ -296,7 +327,7 @@ void EmailWindow::DoubleClickEntry(int row) {
   Show();
 }
 
-void EmailWindow::SendTest() { RunTest(&form_); }
+void EmailWindow::SendTest() { RunTest(&form_, lblTestResult); }
 
 void EmailWindow::EditAbbreviations() {
   const QString file = platform::programPath(QStringLiteral("Abbreviations.txt"));

@@ -67,5 +67,6 @@ class EmailWindow : public QDialog {
   QListWidget* listEmail = nullptr;
   QPlainTextEdit* txtAdmin = nullptr;
   QPushButton* cmdTest = nullptr;
+  QLabel* lblTestResult = nullptr;  // how the last test message went
   QPushButton* cmdExit = nullptr;
 };

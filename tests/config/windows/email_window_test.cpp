@@ -15,10 +15,15 @@
 #include "platform/message_box.h"
 #include "platform/open_external.h"
 #include "platform/registry.h"
+#include "platform/windows/window_size.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "support/find_control.h"
+#include "support/pointer.h"
+#include "support/smtp_test_server.h"
 #include "support/test_env.h"
+#include "support/wait.h"
+#include "warnings/mail_alerts.h"
 
 using testing_support::Find;
 
@@ -112,6 +117,71 @@ TEST(EmailWindow, TheWindowsRulesByItsControls) {
 
   platform::setMessageHandler({});
   platform::setExternalOpener({});
+  gSettings = nullptr;
+  gEmailRecipients.clear();
+}
+
+// The window fits a 1366 x 768 screen, and "Send Admin/Test Message" says
+// in the window how it went: with the mail server down, and with it up.
+TEST(EmailWindow, FitsASmallScreenAndSaysHowTheTestMessageWent) {
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry(env.registryPath());
+  CRegSettings settings("Galecrest", &registry);
+  gSettings = &settings;
+  gEmailRecipients = {"spotter@example.org,0,0,,,"};
+  ProgramMailSender mailer;
+  SetEmailAlertSender(&mailer);
+  QStringList messages;
+  platform::setModelessMessageHandler(
+      [&](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+
+  EmailWindow::ShowOver(nullptr);
+  EmailWindow& w = EmailWindow::Instance();
+  EXPECT_LE(w.minimumSize().width(), 1366);
+  EXPECT_LE(w.minimumSize().height() + kFrameAllowance, 768);
+  EXPECT_LE(w.height() + kFrameAllowance, 768);
+  w.resize(w.minimumSize());
+  QApplication::processEvents();
+  for (const char* name : {"cmdExit", "cmdTest", "txtAdmin", "listEmail", "cmdAdd"}) {
+    QWidget* control = Find<QWidget>(w, name);
+    EXPECT_EQ(testing_support::UnderPointer(control, control->rect().center())->window(), &w);
+    EXPECT_TRUE(w.rect().contains(QRect(control->mapTo(&w, QPoint(0, 0)), control->size()))) << name;
+  }
+
+  testing_support::SmtpTestServer up{{}};
+  ASSERT_TRUE(up.Started());
+  const struct {
+    int port;
+    const char* said;
+  } cases[] = {
+      {testing_support::SmtpTestServer::ClosedPort(), "The test message could not be sent (1 of 1 messages failed): "},
+      {up.Port(), "The test message was sent (1 message)."},
+  };
+  auto* result = Find<QLabel>(w, "lblTestResult");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    Find<QLineEdit>(w, "txtEmailFrom")->setText("alerts@example.net");
+    Find<QLineEdit>(w, "txtEmailServer")->setText("127.0.0.1");
+    testing_support::ClickBox(Find<QRadioButton>(w, "optEncrypt0"));
+    if (Find<QCheckBox>(w, "chkAuthenticate")->isChecked())
+      testing_support::ClickBox(Find<QCheckBox>(w, "chkAuthenticate"));
+    Find<QLineEdit>(w, "txtSMTPPort")->setText(QString::number(c.port));
+    auto* text = Find<QPlainTextEdit>(w, "txtAdmin");
+    text->clear();
+    text->setFocus();
+    QTest::keyClicks(text, "Testing the spotter network");
+    EXPECT_EQ(testing_support::ClickOn(Find<QPushButton>(w, "cmdTest")), Find<QPushButton>(w, "cmdTest"));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return result->text().startsWith("The test message"); }, 25000))
+        << result->text().toStdString();
+    EXPECT_TRUE(result->text().startsWith(c.said)) << result->text().toStdString();
+    EXPECT_TRUE(result->isVisible());
+  }
+  EXPECT_TRUE(up.WaitForMessages(1));
+  EXPECT_TRUE(messages.isEmpty());
+
+  w.hide();
+  SetEmailAlertSender(nullptr);
+  platform::setModelessMessageHandler({});
   gSettings = nullptr;
   gEmailRecipients.clear();
 }
