@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -62,7 +63,15 @@ CrawlerWindow::CrawlerWindow(bool counted)
   cmdClose = new QPushButton(QStringLiteral("Acknowledge"), this);
   cmdClose->setObjectName(QStringLiteral("cmdClose"));
   cmdClose->setGeometry(TwipsToPixels(4440), TwipsToPixels(720), TwipsToPixels(4215), TwipsToPixels(495));
-  for (QPushButton* b : {cmdView, cmdClose}) b->setFont(buttons);
+  for (QPushButton* b : {cmdView, cmdClose}) {
+    b->setFont(buttons);
+    b->setAutoDefault(true);  // Enter presses the button that has the focus
+  }
+  // The keyboard reaches the crawler through its buttons: "Acknowledge" is
+  // the default button and has the focus; the marquee takes none.
+  if (MsgScroller1) MsgScroller1->setFocusPolicy(Qt::NoFocus);
+  cmdClose->setDefault(true);
+  cmdClose->setFocus();
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(TwipsToPixels(240), TwipsToPixels(1440), TwipsToPixels(975), TwipsToPixels(255));
@@ -92,6 +101,19 @@ void CrawlerWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CrawlerWindow::Acknowledge() { close(); }
+
+// Escape acknowledges, and so do Enter and Return where no button takes them.
+void CrawlerWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      Acknowledge();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
 
 void CrawlerWindow::ViewText() {
   const auto text = platform::readWholeFile(Label1->text());

@@ -35,6 +35,7 @@ class CrawlerWindow : public QWidget {
   static QSize ClientTwips() { return {8880, 1365}; }
 
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Uncount();

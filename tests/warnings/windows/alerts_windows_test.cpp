@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 
 #include "config/alarm_table.h"
 #include "config/email_settings.h"
@@ -303,6 +304,40 @@ TEST_F(AlertsTest, CrawlersCloseByAcknowledgeLifetimeOrAMissingProduct) {
   EXPECT_EQ(messages, QStringList({"The product you are trying to view has expired and is no longer valid"}));
   EXPECT_EQ(Crawlers().size(), 1);
   EXPECT_EQ(gCrawlerCount, 1);
+}
+
+// A crawler is acknowledged from the keyboard: "Acknowledge" is the default
+// button and has the focus, so Enter, Return and Space press it, and Escape
+// acknowledges too; Enter on "View Text" views the product.
+TEST_F(AlertsTest, CrawlersAreAcknowledgedFromTheKeyboard) {
+  QtCrawlerWindows windows;
+  const QString file = env.root() + "/product.TXT";
+  ASSERT_TRUE(testing_support::writeFile(file, "the product's text"));
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    windows.OpenCrawler(
+        {"Tornado Warning    Expires: 4:45 PM CDT", file, "headline", CrawlerColoursFor("Tornado Warning")});
+    ASSERT_EQ(Crawlers().size(), 1);
+    CrawlerWindow* crawler = Crawlers().first();
+    EXPECT_TRUE(crawler->cmdClose->isDefault());
+    ASSERT_EQ(crawler->focusWidget(), crawler->cmdClose);
+    QTest::keyClick(crawler->focusWidget(), key);
+    ASSERT_TRUE(testing_support::WaitUntil([] { return Crawlers().isEmpty(); })) << "not acknowledged";
+    EXPECT_EQ(gCrawlerCount, 0);
+  }
+  // Tab to "View Text", then Enter: the product opens.
+  windows.OpenCrawler(
+      {"Tornado Warning    Expires: 4:45 PM CDT", file, "headline", CrawlerColoursFor("Tornado Warning")});
+  CrawlerWindow* crawler = Crawlers().first();
+  QTest::keyClick(crawler->focusWidget(), Qt::Key_Backtab);
+  ASSERT_EQ(crawler->focusWidget(), crawler->cmdView);
+  QTest::keyClick(crawler->focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(testing_support::WaitUntil([] { return Crawlers().isEmpty(); }));
+  QWidget* viewer = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == "Tornado Warning    Expires: 4:45 PM CDT") viewer = w;
+  ASSERT_NE(viewer, nullptr) << "the product is shown";
+  viewer->close();
 }
 
 }  // namespace
