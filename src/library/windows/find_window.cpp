@@ -2,13 +2,16 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 
 #include "platform/message_box.h"
+#include "platform/windows/window_size.h"
 
 namespace {
 
@@ -39,10 +42,12 @@ FindWindow& FindWindow::Show(QWidget* viewer) {
     window.position_ = 1;
     // Kept above the viewer's window while the user works there.
     window.setParent(viewer ? viewer->window() : nullptr, window.windowFlags());
+    window.PlaceOver(viewer);
   }
   window.show();
   window.raise();
   window.activateWindow();
+  window.txtFind->setFocus();  // the user types the search text at once
   return window;
 }
 
@@ -76,6 +81,28 @@ FindWindow::FindWindow() : QWidget(nullptr, Qt::Tool) {
   connect(txtFind, &QLineEdit::returnPressed, this, &FindWindow::FindNext);
   connect(txtFind, &QLineEdit::textChanged, this, [this] { position_ = 1; });
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// Over the top of the text it searches, centred, and on the screen.
+void FindWindow::PlaceOver(QWidget* viewer) {
+  if (!viewer) return;
+  const QRect text(viewer->mapToGlobal(QPoint(0, 0)), viewer->size());
+  QPoint at(text.center().x() - width() / 2, text.top() + qMin(40, text.height() / 4));
+  if (const QScreen* screen = viewer->screen()) {
+    const QRect free = screen->availableGeometry();
+    at.setX(qBound(free.left(), at.x(), qMax(free.left(), free.right() - width())));
+    at.setY(qBound(free.top(), at.y(), qMax(free.top(), free.bottom() - height() - kFrameAllowance)));
+  }
+  move(at);
+}
+
+// Escape closes the window, as its Close button does.
+void FindWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 FindWindow::~FindWindow() {

@@ -31,10 +31,12 @@ class FindWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   FindWindow();
   static FindWindow& Show(QWidget* viewer);
+  void PlaceOver(QWidget* viewer);
   QString ViewerText() const;
   void SelectInViewer(int start, int length);
 

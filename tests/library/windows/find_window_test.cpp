@@ -153,7 +153,9 @@ const FindCase kFindCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Searches, FindNextCases, ::testing::ValuesIn(kFindCases),
-                         [](const ::testing::TestParamInfo<FindCase>& param_info) { return std::string(param_info.param.name); });
+                         [](const ::testing::TestParamInfo<FindCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST_F(FindTest, TheWindowAndItsControls) {
   EXPECT_EQ(FindWindow::Current(), nullptr);
@@ -186,6 +188,26 @@ TEST_F(FindTest, CloseUnloadsTheWindow) {
   FindWindow& again = FindWindow::ShowFor(&viewer);
   EXPECT_EQ(Find<QLineEdit>(again, "txtFind")->text(), "");
   EXPECT_EQ(again.SearchPosition(), 1);
+}
+
+// The window opens over the text it searches, wherever that window stands,
+// and Escape closes it.
+TEST_F(FindTest, OpensOverItsTextAndEscapeClosesIt) {
+  viewer.setPlainText("TORNADO WARNING");
+  viewer.resize(500, 300);
+  viewer.move(420, 260);
+  FindWindow& w = FindWindow::ShowFor(&viewer);
+  const QRect text(viewer.mapToGlobal(QPoint(0, 0)), viewer.size());
+  EXPECT_TRUE(text.contains(w.geometry().center())) << "at " << w.x() << "," << w.y();
+  EXPECT_TRUE(text.intersects(w.geometry()));
+
+  QPointer<FindWindow> old(&w);
+  QWidget* focused = w.focusWidget();
+  ASSERT_EQ(focused, Find<QLineEdit>(w, "txtFind"));
+  QTest::keyClicks(focused, "warn");
+  QTest::keyClick(focused, Qt::Key_Escape);
+  EXPECT_EQ(FindWindow::Current(), nullptr);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return old.isNull(); }));
 }
 
 // A match is selected in the viewer, which gets the focus.
