@@ -33,6 +33,9 @@ QCoro::Task<> RunRequest(QString id, std::function<void()> after) {
 
 ViewerTab::ViewerTab(const TextDataTab& tab) : QObject(tab.window), tab_(tab) {
   tab_.txtRequest->installEventFilter(this);
+  // Only a change of the identifier takes away what belongs to the product
+  // on display; keys that move, select or copy leave it.
+  connect(tab_.txtRequest, &QLineEdit::textEdited, this, [this] { ForgetShownProduct(); });
   connect(tab_.cmdPrevious, &QPushButton::clicked, this, [this] { Previous(); });
   connect(tab_.cmdNext, &QPushButton::clicked, this, [this] { Next(); });
   connect(tab_.cmdLatest, &QPushButton::clicked, this, [this] { Latest(); });
@@ -50,18 +53,24 @@ ViewerTab::~ViewerTab() {
 bool ViewerTab::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tab_.txtRequest && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    RequestKey(key);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // swallowed
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      RequestKey(key);
+      return true;  // swallowed
+    }
   }
   return QObject::eventFilter(watched, event);
 }
 
-void ViewerTab::RequestKey(int key) {
+void ViewerTab::ForgetShownProduct() {
   SetVersionButtonsEnabled(false);
   gVersionIndex = 0;
   tab_.lblVersion->clear();
   SetBookmarkControlsEnabled(false);
   SetRefreshEnabled(false);
+}
+
+void ViewerTab::RequestKey(int key) {
+  ForgetShownProduct();
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
   if (tab_.txtRequest->text().size() < 8) {
     platform::showMessage(QStringLiteral("All EMWIN Products are required to have 8 characters."),

@@ -15,14 +15,17 @@ class ViewerTab : public QObject, public ProductViewer {
 
   // The handlers of the tab, for its controls and for tests.  A request runs
   // as a task of its own; the handlers return at once.
-  void RequestKey(int key);  // txtRequest_KeyPress
-  void Refresh();            // cmdRefresh_Click
-  void Latest();             // cmdLatest_Click
-  void Next();               // cmdNext_Click
-  void Previous();           // cmdPrevious_Click
-  void Clear();              // cmdClear_Click
-  void Print();              // cmdPrint_Click
-  void StatusMessage();      // mnuStatus_Click
+  void RequestKey(int key);  // txtRequest_KeyPress: Enter requests the identifier
+  // A change of the identifier: the version buttons, Refresh and the
+  // bookmark controls go, and the version index returns to the newest.
+  void ForgetShownProduct();
+  void Refresh();        // cmdRefresh_Click
+  void Latest();         // cmdLatest_Click
+  void Next();           // cmdNext_Click
+  void Previous();       // cmdPrevious_Click
+  void Clear();          // cmdClear_Click
+  void Print();          // cmdPrint_Click
+  void StatusMessage();  // mnuStatus_Click
 
   // ProductViewer.
   void SetVersionButtonsEnabled(bool enabled) override;

@@ -185,10 +185,13 @@ TEST_F(ViewerTabTest, StepsThroughTheStoredVersions) {
     EXPECT_EQ(version->text(), step.label);
   }
 
-  // A key in the box starts over: the next Previous asks for "1_" again.
+  // A change in the box starts over: the next Previous asks for "1_" again.
   Press([&] { previous->click(); });
   EXPECT_EQ(version->text(), "-1:");
   QTest::keyClick(request, Qt::Key_End);
+  QTest::keyClick(request, Qt::Key_Backspace);
+  QTest::keyClicks(request, "K");
+  EXPECT_EQ(request->text(), "WSWOUNOK");
   EXPECT_FALSE(previous->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(*window, "cmdRefresh")->isEnabled());
   EXPECT_EQ(version->text(), "");
@@ -225,16 +228,39 @@ TEST_F(ViewerTabTest, TheRequestBox) {
   EXPECT_TRUE(viewer->toPlainText().isEmpty());
   EXPECT_FALSE(Find<QPushButton>(*window, "cmdBookmark")->isEnabled());
 
-  // A product shown enables Bookmark and Refresh; a key takes them away.
+  // A product shown enables Bookmark, "Add to Bookmarks", Refresh and the
+  // versions; keys that leave the identifier as it is leave them, a key
+  // that changes it takes them away.
   messages.clear();
   Ask("tordmxia");
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
-  EXPECT_TRUE(Find<QPushButton>(*window, "cmdBookmark")->isEnabled());
-  EXPECT_TRUE(Find<QPushButton>(*window, "cmdRefresh")->isEnabled());
-  QTest::keyClick(request, Qt::Key_Home);
-  EXPECT_FALSE(Find<QPushButton>(*window, "cmdBookmark")->isEnabled());
-  EXPECT_FALSE(Find<QPushButton>(*window, "cmdRefresh")->isEnabled());
-  EXPECT_FALSE(next->isEnabled());
+  auto shownControls = [&] {
+    return QList<bool>({Find<QPushButton>(*window, "cmdBookmark")->isEnabled(),
+                        Action(*window, "mnuBookmarkAdd")->isEnabled(),
+                        Find<QPushButton>(*window, "cmdRefresh")->isEnabled(), previous->isEnabled()});
+  };
+  const QList<bool> on = {true, true, true, true}, off = {false, false, false, false};
+  EXPECT_EQ(shownControls(), on);
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } still[] = {{"Home", Qt::Key_Home, {}},
+               {"Shift", Qt::Key_Shift, Qt::ShiftModifier},
+               {"Left", Qt::Key_Left, {}},
+               {"Shift+End", Qt::Key_End, Qt::ShiftModifier},
+               {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+               {"Ctrl", Qt::Key_Control, Qt::ControlModifier}};
+  request->setFocus();
+  for (const auto& k : still) {
+    SCOPED_TRACE(k.name);
+    QTest::keyClick(window->focusWidget(), k.key, k.modifiers);
+    EXPECT_EQ(request->text(), "TORDMXIA");
+    EXPECT_EQ(shownControls(), on);
+  }
+  QTest::keyClick(window->focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(shownControls(), off);
+  EXPECT_FALSE(next->isEnabled() || latest->isEnabled());
 }
 
 TEST_F(ViewerTabTest, AccumulateClearCopyPrintAndFind) {
