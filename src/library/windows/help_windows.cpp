@@ -200,15 +200,8 @@ GlossaryWindow::GlossaryWindow() : QDialog(nullptr) {
   resize(720, 420);
 
   connect(wordlist, &QListWidget::currentRowChanged, this, [this](int row) { Choose(row); });
-  // Typing in the field brings the first term that begins with it into view.
-  connect(wordlistText, &QLineEdit::textEdited, this, [this](const QString& text) {
-    for (int i = 0; i < wordlist->count(); ++i) {
-      if (wordlist->item(i)->text().startsWith(text, Qt::CaseInsensitive)) {
-        wordlist->scrollToItem(wordlist->item(i), QAbstractItemView::PositionAtTop);
-        break;
-      }
-    }
-  });
+  // Typing in the field picks the first term that begins with it.
+  connect(wordlistText, &QLineEdit::textEdited, this, [this](const QString& text) { Pick(text); });
   connect(cmdGlossaryPrint, &QPushButton::clicked, this, [this] { PrintDefinition(); });
 }
 
@@ -219,8 +212,26 @@ GlossaryWindow::~GlossaryWindow() {
 void GlossaryWindow::Choose(int row) {
   if (row < 0 || row >= wordlist->count()) return;
   const QString term = wordlist->item(row)->text();
-  wordlistText->setText(term);
+  if (!typing_) wordlistText->setText(term);
   txtGlossary->setPlainText(LookupGlossary(term));
+}
+
+void GlossaryWindow::Pick(const QString& typed) {
+  int found = -1;
+  for (int i = 0; !typed.isEmpty() && i < wordlist->count(); ++i)
+    if (wordlist->item(i)->text().startsWith(typed, Qt::CaseInsensitive)) {
+      found = i;
+      break;
+    }
+  if (found < 0) {  // no term: nothing chosen, no definition
+    wordlist->setCurrentRow(-1);
+    txtGlossary->clear();
+    return;
+  }
+  typing_ = true;
+  wordlist->setCurrentRow(found);
+  typing_ = false;
+  wordlist->scrollToItem(wordlist->item(found), QAbstractItemView::PositionAtTop);
 }
 
 void GlossaryWindow::PrintDefinition() { PrintRichText(txtGlossary->toPlainText(), 720, 720, 720, 720); }

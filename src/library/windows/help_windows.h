@@ -49,6 +49,10 @@ class GlossaryWindow : public QDialog {
 
  private:
   GlossaryWindow();
+  // The typed text picks the first term that begins with it: shown in the
+  // list with its definition, the typed text left as it is.
+  void Pick(const QString& typed);
+  bool typing_ = false;
 };
 
 class SafetyWindow : public QDialog {

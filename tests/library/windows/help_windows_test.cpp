@@ -160,6 +160,37 @@ TEST_F(HelpWindowsTest, TheGlossaryLooksUpAndPrintsADefinition) {
   EXPECT_TRUE(PdfText(pdf).contains(definition.simplified().left(60))) << PdfText(pdf).toStdString();
 }
 
+// Typing a term picks it: the list shows it and the definition comes at
+// once; what is typed stays as typed.
+TEST_F(HelpWindowsTest, TypingATermShowsItsDefinition) {
+  CommandTable::Instance().Run(Command::Glossary);
+  GlossaryWindow* g = GlossaryWindow::IfOpen();
+  ASSERT_NE(g, nullptr);
+  g->wordlistText->setFocus();
+  QWidget* box = g->focusWidget();
+  ASSERT_EQ(box, g->wordlistText);
+  const struct {
+    const char* typed;
+    const char* term;  // picked, or empty for none
+  } steps[] = {{"torn", "Tornado"}, {"ado w", "Tornado Warning"}, {"x", ""}};
+  QString typed;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    QTest::keyClicks(box, step.typed);
+    typed += step.typed;
+    EXPECT_EQ(g->wordlistText->text(), typed);
+    if (*step.term) {
+      ASSERT_NE(g->wordlist->currentItem(), nullptr);
+      EXPECT_EQ(g->wordlist->currentItem()->text(), step.term);
+      EXPECT_EQ(g->txtGlossary->toPlainText(), LookupGlossary(step.term));
+      EXPECT_FALSE(g->txtGlossary->toPlainText().isEmpty());
+    } else {
+      EXPECT_EQ(g->wordlist->currentItem(), nullptr);
+      EXPECT_TRUE(g->txtGlossary->toPlainText().isEmpty());
+    }
+  }
+}
+
 TEST_F(HelpWindowsTest, TheSafetyTipsShowEachTopicAndStartOnFlashFloods) {
   CommandTable::Instance().Run(Command::SafetyTips);
   SafetyWindow* s = SafetyWindow::IfOpen();
