@@ -309,12 +309,15 @@ QString SummaryText(const WarningList& rows) {
 }
 
 QCoro::Task<bool> PrintWarningsSummary() {
+  if (!PrinterAvailable()) {  // said before the question, which would be for nothing
+    SayNoPrinter();
+    co_return false;
+  }
   const bool yes = co_await platform::askYesNoAsync(
       QStringLiteral("Would you like to print a summary of all active watches, warnings, advisories, and statements?"),
       QStringLiteral("Galecrest Print Manager"));
   if (!yes || ActiveWarningList.empty()) co_return false;
-  PrintRichText(SummaryText(ActiveWarningList), 1440, 720, 1440, 720);
-  co_return true;
+  co_return PrintForUser(SummaryText(ActiveWarningList), 1440, 720, 1440, 720);
 }
 
 namespace {

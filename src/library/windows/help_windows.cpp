@@ -234,7 +234,7 @@ void GlossaryWindow::Pick(const QString& typed) {
   wordlist->scrollToItem(wordlist->item(found), QAbstractItemView::PositionAtTop);
 }
 
-void GlossaryWindow::PrintDefinition() { PrintRichText(txtGlossary->toPlainText(), 720, 720, 720, 720); }
+void GlossaryWindow::PrintDefinition() { PrintForUser(txtGlossary->toPlainText(), 720, 720, 720, 720); }
 
 // --- Safety tips -------------------------------------------------------------
 

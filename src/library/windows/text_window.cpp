@@ -282,6 +282,10 @@ void TextWindow::CopyText() {
 // printer that fails is reported; OK tries again, Cancel gives up.
 void TextWindow::PrintText() {
   const QString text = RichTextBox1->toPlainText();
+  if (!PrinterAvailable()) {
+    SayNoPrinter();
+    return;
+  }
   while (!PrintRichText(text, 1440, 720, 1440, 720)) {
     const platform::Answer answer = platform::askChoice(
         QStringLiteral("An error has occured with the printer. Make sure your printer is online and that there is "

@@ -132,7 +132,7 @@ void ViewerTab::Clear() {
   SetVersionButtonsEnabled(false);
 }
 
-void ViewerTab::Print() { PrintRichText(tab_.rtfEMWIN->toPlainText(), 1440, 720, 1440, 720); }
+void ViewerTab::Print() { PrintForUser(tab_.rtfEMWIN->toPlainText(), 1440, 720, 1440, 720); }
 
 void ViewerTab::StatusMessage() {
   SetBookmarkControlsEnabled(false);

@@ -13,6 +13,8 @@ bool UseProgramPrinter(QPrinter& printer) {
   return true;
 }
 
+bool QtTextPrinter::Available() const { return prepare_ || !QPrinterInfo::availablePrinters().isEmpty(); }
+
 bool QtTextPrinter::Print(const QString& text, int left, int top, int right, int bottom) {
   QPrinter printer(QPrinter::HighResolution);
   if (prepare_) {

@@ -16,6 +16,7 @@ bool UseProgramPrinter(QPrinter& printer);
 class QtTextPrinter : public TextPrinter {
  public:
   bool Print(const QString& text, int left, int top, int right, int bottom) override;
+  bool Available() const override;
   // Called on the printer before it prints (the tests print to a PDF file).
   void SetPrepare(std::function<bool(QPrinter&)> prepare) { prepare_ = std::move(prepare); }
 

@@ -64,7 +64,7 @@ WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window
     const BulletinsTab& shown = view->tab_;
     QTextEdit* pane =
         shown.stormReports->isHidden() && shown.nationalReports ? shown.nationalReports : shown.stormReports;
-    PrintRichText(pane->toPlainText(), 1440, 720, 1440, 720);
+    PrintForUser(pane->toPlainText(), 1440, 720, 1440, 720);
   });
 }
 

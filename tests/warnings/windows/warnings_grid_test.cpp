@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "config/alarm_table.h"
@@ -28,6 +31,7 @@
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
+#include "support/pointer.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -232,6 +236,44 @@ TEST_F(GridTest, TheSummaryPrintsOnYesOnly) {
       asked[0],
       "Galecrest Print Manager: Would you like to print a summary of all active watches, warnings, advisories, and "
       "statements?");
+}
+
+// With no printer set up, each print the user asks for says so: the Text
+// Data tab's Print, the Storm Reports tab's Print and the bulletin summary.
+TEST_F(GridTest, WithNoPrinterEveryPrintSaysSo) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this computer has a printer";
+  QtTextPrinter printer;  // the program's own, on the system's printers
+  SetTextPrinter(&printer);
+  QStringList said;
+  platform::setModelessMessageHandler([&](const QString& text, const QString&, platform::MsgIcon) { said << text; });
+  QStringList asked;
+  platform::setAsyncQuestionHandler([&](const QString& text, const QString&, std::function<void(bool)> reply) {
+    asked << text;
+    reply(true);
+  });
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 60000), CheckEnd::Finished);
+  auto* tabs = Find<QTabWidget>(*window, "SSTab1");
+  auto openTab = [&](const QString& caption) {
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->tabText(i) == caption) testing_support::ClickAt(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+    ASSERT_EQ(tabs->tabText(tabs->currentIndex()), caption);
+  };
+  const QString noPrinter =
+      "No printer is set up on this computer, so nothing was printed. Set up a printer in your desktop's settings and "
+      "print again.";
+  openTab("Text Data");
+  auto* print = Find<QPushButton>(*window, "cmdPrint");
+  EXPECT_EQ(testing_support::ClickOn(print), print);
+  EXPECT_EQ(said, QStringList({noPrinter}));
+  openTab("Storm Reports");
+  auto* printReports = Find<QPushButton>(*window, "cmdPrintLSR");
+  EXPECT_EQ(testing_support::ClickOn(printReports), printReports);
+  EXPECT_EQ(said, QStringList({noPrinter, noPrinter}));
+  testing_support::Action(*window, "mnuPrintSummary")->trigger();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return said.size() == 3; }));
+  EXPECT_EQ(said.last(), noPrinter);
+  EXPECT_TRUE(asked.isEmpty()) << "no question for a print that cannot be made";
+  platform::setModelessMessageHandler({});
 }
 
 }  // namespace
