@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -75,6 +77,23 @@ ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent
   ChooseDir(choice.dir);
   Text1->setText(choice.path);
 
+  // While the tree loads, whatever arrives moves the rows: the chosen folder
+  // is brought back into view (once the model has sorted what arrived).
+  auto follow = [this] {
+    if (following_) QTimer::singleShot(0, this, [this] { ShowChosenDir(); });
+  };
+  connect(model_, &QFileSystemModel::directoryLoaded, this, follow);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, follow);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, follow);
+  // Until the user moves about the tree.
+  connect(Dir1->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { following_ = false; });
+  connect(Dir1, &QTreeView::expanded, this, [this] {
+    if (!showing_) following_ = false;
+  });
+  connect(Dir1, &QTreeView::collapsed, this, [this] { following_ = false; });
+  connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    if (!showing_) following_ = false;
+  });
   connect(Drive1, &QComboBox::activated, this, [this] { ChooseDrive(Drive1->currentText()); });
   connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex& index) { ChooseDir(model_->filePath(index)); });
   connect(cmdOK, &QPushButton::clicked, this, [this] { Ok(); });
@@ -106,13 +125,24 @@ void ArchiveFolderDialog::ChooseDrive(const QString& drive) {
 }
 
 void ArchiveFolderDialog::ChooseDir(const QString& dir) {
-  const QModelIndex index = model_->index(dir);
-  if (index.isValid()) {
-    Dir1->setCurrentIndex(index);
-    Dir1->scrollTo(index);
-  }
   Dir1->setProperty("chosenDir", dir);
+  following_ = true;
+  ShowChosenDir();
   Text1->setText(dir);
+}
+
+void ArchiveFolderDialog::ShowChosenDir() {
+  const QModelIndex index = model_->index(CurrentDir());
+  if (!index.isValid()) return;
+  showing_ = true;
+  Dir1->setCurrentIndex(index);
+  Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  showing_ = false;
+}
+
+void ArchiveFolderDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ShowChosenDir();  // the view has its size only now
 }
 
 QString ArchiveFolderDialog::CurrentDir() const { return Dir1->property("chosenDir").toString(); }

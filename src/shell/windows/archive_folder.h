@@ -40,6 +40,14 @@ class ArchiveFolderDialog : public QDialog {
   QPushButton* cmdOK;
   QPushButton* cmdCancel;
   QString CurrentDir() const;
+  // The tree loads its folders in the background, and each folder on the
+  // way to the chosen one moves the rows below it when it arrives: the
+  // chosen folder is made current and brought into view again each time
+  // rows arrive, until the user moves about the tree.
+  void ShowChosenDir();
+  void showEvent(QShowEvent* event) override;
   CRegSettings& settings_;
   QFileSystemModel* model_;
+  bool following_ = false;  // the chosen folder is kept in view
+  bool showing_ = false;    // the dialog itself moves the tree
 };

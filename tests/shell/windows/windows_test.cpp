@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,9 @@
 #include "shell/windows/open_message.h"
 #include "shell/windows/setup_wizard.h"
 #include "support/find_control.h"
+#include "support/pointer.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -151,6 +154,32 @@ TEST_F(WindowsTest, ArchiveFolderFirstUseAndRefusal) {
   EXPECT_TRUE(dialog->Ok());
   EXPECT_EQ(Get("SaveDrive"), "/");
   EXPECT_EQ(Get("SavePath"), "/");
+}
+
+// The folder tree loads in the background: once it has, the program folder
+// is the current folder, shown in view, and a click there picks it.
+TEST_F(WindowsTest, ArchiveFolderShowsTheProgramFolderOnFirstUse) {
+  // Folders before the program folder, so that the tree must scroll to show it.
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(QDir().mkpath(env.root() + QString("/a%1").arg(i, 2, 10, QChar('0'))));
+  auto* dialog = new ArchiveFolderDialog(settings);
+  dialog->show();
+  auto* tree = Find<QTreeView>(*dialog, "Dir1");
+  auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+  ASSERT_NE(model, nullptr);
+  auto shown = [&] {
+    const QModelIndex current = tree->currentIndex();
+    return current.isValid() && model->filePath(current) == env.home() &&
+           tree->viewport()->rect().contains(tree->visualRect(current));
+  };
+  // Once the folders above it have loaded (and pushed it down), it is still in view.
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return model->rowCount(model->index(env.root())) == 61; }, 15000));
+  ASSERT_TRUE(testing_support::WaitUntil(shown, 5000))
+      << "current: " << model->filePath(tree->currentIndex()).toStdString() << " at "
+      << tree->visualRect(tree->currentIndex()).y() << " in " << tree->viewport()->height();
+  const QRect row = tree->visualRect(tree->currentIndex());
+  EXPECT_EQ(testing_support::ClickAt(tree->viewport(), row.center()), tree->viewport());
+  EXPECT_EQ(Find<QLineEdit>(*dialog, "Text1")->text(), env.home());
+  dialog->close();
 }
 
 TEST_F(WindowsTest, ArchiveFolderFallsBackWhenTheStoredPathIsGone) {
