@@ -56,6 +56,17 @@ SecretStore::Result classify(const Outcome& o) {
 
 }  // namespace
 
+SecretStore::Why KeychainSecretStore::Classify(bool finished, int keychainError, bool answeredBefore) {
+  if (!finished || keychainError == QKeychain::NoBackendAvailable) return Why::NoAnswer;
+  if (keychainError == QKeychain::AccessDeniedByUser || keychainError == QKeychain::AccessDenied) return Why::Declined;
+  return answeredBefore ? Why::Declined : Why::NoAnswer;
+}
+
+void KeychainSecretStore::Failed(bool finished, int keychainError) {
+  unavailable_ = true;
+  why_ = Classify(finished, keychainError, answered_);
+}
+
 KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
     : service_(std::move(service)), timeoutMs_(timeoutMs) {}
 
@@ -68,7 +79,10 @@ SecretStore::Result KeychainSecretStore::read(const QString& key, QString* value
   if (unavailable_) return Result::Unavailable;
   Outcome o = runJob<QKeychain::ReadPasswordJob>(service_, timeoutMs_, [&](auto* job) { job->setKey(key); });
   Result r = classify(o);
-  if (r == Result::Unavailable) unavailable_ = true;
+  if (r == Result::Unavailable)
+    Failed(o.finished, o.error);
+  else
+    answered_ = true;
   if (r == Result::Ok && value) *value = o.text;
   return r;
 }
@@ -81,9 +95,10 @@ SecretStore::Result KeychainSecretStore::write(const QString& key, const QString
   });
   Result r = classify(o);
   if (r != Result::Ok) {
-    unavailable_ = true;
+    Failed(o.finished, o.error);
     return Result::Unavailable;
   }
+  answered_ = true;
   return r;
 }
 
@@ -91,9 +106,15 @@ SecretStore::Result KeychainSecretStore::remove(const QString& key) {
   if (unavailable_) return Result::Unavailable;
   Outcome o = runJob<QKeychain::DeletePasswordJob>(service_, timeoutMs_, [&](auto* job) { job->setKey(key); });
   // Deleting a missing entry is not a failure of the service.
-  if (o.error == QKeychain::EntryNotFound || o.error == QKeychain::CouldNotDeleteEntry) return Result::NotFound;
+  if (o.error == QKeychain::EntryNotFound || o.error == QKeychain::CouldNotDeleteEntry) {
+    answered_ = true;
+    return Result::NotFound;
+  }
   Result r = classify(o);
-  if (r == Result::Unavailable) unavailable_ = true;
+  if (r == Result::Unavailable)
+    Failed(o.finished, o.error);
+  else
+    answered_ = true;
   return r;
 }
 

@@ -50,8 +50,14 @@ void CRegSettings::NoteSecretFallback() const {
   static bool noted = false;
   if (noted) return;
   noted = true;
-  LogEvent(QStringLiteral("CRegSettings"), 1,
-           QStringLiteral("The desktop's secret service did not answer; passwords are kept in the settings file."));
+  if (secrets_->WhyUnavailable() == SecretStore::Why::Declined)
+    LogEvent(QStringLiteral("CRegSettings"), 1,
+             QStringLiteral("The desktop's keyring was declined (no keyring was made for Galecrest's passwords); "
+                            "passwords are kept in the settings file, and the keyring is not asked again until "
+                            "Galecrest starts again."));
+  else
+    LogEvent(QStringLiteral("CRegSettings"), 1,
+             QStringLiteral("The desktop's secret service did not answer; passwords are kept in the settings file."));
 }
 
 std::optional<QString> CRegSettings::ReadPlain(const QString& section, const QString& key) const {

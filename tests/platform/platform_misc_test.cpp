@@ -6,10 +6,34 @@
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/message_box.h"
+#include "platform/secret_store.h"
 #include "platform/servers.h"
 #include "support/test_env.h"
 
 namespace {
+
+// How a failed request of the secret service counts; a declined keyring
+// ends the requests of the run as a refusal, not as silence.
+TEST(SecretStore, AFailureIsSilenceOrADecline) {
+  using Why = platform::SecretStore::Why;
+  constexpr int kNoBackend = 5, kAccessDeniedByUser = 3, kAccessDenied = 4, kOther = 7;
+  const struct {
+    bool finished;
+    int error;
+    bool answeredBefore;
+    Why why;
+  } cases[] = {
+      {false, kOther, true, Why::NoAnswer},     // no answer within the time
+      {true, kNoBackend, true, Why::NoAnswer},  // no service
+      {true, kOther, false, Why::NoAnswer},     // no bus, or a first request that failed
+      {true, kOther, true, Why::Declined},      // the "new keyring" prompt declined
+      {true, kAccessDeniedByUser, false, Why::Declined},
+      {true, kAccessDenied, false, Why::Declined},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::KeychainSecretStore::Classify(c.finished, c.error, c.answeredBefore), c.why)
+        << c.finished << " " << c.error << " " << c.answeredBefore;
+}
 
 TEST(Servers, EnvironmentOverridesTheBuiltInAddress) {
   qunsetenv("GALECREST_PRIMARY_SERVER");

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include "platform/registry.h"
 #include "platform/secret_store.h"
@@ -215,6 +218,44 @@ TEST_F(RegSettingsTest, WithoutSecretServicePasswordsFallBackToTheFile) {
   EXPECT_FALSE(machine.queryValue(kKey, "RapidcastPwd")) << "moved out of the file";
   EXPECT_EQ(withKeychain.GetSetting("Settings", "RapidcastPwd", ""), "3");
   withKeychain.DeleteSetting("Settings", "RapidcastPwd");
+}
+
+// A desktop whose keyring has no default collection: keeping a password
+// asks the user to make a keyring ("Choose password for new keyring"; here
+// no prompt can show, which declines it).  Declined once, the keyring is
+// not asked again in the run, the password stays in the file and the log
+// says it was declined.
+TEST_F(RegSettingsTest, WithoutSecretServiceKeyringADeclinedKeyringIsAskedOnce) {
+  if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) GTEST_SKIP() << "no gnome-keyring-daemon";
+  {
+    Registry machine(env.registryPath());
+    ASSERT_TRUE(machine.createKey(kKey));
+    ASSERT_TRUE(machine.setValue(kKey, "SMTPPass", RegType::Sz, QByteArray("kept in the file\0", 17)));
+  }
+  QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
+  session.remove("DISPLAY");
+  session.remove("WAYLAND_DISPLAY");
+  session.insert("XDG_DATA_HOME", env.root() + "/data");
+  session.insert("XDG_RUNTIME_DIR", env.root() + "/run");
+  QDir().mkpath(env.root() + "/data");
+  QDir().mkpath(env.root() + "/run");
+  QFile::setPermissions(env.root() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcess probe;  // reads the password three times in one run, on a keyring with no collection
+  probe.setProcessEnvironment(session);
+  probe.start("dbus-run-session",
+              {"--", "sh", "-c",
+               "eval \"$(gnome-keyring-daemon --start --components=secrets)\"; \"$0\" read-many Settings SMTPPass 3; "
+               "kill $GNOME_KEYRING_PID",
+               testing_support::binDir() + "/shell_probe"});
+  ASSERT_TRUE(probe.waitForFinished(25000));
+  EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "kept in the file");
+  const QByteArray bus = probe.readAllStandardError();
+  EXPECT_EQ(bus.count("Activating service name='org.gnome.keyring.SystemPrompter'"), 1) << bus.toStdString();
+  const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
+  EXPECT_EQ(log.count("keyring was declined"), 1) << log.toStdString();
+  EXPECT_FALSE(log.contains("did not answer")) << log.toStdString();
+  Registry machine(env.registryPath());
+  EXPECT_TRUE(machine.queryValue(kKey, "SMTPPass")) << "the password stays in the file";
 }
 
 }  // namespace
