@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -14,6 +15,7 @@
 #include "library/weather_pages.h"
 #include "platform/message_box.h"
 #include "platform/open_external.h"
+#include "platform/windows/window_size.h"
 #include "shell/log.h"
 
 namespace {
@@ -156,8 +158,15 @@ WebWindow::~WebWindow() {
 void WebWindow::ShowPage(const QUrl& url, const QString& caption, int widthTwips, int heightTwips) {
   show();
   setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-  // The outer size less the frame and title (100 x 500 twips) is the client area.
-  resize(Px(widthTwips - 100), Px(heightTwips - 500));
+  // The outer size less the frame and title (100 x 500 twips) is the client
+  // area, within the screen's free area (the radar page's size would not
+  // fit a 768 pixel screen).
+  QSize size(Px(widthTwips - 100), Px(heightTwips - 500));
+  if (const QScreen* screen = this->screen()) {
+    const QRect free = screen->availableGeometry();
+    size = size.boundedTo(QSize(free.width(), free.height() - kFrameAllowance));
+  }
+  resize(size);
   setWindowTitle(caption);
   web->load(url);
   raise();

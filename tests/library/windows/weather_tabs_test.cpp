@@ -27,6 +27,7 @@
 #include "platform/open_external.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/windows/window_size.h"
 #include "shell/commands.h"
 #include "shell/jumpmarks.h"
 #include "shell/neighbours.h"
@@ -164,7 +165,12 @@ TEST_F(WeatherTabsTest, ClicksOnTheRadarPicture) {
     if (!first) first = WebWindow::IfOpen();
     EXPECT_EQ(WebWindow::IfOpen(), first) << "one web window, reused";
   }
-  EXPECT_EQ(first->size(), QSize((12150 - 100) / 15, (12200 - 500) / 15));
+  // The page's size, within the screen's free area less a title bar.
+  const QRect free = first->screen()->availableGeometry();
+  EXPECT_EQ(
+      first->size(),
+      QSize((12150 - 100) / 15, (12200 - 500) / 15).boundedTo(QSize(free.width(), free.height() - kFrameAllowance)));
+  EXPECT_LE(first->height() + kFrameAllowance, free.height());
 
   // Off every site: the message, no page.
   const qsizetype before = Pages().size();
