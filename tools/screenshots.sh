@@ -14,7 +14,8 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD:-$repo/build-test}"
 out="$(realpath -m "${1:-$repo/docs/screenshots}")"
 mkdir -p "$out"
-export GALECREST_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen
+# On one 1366 x 768 screen, the smallest the windows must fit.
+export GALECREST_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM="offscreen:configfile=$repo/tests/support/screen-1366x768.json"
 
 run() {
   for test_program in "$build"/bin/test_*; do
