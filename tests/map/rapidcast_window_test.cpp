@@ -256,6 +256,17 @@ TEST_F(RapidcastWindowTest, TheSpinnerTheFolderRuleAndASecondOpening) {
   EXPECT_TRUE(w.isVisible());
 }
 
+TEST_F(RapidcastWindowTest, ItOpensOverTheMainWindow) {
+  QWidget main;
+  main.setObjectName("frmMain");
+  main.setGeometry(450, 150, 800, 500);
+  main.show();
+  RapidcastWindow& w = Open();
+  const QPoint offset = w.frameGeometry().center() - main.frameGeometry().center();
+  EXPECT_LE(std::abs(offset.x()), 2) << w.frameGeometry().x();
+  EXPECT_LE(std::abs(offset.y()), 25) << w.frameGeometry().y();
+}
+
 TEST_F(RapidcastWindowTest, ViewersAndHelp) {
   RapidcastWindow& w = Open();
   w.cmdViewSummary->click();

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QShortcut>
 
+#include "platform/windows/window_size.h"
 #include "warnings/windows/text_printer.h"
 
 namespace {
@@ -25,6 +27,8 @@ GraphicsWindow::GraphicsWindow() {
   close->setObjectName(QStringLiteral("mnuClose"));
   connect(print, &QAction::triggered, this, [this] { PrintWindow(); });
   connect(close, &QAction::triggered, this, [this] { this->close(); });
+  // Escape closes the picture, as File, Close does.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { this->close(); });
 
   Image1 = new QLabel;
   Image1->setObjectName(QStringLiteral("Image1"));
@@ -72,6 +76,7 @@ GraphicsWindow* OpenGraphicsWindow(const QString& path, const QString& caption) 
     return nullptr;
   }
   window->setWindowTitle(caption);
+  PlaceOverMainWindow(window);
   window->show();
   return window;
 }
@@ -87,6 +92,7 @@ GraphicsWindow* OpenStoredPictureWindow(const QString& path, const QString& capt
   const int menu = window->menuBar()->sizeHint().height();
   window->setFixedSize(window->Image1->width() + int(widthMarginTwips * perTwip),
                        window->Image1->height() + std::max(menu, int(heightMarginTwips * perTwip)));
+  PlaceOverMainWindow(window);
   window->show();
   return window;
 }

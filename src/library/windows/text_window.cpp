@@ -26,6 +26,7 @@
 #include "library/windows/weather_tabs.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/windows/window_size.h"
 #include "shell/commands.h"
 #include "shell/neighbours.h"
 #include "warnings/print_text.h"
@@ -332,6 +333,7 @@ TextWindow* OpenTextWindow(const QString& caption, const QString& text) {
   auto* window = new TextWindow;
   window->SetText(text);
   window->setWindowTitle(caption);
+  PlaceOverMainWindow(window);
   window->show();
   return window;
 }
@@ -343,6 +345,7 @@ void InstallLibraryWindows() {
                         TextWindow& window = SharedTextWindow();
                         window.SetText(text);
                         window.setWindowTitle(caption);
+                        if (!window.isVisible()) PlaceOverMainWindow(&window);
                         window.show();
                         window.raise();
                       }});

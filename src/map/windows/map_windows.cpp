@@ -7,6 +7,7 @@
 #include "map/windows/map_window.h"
 #include "map/windows/rapidcast_window.h"
 #include "map/windows/save_window.h"
+#include "platform/windows/window_size.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
@@ -69,5 +70,6 @@ void PublishingWindows::OpenRapidcast() {
   RapidcastWindow& window = RapidcastWindow::Load(*gSettings);
   window.LoadTrayIcon();
   if (window.isMinimized() && window.HasTrayIcon()) return;  // it lives on as the tray icon
+  PlaceOverMainWindow(&window);
   window.show();
 }

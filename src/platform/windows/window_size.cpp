@@ -1,5 +1,6 @@
 #include "window_size.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QWidget>
@@ -26,4 +27,20 @@ void SizeToLayout(QWidget* window) {
     size = size.boundedTo(QSize(free.width(), free.height() - kFrameAllowance));
   }
   window->resize(WithWrappedHeight(layout, size.expandedTo(least)));
+}
+
+void PlaceOverMainWindow(QWidget* window) {
+  const QWidget* main = nullptr;
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (top != window && top->objectName() == QLatin1String("frmMain") && top->isVisible() && !top->isMinimized())
+      main = top;
+  const QScreen* screen = main ? main->screen() : window->screen();
+  const QRect free = screen ? screen->availableGeometry() : QRect();
+  const QPoint centre = main ? main->frameGeometry().center() : free.center();
+  QPoint at(centre.x() - window->width() / 2, centre.y() - (window->height() + kFrameAllowance) / 2);
+  if (!free.isEmpty()) {
+    at.setX(qBound(free.left(), at.x(), qMax(free.left(), free.right() - window->width())));
+    at.setY(qBound(free.top(), at.y(), qMax(free.top(), free.bottom() - window->height() - kFrameAllowance)));
+  }
+  window->move(at);
 }

@@ -12,6 +12,11 @@ class QWidget;
 // the least size.
 void SizeToLayout(QWidget* window);
 
+// Places a window that is about to open centred over the program's main
+// window (the top-level window named "frmMain") while that is shown, else
+// centred on the screen; always within the screen's free area.
+void PlaceOverMainWindow(QWidget* window);
+
 // The height a window's title bar and frame are taken to need when the
 // window is not yet shown.
 inline constexpr int kFrameAllowance = 40;
