@@ -164,7 +164,7 @@ void ProductStore::Take(const QByteArray& block, const QString& name, const QStr
     Status(QStringLiteral("Ignoring Duplicate ") + name + partText);
     return;
   }
-  // Part 1 starts the assembly anew, of a new transmission or of a repeat
+  // The first part starts the assembly anew, of a new transmission or of a repeat
   // of one whose last parts were lost: the file is built from the parts
   // that follow it.  Another date (or part count) is a new transmission,
   // its first part lost.

@@ -194,12 +194,12 @@ TEST_F(EmwinTest, ARepeatedTransmissionIsStoredWhole) {
     bool stored;
   } cases[] = {
       {"the last part lost, then the transmission again", {{1}, {2}, {3, true}, {1}, {2}, {3}}, true},
-      {"part 1 twice", {{1}, {1}, {2}, {3}}, true},
-      {"the last part lost, then the repeat from part 2", {{1}, {2}, {3, true}, {2}, {3}}, true},
+      {"the first part twice", {{1}, {1}, {2}, {3}}, true},
+      {"the last part lost, then the repeat from the second", {{1}, {2}, {3, true}, {2}, {3}}, true},
       {"the middle part lost, then the transmission again", {{1}, {2, true}, {3}, {1}, {2}, {3}}, true},
-      {"the repeat loses its part 1", {{1}, {2}, {3, true}, {1, true}, {2}, {3}}, true},
-      {"the repeat loses its part 2", {{1}, {2}, {3, true}, {1}, {2, true}, {3}}, false},
-      {"part 2 twice", {{1}, {2}, {2}, {3}}, true},
+      {"the repeat loses its first part", {{1}, {2}, {3, true}, {1, true}, {2}, {3}}, true},
+      {"the repeat loses its second part", {{1}, {2}, {3, true}, {1}, {2, true}, {3}}, false},
+      {"the second part twice", {{1}, {2}, {2}, {3}}, true},
   };
   PacketReader reader(&view);
   int n = 0;
