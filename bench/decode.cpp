@@ -1,15 +1,26 @@
 // Products per second of the product decoding, in memory and through files.
-//   bench_decode [folder] [rounds]
+//   bench_decode [--scratch DIR] [folder] [rounds]
 // Every *.txt / *.TXT below the folder (by default the shared product
 // collection) is read once; captures of many products are cut into their
 // products.  The memory road is what the warning check does with a product:
 // normalise, expiry and issue stamp, UGC codes, kind.  The file road is the
 // same through the routines that rewrite and read a file, as the program
-// once did with each product.  Goal of the memory road: at least 200,000
+// once did with each product; its file is in a scratch folder in DIR
+// (default: TMPDIR, else /tmp).  Goal of the memory road: at least 200,000
 // products per second on one core.
+//
+// The decoding with segments is the memory road as the intake calls it:
+// the segments too, each with its expiry, codes and kind.  Its yardstick is
+// a pass with regular expressions over the same products that finds what
+// the decoder finds (tools/regex_pass.py, run here with python3).  The last
+// line is the figure: the decoding with segments as a multiple of the regex
+// pass.  Goal: at least 3 times.
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -39,18 +50,55 @@ QByteArray IdOf(const QByteArray& raw) {
   return "XXXXXX";
 }
 
-void Report(const char* road, long products, Clock::duration spent, long codes) {
+// Products per second.
+double Report(const char* road, long products, Clock::duration spent, long codes) {
   const double seconds = std::chrono::duration<double>(spent).count();
   std::printf("%-12s %9.0f products per second (%6.2f us each, %ld codes)\n", road, products / seconds,
               1e6 * seconds / products, codes);
+  return products / seconds;
+}
+
+// The regex pass over the same products: its products per second, 0 when it
+// did not run or found other products.
+double RegexPass(const QString& folder, int rounds, size_t products) {
+  QProcess python;
+  python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  python.start(QStringLiteral("python3"), {QStringLiteral(GALECREST_REGEX_PASS), folder, QString::number(rounds)});
+  if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) return 0;
+  const QList<QByteArray> lines = python.readAllStandardOutput().trimmed().split('\n');
+  if (!lines.first().startsWith(QByteArray::number(qulonglong(products)) + " products,")) {
+    std::fprintf(stderr, "the regex pass read other products: %s\n", lines.first().constData());
+    return 0;
+  }
+  const QRegularExpression figure(QStringLiteral("^(\\d+) products per second$"));
+  const QRegularExpressionMatch m = figure.match(QString::fromLatin1(lines.last().trimmed()));
+  return m.hasMatch() ? m.captured(1).toDouble() : 0;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 200;
+  QString folder = QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
+  QString scratch = QDir::tempPath();
+  int rounds = 200;
+  const QStringList args = app.arguments().mid(1);
+  for (qsizetype i = 0, positional = 0; i < args.size(); ++i) {
+    bool number = false;
+    if (args[i] == QLatin1String("--scratch") && i + 1 < args.size()) {
+      scratch = args[++i];
+    } else if (args[i].startsWith(QLatin1String("--"))) {
+      std::fprintf(stderr, "usage: bench_decode [--scratch DIR] [folder] [rounds]\n");
+      return 2;
+    } else if (positional++ == 0) {
+      folder = args[i];
+    } else if (const int n = args[i].toInt(&number); number && n > 0) {
+      rounds = n;
+    } else {
+      std::fprintf(stderr, "usage: bench_decode [--scratch DIR] [folder] [rounds]\n");
+      return 2;
+    }
+  }
 
   std::vector<Product> products;
   int files = 0;
@@ -88,11 +136,15 @@ int main(int argc, char* argv[]) {
     total += spent;
     fastest = std::min(fastest, spent);
   }
-  Report("memory road", decoded, total, codes);
+  const double alone = Report("memory road", decoded, total, codes);
   Report("  fastest", long(products.size()), fastest, codes / rounds);
 
   // The file road, fewer rounds: it writes and reads files.
-  QTemporaryDir work;
+  QTemporaryDir work(scratch + QStringLiteral("/bench_decode-XXXXXX"));
+  if (!work.isValid()) {
+    std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(scratch));
+    return 1;
+  }
   const QString path = work.path() + QStringLiteral("/product.txt");
   const int fileRounds = std::max(1, rounds / 20);
   Clock::duration spent{};
@@ -114,5 +166,38 @@ int main(int argc, char* argv[]) {
     }
   }
   Report("file road", decoded, spent, codes);
+
+  // The memory road with segments, as the intake decodes.
+  long parts = 0;
+  decoded = codes = 0;
+  total = {};
+  fastest = Clock::duration::max();
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    for (const Product& p : products) {
+      const decoder::DecodedProduct d =
+          decoder::DecodeProduct(std::string_view(p.raw.constData(), size_t(p.raw.size())),
+                                 std::string_view(p.id.constData(), size_t(p.id.size())), clock, true);
+      codes += d.ugc.codes.size();
+      for (const decoder::Segment& s : d.segments.parts) codes += s.ugc.codes.size();
+      parts += long(d.segments.parts.size());
+      ++decoded;
+    }
+    const auto t = Clock::now() - start;
+    total += t;
+    fastest = std::min(fastest, t);
+  }
+  const double withSegments = Report("segments", decoded, total, codes);
+  Report("  fastest", long(products.size()), fastest, codes / rounds);
+  std::printf("%ld segments a round\n", parts / rounds);
+
+  const double regex = RegexPass(folder, rounds, products.size());
+  if (regex <= 0) {
+    std::fprintf(stderr, "the regex pass (python3 %s) did not run\n", GALECREST_REGEX_PASS);
+    return 1;
+  }
+  std::printf("%-12s %9.0f products per second\n", "regex pass", regex);
+  std::printf("decode alone %.1fx the regex pass\n", alone / regex);
+  std::printf("decode with segments %.1fx the regex pass (goal 3x)\n", withSegments / regex);
   return 0;
 }
