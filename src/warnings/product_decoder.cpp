@@ -976,6 +976,14 @@ std::optional<uint32_t> VtecKey(std::string_view text) {
   return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[3])) << 16;
 }
 
+// Where a mark stands in a text, [begin, end): a text of the table that
+// begins with "." or "/", or a VTEC string.
+struct Mark {
+  uint32_t begin, end;
+  uint32_t vtec;  // the VTEC code; 0 for a text of the table
+  uint16_t text;  // the text of the table
+};
+
 // Every text the classification looks for, found in one pass over the text.
 class Keywords {
  public:
@@ -1050,32 +1058,38 @@ class Keywords {
   // The texts that begin with "." or "/", and the VTEC codes: only the
   // positions of those two characters are looked at.
   void ScanMarks(std::string_view text, std::bitset<kMax>& found, std::vector<uint32_t>& vtec) const {
-    const char* s = text.data();
-    const size_t n = text.size();
-    auto at = [&](size_t p) {
-      const bool slash = s[p] == '/';
-      if (slash && p + 17 <= n) ReadVtec(text.substr(p, 17), vtec);
-      // "TEST..." ends at the dots it begins with.
-      if (!slash && p >= 4 && s[p - 1] == 'T' && MatchAt(s, n, p - 4, "TEST...")) found.set(size_t(extra_[kTestAfter]));
-      if (p + 1 >= n) return;
-      const std::vector<uint16_t>& next = (slash ? slashNext_ : dotNext_)[uint8_t(s[p + 1])];
-      for (uint16_t k : next)
-        if (!found.test(k) && MatchAt(s, n, p, texts_[k])) found.set(k);
-    };
-    size_t p = 0;
-#if defined(__SSE2__)
-    const __m128i dot = _mm_set1_epi8('.'), slash = _mm_set1_epi8('/');
-    for (; p + 16 <= n; p += 16) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-      unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, dot), _mm_cmpeq_epi8(b, slash))));
-      while (hits) {
-        at(p + size_t(__builtin_ctz(hits)));
-        hits &= hits - 1;
-      }
+    EachMark(
+        text, [&](size_t k) { return !found.test(k); }, [&](size_t k, size_t, size_t) { found.set(k); },
+        [&](uint32_t key, size_t) {
+          if (std::find(vtec.begin(), vtec.end(), key) == vtec.end()) vtec.push_back(key);
+        });
+  }
+
+  // Every place a mark stands (what ScanMarks looks for), for the stretches
+  // of the text to take theirs from without reading the text again.
+  void RecordMarks(std::string_view text, std::vector<Mark>& marks) const {
+    marks.clear();
+    EachMark(
+        text, [](size_t) { return true; },
+        [&](size_t k, size_t begin, size_t end) {
+          marks.push_back({uint32_t(begin), uint32_t(end), 0, uint16_t(k)});
+        },
+        [&](uint32_t key, size_t begin) {
+          marks.push_back({uint32_t(begin), uint32_t(begin + 17), key, 0});
+        });
+  }
+
+  // What ScanMarks finds in the stretch [begin, end) of a text whose marks
+  // were recorded: the marks that stand wholly inside it.
+  static void MarksIn(const std::vector<Mark>& marks, size_t begin, size_t end, std::bitset<kMax>& found,
+                      std::vector<uint32_t>& vtec) {
+    for (const Mark& m : marks) {
+      if (m.begin < begin || m.end > end) continue;
+      if (m.vtec == 0)
+        found.set(m.text);
+      else if (std::find(vtec.begin(), vtec.end(), m.vtec) == vtec.end())
+        vtec.push_back(m.vtec);
     }
-#endif
-    for (; p < n; ++p)
-      if (s[p] == '.' || s[p] == '/') at(p);
   }
 
   // Whether a text occurs, read as the classification prepares it.
@@ -1142,6 +1156,10 @@ class Keywords {
       if (texts_[k][0] == '.') dotNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
       if (texts_[k][0] == '/') slashNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
     }
+#ifndef QT_NO_DEBUG
+    // A mark ends its length after its start (EachMark): no blank in it.
+    for (std::string_view t : texts_) Q_ASSERT((t[0] != '.' && t[0] != '/') || t.find(' ') == std::string_view::npos);
+#endif
     // The first three characters a text can begin with; a blank may stand
     // in the text as a CR (of a CR LF).
     auto mark = [this](char a, char b, char c) {
@@ -1193,11 +1211,47 @@ class Keywords {
   }
 
   // "/O.NEW.KLWX.MA.W.0091." and the like: the phenomenon and significance.
-  static void ReadVtec(std::string_view s, std::vector<uint32_t>& vtec) {
-    if (s[2] != '.' || s[6] != '.' || s[11] != '.' || s[14] != '.' || s[16] != '.') return;
-    if (!IsUpper(s[1]) || !IsUpper(s[12]) || !IsUpper(s[13]) || !IsUpper(s[15])) return;
-    const uint32_t key = uint32_t(uint8_t(s[12])) | uint32_t(uint8_t(s[13])) << 8 | uint32_t(uint8_t(s[15])) << 16;
-    if (std::find(vtec.begin(), vtec.end(), key) == vtec.end()) vtec.push_back(key);
+  static std::optional<uint32_t> ReadVtec(std::string_view s) {
+    if (s[2] != '.' || s[6] != '.' || s[11] != '.' || s[14] != '.' || s[16] != '.') return std::nullopt;
+    if (!IsUpper(s[1]) || !IsUpper(s[12]) || !IsUpper(s[13]) || !IsUpper(s[15])) return std::nullopt;
+    return uint32_t(uint8_t(s[12])) | uint32_t(uint8_t(s[13])) << 8 | uint32_t(uint8_t(s[15])) << 16;
+  }
+
+  // Every mark of the text: found(k, begin, end) where a text that begins
+  // with "." or "/" stands (want(k) is asked first), vtec(code, begin) where
+  // a VTEC string does.  The marks hold no blank, so a mark ends its length
+  // after its start.
+  template <typename Want, typename Found, typename Vtec>
+  void EachMark(std::string_view text, Want want, Found found, Vtec vtec) const {
+    const char* s = text.data();
+    const size_t n = text.size();
+    const size_t testAfter = size_t(extra_[kTestAfter]);
+    auto at = [&](size_t p) {
+      const bool slash = s[p] == '/';
+      if (slash && p + 17 <= n)
+        if (const auto key = ReadVtec(text.substr(p, 17))) vtec(*key, p);
+      // "TEST..." ends at the dots it begins with.
+      if (!slash && p >= 4 && s[p - 1] == 'T' && want(testAfter) && MatchAt(s, n, p - 4, "TEST..."))
+        found(testAfter, p - 4, p + 3);
+      if (p + 1 >= n) return;
+      const std::vector<uint16_t>& next = (slash ? slashNext_ : dotNext_)[uint8_t(s[p + 1])];
+      for (uint16_t k : next)
+        if (want(k) && MatchAt(s, n, p, texts_[k])) found(k, p, p + texts_[k].size());
+    };
+    size_t p = 0;
+#if defined(__SSE2__)
+    const __m128i dot = _mm_set1_epi8('.'), slash = _mm_set1_epi8('/');
+    for (; p + 16 <= n; p += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+      unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, dot), _mm_cmpeq_epi8(b, slash))));
+      while (hits) {
+        at(p + size_t(__builtin_ctz(hits)));
+        hits &= hits - 1;
+      }
+    }
+#endif
+    for (; p < n; ++p)
+      if (s[p] == '.' || s[p] == '/') at(p);
   }
 
   std::vector<std::string_view> texts_;
@@ -1229,14 +1283,27 @@ std::string TitleLines(std::string_view text) {
 
 }  // namespace
 
-Kind Classify(std::string_view text, std::string_view category) {
+namespace {
+
+// The marks recorded of a product's text, and the stretch of that text
+// that is being classified.
+struct RecordedMarks {
+  const std::vector<Mark>& marks;
+  size_t begin, end;
+};
+
+// Classify; the marks are taken from those recorded when given.
+Kind ClassifyText(std::string_view text, std::string_view category, const RecordedMarks* recorded) {
   const Keywords& kw = Keywords::Instance();
   std::bitset<Keywords::kMax> found;
   thread_local std::vector<uint32_t> vtec;  // scratch kept from product to product
   vtec.clear();
   // First the marks that begin with "." or "/" (VTEC strings, actions, test
   // marks): a quick pass over those characters alone.
-  kw.ScanMarks(text, found, vtec);
+  if (recorded)
+    Keywords::MarksIn(recorded->marks, recorded->begin, recorded->end, found, vtec);
+  else
+    kw.ScanMarks(text, found, vtec);
   bool fullScan = false;
   auto has = [&](int e) {
     const size_t k = size_t(kw.Extra(e));
@@ -1347,6 +1414,10 @@ Kind Classify(std::string_view text, std::string_view category) {
   return kind;
 }
 
+}  // namespace
+
+Kind Classify(std::string_view text, std::string_view category) { return ClassifyText(text, category, nullptr); }
+
 // ---------------------------------------------------------------------------
 // Segments and the whole product.
 
@@ -1363,17 +1434,21 @@ void AppendLine(QByteArray& to, std::string_view line) {
   to.append(line.data(), qsizetype(line.size()));
 }
 
-}  // namespace
+uint32_t OffsetIn(std::string_view text, std::string_view part) { return uint32_t(part.data() - text.data()); }
 
-Segments SplitSegments(std::string_view text) {
-  Segments result;
+// The trailer: everything after the text's last "$$".
+void SetTrailer(std::string_view text, Segments& segments) {
   const size_t lastEnd = text.rfind("$$");
-  if (lastEnd != std::string_view::npos) {
-    const std::string_view trailer = text.substr(lastEnd + 2);
-    result.trailer = QByteArray(trailer.data(), qsizetype(trailer.size()));
-  }
-  const Lines lines = SplitLines(text);
-  if (lines.empty()) return result;
+  if (lastEnd == std::string_view::npos) return;
+  const std::string_view trailer = text.substr(lastEnd + 2);
+  segments.trailer = QByteArray(trailer.data(), qsizetype(trailer.size()));
+}
+
+// Cuts segments.text into its header and parts; lines are its lines, views
+// into it.
+void CutSegments(const Lines& lines, Segments& result) {
+  if (lines.empty()) return;
+  const std::string_view text(result.text.constData(), size_t(result.text.size()));
   // The header: the first line, then every line up to the first UGC line.
   result.header = QByteArray(lines[0].data(), qsizetype(lines[0].size()));
   size_t i = 1;
@@ -1387,41 +1462,142 @@ Segments SplitSegments(std::string_view text) {
     }
     AppendLine(result.header, line);
   }
-  QByteArray current;
-  AppendLine(current, line);
+  // The part being read begins with the line start, the first part with
+  // the UGC line trimmed.
+  size_t start = i - 1;
+  std::string_view startLine = line;
   bool currentHasUgc = IsStoreUgcLine(line);
   while (i < lines.size()) {
     const std::string_view l = lines[i++];
-    AppendLine(current, l);
     if (IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
     if (!Contains(l, "$$")) continue;
+    const uint32_t end = OffsetIn(text, l) + uint32_t(l.size());
     // A segment without a UGC line would concern every user: it stays with
     // the part before it, as do segments past the last part there is room for.
     const bool ownPart =
         result.parts.empty() || ((currentHasUgc || !productHasUgc) && result.parts.size() < size_t(kMaxSegments));
     if (ownPart) {
       Segment s;
-      s.partText = current;
+      s.first = OffsetIn(text, startLine);
+      s.firstSize = uint32_t(startLine.size());
+      s.rest = OffsetIn(text, lines[start]) + uint32_t(lines[start].size());
+      s.restSize = end - s.rest;
       result.parts.push_back(std::move(s));
     } else {
-      result.parts.back().partText += current;
+      result.parts.back().restSize = end - result.parts.back().rest;
     }
-    current.clear();
+    if (i < lines.size()) {
+      start = i;
+      startLine = lines[i];
+    }
     currentHasUgc = false;
   }
-  for (Segment& s : result.parts) s.fileText = result.header + s.partText + result.trailer + "\r\n";
+}
+
+// The index of the line of the text that holds the offset (the last line
+// that begins at or before it).
+size_t LineAt(const Lines& lines, std::string_view text, uint32_t offset) {
+  const char* at = text.data() + offset;
+  const auto after =
+      std::upper_bound(lines.begin(), lines.end(), at, [](const char* p, std::string_view l) { return p < l.data(); });
+  return size_t(after - lines.begin()) - 1;
+}
+
+// Decodes each part as its part file reads, without writing that file: the
+// lines of the header, of the part and of the trailer, views into the
+// texts.  lines are the lines of segments.text; marks, when given, those
+// recorded of it.
+void DecodeParts(Segments& segments, const Lines& lines, std::string_view category, const platform::Clock& clock,
+                 const std::vector<Mark>* marks) {
+  if (segments.parts.empty()) return;
+  const std::string_view text(segments.text.constData(), size_t(segments.text.size()));
+  // The header's lines and the trailer's, each text ended as in the file.
+  thread_local std::string headerText, trailerText, joined;
+  headerText.assign(segments.header.constData(), size_t(segments.header.size()));
+  headerText.append("\r\n");
+  trailerText.assign(segments.trailer.constData(), size_t(segments.trailer.size()));
+  trailerText.append("\r\n");
+  const Lines headerLines = SplitLines(headerText);
+  const Lines trailerLines = SplitLines(trailerText);
+  // The trailer's first line continues the part's "$$" line.
+  const std::string_view trailerFirst = trailerLines.empty() ? std::string_view() : trailerLines[0];
+  thread_local Lines file;
+  for (Segment& s : segments.parts) {
+    const std::string_view firstLine = text.substr(s.first, s.firstSize);
+    const size_t first = LineAt(lines, text, s.rest);
+    const size_t last = s.restSize == 0 ? first : LineAt(lines, text, s.rest + s.restSize);
+    file.assign(headerLines.begin(), headerLines.end());
+    file.push_back(firstLine);
+    if (last > first)
+      file.insert(file.end(), lines.begin() + std::ptrdiff_t(first + 1), lines.begin() + std::ptrdiff_t(last + 1));
+    if (!trailerFirst.empty()) {
+      joined.assign(file.back());
+      joined.append(trailerFirst);
+      file.back() = joined;
+    }
+    if (trailerLines.size() > 1) file.insert(file.end(), trailerLines.begin() + 1, trailerLines.end());
+    s.ugc = DecodeUgc(file);
+    s.expiry = DecodeExpiry(file, s.ugc, clock);
+    if (s.expiry.bad) s.ugc = UgcCodes();
+    // The part's text is a stretch of the text unless the first part's
+    // line lost blanks at its end.
+    const bool stretch =
+        s.first >= 2 && text[s.first - 2] == '\r' && text[s.first - 1] == '\n' && s.first + s.firstSize == s.rest;
+    if (stretch && marks) {
+      const size_t begin = s.first - 2, end = size_t(s.rest) + s.restSize;
+      const RecordedMarks recorded{*marks, begin, end};
+      s.kind = ClassifyText(text.substr(begin, end - begin), category, &recorded);
+    } else if (stretch) {
+      s.kind = Classify(text.substr(s.first - 2, 2 + size_t(s.firstSize) + s.restSize), category);
+    } else {
+      const QByteArray partText = segments.PartText(s);
+      s.kind = Classify(std::string_view(partText.constData(), size_t(partText.size())), category);
+    }
+  }
+}
+
+}  // namespace
+
+QByteArray Segments::PartText(const Segment& part) const {
+  QByteArray out;
+  out.reserve(qsizetype(2 + part.firstSize + part.restSize));
+  out.append("\r\n", 2);
+  out.append(text.constData() + part.first, qsizetype(part.firstSize));
+  out.append(text.constData() + part.rest, qsizetype(part.restSize));
+  return out;
+}
+
+QByteArray Segments::FileText(const Segment& part) const {
+  QByteArray out;
+  out.reserve(header.size() + qsizetype(2 + part.firstSize + part.restSize) + trailer.size() + 2);
+  out.append(header);
+  out.append("\r\n", 2);
+  out.append(text.constData() + part.first, qsizetype(part.firstSize));
+  out.append(text.constData() + part.rest, qsizetype(part.restSize));
+  out.append(trailer);
+  out.append("\r\n", 2);
+  return out;
+}
+
+Segments SplitSegments(std::string_view text) {
+  Segments result;
+  SetTrailer(text, result);
+  // The parts stand in the text as its lines with CR LF line ends.
+  const Lines original = SplitLines(text);
+  qsizetype size = 0;
+  for (std::string_view l : original) size += qsizetype(l.size()) + 2;
+  result.text.reserve(size);
+  for (std::string_view l : original) {
+    result.text.append(l.data(), qsizetype(l.size()));
+    result.text.append("\r\n", 2);
+  }
+  CutSegments(SplitLines(std::string_view(result.text.constData(), size_t(result.text.size()))), result);
   return result;
 }
 
 void DecodeSegments(Segments& segments, std::string_view category, const platform::Clock& clock) {
-  for (Segment& s : segments.parts) {
-    const std::string_view file(s.fileText.constData(), size_t(s.fileText.size()));
-    const Lines lines = SplitLines(file);
-    s.ugc = DecodeUgc(lines);
-    s.expiry = DecodeExpiry(lines, s.ugc, clock);
-    if (s.expiry.bad) s.ugc = UgcCodes();
-    s.kind = Classify(std::string_view(s.partText.constData(), size_t(s.partText.size())), category);
-  }
+  const Lines lines = SplitLines(std::string_view(segments.text.constData(), size_t(segments.text.size())));
+  DecodeParts(segments, lines, category, clock, nullptr);
 }
 
 DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
@@ -1449,11 +1625,20 @@ DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, c
   std::string_view id = Trimmed(productId);
   std::string category(id.substr(0, 3));
   for (char& c : category) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-  product.kind = Classify(text, category);
-  if (withSegments) {
-    product.segments = SplitSegments(text);
-    DecodeSegments(product.segments, category, clock);
+  if (!withSegments) {
+    product.kind = Classify(text, category);
+    return product;
   }
+  // With its segments: the text's marks are read once, for the product and
+  // its parts, and the parts stand in the product's text.
+  thread_local std::vector<Mark> marks;
+  Keywords::Instance().RecordMarks(text, marks);
+  const RecordedMarks whole{marks, 0, text.size()};
+  product.kind = ClassifyText(text, category, &whole);
+  product.segments.text = product.text;
+  SetTrailer(text, product.segments);
+  CutSegments(lines, product.segments);
+  DecodeParts(product.segments, lines, category, clock, &marks);
   return product;
 }
 

@@ -114,11 +114,15 @@ Kind Classify(std::string_view text, std::string_view category);
 
 // --- the whole product -----------------------------------------------------
 
-// One segment of a product: its part text as the warnings store writes it
-// (header, the segment, trailer, CR LF) and what that text decodes to.
+// One segment of a product: where its part stands in the product's text,
+// and what its part file (header, part, trailer, CR LF, as the warnings
+// store writes it) decodes to.  The part is the segment's lines from its
+// first to its "$$" line; the first part's first line is trimmed of its
+// blanks.  Its texts are built only when asked for (Segments::PartText,
+// Segments::FileText).
 struct Segment {
-  QByteArray partText;  // the segment alone, beginning with CR LF (what the crawler shows)
-  QByteArray fileText;  // header + partText + trailer + CR LF
+  uint32_t first = 0, firstSize = 0;  // the part's first line: its offset in the text and its size
+  uint32_t rest = 0, restSize = 0;    // the lines after it, from the line break before them to the "$$" line's end
   Expiry expiry;
   UgcCodes ugc;
   Kind kind;
@@ -128,9 +132,15 @@ struct Segment {
 inline constexpr int kMaxSegments = 100;
 
 struct Segments {
-  QByteArray header;
-  QByteArray trailer;
+  QByteArray text;             // the text the parts stand in, its lines ended by CR LF (a product's own, shared)
+  QByteArray header;           // shared by the parts: the first line and the lines up to the first UGC line, trimmed
+  QByteArray trailer;          // everything after the text's last "$$"
   std::vector<Segment> parts;  // empty: the product is handled whole
+
+  // The segment alone, beginning with CR LF (what the crawler shows).
+  QByteArray PartText(const Segment& part) const;
+  // The part file: header + PartText + trailer + CR LF.
+  QByteArray FileText(const Segment& part) const;
 };
 
 // Cuts a product into its segments, each ending in a "$$" line.  A segment

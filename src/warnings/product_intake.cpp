@@ -311,7 +311,8 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     QStringList codes = segment.ugc.codes;
     const bool matched = matcher_.Match(codes);
     if (!matched || currentExpiry <= run_.utcNow) continue;
-    WriteKept(current, segment.fileText, &sync.wrote);
+    const QByteArray fileText = product.segments.FileText(segment);
+    WriteKept(current, fileText, &sync.wrote);
     MatchedPart part = base;
     part.file = current;
     part.currentExpiry = currentExpiry;
@@ -319,8 +320,8 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.part = k;
     part.archiveName = issue + office3 + label + suffix + QString::number(k) + QStringLiteral(".TXT");
     part.displayName = segment.kind.displayName;
-    part.text = QString::fromLatin1(segment.fileText);
-    part.partText = QString::fromLatin1(segment.partText);
+    part.text = QString::fromLatin1(fileText);
+    part.partText = QString::fromLatin1(product.segments.PartText(segment));
     part.codes = codes;
     co_await ListAndAlert(std::move(part), segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
                           segment.kind.back);

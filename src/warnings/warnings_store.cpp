@@ -95,11 +95,11 @@ ProductParts SplitStoredProduct(const QString& fileName) {
   split.trailer = QString::fromLatin1(segments.trailer);
   for (const decoder::Segment& part : segments.parts) {
     const QString name = PartFileName(fileName, int(split.parts.size()) + 1);
-    if (!WriteWhole(name, part.fileText)) {
+    if (!WriteWhole(name, segments.FileText(part))) {
       LogEvent(QStringLiteral("SplitFile"), 1, QStringLiteral("Cannot write ") + name);
       return split;
     }
-    split.parts << QString::fromLatin1(part.partText);
+    split.parts << QString::fromLatin1(segments.PartText(part));
   }
   split.written = true;
   return split;

@@ -1,0 +1,283 @@
+// The segments of a product as the decoder gives them (views into the
+// product's text, its header and trailer shared) against the segments built
+// the straightforward way: every part text and part file whole, each part
+// decoded from its own file's text.  Texts, stamps, codes and kinds must be
+// the same, for every real product and for the odd cases of the store's cut.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+
+#include "platform/clock.h"
+#include "warnings/product_decoder.h"
+
+namespace {
+
+std::string_view View(const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); }
+
+platform::ManualClock Clock() {
+  return platform::ManualClock(QDateTime(QDate(2026, 3, 11), QTime(21, 0), Qt::UTC),
+                               QTimeZone(QByteArray("America/Chicago")));
+}
+
+// --- the straightforward cut ------------------------------------------------
+
+struct ReferencePart {
+  QByteArray partText, fileText;
+  decoder::Expiry expiry;
+  decoder::UgcCodes ugc;
+  decoder::Kind kind;
+};
+
+struct Reference {
+  QByteArray header, trailer;
+  std::vector<ReferencePart> parts;
+};
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool IsStoreUgcLine(std::string_view l) {
+  return l.size() >= 7 && (l.back() == '-' || l.back() == '>') && l[l.size() - 2] >= '0' && l[l.size() - 2] <= '9';
+}
+
+void AppendLine(QByteArray& to, std::string_view line) {
+  to.append("\r\n");
+  to.append(line.data(), qsizetype(line.size()));
+}
+
+// The store's cut: the header (the first line, then the lines up to the
+// first UGC line, trimmed), a part per segment ending in a "$$" line (one
+// without a UGC line stays with the part before, as do those past the
+// most), the trailer after the last "$$"; each part file is header, part,
+// trailer and CR LF, and is decoded from that text.
+Reference ReferenceCut(std::string_view text, std::string_view category, const platform::Clock& clock) {
+  Reference result;
+  const size_t lastEnd = text.rfind("$$");
+  if (lastEnd != std::string_view::npos) {
+    const std::string_view trailer = text.substr(lastEnd + 2);
+    result.trailer = QByteArray(trailer.data(), qsizetype(trailer.size()));
+  }
+  const std::vector<std::string_view> lines = decoder::SplitLines(text);
+  if (lines.empty()) return result;
+  result.header = QByteArray(lines[0].data(), qsizetype(lines[0].size()));
+  size_t i = 1;
+  std::string_view line;
+  bool productHasUgc = false;
+  while (i < lines.size()) {
+    line = TrimBlanks(lines[i++]);
+    if (IsStoreUgcLine(line)) {
+      productHasUgc = true;
+      break;
+    }
+    AppendLine(result.header, line);
+  }
+  QByteArray current;
+  AppendLine(current, line);
+  bool currentHasUgc = IsStoreUgcLine(line);
+  while (i < lines.size()) {
+    const std::string_view l = lines[i++];
+    AppendLine(current, l);
+    if (IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
+    if (l.find("$$") == std::string_view::npos) continue;
+    if (result.parts.empty() ||
+        ((currentHasUgc || !productHasUgc) && result.parts.size() < size_t(decoder::kMaxSegments)))
+      result.parts.push_back({current, {}, {}, {}, {}});
+    else
+      result.parts.back().partText += current;
+    current.clear();
+    currentHasUgc = false;
+  }
+  for (ReferencePart& p : result.parts) {
+    p.fileText = result.header + p.partText + result.trailer + "\r\n";
+    const std::vector<std::string_view> file = decoder::SplitLines(View(p.fileText));
+    p.ugc = decoder::DecodeUgc(file);
+    p.expiry = decoder::DecodeExpiry(file, p.ugc, clock);
+    if (p.expiry.bad) p.ugc = decoder::UgcCodes();
+    p.kind = decoder::Classify(View(p.partText), category);
+  }
+  return result;
+}
+
+// --- comparisons --------------------------------------------------------------
+
+void ExpectSameExpiry(const decoder::Expiry& got, const decoder::Expiry& want, const std::string& what) {
+  EXPECT_EQ(got.expiry, want.expiry) << what;
+  EXPECT_EQ(got.issue, want.issue) << what;
+  EXPECT_EQ(got.bad, want.bad) << what;
+}
+
+void ExpectSameCodes(const decoder::UgcCodes& got, const decoder::UgcCodes& want, const std::string& what) {
+  EXPECT_EQ(got.expiry, want.expiry) << what;
+  EXPECT_EQ(got.codes, want.codes) << what;
+  EXPECT_EQ(got.states, want.states) << what;
+  EXPECT_EQ(got.isZone, want.isZone) << what;
+  EXPECT_EQ(got.tooMany, want.tooMany) << what;
+}
+
+void ExpectSameKind(const decoder::Kind& got, const decoder::Kind& want, const std::string& what) {
+  EXPECT_EQ(got.displayName, want.displayName) << what;
+  EXPECT_EQ(got.label, want.label) << what;
+  EXPECT_EQ(got.back, want.back) << what;
+  EXPECT_EQ(got.fore, want.fore) << what;
+  EXPECT_EQ(got.newKinds, want.newKinds) << what;
+}
+
+void ExpectSameSegments(const decoder::Segments& got, const Reference& want, const std::string& what) {
+  EXPECT_EQ(got.header, want.header) << what;
+  EXPECT_EQ(got.trailer, want.trailer) << what;
+  ASSERT_EQ(got.parts.size(), want.parts.size()) << what;
+  for (size_t k = 0; k < got.parts.size(); ++k) {
+    const std::string part = what + ", part " + std::to_string(k + 1);
+    const decoder::Segment& s = got.parts[k];
+    EXPECT_EQ(got.PartText(s), want.parts[k].partText) << part;
+    EXPECT_EQ(got.FileText(s), want.parts[k].fileText) << part;
+    ExpectSameExpiry(s.expiry, want.parts[k].expiry, part);
+    ExpectSameCodes(s.ugc, want.parts[k].ugc, part);
+    ExpectSameKind(s.kind, want.parts[k].kind, part);
+  }
+}
+
+// The identifier of a product: the line after its WMO heading.
+QByteArray IdOf(const QByteArray& text) {
+  const QList<QByteArray> lines = text.split('\n');
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].trimmed().size() >= 11) return lines[i + 1].trimmed().left(6);
+  return "XXXXXX";
+}
+
+// Decodes a product with its segments and compares: the segments with the
+// straightforward cut, the product's own results with the decoding without
+// segments, and the store's cut of the normalised text.  The number of
+// parts.
+size_t CompareProduct(const QByteArray& raw, const std::string& what) {
+  const auto clock = Clock();
+  const QByteArray id = IdOf(decoder::NormaliseText(View(raw)));
+  const decoder::DecodedProduct with = decoder::DecodeProduct(View(raw), View(id), clock, true);
+  const decoder::DecodedProduct without = decoder::DecodeProduct(View(raw), View(id), clock);
+  EXPECT_EQ(with.text, without.text) << what;
+  EXPECT_EQ(with.bad, without.bad) << what;
+  ExpectSameExpiry(with.expiry, without.expiry, what);
+  ExpectSameCodes(with.ugc, without.ugc, what);
+  ExpectSameKind(with.kind, without.kind, what);
+  if (with.text.isEmpty()) return 0;
+  const QByteArray category = id.left(3).toUpper();
+  const Reference reference = ReferenceCut(View(with.text), View(category), clock);
+  ExpectSameSegments(with.segments, reference, what);
+
+  decoder::Segments stored = decoder::SplitSegments(View(with.text));
+  decoder::DecodeSegments(stored, View(category), clock);
+  ExpectSameSegments(stored, reference, what + " (store)");
+  return with.segments.parts.size();
+}
+
+QStringList RealProductFiles() {
+  QStringList folders = {QStringLiteral(GALECREST_TEST_FIXTURES)};
+#ifdef GALECREST_SHARED_PRODUCTS
+  folders << QStringLiteral(GALECREST_SHARED_PRODUCTS);
+#endif
+  QStringList files;
+  for (const QString& folder : folders) {
+    QDirIterator it(folder, {"*.txt", "*.TXT"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+  }
+  files.sort();
+  return files;
+}
+
+// Every real product (the captures cut into their products): the decoder's
+// segments are the straightforward ones.
+TEST(Segments, EveryRealProductGivesTheStraightforwardSegments) {
+  size_t products = 0, parts = 0;
+  for (const QString& file : RealProductFiles()) {
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray bytes = in.readAll();
+    int n = 0;
+    for (const QByteArray& raw : decoder::SplitCapture(View(bytes))) {
+      parts += CompareProduct(raw, file.toStdString() + " #" + std::to_string(++n));
+      ++products;
+    }
+  }
+#ifdef GALECREST_SHARED_PRODUCTS
+  EXPECT_GE(products, 180u);
+  EXPECT_GE(parts, 240u);
+#else
+  EXPECT_GE(products, 60u);
+  EXPECT_GE(parts, 60u);
+#endif
+}
+
+// The odd cases of the cut, each decoded in memory and cut from its raw
+// text by the store.
+TEST(Segments, OddCutsGiveTheStraightforwardSegments) {
+  const QByteArray head =
+      "WUUS53 KLOT 121445\r\nSVSLOT\r\n\r\nSevere Weather Statement\r\nNational Weather Service Chicago IL\r\n"
+      "945 AM CDT Thu May 12 2011\r\n\r\n";
+  auto segment = [](const char* ugc, const char* body) {
+    return QByteArray(ugc) + "\r\n/O.CON.KLOT.SV.W.0001.110512T1445Z-110512T1530Z/\r\n\r\n" + body +
+           "\r\n\r\n$$\r\n\r\n";
+  };
+  QByteArray many = head;
+  for (int k = 0; k < decoder::kMaxSegments + 3; ++k)
+    many += segment(qPrintable(QStringLiteral("ILC%1-121530-").arg(k + 1, 3, 10, QLatin1Char('0'))), "text");
+  const struct {
+    const char* what;
+    QByteArray text;
+    size_t parts;
+  } cases[] = {
+      {"two segments", head + segment("ILC031-121530-", "one") + segment("ILC043-121600-", "two"), 2},
+      {"blanks after the first UGC line",
+       head + "ILC031-121530-   \r\ntext\r\n$$\r\n" + segment("ILC043-121600-", "two"), 2},
+      {"blanks before the first UGC line", head + "  ILC031-121530-\r\ntext\r\n$$\r\n", 1},
+      {"blanks around a later UGC line", head + segment("ILC031-121530-", "one") + "  ILC043-121600-  \r\nx\r\n$$\r\n",
+       2},
+      {"text after the last \"$$\" and lines after it",
+       head + segment("ILC031-121530-", "one") + "ILC043-121600-\r\ntwo\r\n$$ END\r\nAFTER\r\n\r\nMORE", 2},
+      {"the valid time after the last \"$$\" ends every part file",
+       head + "ILC031-\r\none\r\n$$\r\nILC043-\r\ntwo\r\n$$ VALID 121800Z\r\n", 2},
+      {"no line end at the end", head + "ILC031-121530-\r\ntext\r\n$$", 1},
+      {"a segment without a UGC line stays with the one before",
+       head + segment("ILC031-121530-", "one") + "no codes here\r\n$$\r\n" + segment("ILC043-121600-", "three"), 2},
+      {"\"$$\" right after \"$$\"", head + "ILC031-121530-\r\ntext\r\n$$\r\n$$\r\n" + segment("ILC043-121600-", "x"),
+       2},
+      {"\"$$\" inside a line", head + "ILC031-121530-\r\ntext $$ more\r\n" + segment("ILC043-121600-", "x"), 2},
+      {"a UGC block in the header",
+       "WUUS53 KLOT 121445\r\nSVSLOT\r\nILZALL-\r\n121700-\r\n945 AM CDT Thu May 12 2011\r\n\r\n" +
+           segment("ILC031-121530-", "one") + segment("ILC043-", "two"),
+       2},
+      {"marks of every kind in the header and the parts",
+       head + "...TEST...\r\n/O.NEW.KLOT.TO.W.0002.110512T1445Z-110512T1530Z/\r\n" +
+           segment("ILC031-121530-", "THIS IS A TEST...\r\n.CAN. LAKESHORE FLOOD WARNING") +
+           segment("ILC043-121600-", "...TEST\r\n/T.EXP.KLOT.FF.W.0003.110512T1445Z-110512T1530Z/") +
+           "MIC001-121600-\r\n/O.EXT.KLOT.FL.W.0004.110512T1445Z-110512T1530Z/\r\nURBAN AND SMALL STREAM FLOOD "
+           "ADVISORY\r\n$$",
+       3},
+      {"a part without VTEC, read by its words",
+       head + segment("ILC031-121530-", "one") + "ILC043-121600-\r\nFLASH FLOOD WATCH\r\n$$\r\n", 2},
+      {"an unknown VTEC code", head + "ILC031-121530-\r\n/O.NEW.KLOT.SQ.W.0001.110512T1445Z-110512T1530Z/\r\n$$\r\n",
+       1},
+      {"a UGC line as the last line", head + "text\r\n$$\r\nILC031-121530-", 0},
+      {"no UGC line", head + "text\r\n$$\r\n", 0},
+      {"more segments than parts", many, size_t(decoder::kMaxSegments)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareProduct(c.text, c.what), c.parts) << c.what;
+    // Lone CR and lone LF line ends: the store cuts the raw text by its lines.
+    for (const char* end : {"\r", "\n", "\r\r\n"}) {
+      QByteArray raw = c.text;
+      raw.replace("\r\n", end);
+      const std::string what = std::string(c.what) + " (line ends " + (end[0] == '\n' ? "LF" : "CR") + ")";
+      const auto clock = Clock();
+      decoder::Segments stored = decoder::SplitSegments(View(raw));
+      decoder::DecodeSegments(stored, "SVS", clock);
+      ExpectSameSegments(stored, ReferenceCut(View(raw), "SVS", clock), what);
+      EXPECT_EQ(stored.parts.size(), c.parts) << what;
+    }
+  }
+}
+
+}  // namespace
