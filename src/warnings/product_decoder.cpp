@@ -1429,11 +1429,6 @@ bool IsStoreUgcLine(std::string_view l) {
   return l.size() >= 7 && (l.back() == '-' || l.back() == '>') && IsDigit(l[l.size() - 2]);
 }
 
-void AppendLine(QByteArray& to, std::string_view line) {
-  to.append("\r\n", 2);
-  to.append(line.data(), qsizetype(line.size()));
-}
-
 uint32_t OffsetIn(std::string_view text, std::string_view part) { return uint32_t(part.data() - text.data()); }
 
 // The trailer: everything after the text's last "$$".
@@ -1450,7 +1445,8 @@ void CutSegments(const Lines& lines, Segments& result) {
   if (lines.empty()) return;
   const std::string_view text(result.text.constData(), size_t(result.text.size()));
   // The header: the first line, then every line up to the first UGC line.
-  result.header = QByteArray(lines[0].data(), qsizetype(lines[0].size()));
+  thread_local Lines header;
+  header.assign(1, lines[0]);
   size_t i = 1;
   std::string_view line;
   bool productHasUgc = false;
@@ -1460,17 +1456,33 @@ void CutSegments(const Lines& lines, Segments& result) {
       productHasUgc = true;
       break;
     }
-    AppendLine(result.header, line);
+    header.push_back(line);
+  }
+  qsizetype size = -2;
+  for (std::string_view l : header) size += qsizetype(l.size()) + 2;
+  result.header = QByteArray(size, Qt::Uninitialized);
+  char* to = result.header.data();
+  for (size_t h = 0; h < header.size(); ++h) {
+    if (h > 0) {
+      std::memcpy(to, "\r\n", 2);
+      to += 2;
+    }
+    std::memcpy(to, header[h].data(), header[h].size());
+    to += header[h].size();
   }
   // The part being read begins with the line start, the first part with
   // the UGC line trimmed.
   size_t start = i - 1;
   std::string_view startLine = line;
   bool currentHasUgc = IsStoreUgcLine(line);
+  size_t nextEnd = i < lines.size() ? text.find("$$", OffsetIn(text, lines[i])) : std::string_view::npos;
   while (i < lines.size()) {
     const std::string_view l = lines[i++];
     if (IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
-    if (!Contains(l, "$$")) continue;
+    // Whether the line holds a "$$": the next one in the text is in it.
+    const size_t lineStart = OffsetIn(text, l);
+    if (nextEnd < lineStart) nextEnd = text.find("$$", lineStart);
+    if (nextEnd == std::string_view::npos || nextEnd + 2 > lineStart + l.size()) continue;
     const uint32_t end = OffsetIn(text, l) + uint32_t(l.size());
     // A segment without a UGC line would concern every user: it stays with
     // the part before it, as do segments past the last part there is room for.
