@@ -12,13 +12,14 @@
 // The decoding with segments is the memory road as the intake calls it:
 // the segments too, each with its expiry, codes and kind.  Its yardstick is
 // a pass with regular expressions over the same products that finds what
-// the decoder finds (tools/regex_pass.py, run here with python3).  The last
+// the decoder finds (tools/regex_pass.py, run here with the system's python3).  The last
 // line is the figure: the decoding with segments as a multiple of the regex
 // pass.  Goal: at least 3 times.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -63,7 +64,10 @@ double Report(const char* road, long products, Clock::duration spent, long codes
 double RegexPass(const QString& folder, int rounds, size_t products) {
   QProcess python;
   python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  python.start(QStringLiteral("python3"), {QStringLiteral(GALECREST_REGEX_PASS), folder, QString::number(rounds)});
+  // The system's Python where there is one, else the first on the PATH.
+  const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                : QStringLiteral("python3");
+  python.start(program, {QStringLiteral(GALECREST_REGEX_PASS), folder, QString::number(rounds)});
   if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) return 0;
   const QList<QByteArray> lines = python.readAllStandardOutput().trimmed().split('\n');
   if (!lines.first().startsWith(QByteArray::number(qulonglong(products)) + " products,")) {

@@ -1006,45 +1006,19 @@ class Keywords {
   // are looked for where a word begins: an upper-case letter after a
   // character that is neither letter nor digit.
   void Scan(std::string_view text, std::bitset<kMax>& found) const {
-    const size_t n = text.size();
-    const char* s = text.data();
-    auto candidate = [&](size_t p) {
-      if (p + 2 >= n) return;
-      const size_t pair = size_t(uint8_t(s[p])) | size_t(uint8_t(s[p + 1])) << 8;
-      if (!(pairBits_[pair >> 6] & (uint64_t(1) << (pair & 63)))) return;
-      const size_t three = Hash3(s[p], s[p + 1], s[p + 2]);
-      if (!(threeBits_[three >> 6] & (uint64_t(1) << (three & 63)))) return;
-      for (uint32_t j = pairStart_[pair]; j < pairStart_[pair + 1]; ++j) {
-        const uint16_t k = pairTexts_[j];
-        if (!found.test(k) && MatchAt(s, n, p, texts_[k])) found.set(k);
-      }
-    };
-    auto wordChar = [](char c) { return IsLetter(c) || IsDigit(c); };
-    size_t p = 0;
-#if defined(__SSE2__)
-    // Sixteen characters at a time: the word starts of the block as bits.
-    bool previousWord = false;
-    const __m128i atBefore = _mm_set1_epi8('A' - 1), zAfter = _mm_set1_epi8('Z' + 1);
-    const __m128i lowerAtBefore = _mm_set1_epi8('a' - 1), lowerZAfter = _mm_set1_epi8('z' + 1);
-    const __m128i zeroBefore = _mm_set1_epi8('0' - 1), nineAfter = _mm_set1_epi8('9' + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    for (; p + 16 <= n; p += 16) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(b, atBefore), _mm_cmplt_epi8(b, zAfter));
-      const __m128i folded = _mm_or_si128(b, caseBit);
-      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, lowerAtBefore), _mm_cmplt_epi8(folded, lowerZAfter));
-      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, zeroBefore), _mm_cmplt_epi8(b, nineAfter));
-      const unsigned word = unsigned(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
-      unsigned starts = unsigned(_mm_movemask_epi8(upper)) & ~((word << 1) | (previousWord ? 1u : 0u)) & 0xFFFFu;
-      previousWord = (word & 0x8000u) != 0;
-      while (starts) {
-        candidate(p + size_t(__builtin_ctz(starts)));
-        starts &= starts - 1;
-      }
-    }
-#endif
-    for (; p < n; ++p)
-      if (IsUpper(s[p]) && (p == 0 || !wordChar(s[p - 1]))) candidate(p);
+    EachWord(
+        text, [&](size_t k) { return !found.test(k); }, [&](size_t k, size_t, size_t) { found.set(k); });
+  }
+
+  // Every place a text of Scan's stands, for the stretches of the text to
+  // take theirs from without reading the text again.
+  void RecordWords(std::string_view text, std::vector<Mark>& words) const {
+    words.clear();
+    EachWord(
+        text, [](size_t) { return true; },
+        [&](size_t k, size_t begin, size_t end) {
+          words.push_back({uint32_t(begin), uint32_t(end), 0, uint16_t(k)});
+        });
   }
 
   // The texts that name a VTEC code ("TO.W."): found when the text's VTEC
@@ -1183,11 +1157,15 @@ class Keywords {
   }
 
   // Whether t stands at p of the prepared reading of s.
-  static bool MatchAt(const char* s, size_t n, size_t p, std::string_view t) {
+  static bool MatchAt(const char* s, size_t n, size_t p, std::string_view t) { return MatchEnd(s, n, p, t) != 0; }
+
+  // Where t ends when it stands at p of the prepared reading of s; 0 when
+  // it does not.
+  static size_t MatchEnd(const char* s, size_t n, size_t p, std::string_view t) {
     size_t q = p;
     for (size_t k = 0; k < t.size(); ++k) {
       if (t[k] != ' ') {
-        if (q >= n || s[q] != t[k]) return false;
+        if (q >= n || s[q] != t[k]) return 0;
         ++q;
         continue;
       }
@@ -1205,9 +1183,9 @@ class Keywords {
           break;
         }
       }
-      if ((run + 1) / 2 != want) return false;
+      if ((run + 1) / 2 != want) return 0;
     }
-    return true;
+    return q;
   }
 
   // "/O.NEW.KLWX.MA.W.0091." and the like: the phenomenon and significance.
@@ -1215,6 +1193,52 @@ class Keywords {
     if (s[2] != '.' || s[6] != '.' || s[11] != '.' || s[14] != '.' || s[16] != '.') return std::nullopt;
     if (!IsUpper(s[1]) || !IsUpper(s[12]) || !IsUpper(s[13]) || !IsUpper(s[15])) return std::nullopt;
     return uint32_t(uint8_t(s[12])) | uint32_t(uint8_t(s[13])) << 8 | uint32_t(uint8_t(s[15])) << 16;
+  }
+
+  // Every text of Scan's in the text: found(k, begin, end) where one stands
+  // (want(k) is asked first).
+  template <typename Want, typename Found>
+  void EachWord(std::string_view text, Want want, Found found) const {
+    const size_t n = text.size();
+    const char* s = text.data();
+    auto candidate = [&](size_t p) {
+      if (p + 2 >= n) return;
+      const size_t pair = size_t(uint8_t(s[p])) | size_t(uint8_t(s[p + 1])) << 8;
+      if (!(pairBits_[pair >> 6] & (uint64_t(1) << (pair & 63)))) return;
+      const size_t three = Hash3(s[p], s[p + 1], s[p + 2]);
+      if (!(threeBits_[three >> 6] & (uint64_t(1) << (three & 63)))) return;
+      for (uint32_t j = pairStart_[pair]; j < pairStart_[pair + 1]; ++j) {
+        const uint16_t k = pairTexts_[j];
+        if (!want(k)) continue;
+        if (const size_t end = MatchEnd(s, n, p, texts_[k])) found(k, p, end);
+      }
+    };
+    auto wordChar = [](char c) { return IsLetter(c) || IsDigit(c); };
+    size_t p = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time: the word starts of the block as bits.
+    bool previousWord = false;
+    const __m128i atBefore = _mm_set1_epi8('A' - 1), zAfter = _mm_set1_epi8('Z' + 1);
+    const __m128i lowerAtBefore = _mm_set1_epi8('a' - 1), lowerZAfter = _mm_set1_epi8('z' + 1);
+    const __m128i zeroBefore = _mm_set1_epi8('0' - 1), nineAfter = _mm_set1_epi8('9' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; p + 16 <= n; p += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(b, atBefore), _mm_cmplt_epi8(b, zAfter));
+      const __m128i folded = _mm_or_si128(b, caseBit);
+      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, lowerAtBefore), _mm_cmplt_epi8(folded, lowerZAfter));
+      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, zeroBefore), _mm_cmplt_epi8(b, nineAfter));
+      const unsigned word = unsigned(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
+      unsigned starts = unsigned(_mm_movemask_epi8(upper)) & ~((word << 1) | (previousWord ? 1u : 0u)) & 0xFFFFu;
+      previousWord = (word & 0x8000u) != 0;
+      while (starts) {
+        candidate(p + size_t(__builtin_ctz(starts)));
+        starts &= starts - 1;
+      }
+    }
+#endif
+    for (; p < n; ++p)
+      if (IsUpper(s[p]) && (p == 0 || !wordChar(s[p - 1]))) candidate(p);
   }
 
   // Every mark of the text: found(k, begin, end) where a text that begins
@@ -1286,10 +1310,13 @@ std::string TitleLines(std::string_view text) {
 namespace {
 
 // The marks recorded of a product's text, and the stretch of that text
-// that is being classified.
+// that is being classified.  The words (Scan's finds) are recorded by the
+// whole text's full reading, when it has one, for the stretches to take
+// theirs from: words, when given, holds them or is to receive them.
 struct RecordedMarks {
   const std::vector<Mark>& marks;
   size_t begin, end;
+  std::vector<Mark>* words = nullptr;
 };
 
 // Classify; the marks are taken from those recorded when given.
@@ -1332,7 +1359,12 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
   if (!match) {
     // Every text of the table, in one pass.
     kw.MarkVtecTexts(vtec, found);
-    kw.Scan(text, found);
+    if (recorded && recorded->words) {
+      if (recorded->words->empty()) kw.RecordWords(text, *recorded->words);
+      Keywords::MarksIn(*recorded->words, recorded->begin, recorded->end, found, vtec);
+    } else {
+      kw.Scan(text, found);
+    }
     fullScan = true;
     walk(found);
   }
@@ -1517,10 +1549,10 @@ size_t LineAt(const Lines& lines, std::string_view text, uint32_t offset) {
 
 // Decodes each part as its part file reads, without writing that file: the
 // lines of the header, of the part and of the trailer, views into the
-// texts.  lines are the lines of segments.text; marks, when given, those
-// recorded of it.
+// texts.  lines are the lines of segments.text; marks and words, when
+// given, those recorded of it.
 void DecodeParts(Segments& segments, const Lines& lines, std::string_view category, const platform::Clock& clock,
-                 const std::vector<Mark>* marks) {
+                 const std::vector<Mark>* marks, std::vector<Mark>* words) {
   if (segments.parts.empty()) return;
   const std::string_view text(segments.text.constData(), size_t(segments.text.size()));
   // The header's lines and the trailer's, each text ended as in the file.
@@ -1557,7 +1589,7 @@ void DecodeParts(Segments& segments, const Lines& lines, std::string_view catego
         s.first >= 2 && text[s.first - 2] == '\r' && text[s.first - 1] == '\n' && s.first + s.firstSize == s.rest;
     if (stretch && marks) {
       const size_t begin = s.first - 2, end = size_t(s.rest) + s.restSize;
-      const RecordedMarks recorded{*marks, begin, end};
+      const RecordedMarks recorded{*marks, begin, end, words && !words->empty() ? words : nullptr};
       s.kind = ClassifyText(text.substr(begin, end - begin), category, &recorded);
     } else if (stretch) {
       s.kind = Classify(text.substr(s.first - 2, 2 + size_t(s.firstSize) + s.restSize), category);
@@ -1609,7 +1641,7 @@ Segments SplitSegments(std::string_view text) {
 
 void DecodeSegments(Segments& segments, std::string_view category, const platform::Clock& clock) {
   const Lines lines = SplitLines(std::string_view(segments.text.constData(), size_t(segments.text.size())));
-  DecodeParts(segments, lines, category, clock, nullptr);
+  DecodeParts(segments, lines, category, clock, nullptr, nullptr);
 }
 
 DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
@@ -1643,14 +1675,15 @@ DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, c
   }
   // With its segments: the text's marks are read once, for the product and
   // its parts, and the parts stand in the product's text.
-  thread_local std::vector<Mark> marks;
+  thread_local std::vector<Mark> marks, words;
   Keywords::Instance().RecordMarks(text, marks);
-  const RecordedMarks whole{marks, 0, text.size()};
+  words.clear();
+  const RecordedMarks whole{marks, 0, text.size(), &words};
   product.kind = ClassifyText(text, category, &whole);
   product.segments.text = product.text;
   SetTrailer(text, product.segments);
   CutSegments(lines, product.segments);
-  DecodeParts(product.segments, lines, category, clock, &marks);
+  DecodeParts(product.segments, lines, category, clock, &marks, &words);
   return product;
 }
 
