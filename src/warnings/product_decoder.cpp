@@ -1309,14 +1309,20 @@ std::string TitleLines(std::string_view text) {
 
 namespace {
 
+// The words (Scan's finds) of a product's text, recorded by the first
+// reading in full of the text or of one of its stretches.
+struct RecordedWords {
+  std::string_view text;
+  std::vector<Mark> hits;
+  bool read = false;
+};
+
 // The marks recorded of a product's text, and the stretch of that text
-// that is being classified.  The words (Scan's finds) are recorded by the
-// whole text's full reading, when it has one, for the stretches to take
-// theirs from: words, when given, holds them or is to receive them.
+// that is being classified.
 struct RecordedMarks {
   const std::vector<Mark>& marks;
   size_t begin, end;
-  std::vector<Mark>* words = nullptr;
+  RecordedWords& words;
 };
 
 // Classify; the marks are taken from those recorded when given.
@@ -1359,9 +1365,11 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
   if (!match) {
     // Every text of the table, in one pass.
     kw.MarkVtecTexts(vtec, found);
-    if (recorded && recorded->words) {
-      if (recorded->words->empty()) kw.RecordWords(text, *recorded->words);
-      Keywords::MarksIn(*recorded->words, recorded->begin, recorded->end, found, vtec);
+    if (recorded) {
+      RecordedWords& words = recorded->words;
+      if (!words.read) kw.RecordWords(words.text, words.hits);
+      words.read = true;
+      Keywords::MarksIn(words.hits, recorded->begin, recorded->end, found, vtec);
     } else {
       kw.Scan(text, found);
     }
@@ -1461,6 +1469,11 @@ bool IsStoreUgcLine(std::string_view l) {
   return l.size() >= 7 && (l.back() == '-' || l.back() == '>') && IsDigit(l[l.size() - 2]);
 }
 
+// Whether the line can be a UGC line once trimmed: a quick test first.
+bool MayBeStoreUgcLine(std::string_view l) {
+  return l.size() >= 7 && (l.back() == '-' || l.back() == '>' || l.back() == ' ');
+}
+
 uint32_t OffsetIn(std::string_view text, std::string_view part) { return uint32_t(part.data() - text.data()); }
 
 // The trailer: everything after the text's last "$$".
@@ -1472,13 +1485,13 @@ void SetTrailer(std::string_view text, Segments& segments) {
 }
 
 // Cuts segments.text into its header and parts; lines are its lines, views
-// into it.
-void CutSegments(const Lines& lines, Segments& result) {
+// into it.  header receives the header's lines.
+void CutSegments(const Lines& lines, Segments& result, Lines& header) {
+  header.clear();
   if (lines.empty()) return;
   const std::string_view text(result.text.constData(), size_t(result.text.size()));
   // The header: the first line, then every line up to the first UGC line.
-  thread_local Lines header;
-  header.assign(1, lines[0]);
+  header.push_back(lines[0]);
   size_t i = 1;
   std::string_view line;
   bool productHasUgc = false;
@@ -1510,7 +1523,7 @@ void CutSegments(const Lines& lines, Segments& result) {
   size_t nextEnd = i < lines.size() ? text.find("$$", OffsetIn(text, lines[i])) : std::string_view::npos;
   while (i < lines.size()) {
     const std::string_view l = lines[i++];
-    if (IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
+    if (MayBeStoreUgcLine(l) && IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
     // Whether the line holds a "$$": the next one in the text is in it.
     const size_t lineStart = OffsetIn(text, l);
     if (nextEnd < lineStart) nextEnd = text.find("$$", lineStart);
@@ -1549,19 +1562,16 @@ size_t LineAt(const Lines& lines, std::string_view text, uint32_t offset) {
 
 // Decodes each part as its part file reads, without writing that file: the
 // lines of the header, of the part and of the trailer, views into the
-// texts.  lines are the lines of segments.text; marks and words, when
-// given, those recorded of it.
-void DecodeParts(Segments& segments, const Lines& lines, std::string_view category, const platform::Clock& clock,
-                 const std::vector<Mark>* marks, std::vector<Mark>* words) {
+// texts.  lines are the lines of segments.text, headerLines those of its
+// header; marks and words, when given, those recorded of it.
+void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLines, std::string_view category,
+                 const platform::Clock& clock, const std::vector<Mark>* marks, RecordedWords* words) {
   if (segments.parts.empty()) return;
   const std::string_view text(segments.text.constData(), size_t(segments.text.size()));
-  // The header's lines and the trailer's, each text ended as in the file.
-  thread_local std::string headerText, trailerText, joined;
-  headerText.assign(segments.header.constData(), size_t(segments.header.size()));
-  headerText.append("\r\n");
+  // The trailer's lines, its text ended as in the file.
+  thread_local std::string trailerText, joined;
   trailerText.assign(segments.trailer.constData(), size_t(segments.trailer.size()));
   trailerText.append("\r\n");
-  const Lines headerLines = SplitLines(headerText);
   const Lines trailerLines = SplitLines(trailerText);
   // The trailer's first line continues the part's "$$" line.
   const std::string_view trailerFirst = trailerLines.empty() ? std::string_view() : trailerLines[0];
@@ -1587,9 +1597,9 @@ void DecodeParts(Segments& segments, const Lines& lines, std::string_view catego
     // line lost blanks at its end.
     const bool stretch =
         s.first >= 2 && text[s.first - 2] == '\r' && text[s.first - 1] == '\n' && s.first + s.firstSize == s.rest;
-    if (stretch && marks) {
+    if (stretch && marks && words) {
       const size_t begin = s.first - 2, end = size_t(s.rest) + s.restSize;
-      const RecordedMarks recorded{*marks, begin, end, words && !words->empty() ? words : nullptr};
+      const RecordedMarks recorded{*marks, begin, end, *words};
       s.kind = ClassifyText(text.substr(begin, end - begin), category, &recorded);
     } else if (stretch) {
       s.kind = Classify(text.substr(s.first - 2, 2 + size_t(s.firstSize) + s.restSize), category);
@@ -1635,13 +1645,16 @@ Segments SplitSegments(std::string_view text) {
     result.text.append(l.data(), qsizetype(l.size()));
     result.text.append("\r\n", 2);
   }
-  CutSegments(SplitLines(std::string_view(result.text.constData(), size_t(result.text.size()))), result);
+  Lines header;
+  CutSegments(SplitLines(std::string_view(result.text.constData(), size_t(result.text.size()))), result, header);
   return result;
 }
 
 void DecodeSegments(Segments& segments, std::string_view category, const platform::Clock& clock) {
   const Lines lines = SplitLines(std::string_view(segments.text.constData(), size_t(segments.text.size())));
-  DecodeParts(segments, lines, category, clock, nullptr, nullptr);
+  // The header's lines, its text ended as in the file.
+  const std::string header = segments.header.toStdString() + "\r\n";
+  DecodeParts(segments, lines, SplitLines(header), category, clock, nullptr, nullptr);
 }
 
 DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
@@ -1675,15 +1688,18 @@ DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, c
   }
   // With its segments: the text's marks are read once, for the product and
   // its parts, and the parts stand in the product's text.
-  thread_local std::vector<Mark> marks, words;
+  thread_local std::vector<Mark> marks;
+  thread_local RecordedWords words;
   Keywords::Instance().RecordMarks(text, marks);
-  words.clear();
-  const RecordedMarks whole{marks, 0, text.size(), &words};
+  words.text = text;
+  words.read = false;
+  const RecordedMarks whole{marks, 0, text.size(), words};
   product.kind = ClassifyText(text, category, &whole);
   product.segments.text = product.text;
   SetTrailer(text, product.segments);
-  CutSegments(lines, product.segments);
-  DecodeParts(product.segments, lines, category, clock, &marks, &words);
+  thread_local Lines header;
+  CutSegments(lines, product.segments, header);
+  DecodeParts(product.segments, lines, header, category, clock, &marks, &words);
   return product;
 }
 
