@@ -1484,6 +1484,15 @@ void SetTrailer(std::string_view text, Segments& segments) {
   segments.trailer = QByteArray(trailer.data(), qsizetype(trailer.size()));
 }
 
+// The index of the line of the text that holds the offset (the last line
+// that begins at or before it).
+size_t LineAt(const Lines& lines, std::string_view text, uint32_t offset) {
+  const char* at = text.data() + offset;
+  const auto after =
+      std::upper_bound(lines.begin(), lines.end(), at, [](const char* p, std::string_view l) { return p < l.data(); });
+  return size_t(after - lines.begin()) - 1;
+}
+
 // Cuts segments.text into its header and parts; lines are its lines, views
 // into it.  header receives the header's lines.
 void CutSegments(const Lines& lines, Segments& result, Lines& header) {
@@ -1516,19 +1525,17 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
     to += header[h].size();
   }
   // The part being read begins with the line start, the first part with
-  // the UGC line trimmed.
+  // the UGC line trimmed; it ends with the next line that holds a "$$".
   size_t start = i - 1;
   std::string_view startLine = line;
   bool currentHasUgc = IsStoreUgcLine(line);
-  size_t nextEnd = i < lines.size() ? text.find("$$", OffsetIn(text, lines[i])) : std::string_view::npos;
   while (i < lines.size()) {
-    const std::string_view l = lines[i++];
-    if (MayBeStoreUgcLine(l) && IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
-    // Whether the line holds a "$$": the next one in the text is in it.
-    const size_t lineStart = OffsetIn(text, l);
-    if (nextEnd < lineStart) nextEnd = text.find("$$", lineStart);
-    if (nextEnd == std::string_view::npos || nextEnd + 2 > lineStart + l.size()) continue;
-    const uint32_t end = OffsetIn(text, l) + uint32_t(l.size());
+    const size_t at = text.find("$$", OffsetIn(text, lines[i]));
+    if (at == std::string_view::npos) break;
+    const size_t last = LineAt(lines, text, uint32_t(at));
+    for (size_t k = i; k <= last && !currentHasUgc; ++k)
+      if (MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(TrimBlanks(lines[k]))) currentHasUgc = true;
+    const uint32_t end = OffsetIn(text, lines[last]) + uint32_t(lines[last].size());
     // A segment without a UGC line would concern every user: it stays with
     // the part before it, as do segments past the last part there is room for.
     const bool ownPart =
@@ -1543,21 +1550,13 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
     } else {
       result.parts.back().restSize = end - result.parts.back().rest;
     }
+    i = last + 1;
     if (i < lines.size()) {
       start = i;
       startLine = lines[i];
     }
     currentHasUgc = false;
   }
-}
-
-// The index of the line of the text that holds the offset (the last line
-// that begins at or before it).
-size_t LineAt(const Lines& lines, std::string_view text, uint32_t offset) {
-  const char* at = text.data() + offset;
-  const auto after =
-      std::upper_bound(lines.begin(), lines.end(), at, [](const char* p, std::string_view l) { return p < l.data(); });
-  return size_t(after - lines.begin()) - 1;
 }
 
 // Decodes each part as its part file reads, without writing that file: the
