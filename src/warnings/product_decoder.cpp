@@ -265,6 +265,11 @@ void UgcCodes::Add(const QString& code) {
   codes << code;
 }
 
+void UgcCodes::Add(const QString& code, std::string_view bytes) {
+  if (tooMany || Seen(bytes)) return;
+  codes << code;
+}
+
 bool HasUgcExpiry(std::string_view text) { return text.size() >= 6 && AllDigits(text.substr(text.size() - 6)); }
 
 namespace {
@@ -349,17 +354,19 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
   }
 }
 
-UgcCodes DecodeUgc(const Lines& lines) {
-  UgcCodes result;
-  thread_local std::string ugcText;  // scratch kept from product to product
+namespace {
+
+// The UGC text of the lines (the groups of their UGC lines joined) into
+// text, and the expiry of their last UGC block into expiry.
+void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry) {
   ugcText.clear();
   // Takes one UGC line: the part before its last "-", less the expiry when it ends in one.
   auto take = [&](std::string_view line) {
     const size_t dash = line.rfind('-');
     const std::string_view cut = dash == std::string_view::npos ? line : line.substr(0, dash);
     if (HasUgcExpiry(cut)) {
-      const std::string_view expiry = Trimmed(cut.substr(cut.size() - 6));
-      result.expiry = QByteArray(expiry.data(), qsizetype(expiry.size()));
+      const std::string_view time = Trimmed(cut.substr(cut.size() - 6));
+      expiry = QByteArray(time.data(), qsizetype(time.size()));
       ugcText.append(cut.substr(0, cut.size() - 6));
     } else {
       ugcText.append(line);
@@ -376,12 +383,20 @@ UgcCodes DecodeUgc(const Lines& lines) {
       if (StartsUgcBlock(line)) take(line);
       if ((At(line, 4) == '-' || At(line, 4) == '>') && IsDigit(At(line, 1))) take(line);
       if (line.back() == '-' && line.size() <= 7) {
-        const std::string_view expiry = line.substr(0, line.size() - 1);
-        if (HasUgcExpiry(expiry)) result.expiry = QByteArray(expiry.data(), qsizetype(expiry.size()));
+        const std::string_view time = line.substr(0, line.size() - 1);
+        if (HasUgcExpiry(time)) expiry = QByteArray(time.data(), qsizetype(time.size()));
       }
     }
     // The block's end is the line that stopped it; the search goes on after it.
   }
+}
+
+}  // namespace
+
+UgcCodes DecodeUgc(const Lines& lines) {
+  UgcCodes result;
+  thread_local std::string ugcText;  // scratch kept from product to product
+  ReadUgcLines(lines, ugcText, result.expiry);
   if (!ugcText.empty()) ExpandUgc(ugcText, result);
   return result;
 }
@@ -1559,12 +1574,65 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
   }
 }
 
+// The parts' UGC texts one after another.  When they make the product's
+// UGC text and each begins afresh (with a state, after a text that ends in
+// "-"), the product's expansion is its parts' expansions one after another,
+// and its codes need not be expanded again (MergeCodes).
+struct UgcTiling {
+  std::string joined;
+  size_t codes = 0;
+  bool fresh = true;
+
+  void Clear() {
+    joined.clear();
+    codes = 0;
+    fresh = true;
+  }
+  void Add(std::string_view text, const UgcCodes& ugc) {
+    if (ugc.tooMany) fresh = false;
+    codes += size_t(ugc.codes.size());
+    if (text.empty()) return;
+    if (!joined.empty() && (joined.back() != '-' || !IsPrefix(text.substr(0, 3)))) fresh = false;
+    joined.append(text);
+  }
+  bool Makes(std::string_view productText) const {
+    return fresh && codes <= size_t(kMaxUgcCodes) && joined == productText;
+  }
+};
+
+// The product's codes, states and zone flag from its parts' (UgcTiling).
+void MergeCodes(const std::vector<Segment>& parts, UgcCodes& into) {
+  for (const Segment& s : parts) {
+    for (const QString& code : s.ugc.codes) {
+      char bytes[16];
+      if (code.size() > qsizetype(sizeof bytes)) {
+        into.Add(code);
+        continue;
+      }
+      for (qsizetype i = 0; i < code.size(); ++i) bytes[i] = char(code[i].unicode());
+      into.Add(code, std::string_view(bytes, size_t(code.size())));
+    }
+    if (s.ugc.states.isEmpty()) continue;
+    if (into.states.isEmpty()) {
+      into.states = s.ugc.states;
+    } else {
+      for (qsizetype i = 0; i + 2 <= s.ugc.states.size(); i += 4) {
+        const QString state = s.ugc.states.mid(i, 2);
+        if (!into.states.contains(state)) into.states += QStringLiteral(", ") + state;
+      }
+    }
+    into.isZone = s.ugc.isZone;
+  }
+}
+
 // Decodes each part as its part file reads, without writing that file: the
 // lines of the header, of the part and of the trailer, views into the
 // texts.  lines are the lines of segments.text, headerLines those of its
-// header; marks and words, when given, those recorded of it.
+// header; marks and words, when given, those recorded of it; tiling, when
+// given, receives the parts' UGC texts.
 void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLines, std::string_view category,
-                 const platform::Clock& clock, const std::vector<Mark>* marks, RecordedWords* words) {
+                 const platform::Clock& clock, const std::vector<Mark>* marks, RecordedWords* words,
+                 UgcTiling* tiling) {
   if (segments.parts.empty()) return;
   const std::string_view text(segments.text.constData(), size_t(segments.text.size()));
   // The trailer's lines, its text ended as in the file.
@@ -1589,8 +1657,16 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
       file.back() = joined;
     }
     if (trailerLines.size() > 1) file.insert(file.end(), trailerLines.begin() + 1, trailerLines.end());
-    s.ugc = DecodeUgc(file);
+    thread_local std::string ugcText;
+    UgcCodes ugc;
+    ReadUgcLines(file, ugcText, ugc.expiry);
+    if (!ugcText.empty()) ExpandUgc(ugcText, ugc);
+    s.ugc = std::move(ugc);
     s.expiry = DecodeExpiry(file, s.ugc, clock);
+    if (tiling) {
+      tiling->Add(ugcText, s.ugc);
+      if (s.expiry.bad) tiling->fresh = false;
+    }
     if (s.expiry.bad) s.ugc = UgcCodes();
     // The part's text is a stretch of the text unless the first part's
     // line lost blanks at its end.
@@ -1653,8 +1729,41 @@ void DecodeSegments(Segments& segments, std::string_view category, const platfor
   const Lines lines = SplitLines(std::string_view(segments.text.constData(), size_t(segments.text.size())));
   // The header's lines, its text ended as in the file.
   const std::string header = segments.header.toStdString() + "\r\n";
-  DecodeParts(segments, lines, SplitLines(header), category, clock, nullptr, nullptr);
+  DecodeParts(segments, lines, SplitLines(header), category, clock, nullptr, nullptr, nullptr);
 }
+
+namespace {
+
+// The product's codes and kind, and its segments, each decoded.  The text's
+// marks are read once, for the product and its parts; the parts stand in
+// the product's text; the product's codes are its parts' when they make
+// them.
+void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string_view category,
+                        const platform::Clock& clock) {
+  const std::string_view text(product.text.constData(), size_t(product.text.size()));
+  thread_local std::string ugcText;
+  ReadUgcLines(lines, ugcText, product.ugc.expiry);
+  thread_local std::vector<Mark> marks;
+  thread_local RecordedWords words;
+  Keywords::Instance().RecordMarks(text, marks);
+  words.text = text;
+  words.read = false;
+  const RecordedMarks whole{marks, 0, text.size(), words};
+  product.kind = ClassifyText(text, category, &whole);
+  product.segments.text = product.text;
+  SetTrailer(text, product.segments);
+  thread_local Lines header;
+  CutSegments(lines, product.segments, header);
+  thread_local UgcTiling tiling;
+  tiling.Clear();
+  DecodeParts(product.segments, lines, header, category, clock, &marks, &words, &tiling);
+  if (!product.segments.parts.empty() && tiling.Makes(ugcText))
+    MergeCodes(product.segments.parts, product.ugc);
+  else if (!ugcText.empty())
+    ExpandUgc(ugcText, product.ugc);
+}
+
+}  // namespace
 
 DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, const platform::Clock& clock,
                              bool withSegments) {
@@ -1671,34 +1780,21 @@ DecodedProduct DecodeProduct(std::string_view raw, std::string_view productId, c
   const std::string_view text(product.text.constData(), size_t(product.text.size()));
   thread_local Lines lines;
   LinesOf(text, crlf, lines);
-  product.ugc = DecodeUgc(lines);
+  // The category: the identifier's first three characters after trimming.
+  std::string_view id = Trimmed(productId);
+  std::string category(id.substr(0, 3));
+  for (char& c : category) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (withSegments) {
+    DecodeWithSegments(product, lines, category, clock);
+  } else {
+    product.ugc = DecodeUgc(lines);
+    product.kind = Classify(text, category);
+  }
   product.expiry = DecodeExpiry(lines, product.ugc, clock);
   if (product.expiry.bad) {
     product.bad = true;
     product.ugc = UgcCodes();
   }
-  // The category: the identifier's first three characters after trimming.
-  std::string_view id = Trimmed(productId);
-  std::string category(id.substr(0, 3));
-  for (char& c : category) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (!withSegments) {
-    product.kind = Classify(text, category);
-    return product;
-  }
-  // With its segments: the text's marks are read once, for the product and
-  // its parts, and the parts stand in the product's text.
-  thread_local std::vector<Mark> marks;
-  thread_local RecordedWords words;
-  Keywords::Instance().RecordMarks(text, marks);
-  words.text = text;
-  words.read = false;
-  const RecordedMarks whole{marks, 0, text.size(), words};
-  product.kind = ClassifyText(text, category, &whole);
-  product.segments.text = product.text;
-  SetTrailer(text, product.segments);
-  thread_local Lines header;
-  CutSegments(lines, product.segments, header);
-  DecodeParts(product.segments, lines, header, category, clock, &marks, &words);
   return product;
 }
 

@@ -58,6 +58,8 @@ struct UgcCodes {
   // Adds one code unless present (compared without regard to case).
   void Add(const QString& code);
   void Add(std::string_view code);
+  // The same for a code whose bytes are at hand: the code itself is kept (shared, not copied).
+  void Add(const QString& code, std::string_view bytes);
 
  private:
   bool Seen(std::string_view code);
