@@ -14,7 +14,7 @@
 // a pass with regular expressions over the same products that finds what
 // the decoder finds (tools/regex_pass.py, run here with the system's python3).  The last
 // line is the figure: the decoding with segments as a multiple of the regex
-// pass.  Goal: at least 3 times.
+// pass, both in their median rounds.  Goal: at least 3 times.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -49,6 +50,12 @@ QByteArray IdOf(const QByteArray& raw) {
   for (qsizetype i = 0; i + 1 < lines.size(); ++i)
     if (lines[i].trimmed().size() >= 11) return lines[i + 1].trimmed().left(6);
   return "XXXXXX";
+}
+
+// Products per second in the median of the rounds' times.
+double Median(std::vector<Clock::duration> rounds, size_t products) {
+  std::sort(rounds.begin(), rounds.end());
+  return double(products) / std::chrono::duration<double>(rounds[rounds.size() / 2]).count();
 }
 
 // Products per second.
@@ -127,6 +134,7 @@ int main(int argc, char* argv[]) {
   // the fastest round is reported beside the mean.
   long decoded = 0, codes = 0;
   Clock::duration total{}, fastest = Clock::duration::max();
+  std::vector<Clock::duration> aloneRounds;
   for (int r = 0; r < rounds; ++r) {
     const auto start = Clock::now();
     for (const Product& p : products) {
@@ -139,8 +147,9 @@ int main(int argc, char* argv[]) {
     const auto spent = Clock::now() - start;
     total += spent;
     fastest = std::min(fastest, spent);
+    aloneRounds.push_back(spent);
   }
-  const double alone = Report("memory road", decoded, total, codes);
+  Report("memory road", decoded, total, codes);
   Report("  fastest", long(products.size()), fastest, codes / rounds);
 
   // The file road, fewer rounds: it writes and reads files.
@@ -176,6 +185,7 @@ int main(int argc, char* argv[]) {
   decoded = codes = 0;
   total = {};
   fastest = Clock::duration::max();
+  std::vector<Clock::duration> segmentRounds;
   for (int r = 0; r < rounds; ++r) {
     const auto start = Clock::now();
     for (const Product& p : products) {
@@ -190,8 +200,9 @@ int main(int argc, char* argv[]) {
     const auto t = Clock::now() - start;
     total += t;
     fastest = std::min(fastest, t);
+    segmentRounds.push_back(t);
   }
-  const double withSegments = Report("segments", decoded, total, codes);
+  Report("segments", decoded, total, codes);
   Report("  fastest", long(products.size()), fastest, codes / rounds);
   std::printf("%ld segments a round\n", parts / rounds);
 
@@ -200,7 +211,12 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "the regex pass (python3 %s) did not run\n", GALECREST_REGEX_PASS);
     return 1;
   }
-  std::printf("%-12s %9.0f products per second\n", "regex pass", regex);
+  // The ratios of the median rounds: a round that the machine's other work
+  // slowed counts no more than one, on either side.
+  const double alone = Median(aloneRounds, products.size());
+  const double withSegments = Median(segmentRounds, products.size());
+  std::printf("median rounds: memory road %.0f, segments %.0f, regex pass %.0f products per second\n", alone,
+              withSegments, regex);
   std::printf("decode alone %.1fx the regex pass\n", alone / regex);
   std::printf("decode with segments %.1fx the regex pass (goal 3x)\n", withSegments / regex);
   return 0;

@@ -10,8 +10,9 @@ the next ETX or SOH; a piece without a letter is no product). Each round then
 finds, in every product: the WMO heading and its issue time, the issuance
 line with its month and year, the UGC lines with their codes and the
 expiry of each block, the VTEC strings, and the "$$" lines that end the
-segments. The last line printed is the figure: products per second (the
-mean over the rounds).
+segments. The last line printed is the figure: products per second in
+the median round (a round that the machine's other work slowed counts no
+more than one).
 
 Standard library only.
 """
@@ -95,13 +96,15 @@ def main(argv):
         print("no products in " + argv[1], file=sys.stderr)
         return 1
     blocks = 0
-    start = time.perf_counter()
+    spent = []
     for _ in range(rounds):
+        start = time.perf_counter()
         for product in products:
             blocks += len(find(product)["ugc"])
-    spent = time.perf_counter() - start
+        spent.append(time.perf_counter() - start)
+    spent.sort()
     print("%d products, %d rounds, %d UGC blocks" % (len(products), rounds, blocks // rounds))
-    print("%.0f products per second" % (len(products) * rounds / spent))
+    print("%.0f products per second" % (len(products) / spent[len(spent) // 2]))
     return 0
 
 

@@ -1743,6 +1743,16 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
   const std::string_view text(product.text.constData(), size_t(product.text.size()));
   thread_local std::string ugcText;
   ReadUgcLines(lines, ugcText, product.ugc.expiry);
+  product.segments.text = product.text;
+  SetTrailer(text, product.segments);
+  thread_local Lines header;
+  CutSegments(lines, product.segments, header);
+  if (product.segments.parts.empty()) {
+    // Handled whole: decoded as without segments.
+    if (!ugcText.empty()) ExpandUgc(ugcText, product.ugc);
+    product.kind = Classify(text, category);
+    return;
+  }
   thread_local std::vector<Mark> marks;
   thread_local RecordedWords words;
   Keywords::Instance().RecordMarks(text, marks);
@@ -1750,14 +1760,10 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
   words.read = false;
   const RecordedMarks whole{marks, 0, text.size(), words};
   product.kind = ClassifyText(text, category, &whole);
-  product.segments.text = product.text;
-  SetTrailer(text, product.segments);
-  thread_local Lines header;
-  CutSegments(lines, product.segments, header);
   thread_local UgcTiling tiling;
   tiling.Clear();
   DecodeParts(product.segments, lines, header, category, clock, &marks, &words, &tiling);
-  if (!product.segments.parts.empty() && tiling.Makes(ugcText))
+  if (tiling.Makes(ugcText))
     MergeCodes(product.segments.parts, product.ugc);
   else if (!ugcText.empty())
     ExpandUgc(ugcText, product.ugc);
