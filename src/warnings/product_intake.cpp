@@ -249,6 +249,10 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
   const QString issue = StampText(issueStamp);
   FolderSync sync{warningsFolder_};
+  // What the product ends of its events' earlier warnings, whatever becomes of its parts.
+  for (const decoder::Segment& segment : product.segments.parts)
+    AddSegmentEndings(std::string_view(segment.partText.constData(), size_t(segment.partText.size())),
+                      segment.ugc.codes, issueStamp, run_.endings);
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
   if (label == QLatin1String("SVA") && *j == 3) {
@@ -343,6 +347,7 @@ QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QString states, bool
     row.EnglishExpire = part.englishExpire;
     row.FG = QString::number(fore);
     row.BG = QString::number(back);
+    row.Codes = part.codes;
     IncomingWarningList.push_back(std::move(row));
     part.listed = true;
     run_.newRow = true;

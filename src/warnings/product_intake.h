@@ -17,6 +17,7 @@
 #include "platform/download_result.h"
 #include "shell/location_set.h"
 #include "warnings/bulletin_download.h"
+#include "warnings/event_endings.h"
 #include "warnings/time_stamps.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_alerts.h"
@@ -102,6 +103,7 @@ struct CheckRun {
   bool newRow = false;         // a part was listed
   NewProductFlags newKinds{};  // the kinds of the products and parts taken in
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
+  EventEndings endings;  // the counties and zones this run's products ended
 };
 
 class ProductIntake {

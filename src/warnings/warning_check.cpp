@@ -272,7 +272,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
 
   // The closing steps, once whatever happens in them.
   try {
-    RebuildActiveList(CurrentUtcStamp());
+    RebuildActiveList(CurrentUtcStamp(), run.endings);
     frame.RestoreCaption();
     if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);
     const QString status = NewProductsStatus(run.newRow, run.newKinds);

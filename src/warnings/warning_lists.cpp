@@ -6,6 +6,7 @@
 #include "platform/text_file.h"
 #include "shell/main_frame.h"
 #include "warnings/active_warnings_model.h"
+#include "warnings/event_endings.h"
 #include "warnings/product_expiry.h"
 #include "warnings/warnings_store.h"
 
@@ -60,7 +61,9 @@ QString StormReportPanelText(const QStringList& files) {
   return panel;
 }
 
-void RebuildActiveList(Stamp utcNow) {
+void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}); }
+
+void RebuildActiveList(Stamp utcNow, const EventEndings& endings) {
   // Surviving rows of the active list follow the rows of this run.
   for (const WarningRow& row : ActiveWarningList) {
     bool ok = false;
@@ -73,6 +76,7 @@ void RebuildActiveList(Stamp utcNow) {
     if (!text) continue;  // the file is gone
     if (!text->contains("LSR")) IncomingWarningList.push_back(row);
   }
+  ApplyEventEndings(IncomingWarningList, endings);
   const bool any = !IncomingWarningList.empty();
   ActiveWarningsModel::Instance().Replace(std::move(IncomingWarningList));
   IncomingWarningList.clear();

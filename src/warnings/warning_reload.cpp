@@ -12,6 +12,7 @@
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "warnings/county_zone.h"
+#include "warnings/event_endings.h"
 #include "warnings/product_decoder.h"
 #include "warnings/product_intake.h"
 #include "warnings/warning_check.h"
@@ -30,8 +31,10 @@ bool IsStoredProductName(const QString& name) {
   return last == QLatin1Char('_') || (last >= QLatin1Char('A') && last <= QLatin1Char('Z'));
 }
 
-// One file of the walk.
-void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher) {
+// One file of the walk.  What the file ends of its events' earlier
+// warnings goes to endings, whether the file stays or not.
+void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher,
+                EventEndings& endings) {
   const QString path = dir.filePath(name);
   const std::optional<QByteArray> bytes = platform::readWholeFile(path);
   if (!bytes) {
@@ -43,6 +46,7 @@ void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
   const decoder::Expiry expiry = decoder::DecodeExpiry(lines, ugc, platform::clock());
   if (expiry.bad) return;  // stays, unlisted
+  AddStoredEndings(text, expiry.issue, endings);
   if (expiry.expiry < utcNow) {
     QFile::remove(path);
     Frame().SetStatus(QStringLiteral("Status: Removed expired product: ") + name);
@@ -71,6 +75,7 @@ void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   row.EnglishExpire = FormatStampLocal(row.Expire, true);
   row.FG = QString::number(kind.fore);
   row.BG = QString::number(kind.back);
+  row.Codes = codes;
   IncomingWarningList.push_back(std::move(row));
 }
 
@@ -85,16 +90,17 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   frame.SetStatus(QStringLiteral("Status: Loading old warnings..."));
   const LocationMatcher matcher(gLocationSet);
   const QDir dir(WarningsFolder());
+  EventEndings endings;
   for (const QString& name : names) {
     // A file that fails is logged and the walk goes on with the next.
     try {
-      ReloadFile(dir, name, utcNow, matcher);
+      ReloadFile(dir, name, utcNow, matcher, endings);
     } catch (const std::exception& e) {
       LogEvent(kTag, 1, name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     }
   }
   try {
-    RebuildActiveList(utcNow);
+    RebuildActiveList(utcNow, endings);
   } catch (const std::exception& e) {
     LogEvent(kTag, 1, QString::fromLocal8Bit(e.what()));
   }

@@ -498,6 +498,96 @@ TEST_F(CheckTest, TheReloadMatchesAsTheCheckAndSkipsWhatItCannotRead) {
   EXPECT_TRUE(Stored().filter(QRegularExpression("\\d\\.TXT$")).isEmpty()) << Stored().join(" ").toStdString();
 }
 
+// --- the end of a warning for some of its counties -------------------------
+
+// The event number of a listed row's VTEC ("0043"), from its stored file.
+QString EventOf(const WarningRow& row) {
+  const QRegularExpressionMatch m = QRegularExpression("/O\\.[A-Z]{3}\\.KDMX\\.TO\\.W\\.(\\d{4})\\.")
+                                        .match(QString::fromLatin1(readFile(row.Filename)));
+  return m.captured(1);
+}
+
+// The real tornado warning for Marshall and Story counties (event 0043),
+// then the real statement that cancels Story and continues Marshall, both
+// moved to now: the warning's row no longer names Story, the next start
+// lists the same rows, and a later statement that ends Marshall too drops
+// the event's earlier rows.  A warning of another event for the same
+// counties keeps both.
+TEST_F(CheckTest, CountiesThatALaterProductEndsLeaveTheEventsEarlierRows) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  ASSERT_TRUE(svs.contains("/O.CAN.KDMX.TO.W.0043.") && svs.contains("/O.CON.KDMX.TO.W.0043."));
+  gLocationSet.offices = {"KDMX"};
+  gLocationSet.officeCounts = {"1"};
+  auto rowsOf = [this](const QString& event) {
+    QStringList rows;
+    for (const WarningRow& row : ActiveWarningList)
+      if (EventOf(row) == event) rows << row.WarningType + " | " + row.Area;
+    rows.sort();
+    return rows;
+  };
+  // The statement in the warning's minute, and eleven minutes later.
+  for (int gap : {0, 11}) {
+    SCOPED_TRACE(gap);
+    for (const QString& folder : {WarningsFolder(), IncomingFolder()}) {
+      QDir(folder).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    ActiveWarningsModel::Instance().Replace({});
+    server.ClearProducts();
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute()));
+    SetClock(now);
+    server.AddProduct("TORDMXIA", ProductServer::ShiftProduct(tor, now));
+    server.AddProduct("SVRDMXIA",
+                      ProductServer::ShiftProduct(QByteArray(tor).replace(".TO.W.0043.", ".TO.W.0044."), now));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(rowsOf("0043"), QStringList({"Tornado Warning | Marshall, Story."}));
+    ASSERT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."}));
+
+    const QDateTime later = now.addSecs(gap * 60);
+    SetClock(later);
+    server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(svs, later));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList cancelled = {"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
+                                   "Tornado Warning | Marshall."};
+    EXPECT_EQ(rowsOf("0043"), cancelled) << Types().join("\n").toStdString();
+    EXPECT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."})) << "another event";
+    for (const WarningRow& row : ActiveWarningList) {
+      if (EventOf(row) == "0043" && row.Area.contains("Story")) {
+        EXPECT_TRUE(row.WarningType.contains("Cancellation")) << row.WarningType.toStdString();
+      }
+    }
+    EXPECT_EQ(SummaryText(ActiveWarningList).count("Story"), 2) << "the cancellation and the other event";
+
+    // The next start lists the same rows from the store.
+    const WarningList before = ActiveWarningList;
+    ActiveWarningsModel::Instance().Replace({});
+    ReloadStoredWarnings();
+    EXPECT_EQ(rowsOf("0043"), cancelled);
+    ASSERT_EQ(ActiveWarningList.size(), before.size()) << Types().join("\n").toStdString();
+    for (const WarningRow& row : before)
+      EXPECT_NE(std::find(ActiveWarningList.begin(), ActiveWarningList.end(), row), ActiveWarningList.end())
+          << row.WarningType.toStdString() << " | " << row.Area.toStdString();
+
+    // A later statement lets Marshall's warning expire: the event's earlier
+    // rows that named only Marshall are dropped with their files.
+    QString torFile;
+    for (const WarningRow& row : ActiveWarningList)
+      if (EventOf(row) == "0043" && row.WarningType == "Tornado Warning") torFile = row.Filename;
+    ASSERT_TRUE(QFileInfo::exists(torFile));
+    const QDateTime last = later.addSecs(5 * 60);
+    SetClock(last);
+    server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(QByteArray(svs).replace("/O.CON.", "/O.EXP."), last));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(rowsOf("0043"),
+              QStringList({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Cancellation | Story.",
+                           "Tornado Warning - Expiration | Marshall."}))
+        << Types().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(torFile));
+    EXPECT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."}));
+  }
+}
+
 TEST(WarningLists, StormReportPanelAndSummaryText) {
   testing_support::ScopedProgramEnv env;
   ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
