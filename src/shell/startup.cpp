@@ -56,10 +56,10 @@ void StartupSequence::SplashInitialisation() {
   QDir().mkpath(platform::programPath(QStringLiteral("Incoming")));
   host_.CreateSplash();
   configuration_ = host_.LoadConfiguration();
-  DeleteMatching(QStringLiteral("national"), QStringLiteral("*.TXT"));
+  // The national and tropical text products stay: those still valid are
+  // not new again, and the ordered start-up deletes the expired ones.
   DeleteMatching(QStringLiteral("national"), QStringLiteral("*.gif"));
   DeleteMatching(QStringLiteral("national"), QStringLiteral("*.png"));
-  DeleteMatching(QStringLiteral("tropical"), QStringLiteral("*.TXT"));
   DeleteMatching(QStringLiteral("hourly"), QStringLiteral("*.TXT"));
   host_.SetFlashInterval();
   host_.SelectPrinter(setting::Get(settings_, setting::Printer));
@@ -134,6 +134,7 @@ void StartupSequence::OrderedStartup() {
       if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
     host_.ApplyWindowMode(program.minimised, program.tray, program.maximised);
     host_.LoadWarnings();
+    host_.LoadStoredProducts();
     if (program.checkAtStartup) host_.GetWarnings();
     if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
   } catch (const std::exception& e) {

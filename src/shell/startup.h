@@ -52,6 +52,8 @@ class StartupHost {
   virtual void RefreshPanel(int panel) = 0;
   virtual void ApplyWindowMode(bool minimised, bool tray, bool maximised) = 0;
   virtual void LoadWarnings() = 0;
+  // The stored national and tropical products kept from the last run.
+  virtual void LoadStoredProducts() = 0;
   virtual void GetWarnings() = 0;
   virtual void OpenEmwinAndStart() = 0;
   virtual void StartPollingTimers() = 0;

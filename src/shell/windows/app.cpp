@@ -159,6 +159,7 @@ class ProgramHost : public StartupHost {
     Window().ApplyStartupMode(minimised, tray, maximised);
   }
   void LoadWarnings() override { Services().warnings->LoadWarnings(); }
+  void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
   void GetWarnings() override { Services().warnings->GetWarnings(); }
   void OpenEmwinAndStart() override { Services().emwin->OpenAndStart(); }
   void StartPollingTimers() override { Window().Scheduler().Start(); }
