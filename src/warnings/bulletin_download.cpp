@@ -239,14 +239,18 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   const QString incoming = IncomingFolder();
   const QString timePath = incoming + QLatin1Char('/') + stem + QStringLiteral(".time");
   const QString zipPath = incoming + QLatin1Char('/') + stem + QStringLiteral(".zip");
-  enum class Head { Unseen, Bad, Unchanged, New };
+  enum class Head { Unseen, Page, Unstamped, Unchanged, New };
   Head head = Head::Unseen;
   QString lastModified;
   auto checkHeaders = [&head, &lastModified, timePath](const TransferResult& reply) {
     lastModified = reply.Header("Last-Modified");
+    // A reply without a stamp that can be kept (none at all, as a forwarding
+    // server may leave it out, or no date) is taken in as new, unless it is
+    // a web page rather than a bundle.
     if (lastModified.isEmpty() || (lastModified.size() > 20 && !IsHttpDay(lastModified.mid(5, 11)))) {
-      head = Head::Bad;
-      return false;
+      const bool page = reply.Header("Content-Type").contains(QLatin1String("text/html"), Qt::CaseInsensitive);
+      head = page ? Head::Page : Head::Unstamped;
+      return !page;
     }
     if (QFile::exists(timePath) && FirstLine(timePath) == lastModified) {
       head = Head::Unchanged;
@@ -261,8 +265,16 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   LogState(reply.ok() ? 12 : 11, folder);
   const DownloadStatus outcome = Outcome(reply, folder);
   if (outcome != DownloadStatus::Ok) co_return outcome;
-  if (head == Head::Bad || head == Head::Unseen) co_return DownloadStatus::Error;
+  if (head == Head::Unseen) co_return DownloadStatus::Error;
+  if (head == Head::Page) {
+    LogEvent(kInetTag, 1,
+             QStringLiteral("No bundle: the server sent a web page for ") + stem + QStringLiteral(".zip Server:") +
+                 ServerTail(folder));
+    co_return DownloadStatus::Error;
+  }
   if (head == Head::Unchanged) co_return DownloadStatus::Ok;
+  if (head == Head::Unstamped)
+    LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip without Last-Modified: ") + stem);
 
   std::optional<BundleMembers> members = ReadBundle(reply.body, limits);
   if (!members) co_return DownloadStatus::Corrupted;
@@ -282,9 +294,12 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   }
   // The bundle as received, for the record (nothing reads it back).
   if (!WritePlain(zipPath, reply.body, false)) LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + zipPath);
+  // A bundle without a stamp leaves none: the next check downloads again.
   QString why;
-  if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
-                                                                   lastModified.toLatin1() + "\r\n", &why)) {
+  if (head == Head::Unstamped) {
+    QFile::remove(timePath);
+  } else if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
+                                                                          lastModified.toLatin1() + "\r\n", &why)) {
     QFile::remove(timePath + QStringLiteral(".part"));
     LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + timePath + QStringLiteral(": ") + why);
   }

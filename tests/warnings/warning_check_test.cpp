@@ -273,6 +273,45 @@ TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
   EXPECT_EQ(frame.tray.last(), MainImage::NoWarnings);
 }
 
+// Through a forwarding server that drops Last-Modified: the bundles are
+// taken in as new, their products stored and listed, and no stamp is kept
+// (a stale one goes), so every check reads them again.
+TEST_F(CheckTest, ABundleWithoutLastModifiedIsTakenInAsNew) {
+  ASSERT_TRUE(QDir().mkpath(IncomingFolder()));
+  ASSERT_TRUE(writeFile(Incoming("KDMX.time"), "Sat, 01 Jan 2000 00:00:00 GMT\r\n"));
+  server.SetOmitLastModified(true);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/DATETIME.TXT", "/weather/KDMX.zip", "/weather/KOAX.zip"}));
+  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_EQ(alerts.parts.size(), 4u);
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.Status().toStdString();
+  EXPECT_EQ(readFile(Incoming("TORDMXIA.txt")), tor);
+  EXPECT_EQ(readFile(Incoming("KDMX.zip")), server.BundleBytes("KDMX"));
+  EXPECT_FALSE(QFileInfo::exists(Incoming("KDMX.time"))) << "the stale stamp is gone";
+  EXPECT_FALSE(QFileInfo::exists(Incoming("KOAX.time")));
+  EXPECT_EQ(readFile(env.home() + "/galecrest.log"), QByteArray()) << "nothing failed";
+
+  // The next check reads the bundles again: unchanged, nothing is new;
+  // changed, the new product comes in.
+  server.ClearRequests();
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(server.RequestCount("/weather/KDMX.zip"), 1);
+  EXPECT_TRUE(alerts.parts.empty());
+  EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC169-192145-"));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  EXPECT_EQ(alerts.parts[0].codes, QStringList({"IAC169"}));
+  EXPECT_FALSE(QFileInfo::exists(Incoming("KDMX.time")));
+
+  // A web page in place of a bundle is no bundle: an error, logged.
+  server.SetFault("/weather/KDMX.zip", ProductServer::ErrorPage{});
+  UnpackedProducts unpacked;
+  EXPECT_EQ(Await(DownloadBundle(inet, server.PrimaryUrl(), "KDMX", &unpacked)), DownloadStatus::Error);
+  EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("No bundle: the server sent a web page for KDMX.zip"));
+}
+
 TEST_F(CheckTest, AStalePrimaryClockSwitchesToTheBackupServersSingleProducts) {
   SetClock(Utc(2018, 7, 19, 21, 6), 21);
   ASSERT_EQ(Check(), CheckEnd::Finished);
