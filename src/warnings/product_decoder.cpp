@@ -1214,6 +1214,116 @@ class Keywords {
   std::array<int, kExtraCount> extra_{};
 };
 
+// The VTEC phenomena by their two letters, as the NWS names them, for the
+// products whose codes no row of the table names.
+struct Phenomenon {
+  const char code[3];
+  const char* name;
+};
+const Phenomenon kPhenomena[] = {
+    {"AF", "Ashfall"},
+    {"AS", "Air Stagnation"},
+    {"BH", "Beach Hazards"},
+    {"BS", "Blowing Snow"},
+    {"BW", "Brisk Wind"},
+    {"BZ", "Blizzard"},
+    {"CF", "Coastal Flood"},
+    {"CW", "Cold Weather"},
+    {"DF", "Debris Flow"},
+    {"DS", "Dust Storm"},
+    {"DU", "Blowing Dust"},
+    {"EC", "Extreme Cold"},
+    {"EH", "Excessive Heat"},
+    {"EW", "Extreme Wind"},
+    {"FA", "Areal Flood"},
+    {"FF", "Flash Flood"},
+    {"FG", "Dense Fog"},
+    {"FL", "Flood"},
+    {"FR", "Frost"},
+    {"FW", "Fire Weather"},
+    {"FZ", "Freeze"},
+    {"GL", "Gale"},
+    {"HF", "Hurricane Force Wind"},
+    {"HI", "Inland Hurricane"},
+    {"HS", "Heavy Snow"},
+    {"HT", "Heat"},
+    {"HU", "Hurricane"},
+    {"HW", "High Wind"},
+    {"HY", "Hydrologic"},
+    {"HZ", "Hard Freeze"},
+    {"IP", "Sleet"},
+    {"IS", "Ice Storm"},
+    {"LB", "Lake Effect Snow and Blowing Snow"},
+    {"LE", "Lake Effect Snow"},
+    {"LO", "Low Water"},
+    {"LS", "Lakeshore Flood"},
+    {"LW", "Lake Wind"},
+    {"MA", "Marine"},
+    {"MF", "Dense Fog"},
+    {"MH", "Ashfall"},
+    {"MS", "Dense Smoke"},
+    {"RB", "Small Craft for Rough Bar"},
+    {"RP", "Rip Current"},
+    {"SB", "Snow and Blowing Snow"},
+    {"SC", "Small Craft"},
+    {"SE", "Hazardous Seas"},
+    {"SI", "Small Craft for Winds"},
+    {"SM", "Dense Smoke"},
+    {"SN", "Snow"},
+    {"SQ", "Snow Squall"},
+    {"SR", "Storm"},
+    {"SS", "Storm Surge"},
+    {"SU", "High Surf"},
+    {"SV", "Severe Thunderstorm"},
+    {"SW", "Small Craft for Hazardous Seas"},
+    {"TI", "Inland Tropical Storm"},
+    {"TO", "Tornado"},
+    {"TR", "Tropical Storm"},
+    {"TS", "Tsunami"},
+    {"TY", "Typhoon"},
+    {"UP", "Heavy Freezing Spray"},
+    {"WC", "Wind Chill"},
+    {"WI", "Wind"},
+    {"WS", "Winter Storm"},
+    {"WW", "Winter Weather"},
+    {"XH", "Extreme Heat"},
+    {"ZF", "Freezing Fog"},
+    {"ZR", "Freezing Rain"},
+};
+
+// The significances a grid row is made for: their word, colours and kind of new product.
+struct Significance {
+  char code;
+  const char* word;
+  int back, fore;
+  uint8_t newKind;
+};
+const Significance kSignificances[] = {
+    {'W', "Warning", Rgb(255, 176, 255), K, kNewWarning},
+    {'A', "Watch", Rgb(224, 192, 224), K, kNewWatch},
+    {'Y', "Advisory", Rgb(255, 255, 176), K, kNewAdvisory},
+    {'S', "Statement", Rgb(128, 128, 128), W, kNewStatement},
+};
+
+// The kind a VTEC code names by itself ("SQ.W": "Snow Squall Warning"), for
+// a phenomenon the NWS names and a significance of a warning, watch,
+// advisory or statement; false for any other code.
+bool KindOfVtec(uint32_t key, Kind& kind) {
+  const char phenomenon[3] = {char(key & 0xFF), char(key >> 8 & 0xFF), '\0'};
+  const char significance = char(key >> 16 & 0xFF);
+  const Phenomenon* p = std::find_if(std::begin(kPhenomena), std::end(kPhenomena), [&](const Phenomenon& e) {
+    return e.code[0] == phenomenon[0] && e.code[1] == phenomenon[1];
+  });
+  const Significance* s = std::find_if(std::begin(kSignificances), std::end(kSignificances),
+                                       [&](const Significance& e) { return e.code == significance; });
+  if (p == std::end(kPhenomena) || s == std::end(kSignificances)) return false;
+  kind.displayName = QLatin1String(p->name) + QLatin1Char(' ') + QLatin1String(s->word);
+  kind.back = s->back;
+  kind.fore = s->fore;
+  kind.newKinds |= s->newKind;
+  return true;
+}
+
 // The product's title lines in upper case: the lines before the issuing
 // office's "National Weather Service" line (at most the first eight lines).
 std::string TitleLines(std::string_view text) {
@@ -1284,6 +1394,10 @@ Kind Classify(std::string_view text, std::string_view category) {
     kind.label = QStringLiteral("CHK");
     kind.back = kPlainBack;
     kind.fore = kPlainFore;
+    // A kind the table lacks that the product's own VTEC code names: its
+    // name, and the colours of its significance.
+    for (uint32_t key : vtec)
+      if (KindOfVtec(key, kind)) break;
   } else {
     const size_t row = size_t(match - kRows);
     QString name = kw.Name(row);
