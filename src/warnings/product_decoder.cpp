@@ -448,6 +448,14 @@ int YearOf(std::string_view line) {
   return 0;
 }
 
+// A DDHHMM that can be a day and time of a month: day 1 to 31, hour 0 to
+// 23, minute 0 to 59.  Digits that are none (641530, 297015, as a
+// receiver's bit errors leave them) count as no time at all.
+bool IsDayTime(long long ddhhmm) {
+  const long long day = ddhhmm / 10000, hour = ddhhmm / 100 % 100, minute = ddhhmm % 100;
+  return day >= 1 && day <= 31 && hour <= 23 && minute <= 59;
+}
+
 }  // namespace
 
 bool IsIssuanceLine(std::string_view line) {
@@ -503,14 +511,14 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
   while (i < n && lines[i].size() < 11) ++i;
   if (i + 1 >= n) return unusable();
   const std::string_view headingText = Trimmed(lines[i].substr(std::min<size_t>(12, lines[i].size()), 6));
-  if (!AllDigits(headingText)) return unusable();
+  if (!AllDigits(headingText) || !IsDayTime(ToNumber(headingText))) return unusable();
   const long long heading = ToNumber(headingText);
   const int headingDay = int(heading / 10000);
 
   ++i;  // the line after the heading
   const std::string_view ugcText =
       Trimmed(std::string_view(ugcCodes.expiry.constData(), size_t(ugcCodes.expiry.size())));
-  const long long ugc = AllDigits(ugcText) ? ToNumber(ugcText) : 0;
+  const long long ugc = AllDigits(ugcText) && IsDayTime(ToNumber(ugcText)) ? ToNumber(ugcText) : 0;
 
   // Heading time plus 12 hours in the given month; the issue stamp stays in
   // that month even when the 12 hours carry into the next.
@@ -533,6 +541,22 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
     result.issue = heading + MakeStamp(issued.year, issued.month, 0, 0, 0);
     result.expiry = MakeStamp(expiry.year, expiry.month, 0, 0, 0) + ddhhmm;
     return result;
+  };
+  // The month of an expiry day against the heading's day in the month the
+  // product was issued.  Only a month's end is crossed: an expiry on the 1st
+  // or 2nd against a heading from the 26th on is in the next month, one from
+  // the 26th on against a heading on the 1st or 2nd in the month before.
+  // Any other day before the heading's is a past expiry of the same month.
+  // nullopt when the calendar has no such day.
+  auto expiryMonth = [&](YearMonth issued, long long ddhhmm) -> std::optional<YearMonth> {
+    const int day = int(ddhhmm / 10000);
+    YearMonth month = issued;
+    if (day <= 2 && headingDay >= 26)
+      month = NextMonth(issued);
+    else if (day >= 26 && headingDay <= 2)
+      month = PreviousMonth(issued);
+    if (day > DaysInMonth(month.month, month.year)) return std::nullopt;
+    return month;
   };
 
   // The issuance line, from the line after the heading on.
@@ -560,10 +584,10 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
   }
   if (ContainsNoCase(current, "VALID") && current.size() >= 7) {
     const std::string_view validText = current.substr(current.size() - 7, 6);
-    if (AllDigits(validText)) {
+    if (AllDigits(validText) && IsDayTime(ToNumber(validText))) {
       const long long valid = ToNumber(validText);
       const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
-      return withDay(issued, headingDay > valid / 10000 ? NextMonth(issued) : issued, valid);
+      if (const std::optional<YearMonth> month = expiryMonth(issued, valid)) return withDay(issued, *month, valid);
     }
   }
 
@@ -573,8 +597,9 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
   const int lineYear = YearOf(issuance);
   if (lineMonth == 0 || lineYear == 0) {
     const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
-    if (ugc < 10000) return headingPlus12(issued);
-    return withDay(issued, headingDay > ugc / 10000 ? NextMonth(issued) : issued, ugc);
+    const std::optional<YearMonth> month = ugc < 10000 ? std::nullopt : expiryMonth(issued, ugc);
+    if (!month) return headingPlus12(issued);
+    return withDay(issued, *month, ugc);
   }
   const YearMonth ym{lineYear, lineMonth};
   // A heading dated the 1st (UTC) while the local date still names the end of
@@ -585,11 +610,10 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
     if (Contains(issuance, d)) monthEnd = true;
   monthEnd = monthEnd && headingDay == 1;
 
-  if (ugc < 10000) return headingPlus12(monthEnd ? NextMonth(ym) : ym);
-  if (monthEnd) return withDay(NextMonth(ym), NextMonth(ym), ugc);
-  // A product that expires in the month after its issue.
-  const int expiryDay = int(ugc / 10000);
-  return withDay(ym, expiryDay < headingDay ? NextMonth(ym) : ym, ugc);
+  const YearMonth issued = monthEnd ? NextMonth(ym) : ym;
+  const std::optional<YearMonth> month = ugc < 10000 ? std::nullopt : expiryMonth(issued, ugc);
+  if (!month) return headingPlus12(issued);
+  return withDay(issued, *month, ugc);
 }
 
 // ---------------------------------------------------------------------------
