@@ -375,7 +375,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
   }
   Steps().PurgeExpiredProducts(group);
   Steps().DisableMissingProductItems(group);
-  if (soundRow > 0) PlayAlertSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
+  if (soundRow > 0) PlayRunSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
   if (!national) {
     inet.Cancel();
     frame.SetMainTimerEnabled(true);
