@@ -200,9 +200,12 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
           *end = RowOutcome::EndCheck;
           co_return std::nullopt;
         case DownloadStatus::Timeout:
+        case DownloadStatus::ConnectFailed:
+          // The server is out of reach: the next products would fail the same way.
           *end = RowOutcome::EndWalk;
           co_return std::nullopt;
         default:
+          // A product the server lacks (or answers with an error page) is only skipped.
           co_return std::nullopt;
       }
     }

@@ -91,7 +91,7 @@ enum class ProductSource {
 // What one row's intake means for the check's walk.
 enum class RowOutcome {
   Next,       // go on with the next row
-  EndWalk,    // the backup server timed out: the walk ends, the closing steps run
+  EndWalk,    // the backup server timed out or cannot be reached: the walk ends on the error path
   EndCheck,   // no connection: the check ends at once
   Cancelled,  // the program is closing
 };

@@ -212,8 +212,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
               noConnection();
               co_return CheckEnd::NoConnection;
             }
-            if (outcome == RowOutcome::EndWalk) {
-              run.downloadResult = DownloadStatus::Timeout;
+            if (outcome == RowOutcome::EndWalk) {  // the intake left "timeout" or "cfailed"
               interrupt = Interrupt::Download;
               break;
             }
@@ -242,6 +241,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::Timeout) {
+      LogEvent(QStringLiteral("GetWARN"), 35761,
+               QStringLiteral("Connection to server timed out. Server:") + gServerURLs[0].right(8));
       frame.SetStatus(QStringLiteral("Server timed out...changing servers."));
     } else if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::ConnectFailed) {
       frame.SetStatus(QStringLiteral("Unable to connect to server."));
@@ -270,7 +271,10 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     gStopRequested = false;
   }
 
-  // The closing steps, once whatever happens in them.
+  // The closing steps, once whatever happens in them.  A check that could
+  // not reach the server is no update: the status line keeps saying why and
+  // "Last Updated" keeps its time.
+  const bool failed = interrupt == Interrupt::Download;
   try {
     RebuildActiveList(CurrentUtcStamp(), run.endings);
     frame.RestoreCaption();
@@ -281,11 +285,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         if (frame.IsMinimized()) frame.StartFlashing();
         frame.ShowBulletins();
       }
-      frame.SetStatus(status);
+      if (!failed) frame.SetStatus(status);
     }
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
-    frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
+    if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
     if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
       frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
     co_await Alerts().CheckBookmarks();

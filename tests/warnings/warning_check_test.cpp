@@ -390,20 +390,86 @@ TEST_F(CheckTest, ATimeOutOrALostConnectionEndsTheWalkAndKeepsTheList) {
     ProductServer::Fault fault;
     const char* shown;
   };
+  const QString lastUpdated = frame.lastUpdated;
+  SetClock(Utc(2018, 7, 19, 21, 8));  // a check that ended well would say 4:08
   for (const Case& c : {Case{ProductServer::Hold{}, "Server timed out...changing servers."},
                         Case{ProductServer::Drop{}, "Unable to connect to server."}}) {
     server.SetFault("/weather/KDMX.zip", c.fault);
     frame.statuses.clear();
     server.ClearRequests();
     ASSERT_EQ(Check(), CheckEnd::Finished);
-    EXPECT_TRUE(frame.statuses.contains(c.shown)) << frame.statuses.join(" / ").toStdString();
-    EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+    EXPECT_EQ(frame.Status(), c.shown) << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, lastUpdated) << "a check that failed is no update";
     EXPECT_EQ(server.RequestCount("/weather/KOAX.zip"), 0) << "the remaining offices are not downloaded";
     EXPECT_EQ(ActiveWarningList.size(), 4u);
     EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
     EXPECT_TRUE(frame.timer);
     server.ClearFault("/weather/KDMX.zip");
   }
+}
+
+// The backup server's single products: a product that cannot be fetched
+// because the server is out of reach or does not answer ends the check as
+// a failed bundle does.  The status line says it, "Last Updated" and the
+// list stay, and the log tells it once, not once per catalogue row.  A
+// product the server lacks is only skipped.
+TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const WarningList listed = ActiveWarningList;
+  ASSERT_EQ(listed.size(), 4u);
+  const QString lastUpdated = frame.lastUpdated;
+  const QString log = env.home() + "/galecrest.log";
+  inet.SetLimits({20, 3, 5});  // short waits for the server that never answers
+  // Two minutes on, with a clock file 21 minutes ahead: the backup server.
+  SetClock(Utc(2018, 7, 19, 21, 8), 21);
+  const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(testing_support::ClosedLocalPort());
+
+  struct Case {
+    const char* what;
+    const char* primary;  // nullptr: the product server
+    const char* held;     // a path the server holds, or nullptr
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"both servers out of reach", "closed", nullptr, "Unable to connect to server."},
+      {"the backup server does not answer", nullptr, "/ingest_files/TORDMXIA.TXT",
+       "Server timed out...changing servers."},
+  };
+  for (const Case& c : cases) {
+    const QString url = c.primary ? closed : server.Url();
+    qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
+    qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
+    if (c.held) server.SetFault(c.held, ProductServer::Hold{});
+    QFile::remove(log);
+    frame.statuses.clear();
+    server.ClearRequests();
+    ASSERT_EQ(Check(), CheckEnd::Finished) << c.what;
+    EXPECT_EQ(gServerURLs[0], url + "/ingest_files/") << c.what;
+    EXPECT_EQ(frame.Status(), c.shown) << c.what << ": " << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, lastUpdated) << c.what;
+    EXPECT_EQ(ActiveWarningList, listed) << c.what;
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]) << c.what;
+    EXPECT_TRUE(frame.timer) << c.what;
+    const QByteArray logged = readFile(log);
+    EXPECT_GE(logged.count("Occured in function/sub"), 1) << c.what << ": the log tells what failed";
+    EXPECT_LE(logged.count("Occured in function/sub"), 2) << c.what << "\n" << logged.toStdString();
+    EXPECT_EQ(server.Requests().filter("/ingest_files/").size(), c.primary ? 0 : 1) << c.what;
+    if (c.held) {
+      server.ClearFault(c.held);
+      server.Release(c.held);
+    }
+  }
+
+  // A product missing on the backup server: the walk goes on to the last office.
+  qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
+  server.SetFault("/ingest_files/TORDMXIA.TXT", ProductServer::NotFound{});
+  server.ClearRequests();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(server.Requests().contains("/ingest_files/SVROAXNE.TXT"));
+  EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+  EXPECT_NE(frame.lastUpdated, lastUpdated);
+  EXPECT_EQ(ActiveWarningList, listed);
 }
 
 TEST_F(CheckTest, AStopRequestHaltsTheWalkAndExitEndsItWithoutClosing) {
