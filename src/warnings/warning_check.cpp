@@ -276,6 +276,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // "Last Updated" keeps its time.
   const bool failed = interrupt == Interrupt::Download;
   try {
+    // The rows of places no longer chosen go.
+    MatchListsToLocations(gLocationSet);
     RebuildActiveList(CurrentUtcStamp(), run.endings);
     frame.RestoreCaption();
     if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);

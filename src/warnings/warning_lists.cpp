@@ -5,9 +5,11 @@
 
 #include "platform/text_file.h"
 #include "shell/main_frame.h"
+#include "shell/program_state.h"
 #include "warnings/active_warnings_model.h"
 #include "warnings/event_endings.h"
 #include "warnings/product_expiry.h"
+#include "warnings/product_intake.h"
 #include "warnings/warnings_store.h"
 
 WarningList ActiveWarningList;
@@ -39,13 +41,17 @@ void SetWarningsView(WarningsView* view) {
 QStringList CurrentStormReports(Stamp utcNow) {
   QStringList files;
   QDir dir(WarningsFolder());
+  const LocationMatcher matcher(gLocationSet);
   for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name)) {
     const QString path = dir.filePath(name);
-    if (GetProductExpiry(path) <= utcNow) {
+    const ProductExpiry read = ReadProductExpiry(path);
+    if (read.expiry <= utcNow) {
       QFile::remove(path);
       continue;
     }
-    files << path;
+    // A report for places the user does not watch is not shown.
+    QStringList codes = read.ugc.codes;
+    if (matcher.Match(codes)) files << path;
   }
   return files;
 }

@@ -50,12 +50,13 @@ void SetWarningsView(WarningsView* view);
 // counties and zones that the run's products ended are taken off the rows
 // of their events (event_endings.h), the incoming list becomes the active
 // one and the grid shows it, the tray picture tells whether warnings are
-// active, and the storm-report panel shows the reports still valid (expired
-// ones deleted).
+// active, and the storm-report panel shows the reports still valid that
+// concern the user (expired ones deleted).
 void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings);
 void RebuildActiveList(Stamp utcNow);
 
-// "*LSR*.TXT" files of warnings/ that are still valid, deleting the expired.
+// "*LSR*.TXT" files of warnings/ that are still valid and concern the
+// user's locations (or name no place), deleting the expired.
 QStringList CurrentStormReports(Stamp utcNow);
 
 // The storm-report panel: each report's text followed by a line of 70

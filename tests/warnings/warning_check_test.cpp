@@ -14,6 +14,7 @@
 #include <map>
 
 #include "config/alarm_table.h"
+#include "config/location_setup.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
@@ -142,6 +143,7 @@ class CheckTest : public ::testing::Test {
     platform::setModelessMessageHandler({});
     SetFrame(nullptr);
     SetWarningAlerts(nullptr);
+    SetWarningsView(nullptr);
     qunsetenv("GALECREST_PRIMARY_SERVER");
     qunsetenv("GALECREST_BACKUP_SERVER");
     ActiveWarningList.clear();
@@ -470,6 +472,64 @@ TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
   EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
   EXPECT_NE(frame.lastUpdated, lastUpdated);
   EXPECT_EQ(ActiveWarningList, listed);
+}
+
+// The locations narrowed after a check: at the next check every row of the
+// grid names a place still chosen, and so does the storm-report panel.  The
+// rows of places still chosen keep their files and raise nothing new.
+TEST_F(CheckTest, NarrowedLocationsLeaveOnlyTheirRows) {
+  class RecordingView : public WarningsView {
+   public:
+    void ShowStormReports(const QString& text) override { reports = text; }
+    void RemoveSelected() override {}
+    QString reports;
+  } view;
+  SetWarningsView(&view);
+  // A real storm report, for Story County.
+  QByteArray report = Fixture("LSROUN_202405012113.txt");
+  report.replace("LSROUN\n", "LSROUN\nIAC169-021200-\n");
+  server.AddProduct("LSRDMXIA", report);
+
+  // All of Iowa, chosen as the location window chooses it.
+  const CountyTable table = CountyTable::Load(env.home() + "/counties.ini");
+  LocationSet set;
+  LocationDisplayLines display;
+  LocationEditor editor(set, display, table);
+  const QStringList iowa = table.StateListing("Iowa", false);
+  ASSERT_GT(iowa.size(), 90);
+  ASSERT_TRUE(editor.AddCounties(iowa.mid(1)).ok());
+  gLocationSet = set;
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(Types().filter("Story").size(), 2) << Types().join("\n").toStdString();
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_TRUE(view.reports.contains("IAC169-021200-"));
+
+  // Five counties, Story not among them.
+  QStringList others = display.counties;
+  for (const char* kept : {"Marshall,IA", "Polk,IA", "Boone,IA", "Jasper,IA", "Dallas,IA"})
+    ASSERT_EQ(others.removeAll(QString::fromLatin1(kept)), 1) << kept;
+  ASSERT_TRUE(editor.RemoveCounties(others).ok());
+  ASSERT_EQ(display.counties.size(), 5);
+  gLocationSet = set;
+  const WarningList before = ActiveWarningList;
+  alerts.parts.clear();
+  SetClock(Utc(2018, 7, 19, 21, 8));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+
+  EXPECT_TRUE(alerts.parts.empty()) << "nothing is alerted again";
+  QStringList areas;
+  for (const WarningRow& row : ActiveWarningList) areas << row.WarningType + ": " + row.Area;
+  EXPECT_EQ(areas, QStringList({"Tornado Warning: Marshall.", "Tornado Warning - Update: Marshall.",
+                                "Tornado Warning: Entire State."}));
+  for (const WarningRow& row : before) {
+    const bool kept = std::any_of(ActiveWarningList.begin(), ActiveWarningList.end(),
+                                  [&](const WarningRow& r) { return r.Filename == row.Filename; });
+    EXPECT_EQ(QFileInfo::exists(row.Filename), kept) << row.Filename.toStdString();
+    EXPECT_EQ(kept, !row.Area.startsWith("Story")) << row.Filename.toStdString();
+  }
+  EXPECT_FALSE(view.reports.contains("IAC169")) << "the report for Story County is no longer shown";
+  EXPECT_TRUE(Stored().filter(QRegularExpression("LSR\\d\\.TXT$")).isEmpty()) << Stored().join(" ").toStdString();
+  SetWarningsView(nullptr);
 }
 
 TEST_F(CheckTest, AStopRequestHaltsTheWalkAndExitEndsItWithoutClosing) {
