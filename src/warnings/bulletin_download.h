@@ -104,9 +104,13 @@ QString IncomingFolder();
 // reply or a web page in place of the bundle (logged), a cut-off reply; Timeout;
 // ConnectFailed; Corrupted when the archive does not unpack; NoNet when the
 // computer is offline; Cancelled.  Nothing of the last good bundle (its
-// members, stem.zip, stem.time) changes unless the new one unpacked.
+// members, stem.zip, stem.time) changes unless the new one unpacked.  A
+// file that cannot be written (a full disk) is left as it was, the new
+// products are still given in unpacked, and writeFailure (when given and
+// still empty) receives what failed; the result is then Error.
 QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
-                                                     UnpackedProducts* unpacked, BundleLimits limits = {});
+                                                     UnpackedProducts* unpacked, BundleLimits limits = {},
+                                                     QString* writeFailure = nullptr);
 
 // --- single products of the backup server ----------------------------------
 

@@ -35,29 +35,45 @@ void SetWorkFileAside(const QString& work) {
   if (!QFile::rename(work, bak)) QFile::remove(work);
 }
 
-void WriteWorkFile(const QString& work, const QByteArray& text) {
+// Writes the work file; one that cannot be written whole (a full disk) is
+// not left behind empty or cut.  False, with why, on a failure.
+bool WriteWorkFile(const QString& work, const QByteArray& text, QString* why) {
   QFile file(work);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     QDir().mkpath(QFileInfo(work).absolutePath());
     file.setFileName(work);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      *why = QStringLiteral("cannot create ") + work + QStringLiteral(": ") + file.errorString();
+      return false;
+    }
   }
-  file.write(text);
+  if (file.write(text) == text.size() && file.flush()) return true;
+  *why = QStringLiteral("cannot write ") + work + QStringLiteral(": ") + file.errorString();
+  file.close();
+  QFile::remove(work);
+  return false;
 }
 
-// Writes a kept file of the store; a failure ends the check's walk.  The
-// folder is synced once the row's files are written.
-void WriteKept(const QString& path, const QByteArray& bytes, bool* wrote) {
-  if (!WriteStoreFile(path, bytes)) throw CheckFault{75, QStringLiteral("Path/File access error: ") + path};
-  *wrote = true;
-}
-
-// Syncs the store's folder when a row wrote into it, whichever way the row ends.
-struct FolderSync {
+// The kept files of one row: written whole, and the folder synced once the
+// row's files are written, whichever way the row ends.  A file that cannot
+// be written takes the row's files out of the store again, so that the next
+// check takes the product in anew, and ends the check's walk.
+struct KeptFiles {
   QString folder;
-  bool wrote = false;
-  ~FolderSync() {
-    if (wrote) platform::syncFolder(folder);
+  CheckRun& run;
+  QStringList written;
+  void Write(const QString& path, const QByteArray& bytes) {
+    QString why;
+    if (!WriteStoreFile(path, bytes, &why)) {
+      for (const QString& file : written) QFile::remove(file);
+      if (why.isEmpty()) why = QStringLiteral("cannot write ") + path;
+      if (run.writeFailure.isEmpty()) run.writeFailure = why;
+      throw CheckFault{75, QStringLiteral("Path/File access error: ") + why};
+    }
+    written << path;
+  }
+  ~KeptFiles() {
+    if (!written.isEmpty()) platform::syncFolder(folder);
   }
 };
 
@@ -230,11 +246,14 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   }
   // The work file, and the previous product's as tempwarn.bak (rewritten
   // in place: the check writes them for every product).
+  QString why;
+  bool workWritten = true;
   if (lastWork_)
-    WriteWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_);
+    workWritten = WriteWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
   else
     SetWorkFileAside(workFile_);
-  WriteWorkFile(workFile_, product.text);
+  if (workWritten) workWritten = WriteWorkFile(workFile_, product.text, &why);
+  if (!workWritten && run_.writeFailure.isEmpty()) run_.writeFailure = why;
   lastWork_ = product.text;
 
   // Expiry, kind, store.
@@ -251,7 +270,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   if (found == StoreResult::Duplicate) co_return RowOutcome::Next;
   if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
   const QString issue = StampText(issueStamp);
-  FolderSync sync{warningsFolder_};
+  KeptFiles kept{warningsFolder_, run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
   for (const decoder::Segment& segment : product.segments.parts)
     AddSegmentEndings(std::string_view(segment.partText.constData(), size_t(segment.partText.size())),
@@ -281,7 +300,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     QStringList codes = product.ugc.codes;
     const bool matched = matcher_.Match(codes);
     if (!matched || productExpiry <= run_.utcNow) co_return RowOutcome::Next;
-    WriteKept(stored, product.text, &sync.wrote);
+    kept.Write(stored, product.text);
     MatchedPart part = base;
     part.file = stored;
     part.currentExpiry = productExpiry;
@@ -296,7 +315,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
 
   // Cut into parts: the whole product stays in the store, for later copies
   // to be compared with.
-  WriteKept(stored, product.text, &sync.wrote);
+  kept.Write(stored, product.text);
   const int partCount = int(segments.size());
   for (int k = 1; k <= partCount; ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
@@ -318,7 +337,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     QStringList codes = segment.ugc.codes;
     const bool matched = matcher_.Match(codes);
     if (!matched || currentExpiry <= run_.utcNow) continue;
-    WriteKept(current, segment.fileText, &sync.wrote);
+    kept.Write(current, segment.fileText);
     MatchedPart part = base;
     part.file = current;
     part.currentExpiry = currentExpiry;

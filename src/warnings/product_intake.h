@@ -103,7 +103,8 @@ struct CheckRun {
   bool newRow = false;         // a part was listed
   NewProductFlags newKinds{};  // the kinds of the products and parts taken in
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
-  EventEndings endings;  // the counties and zones this run's products ended
+  EventEndings endings;   // the counties and zones this run's products ended
+  QString writeFailure;  // the first file of the run that could not be written, and why
 };
 
 class ProductIntake {

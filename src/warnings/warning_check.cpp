@@ -56,6 +56,10 @@ QString Caption(const QString& what, int percent) {
 // Why the walk stopped before its end.
 enum class Interrupt { None, Stop, Download, Fault };
 
+// Whether the message that the disk cannot be written was shown for the
+// failed checks since the last one that wrote what it had to.
+bool gWriteFailureShown = false;
+
 }  // namespace
 
 void SetWarningCommandsEnabled(bool enabled) {
@@ -152,7 +156,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         }
         run.downloadResult = DownloadStatus::Error;
         frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
-        const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked);
+        const DownloadStatus result =
+            co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {}, &run.writeFailure);
         if (result == DownloadStatus::Cancelled || closing()) co_return CheckEnd::Cancelled;
         run.downloadResult = result;
         if (result == DownloadStatus::NoNet) {
@@ -272,9 +277,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   }
 
   // The closing steps, once whatever happens in them.  A check that could
-  // not reach the server is no update: the status line keeps saying why and
-  // "Last Updated" keeps its time.
-  const bool failed = interrupt == Interrupt::Download;
+  // not reach the server or write its files is no update: the status line
+  // keeps saying why and "Last Updated" keeps its time.
+  const bool failed = interrupt == Interrupt::Download || !run.writeFailure.isEmpty();
   try {
     // The rows of places no longer chosen go.
     MatchListsToLocations(gLocationSet);
@@ -292,6 +297,18 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
+    if (!run.writeFailure.isEmpty()) {
+      frame.SetStatus(QStringLiteral("Unable to write to disk: ") + run.writeFailure);
+      // Said in a message once for a run of failed checks.
+      if (!gWriteFailureShown)
+        platform::showMessageModeless(
+            QStringLiteral("Galecrest cannot write to the disk (") + run.writeFailure +
+                QStringLiteral("). New warnings cannot be stored until there is room on the disk again."),
+            QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+      gWriteFailureShown = true;
+    } else if (interrupt == Interrupt::None) {
+      gWriteFailureShown = false;
+    }
     if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
       frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
     co_await Alerts().CheckBookmarks();

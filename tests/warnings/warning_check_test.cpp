@@ -4,6 +4,7 @@
 // frame of a run.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <csignal>
 #include <map>
 
 #include "config/alarm_table.h"
@@ -55,6 +57,28 @@ QByteArray WithUgc(const QByteArray& product, const QByteArray& from, const QByt
 }
 
 QDateTime Utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
+
+// While it lives no file of the process grows by a single byte, as on a
+// full disk: every write of a file fails (the signal such a write raises is
+// ignored); creating, renaming and removing files still work.
+class FullDisk {
+ public:
+  FullDisk() {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
 
 class RecordingFrame : public MainFrame {
  public:
@@ -530,6 +554,61 @@ TEST_F(CheckTest, NarrowedLocationsLeaveOnlyTheirRows) {
   EXPECT_FALSE(view.reports.contains("IAC169")) << "the report for Story County is no longer shown";
   EXPECT_TRUE(Stored().filter(QRegularExpression("LSR\\d\\.TXT$")).isEmpty()) << Stored().join(" ").toStdString();
   SetWarningsView(nullptr);
+}
+
+// A disk that takes no more bytes during a check: the status line says it,
+// a message says it once for the run of failed checks, nothing of the last
+// good bundle changes and no empty file is left behind; once there is room
+// again the check takes in what it missed.
+TEST_F(CheckTest, AFullDiskIsSaidAndLeavesNoEmptyFile) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u);
+  const QString lastUpdated = frame.lastUpdated;
+  auto files = [](const QString& folder) {
+    std::map<QString, QByteArray> bytes;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+      bytes[f.fileName()] = readFile(f.filePath());
+    return bytes;
+  };
+  const auto incoming = files(IncomingFolder());
+  const auto stored = files(WarningsFolder());
+  // A new warning for Marshall County in a new bundle.
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC127-192145-"));
+  SetClock(Utc(2018, 7, 19, 21, 8));
+
+  auto checkOnAFullDisk = [&] {
+    FullDisk full;
+    return Check();
+  };
+  ASSERT_EQ(checkOnAFullDisk(), CheckEnd::Finished);
+  EXPECT_TRUE(frame.Status().startsWith("Unable to write to disk")) << frame.statuses.join(" / ").toStdString();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("cannot write to the disk")) << messages[0].toStdString();
+  EXPECT_EQ(frame.lastUpdated, lastUpdated);
+  EXPECT_EQ(files(IncomingFolder()), incoming) << "the last good bundle stays as it was";
+  EXPECT_EQ(files(WarningsFolder()), stored);
+  for (const QString& folder : {IncomingFolder(), WarningsFolder(), env.home() + "/temp"})
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+      EXPECT_GT(f.size(), 0) << f.filePath().toStdString();
+  EXPECT_TRUE(alerts.parts.empty() || alerts.parts.size() == 4u);
+
+  // Still full: said again in the status line, without another message.
+  ASSERT_EQ(checkOnAFullDisk(), CheckEnd::Finished);
+  EXPECT_TRUE(frame.Status().startsWith("Unable to write to disk"));
+  EXPECT_EQ(messages.size(), 1);
+
+  // Room again: the new warning comes in.
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  EXPECT_EQ(alerts.parts[0].productId, "TORDMXIA");
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings"));
+  EXPECT_NE(frame.lastUpdated, lastUpdated);
+
+  // A later full disk is a new run of failures: said in a message again.
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC169-192145-"));
+  ASSERT_EQ(checkOnAFullDisk(), CheckEnd::Finished);
+  EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(CheckTest, AStopRequestHaltsTheWalkAndExitEndsItWithoutClosing) {
