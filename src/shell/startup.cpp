@@ -134,13 +134,17 @@ void StartupSequence::OrderedStartup() {
       if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
     host_.ApplyWindowMode(program.minimised, program.tray, program.maximised);
     host_.LoadWarnings();
-    host_.LoadStoredProducts();
-    if (program.checkAtStartup) host_.GetWarnings();
-    if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
+    // A refusal on the way (a computer east of UTC) has started the exit
+    // road: nothing more is started.
+    if (!gExiting) {
+      host_.LoadStoredProducts();
+      if (program.checkAtStartup) host_.GetWarnings();
+      if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
+    }
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));
   }
   // The timers start only now that the settings are loaded.
-  host_.StartPollingTimers();
+  if (!gExiting) host_.StartPollingTimers();
   host_.UnloadSplash();
 }

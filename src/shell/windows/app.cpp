@@ -21,6 +21,7 @@
 #include "shell/commands.h"
 #include "shell/config_file.h"
 #include "shell/menu_commands.h"
+#include "shell/program_exit.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
@@ -209,6 +210,9 @@ int RunGalecrest(QApplication& app) {
       break;
   }
   WatchSessionEnd(host.Window());
+  // Code below the main window that must end the program (a computer east
+  // of UTC) takes the exit road, as the Exit command does.
+  SetMainWindowUnloader([&host] { host.Window().RequestExit(); });
   // Two lines on standard output tell scripts (and the tests) how far the start has come.
   Announce("Galecrest is starting");
   QTimer::singleShot(3000, &app, [&startup] {
@@ -216,6 +220,7 @@ int RunGalecrest(QApplication& app) {
     Announce("Galecrest is running");
   });
   const int rc = app.exec();
+  SetMainWindowUnloader({});
   gSettings = nullptr;
   return rc;
 }
