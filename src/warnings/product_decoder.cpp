@@ -543,18 +543,23 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
     return result;
   };
   // The month of an expiry day against the heading's day in the month the
-  // product was issued.  Only a month's end is crossed: an expiry on the 1st
-  // or 2nd against a heading from the 26th on is in the next month, one from
-  // the 26th on against a heading on the 1st or 2nd in the month before.
-  // Any other day before the heading's is a past expiry of the same month.
-  // nullopt when the calendar has no such day.
+  // product was issued.  Only a month's end is crossed: an expiry day before
+  // the heading's is in the next month when that date is at most a week after
+  // the heading (the 26th to the 2nd of a 31-day month, the 31st to the 7th),
+  // one after the heading's in the month before when that date is at most a
+  // week before it (a heading on the 1st, an expiry on the evening of the
+  // 31st).  Any other day before the heading's is a past expiry of the same
+  // month.  nullopt when the calendar has no such day.
   auto expiryMonth = [&](YearMonth issued, long long ddhhmm) -> std::optional<YearMonth> {
+    constexpr int kMonthEndDays = 7;
     const int day = int(ddhhmm / 10000);
     YearMonth month = issued;
-    if (day <= 2 && headingDay >= 26)
+    if (day < headingDay && DaysInMonth(issued.month, issued.year) - headingDay + day <= kMonthEndDays) {
       month = NextMonth(issued);
-    else if (day >= 26 && headingDay <= 2)
-      month = PreviousMonth(issued);
+    } else if (day > headingDay) {
+      const YearMonth before = PreviousMonth(issued);
+      if (DaysInMonth(before.month, before.year) - day + headingDay <= kMonthEndDays) month = before;
+    }
     if (day > DaysInMonth(month.month, month.year)) return std::nullopt;
     return month;
   };

@@ -127,7 +127,9 @@ class CycleTest : public ::testing::Test {
                     {"SWODY1US", "SWODY1_201804031740.txt"}, {"SWODY2US", "SWODY2_201803311714.txt"},
                     {"SWODY3US", "SWODY3_201803290708.txt"}, {"PWOWNSUS", "PTSDY2_202103250601.txt"},
                     {"STAHRYUS", "STADTS_202311061215.txt"}};
-    for (const auto& p : products) server.AddProduct("KSPC", p.id, ProductServer::ShiftProduct(Fixture(p.file), kNow));
+    // Moved to now with their valid periods, so that each is current.
+    for (const auto& p : products)
+      server.AddProduct("KSPC", p.id, ProductServer::ShiftNationalProduct(Fixture(p.file), kNow));
   }
   QStringList Stored(const char* folder) const {
     return QDir(platform::programPath(folder)).entryList(QDir::Files, QDir::Name);

@@ -240,10 +240,10 @@ TEST_F(ProductExpiryTest, RulesOnSmallTexts) {
   }
 }
 
-// Only a month's end carries an expiry day into the next month (an expiry
-// on the 1st or 2nd against a heading from the 26th on); an expiry day
-// before the heading's is in the past, and digits that are no day and time
-// count as no time at all.
+// Only a month's end carries an expiry day into the next month (a date at
+// most a week after the heading: the 26th to the 2nd, the 31st to the 3rd);
+// any other expiry day before the heading's is in the past, and digits that
+// are no day and time count as no time at all.
 TEST_F(ProductExpiryTest, MonthEndsAndImpossibleTimes) {
   struct Case {
     const char* what;
@@ -268,12 +268,15 @@ TEST_F(ProductExpiryTest, MonthEndsAndImpossibleTimes) {
       {"the 28th of February to the 1st of March",
        "WWUS53 KLOT 280600\r\nWSWLOT\r\nILZ014-011200-\r\n1200 AM CST MON FEB 28 2011\r\n$$\r\n",
        QDateTime(QDate(2011, 2, 28), QTime(6, 5), Qt::UTC), 201103011200, 201102280600},
-      {"the 25th is no month's end",
-       "WWUS53 KLOT 251200\r\nWSWLOT\r\nILZ014-020000-\r\n600 AM CST SAT FEB 25 2012\r\n$$\r\n",
-       QDateTime(QDate(2012, 2, 25), QTime(12, 5), Qt::UTC), 201202020000, 201202251200},
-      {"the 3rd is too far for a month's end",
-       "WGUS83 KLOT 281200\r\nFLWLOT\r\nILC031-030000-\r\n700 AM CDT MON MAY 28 2012\r\n$$\r\n",
-       QDateTime(QDate(2012, 5, 28), QTime(12, 5), Qt::UTC), 201205030000, 201205281200},
+      {"a day 3 outlook of the 31st, valid to the 3rd",
+       "ACUS03 KWNS 310830\r\nSWODY3\r\n330 AM CDT THU MAY 31 2012\r\nVALID 021200Z - 031200Z\r\n$$\r\n",
+       QDateTime(QDate(2012, 5, 31), QTime(8, 35), Qt::UTC), 201206031200, 201205310830},
+      {"more than a week is no month's end",
+       "WWUS53 KLOT 241200\r\nWSWLOT\r\nILZ014-020000-\r\n600 AM CST TUE JAN 24 2012\r\n$$\r\n",
+       QDateTime(QDate(2012, 1, 24), QTime(12, 5), Qt::UTC), 201201020000, 201201241200},
+      {"... nor is the 5th after the 27th",
+       "WGUS83 KLOT 271200\r\nFLWLOT\r\nILC031-050000-\r\n700 AM CDT SUN MAY 27 2012\r\n$$\r\n",
+       QDateTime(QDate(2012, 5, 27), QTime(12, 5), Qt::UTC), 201205050000, 201205271200},
       {"issued on the 1st UTC, expiring on the evening of the 31st before",
        "WWUS53 KLOT 010005\r\nSVSLOT\r\nILZ014-312359-\r\n705 PM CDT TUE MAY 31 2011\r\n$$\r\n",
        QDateTime(QDate(2011, 6, 1), QTime(0, 10), Qt::UTC), 201105312359, 201106010005},

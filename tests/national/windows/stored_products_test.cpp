@@ -196,8 +196,9 @@ class StoredProductsTest : public ::testing::Test {
   }
   void Cell(int row, int column, const char* text) { LiveAlarmTable().SetTextMatrix(kNationalGrid, row, column, text); }
   void Serve(const char* id, const char* file, const QDateTime& when = kNow) {
+    // Moved with their valid periods, so that each is current then.
     server.AddProduct(QString(id).startsWith("H") ? "KTPC" : "KSPC", id,
-                      ProductServer::ShiftProduct(Fixture(file), when));
+                      ProductServer::ShiftNationalProduct(Fixture(file), when));
   }
   bool Main(const char* item) const { return window->MenuItemEnabled(item); }
   bool Text(const char* item) const { return SharedTextWindow().ProductItemEnabled(item); }
@@ -464,13 +465,13 @@ TEST_F(StoredProductsTest, TheViewersShowEveryCopyNewestFirst) {
   for (int i = 0; i < 3; ++i) {
     // Three copies of one kind, each still valid.
     const QByteArray copy =
-        ProductServer::ShiftProduct(Fixture("SWODY1_201804031740.txt"), kNow.addSecs(-600 * (3 - i)));
+        ProductServer::ShiftNationalProduct(Fixture("SWODY1_201804031740.txt"), kNow.addSecs(-600 * (3 - i)));
     const QString name = QString(days[i]) + "SWODY1.TXT";
     ASSERT_TRUE(writeFile(platform::programPath("national/" + name), copy));
     texts << QString::fromLatin1(copy);
   }
   ASSERT_TRUE(writeFile(platform::programPath("national/202612141030SWODY2.TXT"),
-                        ProductServer::ShiftProduct(Fixture("SWODY2_201803311714.txt"), kNow)));
+                        ProductServer::ShiftNationalProduct(Fixture("SWODY2_201803311714.txt"), kNow)));
   ProductItems::Instance().SetEnabled(ProductItems::Main, "mnuSWODY1T", true);
   ASSERT_TRUE(window->findChild<QAction*>("mnuSWODY1T")->isEnabled());
   window->findChild<QAction*>("mnuSWODY1T")->trigger();
