@@ -524,7 +524,8 @@ TEST_F(CheckTest, NarrowedLocationsLeaveOnlyTheirRows) {
   ASSERT_TRUE(editor.AddCounties(iowa.mid(1)).ok());
   gLocationSet = set;
   ASSERT_EQ(Check(), CheckEnd::Finished);
-  EXPECT_EQ(Types().filter("Story").size(), 2) << Types().join("\n").toStdString();
+  // Story: the cancellation's row (the warning's own row lost Story to it).
+  EXPECT_EQ(Types().filter("Story").size(), 1) << Types().join("\n").toStdString();
   ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
   EXPECT_TRUE(view.reports.contains("IAC169-021200-"));
 
