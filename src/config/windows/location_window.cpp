@@ -103,8 +103,7 @@ void LocationWindow::Build() {
   optNWSState[0] = new QRadioButton(QStringLiteral("Select by State"));
   optNWSState[1] = new QRadioButton(QStringLiteral("Select by NWS Office"));
   cmbState = new QComboBox;
-  cmbState->setEditable(true);
-  cmbState->setInsertPolicy(QComboBox::NoInsert);
+  // Picked from: typing picks the state or office typed; the prompt shows until one is.
   cmbState->setMinimumWidth(260);
   listCounties = new QListWidget;
   listCountiesSelected = new QListWidget;
@@ -253,7 +252,7 @@ void LocationWindow::ChooseMode(int index) {
   listCounties->clear();
   cmbState->addItems(index == 0 ? LocationStateList() : LocationOfficeList());
   cmbState->setCurrentIndex(-1);
-  cmbState->setEditText(index == 0 ? QStringLiteral("Choose a State") : QStringLiteral("Choose a NWS Office"));
+  cmbState->setPlaceholderText(index == 0 ? QStringLiteral("Choose a State") : QStringLiteral("Choose a NWS Office"));
 }
 
 void LocationWindow::ChooseStateOrOffice(int entry) {

@@ -93,7 +93,8 @@ TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
   EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
   auto* states = Find<QComboBox>(w, "cmbState");
   EXPECT_EQ(states->count(), 52);
-  EXPECT_EQ(states->currentText(), "Choose a State");
+  EXPECT_EQ(states->currentIndex(), -1);
+  EXPECT_EQ(states->placeholderText(), "Choose a State");
   EXPECT_EQ(Find<QComboBox>(w, "cmbMarine")->currentText(), "Maine");
   EXPECT_EQ(Texts(Find<QListWidget>(w, "listMarineZones")).first(), "All of Maine");
 
@@ -120,7 +121,8 @@ TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
 
   // By office: Honolulu's first county, and a marine zone of New York.
   Find<QRadioButton>(w, "optNWSState1")->click();
-  EXPECT_EQ(states->currentText(), "Choose a NWS Office");
+  EXPECT_EQ(states->currentIndex(), -1);
+  EXPECT_EQ(states->placeholderText(), "Choose a NWS Office");
   EXPECT_EQ(counties->count(), 0);
   Pick(states, "HFO Hawaii, Honolulu");
   Click(counties, 1, true);
@@ -198,8 +200,14 @@ TEST_F(LocationWindowTest, EscapeAndTheWindowManagersCloseSaveTheChoice) {
 TEST_F(LocationWindowTest, TypeAheadChoosesNothing) {
   LocationWindow& w = LocationWindow::Instance(settings);
   w.show();
-  Pick(Find<QComboBox>(w, "cmbState"), "Iowa");
+  // The state typed into its list is picked, and its counties listed.
+  auto* states = Find<QComboBox>(w, "cmbState");
+  states->setFocus();
+  QTest::keyClicks(states, "Iowa");
+  EXPECT_EQ(states->currentText(), "Iowa");
   auto* counties = Find<QListWidget>(w, "listCounties");
+  ASSERT_GT(counties->count(), 90);
+  EXPECT_EQ(counties->item(0)->text(), "All of Iowa");
   auto selected = [](const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
