@@ -195,6 +195,43 @@ TEST_F(StartupTest, TheOrderedStartUpRunsItsStepsInOrder) {
   for (const char* f : {"temp", "archive", "bookmarks"}) EXPECT_TRUE(QFileInfo(platform::programPath(f)).isDir()) << f;
 }
 
+// The windows shown paint before the stored warnings are reloaded (which
+// with a full store takes a while): the reload, the first check and what
+// follows them wait for the host's word that the windows have painted.
+TEST_F(StartupTest, TheReloadWaitsUntilTheWindowsHavePainted) {
+  struct PaintingHost : RecordingHost {
+    std::function<void()> painted;
+    void WhenWindowsPainted(std::function<void()> next) override {
+      calls << "WhenWindowsPainted";
+      painted = std::move(next);
+    }
+  } painting;
+  painting.program = {true, false, false};
+  StartupSequence s(painting, settings);
+  bool done = false;
+  s.OrderedStartup([&] { done = true; });
+  EXPECT_EQ(painting.calls, QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow",
+                                         "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize "
+                                         "and configure Galecrest for your needs.",
+                                         "RefreshPanel 0", "ApplyWindowMode 0 0", "WhenWindowsPainted"}));
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(painting.painted);
+  painting.calls.clear();
+  painting.painted();
+  EXPECT_EQ(painting.calls, QStringList({"LoadWarnings", "GetWarnings", "StartPollingTimers", "UnloadSplash"}));
+  EXPECT_TRUE(done);
+
+  // An exit begun while the windows painted: nothing more is started.
+  painting.calls.clear();
+  s.OrderedStartup([&] { done = false; });
+  gExiting = true;
+  painting.calls.clear();
+  painting.painted();
+  gExiting = false;
+  EXPECT_EQ(painting.calls, QStringList({"UnloadSplash"}));
+  EXPECT_TRUE(done) << "the start-up did not say it runs";
+}
+
 TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {
   Set("openmessage", "1");
   Set("RapidcastAuto", "yes");  // no number: not on, and the rest still runs

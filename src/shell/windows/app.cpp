@@ -27,6 +27,7 @@
 #include "shell/reg_settings.h"
 #include "shell/startup.h"
 #include "shell/tasks.h"
+#include "shell/windows/first_paint.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/open_message.h"
 #include "shell/windows/settings_dialog.h"
@@ -159,6 +160,7 @@ class ProgramHost : public StartupHost {
   void ApplyWindowMode(bool minimised, bool tray, bool maximised) override {
     Window().ApplyStartupMode(minimised, tray, maximised);
   }
+  void WhenWindowsPainted(std::function<void()> next) override { WhenPainted(&Window(), std::move(next)); }
   void LoadWarnings() override { Services().warnings->LoadWarnings(); }
   void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
   void GetWarnings() override { Services().warnings->GetWarnings(); }
@@ -215,10 +217,7 @@ int RunGalecrest(QApplication& app) {
   SetMainWindowUnloader([&host] { host.Window().RequestExit(); });
   // Two lines on standard output tell scripts (and the tests) how far the start has come.
   Announce("Galecrest is starting");
-  QTimer::singleShot(3000, &app, [&startup] {
-    startup.OrderedStartup();
-    Announce("Galecrest is running");
-  });
+  QTimer::singleShot(3000, &app, [&startup] { startup.OrderedStartup([] { Announce("Galecrest is running"); }); });
   const int rc = app.exec();
   SetMainWindowUnloader({});
   gSettings = nullptr;
