@@ -263,13 +263,13 @@ TEST_F(WeatherTabsTest, TheForecastLookUpShowsThePageAndKeepsThePlace) {
   EXPECT_EQ(settings.GetSetting("Settings", "CityStZip", ""), "Norman, OK");
 
   // A click on a link to another host (the link covers the page) goes to
-  // the desktop; the window stays on its page.
-  // The engine may take the first click before it has laid the page out:
-  // the user clicks again until the link answers.
+  // the desktop; the window stays on its page.  The engine may drop a click
+  // that comes before it has laid the page out: the user clicks again until
+  // the link answers.
   QWidget* page = Browser(web)->focusProxy() ? Browser(web)->focusProxy() : Browser(web);
-  for (int tries = 0; tries < 20 && external.isEmpty(); ++tries) {
+  for (int tries = 0; tries < 60 && external.isEmpty(); ++tries) {
     QTest::mouseClick(page, Qt::LeftButton, {}, page->rect().center());
-    WaitUntil([&] { return !external.isEmpty(); }, 3000);
+    WaitUntil([&] { return !external.isEmpty(); }, 300);
   }
   ASSERT_FALSE(external.isEmpty());
   EXPECT_EQ(external.first(), QUrl("http://localhost:1/elsewhere"));
