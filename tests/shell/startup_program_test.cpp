@@ -2,7 +2,8 @@
 // inside by the test's click driver (tests/support/click_driver.cpp): the
 // main window paints before the stored warnings are reloaded, however many
 // there are; the browser engine and the graphics it needs are loaded only
-// with the first web page.
+// with the first web page, and without the web window's library the page
+// goes to the desktop's browser.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -42,7 +43,8 @@ class StartupProgram : public ::testing::Test {
 
   // Starts galecrest on the test's X server with the click driver, and
   // waits until it says it runs.
-  void Start(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) {
+  void Start(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+             const QString& galecrest = testing_support::binDir() + "/galecrest") {
     const QString display = xserver.Start();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
     environment.insert("DISPLAY", display);
@@ -50,7 +52,7 @@ class StartupProgram : public ::testing::Test {
     environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
     environment.insert("GALECREST_CLICK_DRIVER_GO", go());
     program.setProcessEnvironment(environment);
-    program.setProgram(testing_support::binDir() + "/galecrest");
+    program.setProgram(galecrest);
     program.start();
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(WaitForLine(program, QProcess::StandardOutput, "Galecrest is running", out, 60000))
@@ -148,6 +150,35 @@ TEST_F(StartupProgram, TheBrowserEngineLoadsWithTheFirstWebPage) {
   const QByteArray after = Mapped();
   EXPECT_TRUE(after.contains("libgalecrest_web")) << "the page was not shown in the web window";
   EXPECT_TRUE(after.contains("libQt6WebEngineCore"));
+  End();
+}
+
+// A program whose web window's library is missing beside it: the page goes
+// to the desktop's browser (here a stand-in xdg-open that records what it
+// was given) with a message and a log line, and the program keeps running.
+TEST_F(StartupProgram, WithoutTheWebWindowsLibraryThePageGoesToTheDesktop) {
+  const QString alone = tools.path() + "/galecrest";
+  ASSERT_TRUE(QFile::copy(testing_support::binDir() + "/galecrest", alone));
+  const QString opener = tools.path() + "/xdg-open", record = tools.path() + "/opened.txt";
+  ASSERT_TRUE(writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.toUtf8() + "'\n"));
+  QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("PATH", tools.path() + ":" + environment.value("PATH"));
+  environment.insert("GALECREST_FORECAST_LOOKUP", "http://127.0.0.1:9");
+  environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  ASSERT_NO_FATAL_FAILURE(Start(environment, alone));
+
+  ASSERT_TRUE(Drive("forecast Norman, OK", "click driver: looked up Norman, OK")) << err.toStdString();
+  const QByteArray page = "http://127.0.0.1:9/zipcity.php?inputstring=Norman%2C%20OK";
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return readFile(record).contains(page); }, 20000))
+      << readFile(record).toStdString();
+  const QByteArray log = readFile(env.home() + "/galecrest.log");
+  EXPECT_TRUE(log.contains("The web window's library could not be loaded")) << log.toStdString();
+  EXPECT_TRUE(
+      log.contains("is missing or could not be loaded. The page was handed to your web browser: "
+                   "http://127.0.0.1:9/zipcity.php?inputstring="))
+      << log.toStdString();
+  EXPECT_FALSE(Mapped().contains("libQt6WebEngine"));
   End();
 }
 
