@@ -218,7 +218,8 @@ TEST_F(StartupTest, TheReloadWaitsUntilTheWindowsHavePainted) {
   ASSERT_TRUE(painting.painted);
   painting.calls.clear();
   painting.painted();
-  EXPECT_EQ(painting.calls, QStringList({"LoadWarnings", "GetWarnings", "StartPollingTimers", "UnloadSplash"}));
+  EXPECT_EQ(painting.calls,
+            QStringList({"LoadWarnings", "LoadStoredProducts", "GetWarnings", "StartPollingTimers", "UnloadSplash"}));
   EXPECT_TRUE(done);
 
   // An exit begun while the windows painted: nothing more is started.
