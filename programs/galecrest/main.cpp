@@ -14,8 +14,6 @@
 #include "warnings/windows/warnings_grid.h"
 
 int main(int argc, char* argv[]) {
-  // The web window's browser shares the program's graphics contexts.
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   ProductLibraryServices library;
   WarningEngine warnings;

@@ -31,6 +31,7 @@ void NationalProducts::TPCDL() { StartTropical(); }
 Transfer& NationalProducts::NationalTransfer() { return TextCycles::Instance().TransferOf(Group::National); }
 Transfer& NationalProducts::TropicalTransfer() { return TextCycles::Instance().TransferOf(Group::Tropical); }
 Transfer& NationalProducts::NationalPictureTransfer() { return PictureTransfer(); }
+void NationalProducts::LoadStoredProducts() { ReloadStoredProducts(); }
 void NationalProducts::ShowStoredProduct(const QString& item) {
   if (!ShowStoredTexts(item)) ShowStoredPicture(item);
 }

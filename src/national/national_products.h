@@ -15,4 +15,5 @@ class NationalProducts : public NationalService {
   Transfer& TropicalTransfer() override;
   Transfer& NationalPictureTransfer() override;
   void ShowStoredProduct(const QString& item) override;
+  void LoadStoredProducts() override;
 };

@@ -198,6 +198,24 @@ void StoredProducts::DisableMissingProductItems(Group group) {
   }
 }
 
+void ReloadStoredProducts() {
+  NationalSteps& steps = Steps();
+  for (Group group : {Group::National, Group::Tropical}) {
+    steps.PurgeExpiredProducts(group);
+    const QString store = StoreOf(group);
+    for (int row = group == Group::National ? 1 : 10; row <= (group == Group::National ? 9 : 20); ++row) {
+      QStringList found =
+          Matching(store, QStringLiteral("*") + QLatin1String(KindOfRow(row)->storedName) + QStringLiteral(".TXT"));
+      if (row == 10) found += Matching(store, QStringLiteral("*WTNT6*.TXT"));
+      if (found.isEmpty()) continue;
+      // The newest by its stamp, as the viewers order them.
+      std::sort(found.begin(), found.end(),
+                [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+      steps.EnableNewProductItems(row, QDir(store).filePath(found.last()));
+    }
+  }
+}
+
 bool ShowStoredTexts(const QString& item) {
   const Viewer* viewer = nullptr;
   for (const Viewer& v : kViewers)

@@ -17,6 +17,11 @@ class StoredProducts : public NationalSteps {
   void DisableMissingProductItems(Group group) override;
 };
 
+// At start-up: the stored text products that have expired are deleted,
+// and the View items of the kinds still stored are enabled as their
+// arrival enabled them (the newest national storm report shown).
+void ReloadStoredProducts();
+
 // The viewer of a text item ("mnuWWPub" ... "mnuEPACTWD"): every unexpired
 // stored product of its kind, newest first, in the shared text window under
 // the item's caption (expired ones are deleted).  False for other names.

@@ -82,6 +82,8 @@ int Weight(int row) {
   return row >= 10 && row <= 20 ? weights[row - 10] : 0;
 }
 
+int Slot(Group group) { return group == Group::National ? 0 : 1; }
+
 int Percent(double part, double whole) { return whole > 0 ? int(std::nearbyint(part * 100.0 / whole)) : 0; }
 
 bool Checked(int row) { return LiveAlarmTable().IsOn(kNationalGrid, row, kColCheck); }
@@ -104,6 +106,11 @@ bool CopyOver(const QString& from, const QString& to) {
 }
 
 }  // namespace
+
+QString StoredListPath(Group group) {
+  return platform::programPath(group == Group::National ? QStringLiteral("Incoming/KSPC.stored")
+                                                        : QStringLiteral("Incoming/KTPC.stored"));
+}
 
 NationalSteps& Steps() { return *CurrentSteps(); }
 
@@ -135,6 +142,43 @@ TextCycles& TextCycles::Instance() {
   return *cycles;
 }
 
+void TextCycles::ForgetSession() {
+  for (Group group : {Group::National, Group::Tropical}) {
+    QFile::remove(StoredListPath(group));
+    stored_[Slot(group)].clear();
+    storedRead_[Slot(group)] = true;
+  }
+}
+
+void TextCycles::StartAnew() {
+  for (Group group : {Group::National, Group::Tropical}) {
+    stored_[Slot(group)].clear();
+    storedRead_[Slot(group)] = false;
+  }
+}
+
+QSet<QString>& TextCycles::StoredNames(Group group) {
+  const int slot = Slot(group);
+  if (!storedRead_[slot]) {
+    storedRead_[slot] = true;
+    if (const auto lines = platform::readLines(StoredListPath(group)))
+      for (const QString& name : *lines)
+        if (!name.isEmpty()) stored_[slot].insert(name);
+  }
+  return stored_[slot];
+}
+
+void TextCycles::KeepStoredNames(Group group) {
+  QStringList names = StoredNames(group).values();
+  names.sort();
+  const QString path = StoredListPath(group);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QString why;
+  if (!platform::replaceFileAtomically(path, path + QStringLiteral(".part"), platform::joinLines(names), &why))
+    LogEvent(QLatin1String(group == Group::National ? kNational.tag : kTropical.tag), 75,
+             QStringLiteral("The list of stored products cannot be written: ") + why);
+}
+
 QCoro::Task<> TextCycles::SPCTDL() { co_await Run(Group::National); }
 QCoro::Task<> TextCycles::TPCDL() { co_await Run(Group::Tropical); }
 
@@ -143,7 +187,8 @@ QCoro::Task<> TextCycles::SPCDL() {
   if (graphics_) co_await graphics_();
 }
 
-QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, QString id, int* soundRow) {
+QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, QString id, int* soundRow,
+                                                         QSet<QString>* seen) {
   const bool national = group == Group::National;
   const CycleText& t = national ? kNational : kTropical;
   CycleTransfer& inet = TransferOf(group);
@@ -185,13 +230,15 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   const QString destination = platform::programPath(QLatin1String(t.store) + fileName);
   const QString archiveName = StampText(issueStamp) + name + QStringLiteral(".TXT");
   const Stamp now = LocalStampToUtc(LocalClockStampText());
-  if (QFileInfo::exists(destination) || stored_.contains(fileName)) co_return next();
+  seen->insert(fileName);
+  if (QFileInfo::exists(destination) || StoredNames(group).contains(fileName)) co_return next();
   if (!(expiry > now || (national && (row == 7 || row == 9)))) co_return next();
   if (!CopyOver(work, destination)) {
     LogEvent(QLatin1String(t.tag), 75, QStringLiteral("Path/File access error: ") + destination);
     co_return Outcome::Failed;
   }
-  stored_.insert(fileName);
+  StoredNames(group).insert(fileName);
+  KeepStoredNames(group);
   Steps().EnableNewProductItems(row, destination);
   if (!national || !Options().spcLocalOnly || localMatch) {
     const bool sound = co_await Steps().RaiseAlerts(row, destination, archiveName);
@@ -216,6 +263,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
 
   int soundRow = 0, totalWeight = 0, taken = 0;
   QString bundleWord;
+  QSet<QString> seen;  // the names of the products this run found
   if (national) {
     frame.SetNationalTimerEnabled(false);
     frame.SetCommandEnabled(Command::RetrieveNational, false);
@@ -284,7 +332,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
         co_return;
       }
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
-      const Outcome outcome = co_await TakeProduct(group, row, line.left(8), &soundRow);
+      const Outcome outcome = co_await TakeProduct(group, row, line.left(8), &soundRow, &seen);
       if (outcome != Outcome::Next) {
         failed(0, QString(), false);
         co_return;
@@ -299,7 +347,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
         failed(0, QString(), false);
         co_return;
       }
-      const Outcome outcome = co_await TakeProduct(group, row, rest.left(8), &soundRow);
+      const Outcome outcome = co_await TakeProduct(group, row, rest.left(8), &soundRow, &seen);
       if (outcome != Outcome::Next) {
         failed(0, QString(), false);
         co_return;
@@ -313,7 +361,12 @@ QCoro::Task<> TextCycles::Run(Group group) {
     }
   }
 
-  // The normal end.
+  // The normal end.  The kept list forgets the products no longer found.
+  QSet<QString>& stored = StoredNames(group);
+  if (!(stored - seen).isEmpty()) {
+    stored.intersect(seen);
+    KeepStoredNames(group);
+  }
   frame.RestoreCaption();
   if (national) {
     inet.Cancel();
@@ -322,7 +375,7 @@ QCoro::Task<> TextCycles::Run(Group group) {
   }
   Steps().PurgeExpiredProducts(group);
   Steps().DisableMissingProductItems(group);
-  if (soundRow > 0) PlayAlertSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
+  if (soundRow > 0) PlayRunSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
   if (!national) {
     inet.Cancel();
     frame.SetMainTimerEnabled(true);

@@ -45,16 +45,32 @@ class TextCycles {
 
   // The graphics cycle that SPCDL runs after the text cycle.
   void SetGraphicsCycle(QCoro::Task<> (*cycle)()) { graphics_ = cycle; }
-  // Forgets what this session stored (tests).
-  void ForgetSession() { stored_.clear(); }
+  // Forgets every product stored so far, the kept lists included (tests).
+  void ForgetSession();
+  // Forgets what the program holds in memory, as a new start of the
+  // program does: the next runs read the kept lists again (tests).
+  void StartAnew();
 
  private:
   enum class Outcome { Next, Timeout, Failed };
   QCoro::Task<> Run(Group group);
-  QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow);
+  QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow, QSet<QString>* seen);
+  // The names of the group's products stored so far, read from the kept
+  // list the first time; and the list written again.
+  QSet<QString>& StoredNames(Group group);
+  void KeepStoredNames(Group group);
 
   CycleTransfer national_, tropical_;
   bool running_[2] = {false, false};
-  QSet<QString> stored_;  // the stored files' names this session: none is new twice
+  // The stored files' names, none new twice, also across the program's
+  // runs: a product of rows 7 and 9 is stored whatever its expiry and
+  // purged again, and must not come back as new while it is still served.
+  QSet<QString> stored_[2];
+  bool storedRead_[2] = {false, false};
   QCoro::Task<> (*graphics_)() = nullptr;
 };
+
+// The kept list of a group's stored products: Incoming/KSPC.stored,
+// Incoming/KTPC.stored, one stored file name a line.  A completed run keeps
+// the names of the products it still found.
+QString StoredListPath(Group group);

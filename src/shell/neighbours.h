@@ -53,6 +53,9 @@ class NationalService {
   // "mnuSPCSevereG"): texts go into the shared text window, pictures into
   // picture windows.
   virtual void ShowStoredProduct(const QString& item) { (void)item; }
+  // At start-up: the stored products kept from the program's last run that
+  // have expired go, and the View items of those still stored are enabled.
+  virtual void LoadStoredProducts() {}
 };
 
 class LibraryService {

@@ -15,6 +15,6 @@ void UnloadMainWindow() {
   if (Unloader()) {
     Unloader()();
   } else if (QCoreApplication::instance()) {
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);  // as the main window ends the program: no window can refuse it
   }
 }

@@ -85,7 +85,7 @@ void ShutdownRoad::Purge() {
   const struct {
     const char* folder;
     const char* pattern;
-  } purges[] = {{"national", "*.gif"}, {"tropical", "*.TXT"}, {"hourly", "*.TXT"}};
+  } purges[] = {{"national", "*.gif"}, {"hourly", "*.TXT"}};
   for (const auto& p : purges) {
     QDir dir(platform::programPath(QLatin1String(p.folder)));
     // Names match without regard to case, as the program's files always did.

@@ -11,6 +11,7 @@
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "shell/system_routines.h"
+#include "shell/tasks.h"
 #include "version.h"
 
 bool gMapUploadEnabled = false;
@@ -56,10 +57,10 @@ void StartupSequence::SplashInitialisation() {
   QDir().mkpath(platform::programPath(QStringLiteral("Incoming")));
   host_.CreateSplash();
   configuration_ = host_.LoadConfiguration();
-  DeleteMatching(QStringLiteral("national"), QStringLiteral("*.TXT"));
+  // The national and tropical text products stay: those still valid are
+  // not new again, and the ordered start-up deletes the expired ones.
   DeleteMatching(QStringLiteral("national"), QStringLiteral("*.gif"));
   DeleteMatching(QStringLiteral("national"), QStringLiteral("*.png"));
-  DeleteMatching(QStringLiteral("tropical"), QStringLiteral("*.TXT"));
   DeleteMatching(QStringLiteral("hourly"), QStringLiteral("*.TXT"));
   host_.SetFlashInterval();
   host_.SelectPrinter(setting::Get(settings_, setting::Printer));
@@ -115,10 +116,11 @@ StartupSequence::Outcome StartupSequence::Main() {
   return Outcome::Continue;
 }
 
-void StartupSequence::OrderedStartup() {
+void StartupSequence::OrderedStartup(std::function<void()> done) {
+  StartupHost::ProgramSettings program;
   try {
     host_.HideSplash();
-    const StartupHost::ProgramSettings program = host_.LoadProgramSettings();
+    program = host_.LoadProgramSettings();
     for (const char* folder : {"temp", "archive", "bookmarks"})
       QDir().mkpath(platform::programPath(QLatin1String(folder)));
     host_.InitMainWindow();
@@ -133,13 +135,41 @@ void StartupSequence::OrderedStartup() {
     for (int panel = 0; panel < 2; ++panel)
       if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
     host_.ApplyWindowMode(program.minimised, program.tray, program.maximised);
+  } catch (const std::exception& e) {
+    LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));
+    Finish();
+    if (done) done();
+    return;
+  }
+  // Nothing that follows keeps the windows from painting first.
+  host_.WhenWindowsPainted([this, check = program.checkAtStartup, done = std::move(done)] {
+    if (gExiting || RunningTasks::Instance().Closing()) {
+      host_.UnloadSplash();
+      return;
+    }
+    AfterPaint(check);
+    Finish();
+    if (done) done();
+  });
+}
+
+void StartupSequence::AfterPaint(bool checkAtStartup) {
+  try {
     host_.LoadWarnings();
-    if (program.checkAtStartup) host_.GetWarnings();
-    if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
+    // A refusal on the way (a computer east of UTC) has started the exit
+    // road: nothing more is started.
+    if (!gExiting) {
+      host_.LoadStoredProducts();
+      if (checkAtStartup) host_.GetWarnings();
+      if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
+    }
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));
   }
+}
+
+void StartupSequence::Finish() {
   // The timers start only now that the settings are loaded.
-  host_.StartPollingTimers();
+  if (!gExiting) host_.StartPollingTimers();
   host_.UnloadSplash();
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "shell/config_file.h"
 
 class CRegSettings;
@@ -51,7 +53,13 @@ class StartupHost {
   virtual bool PanelHasLocation(int panel) = 0;
   virtual void RefreshPanel(int panel) = 0;
   virtual void ApplyWindowMode(bool minimised, bool tray, bool maximised) = 0;
+  // Calls next from the event loop once the windows shown have painted (at
+  // once when none is on the screen); the reload of the stored warnings,
+  // which with a full store takes a while, waits for it.
+  virtual void WhenWindowsPainted(std::function<void()> next) { next(); }
   virtual void LoadWarnings() = 0;
+  // The stored national and tropical products kept from the last run.
+  virtual void LoadStoredProducts() = 0;
   virtual void GetWarnings() = 0;
   virtual void OpenEmwinAndStart() = 0;
   virtual void StartPollingTimers() = 0;
@@ -73,8 +81,11 @@ class StartupSequence {
   // in three seconds; End when the program must end (registry refused,
   // wizard declined, unreadable configuration); EndSilently for a second copy.
   Outcome Main();
-  // The splash's single tick.
-  void OrderedStartup();
+  // The splash's single tick.  Its steps up to the window mode run at once;
+  // the reload of the stored warnings and the steps after it once the
+  // windows shown have painted; then done, unless the exit road began in
+  // between (the rest is then left out).
+  void OrderedStartup(std::function<void()> done = {});
 
   static QString RegistryErrorText();
   static QString CorruptConfigurationText();
@@ -82,6 +93,8 @@ class StartupSequence {
 
  private:
   void SplashInitialisation();
+  void AfterPaint(bool checkAtStartup);
+  void Finish();
   config_file::ReadOutcome configuration_ = config_file::ReadOutcome::Read;
   StartupHost& host_;
   CRegSettings& settings_;

@@ -52,7 +52,7 @@ QString CrawlerCaption(const QString& displayName, const QString& englishExpire)
   return displayName + QStringLiteral("    Expires: ") + expires;
 }
 
-void AlertDispatch::PlayAlertSound(const QString& soundFile) { ::PlayAlertSound(soundFile); }
+void AlertDispatch::PlayAlertSound(const QString& soundFile) { PlayRunSound(soundFile); }
 
 QCoro::Task<> AlertDispatch::RaiseAlerts(MatchedPart part) {
   const AlarmTable& alarms = LiveAlarmTable();

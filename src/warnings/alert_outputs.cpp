@@ -49,6 +49,14 @@ bool PlayAlertSound(const QString& soundPath) {
   return true;
 }
 
+void PlayRunSound(const QString& soundPath) {
+  if (PlayAlertSound(soundPath)) return;
+  platform::showMessageModeless(
+      QStringLiteral("One or more of the active audio alerts you have set is connected to an invalid audio file. "
+                     "Either change that file or disable the active alert"),
+      QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+}
+
 bool MediaSave(const QString& archiveName, const QString& sourceFile) {
   QString folder = gSettings ? CurrentArchivePath(*gSettings) : QString();
   if (folder.isEmpty()) return false;
@@ -94,7 +102,10 @@ QString ParseHeaderText(const QByteArray& product, const QString& label) {
   while (current.size() <= 10)
     if (!read()) return whole();
   if (!read()) return whole();
-  const bool bullets = label == QLatin1String("TOR") || label == QLatin1String("SVR") || label == QLatin1String("FFW");
+  // Tornado, severe thunderstorm ("SVW" as the classification labels it) and
+  // flash flood warnings start at their first bullet.
+  const bool bullets = label == QLatin1String("TOR") || label == QLatin1String("SVW") ||
+                       label == QLatin1String("SVR") || label == QLatin1String("FFW");
   if (bullets) {
     while (!current.contains(QLatin1Char('*')))
       if (!read()) return whole();

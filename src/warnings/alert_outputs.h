@@ -22,6 +22,9 @@ void SetSoundOutput(SoundOutput* output);
 // a log entry, when the file is of another kind, missing, or cannot be
 // played.
 bool PlayAlertSound(const QString& soundPath);
+// The sound of a run's alerts: PlayAlertSound, and a sound that cannot be
+// played is said in a message that waits for no click.
+void PlayRunSound(const QString& soundPath);
 
 // Copies the stored product into the archive folder under archiveName,
 // replacing a file of that name.  A folder that does not exist is skipped
@@ -31,7 +34,7 @@ bool MediaSave(const QString& archiveName, const QString& sourceFile);
 
 // The headline text of a product: from the identifier line on, the bullets
 // of a tornado, severe thunderstorm or flash flood warning (label "TOR",
-// "SVR", "FFW") or the block after the heading of any other product, up to
+// "SVW" or "SVR", "FFW") or the block after the heading of any other product, up to
 // the "LAT..." line, joined into one line.  A product whose lines do not
 // allow this gives its whole text.
 QString ParseHeaderText(const QByteArray& product, const QString& label);

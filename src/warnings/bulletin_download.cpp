@@ -1,6 +1,5 @@
 #include "bulletin_download.h"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
@@ -84,16 +83,16 @@ QString FirstLine(const QString& path) {
   return QString::fromLatin1(line);
 }
 
-// Writes a file as it came (the folder exists), flushed to the disk when
-// asked: a bundle's members must be on the disk before its time says that
-// they are the bundle's.
-bool WritePlain(const QString& path, const QByteArray& bytes, bool flush) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  bool written = file.write(bytes) == bytes.size() && file.flush();
-  if (written && flush) written = ::fdatasync(file.handle()) == 0;
-  file.close();
-  return written && file.error() == QFileDevice::NoError;
+// Writes a file of Incoming/ as it came (the folder exists): aside first,
+// on the disk, then renamed over the old one, so that a failure (a full
+// disk) leaves the old file as it was and no empty or cut one.  The caller
+// makes the names durable with one platform::syncFolder.
+bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why) {
+  const QFileInfo info(path);
+  const QString aside = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+  if (platform::replaceFileAtomically(path, aside, bytes, why, false)) return true;
+  QFile::remove(aside);
+  return false;
 }
 
 }  // namespace
@@ -231,7 +230,7 @@ std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimit
 }
 
 QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
-                                           UnpackedProducts* unpacked, BundleLimits limits) {
+                                           UnpackedProducts* unpacked, BundleLimits limits, QString* writeFailure) {
   if (inet.StillExecuting()) inet.Cancel();
   LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip: ") + stem);
   if (!platform::internetConnected()) co_return DownloadStatus::NoNet;
@@ -239,14 +238,18 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   const QString incoming = IncomingFolder();
   const QString timePath = incoming + QLatin1Char('/') + stem + QStringLiteral(".time");
   const QString zipPath = incoming + QLatin1Char('/') + stem + QStringLiteral(".zip");
-  enum class Head { Unseen, Bad, Unchanged, New };
+  enum class Head { Unseen, Page, Unstamped, Unchanged, New };
   Head head = Head::Unseen;
   QString lastModified;
   auto checkHeaders = [&head, &lastModified, timePath](const TransferResult& reply) {
     lastModified = reply.Header("Last-Modified");
+    // A reply without a stamp that can be kept (none at all, as a forwarding
+    // server may leave it out, or no date) is taken in as new, unless it is
+    // a web page rather than a bundle.
     if (lastModified.isEmpty() || (lastModified.size() > 20 && !IsHttpDay(lastModified.mid(5, 11)))) {
-      head = Head::Bad;
-      return false;
+      const bool page = reply.Header("Content-Type").contains(QLatin1String("text/html"), Qt::CaseInsensitive);
+      head = page ? Head::Page : Head::Unstamped;
+      return !page;
     }
     if (QFile::exists(timePath) && FirstLine(timePath) == lastModified) {
       head = Head::Unchanged;
@@ -261,8 +264,16 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   LogState(reply.ok() ? 12 : 11, folder);
   const DownloadStatus outcome = Outcome(reply, folder);
   if (outcome != DownloadStatus::Ok) co_return outcome;
-  if (head == Head::Bad || head == Head::Unseen) co_return DownloadStatus::Error;
+  if (head == Head::Unseen) co_return DownloadStatus::Error;
+  if (head == Head::Page) {
+    LogEvent(kInetTag, 1,
+             QStringLiteral("No bundle: the server sent a web page for ") + stem + QStringLiteral(".zip Server:") +
+                 ServerTail(folder));
+    co_return DownloadStatus::Error;
+  }
   if (head == Head::Unchanged) co_return DownloadStatus::Ok;
+  if (head == Head::Unstamped)
+    LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip without Last-Modified: ") + stem);
 
   std::optional<BundleMembers> members = ReadBundle(reply.body, limits);
   if (!members) co_return DownloadStatus::Corrupted;
@@ -273,20 +284,36 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     LogEvent(kInetTag, 1, QStringLiteral("Cannot create ") + incoming);
     co_return DownloadStatus::Error;
   }
+  // A file that cannot be written (a full disk) is said to the check; the
+  // products are taken in from memory all the same, and the old time stays,
+  // so that the next check downloads the bundle again.
+  QString why;
+  auto failed = [&](const QString& path) {
+    LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + why);
+    if (writeFailure && writeFailure->isEmpty()) *writeFailure = why;
+  };
+  bool written = true;
   for (auto& [name, bytes] : *members) {
-    if (!WritePlain(incoming + QLatin1Char('/') + name, bytes, true)) {
-      LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + incoming + QLatin1Char('/') + name);
-      co_return DownloadStatus::Error;
+    const QString path = incoming + QLatin1Char('/') + name;
+    if (written && !WriteIncoming(path, bytes, &why)) {
+      written = false;
+      failed(path);
     }
     if (unpacked) unpacked->insert(name.left(name.size() - 4).toUpper(), std::move(bytes));
   }
+  if (!written) {
+    platform::syncFolder(incoming);
+    co_return DownloadStatus::Error;
+  }
   // The bundle as received, for the record (nothing reads it back).
-  if (!WritePlain(zipPath, reply.body, false)) LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + zipPath);
-  QString why;
-  if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
-                                                                   lastModified.toLatin1() + "\r\n", &why)) {
+  if (!WriteIncoming(zipPath, reply.body, &why)) failed(zipPath);
+  // A bundle without a stamp leaves none: the next check downloads again.
+  if (head == Head::Unstamped) {
+    QFile::remove(timePath);
+  } else if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
+                                                                          lastModified.toLatin1() + "\r\n", &why)) {
     QFile::remove(timePath + QStringLiteral(".part"));
-    LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + timePath + QStringLiteral(": ") + why);
+    failed(timePath);
   }
   platform::syncFolder(incoming);
   co_return DownloadStatus::Ok;

@@ -98,13 +98,19 @@ QString IncomingFolder();
 
 // Downloads the bundle of one office (stem: the office id) from folder.
 // Ok when it was unpacked into Incoming/ or has not changed since the last
-// download (its Last-Modified equals Incoming/stem.time); Error for a
-// missing or bad Last-Modified, an error reply, a cut-off reply; Timeout;
+// download (its Last-Modified equals Incoming/stem.time); a reply without
+// Last-Modified, or with one that is no date, is taken in as new and keeps
+// no stem.time (the next check downloads it again).  Error for an error
+// reply or a web page in place of the bundle (logged), a cut-off reply; Timeout;
 // ConnectFailed; Corrupted when the archive does not unpack; NoNet when the
 // computer is offline; Cancelled.  Nothing of the last good bundle (its
-// members, stem.zip, stem.time) changes unless the new one unpacked.
+// members, stem.zip, stem.time) changes unless the new one unpacked.  A
+// file that cannot be written (a full disk) is left as it was, the new
+// products are still given in unpacked, and writeFailure (when given and
+// still empty) receives what failed; the result is then Error.
 QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
-                                                     UnpackedProducts* unpacked, BundleLimits limits = {});
+                                                     UnpackedProducts* unpacked, BundleLimits limits = {},
+                                                     QString* writeFailure = nullptr);
 
 // --- single products of the backup server ----------------------------------
 

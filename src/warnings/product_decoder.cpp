@@ -463,6 +463,14 @@ int YearOf(std::string_view line) {
   return 0;
 }
 
+// A DDHHMM that can be a day and time of a month: day 1 to 31, hour 0 to
+// 23, minute 0 to 59.  Digits that are none (641530, 297015, as a
+// receiver's bit errors leave them) count as no time at all.
+bool IsDayTime(long long ddhhmm) {
+  const long long day = ddhhmm / 10000, hour = ddhhmm / 100 % 100, minute = ddhhmm % 100;
+  return day >= 1 && day <= 31 && hour <= 23 && minute <= 59;
+}
+
 }  // namespace
 
 bool IsIssuanceLine(std::string_view line) {
@@ -518,14 +526,14 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
   while (i < n && lines[i].size() < 11) ++i;
   if (i + 1 >= n) return unusable();
   const std::string_view headingText = Trimmed(lines[i].substr(std::min<size_t>(12, lines[i].size()), 6));
-  if (!AllDigits(headingText)) return unusable();
+  if (!AllDigits(headingText) || !IsDayTime(ToNumber(headingText))) return unusable();
   const long long heading = ToNumber(headingText);
   const int headingDay = int(heading / 10000);
 
   ++i;  // the line after the heading
   const std::string_view ugcText =
       Trimmed(std::string_view(ugcCodes.expiry.constData(), size_t(ugcCodes.expiry.size())));
-  const long long ugc = AllDigits(ugcText) ? ToNumber(ugcText) : 0;
+  const long long ugc = AllDigits(ugcText) && IsDayTime(ToNumber(ugcText)) ? ToNumber(ugcText) : 0;
 
   // Heading time plus 12 hours in the given month; the issue stamp stays in
   // that month even when the 12 hours carry into the next.
@@ -548,6 +556,27 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
     result.issue = heading + MakeStamp(issued.year, issued.month, 0, 0, 0);
     result.expiry = MakeStamp(expiry.year, expiry.month, 0, 0, 0) + ddhhmm;
     return result;
+  };
+  // The month of an expiry day against the heading's day in the month the
+  // product was issued.  Only a month's end is crossed: an expiry day before
+  // the heading's is in the next month when that date is at most a week after
+  // the heading (the 26th to the 2nd of a 31-day month, the 31st to the 7th),
+  // one after the heading's in the month before when that date is at most a
+  // week before it (a heading on the 1st, an expiry on the evening of the
+  // 31st).  Any other day before the heading's is a past expiry of the same
+  // month.  nullopt when the calendar has no such day.
+  auto expiryMonth = [&](YearMonth issued, long long ddhhmm) -> std::optional<YearMonth> {
+    constexpr int kMonthEndDays = 7;
+    const int day = int(ddhhmm / 10000);
+    YearMonth month = issued;
+    if (day < headingDay && DaysInMonth(issued.month, issued.year) - headingDay + day <= kMonthEndDays) {
+      month = NextMonth(issued);
+    } else if (day > headingDay) {
+      const YearMonth before = PreviousMonth(issued);
+      if (DaysInMonth(before.month, before.year) - day + headingDay <= kMonthEndDays) month = before;
+    }
+    if (day > DaysInMonth(month.month, month.year)) return std::nullopt;
+    return month;
   };
 
   // The issuance line, from the line after the heading on.
@@ -575,10 +604,10 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
   }
   if (ContainsNoCase(current, "VALID") && current.size() >= 7) {
     const std::string_view validText = current.substr(current.size() - 7, 6);
-    if (AllDigits(validText)) {
+    if (AllDigits(validText) && IsDayTime(ToNumber(validText))) {
       const long long valid = ToNumber(validText);
       const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
-      return withDay(issued, headingDay > valid / 10000 ? NextMonth(issued) : issued, valid);
+      if (const std::optional<YearMonth> month = expiryMonth(issued, valid)) return withDay(issued, *month, valid);
     }
   }
 
@@ -588,8 +617,9 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
   const int lineYear = YearOf(issuance);
   if (lineMonth == 0 || lineYear == 0) {
     const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
-    if (ugc < 10000) return headingPlus12(issued);
-    return withDay(issued, headingDay > ugc / 10000 ? NextMonth(issued) : issued, ugc);
+    const std::optional<YearMonth> month = ugc < 10000 ? std::nullopt : expiryMonth(issued, ugc);
+    if (!month) return headingPlus12(issued);
+    return withDay(issued, *month, ugc);
   }
   const YearMonth ym{lineYear, lineMonth};
   // A heading dated the 1st (UTC) while the local date still names the end of
@@ -600,11 +630,10 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
     if (Contains(issuance, d)) monthEnd = true;
   monthEnd = monthEnd && headingDay == 1;
 
-  if (ugc < 10000) return headingPlus12(monthEnd ? NextMonth(ym) : ym);
-  if (monthEnd) return withDay(NextMonth(ym), NextMonth(ym), ugc);
-  // A product that expires in the month after its issue.
-  const int expiryDay = int(ugc / 10000);
-  return withDay(ym, expiryDay < headingDay ? NextMonth(ym) : ym, ugc);
+  const YearMonth issued = monthEnd ? NextMonth(ym) : ym;
+  const std::optional<YearMonth> month = ugc < 10000 ? std::nullopt : expiryMonth(issued, ugc);
+  if (!month) return headingPlus12(issued);
+  return withDay(issued, *month, ugc);
 }
 
 // ---------------------------------------------------------------------------
@@ -1307,6 +1336,116 @@ class Keywords {
   std::array<int, kExtraCount> extra_{};
 };
 
+// The VTEC phenomena by their two letters, as the NWS names them, for the
+// products whose codes no row of the table names.
+struct Phenomenon {
+  const char code[3];
+  const char* name;
+};
+const Phenomenon kPhenomena[] = {
+    {"AF", "Ashfall"},
+    {"AS", "Air Stagnation"},
+    {"BH", "Beach Hazards"},
+    {"BS", "Blowing Snow"},
+    {"BW", "Brisk Wind"},
+    {"BZ", "Blizzard"},
+    {"CF", "Coastal Flood"},
+    {"CW", "Cold Weather"},
+    {"DF", "Debris Flow"},
+    {"DS", "Dust Storm"},
+    {"DU", "Blowing Dust"},
+    {"EC", "Extreme Cold"},
+    {"EH", "Excessive Heat"},
+    {"EW", "Extreme Wind"},
+    {"FA", "Areal Flood"},
+    {"FF", "Flash Flood"},
+    {"FG", "Dense Fog"},
+    {"FL", "Flood"},
+    {"FR", "Frost"},
+    {"FW", "Fire Weather"},
+    {"FZ", "Freeze"},
+    {"GL", "Gale"},
+    {"HF", "Hurricane Force Wind"},
+    {"HI", "Inland Hurricane"},
+    {"HS", "Heavy Snow"},
+    {"HT", "Heat"},
+    {"HU", "Hurricane"},
+    {"HW", "High Wind"},
+    {"HY", "Hydrologic"},
+    {"HZ", "Hard Freeze"},
+    {"IP", "Sleet"},
+    {"IS", "Ice Storm"},
+    {"LB", "Lake Effect Snow and Blowing Snow"},
+    {"LE", "Lake Effect Snow"},
+    {"LO", "Low Water"},
+    {"LS", "Lakeshore Flood"},
+    {"LW", "Lake Wind"},
+    {"MA", "Marine"},
+    {"MF", "Dense Fog"},
+    {"MH", "Ashfall"},
+    {"MS", "Dense Smoke"},
+    {"RB", "Small Craft for Rough Bar"},
+    {"RP", "Rip Current"},
+    {"SB", "Snow and Blowing Snow"},
+    {"SC", "Small Craft"},
+    {"SE", "Hazardous Seas"},
+    {"SI", "Small Craft for Winds"},
+    {"SM", "Dense Smoke"},
+    {"SN", "Snow"},
+    {"SQ", "Snow Squall"},
+    {"SR", "Storm"},
+    {"SS", "Storm Surge"},
+    {"SU", "High Surf"},
+    {"SV", "Severe Thunderstorm"},
+    {"SW", "Small Craft for Hazardous Seas"},
+    {"TI", "Inland Tropical Storm"},
+    {"TO", "Tornado"},
+    {"TR", "Tropical Storm"},
+    {"TS", "Tsunami"},
+    {"TY", "Typhoon"},
+    {"UP", "Heavy Freezing Spray"},
+    {"WC", "Wind Chill"},
+    {"WI", "Wind"},
+    {"WS", "Winter Storm"},
+    {"WW", "Winter Weather"},
+    {"XH", "Extreme Heat"},
+    {"ZF", "Freezing Fog"},
+    {"ZR", "Freezing Rain"},
+};
+
+// The significances a grid row is made for: their word, colours and kind of new product.
+struct Significance {
+  char code;
+  const char* word;
+  int back, fore;
+  uint8_t newKind;
+};
+const Significance kSignificances[] = {
+    {'W', "Warning", Rgb(255, 176, 255), K, kNewWarning},
+    {'A', "Watch", Rgb(224, 192, 224), K, kNewWatch},
+    {'Y', "Advisory", Rgb(255, 255, 176), K, kNewAdvisory},
+    {'S', "Statement", Rgb(128, 128, 128), W, kNewStatement},
+};
+
+// The kind a VTEC code names by itself ("SQ.W": "Snow Squall Warning"), for
+// a phenomenon the NWS names and a significance of a warning, watch,
+// advisory or statement; false for any other code.
+bool KindOfVtec(uint32_t key, Kind& kind) {
+  const char phenomenon[3] = {char(key & 0xFF), char(key >> 8 & 0xFF), '\0'};
+  const char significance = char(key >> 16 & 0xFF);
+  const Phenomenon* p = std::find_if(std::begin(kPhenomena), std::end(kPhenomena), [&](const Phenomenon& e) {
+    return e.code[0] == phenomenon[0] && e.code[1] == phenomenon[1];
+  });
+  const Significance* s = std::find_if(std::begin(kSignificances), std::end(kSignificances),
+                                       [&](const Significance& e) { return e.code == significance; });
+  if (p == std::end(kPhenomena) || s == std::end(kSignificances)) return false;
+  kind.displayName = QLatin1String(p->name) + QLatin1Char(' ') + QLatin1String(s->word);
+  kind.back = s->back;
+  kind.fore = s->fore;
+  kind.newKinds |= s->newKind;
+  return true;
+}
+
 // The product's title lines in upper case: the lines before the issuing
 // office's "National Weather Service" line (at most the first eight lines).
 std::string TitleLines(std::string_view text) {
@@ -1406,6 +1545,10 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
     kind.label = QStringLiteral("CHK");
     kind.back = kPlainBack;
     kind.fore = kPlainFore;
+    // A kind the table lacks that the product's own VTEC code names: its
+    // name, and the colours of its significance.
+    for (uint32_t key : vtec)
+      if (KindOfVtec(key, kind)) break;
   } else {
     const size_t row = size_t(match - kRows);
     QString name = kw.Name(row);

@@ -35,29 +35,45 @@ void SetWorkFileAside(const QString& work) {
   if (!QFile::rename(work, bak)) QFile::remove(work);
 }
 
-void WriteWorkFile(const QString& work, const QByteArray& text) {
+// Writes the work file; one that cannot be written whole (a full disk) is
+// not left behind empty or cut.  False, with why, on a failure.
+bool WriteWorkFile(const QString& work, const QByteArray& text, QString* why) {
   QFile file(work);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     QDir().mkpath(QFileInfo(work).absolutePath());
     file.setFileName(work);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      *why = QStringLiteral("cannot create ") + work + QStringLiteral(": ") + file.errorString();
+      return false;
+    }
   }
-  file.write(text);
+  if (file.write(text) == text.size() && file.flush()) return true;
+  *why = QStringLiteral("cannot write ") + work + QStringLiteral(": ") + file.errorString();
+  file.close();
+  QFile::remove(work);
+  return false;
 }
 
-// Writes a kept file of the store; a failure ends the check's walk.  The
-// folder is synced once the row's files are written.
-void WriteKept(const QString& path, const QByteArray& bytes, bool* wrote) {
-  if (!WriteStoreFile(path, bytes)) throw CheckFault{75, QStringLiteral("Path/File access error: ") + path};
-  *wrote = true;
-}
-
-// Syncs the store's folder when a row wrote into it, whichever way the row ends.
-struct FolderSync {
+// The kept files of one row: written whole, and the folder synced once the
+// row's files are written, whichever way the row ends.  A file that cannot
+// be written takes the row's files out of the store again, so that the next
+// check takes the product in anew, and ends the check's walk.
+struct KeptFiles {
   QString folder;
-  bool wrote = false;
-  ~FolderSync() {
-    if (wrote) platform::syncFolder(folder);
+  CheckRun& run;
+  QStringList written;
+  void Write(const QString& path, const QByteArray& bytes) {
+    QString why;
+    if (!WriteStoreFile(path, bytes, &why)) {
+      for (const QString& file : written) QFile::remove(file);
+      if (why.isEmpty()) why = QStringLiteral("cannot write ") + path;
+      if (run.writeFailure.isEmpty()) run.writeFailure = why;
+      throw CheckFault{75, QStringLiteral("Path/File access error: ") + why};
+    }
+    written << path;
+  }
+  ~KeptFiles() {
+    if (!written.isEmpty()) platform::syncFolder(folder);
   }
 };
 
@@ -200,9 +216,12 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
           *end = RowOutcome::EndCheck;
           co_return std::nullopt;
         case DownloadStatus::Timeout:
+        case DownloadStatus::ConnectFailed:
+          // The server is out of reach: the next products would fail the same way.
           *end = RowOutcome::EndWalk;
           co_return std::nullopt;
         default:
+          // A product the server lacks (or answers with an error page) is only skipped.
           co_return std::nullopt;
       }
     }
@@ -227,11 +246,14 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   }
   // The work file, and the previous product's as tempwarn.bak (rewritten
   // in place: the check writes them for every product).
+  QString why;
+  bool workWritten = true;
   if (lastWork_)
-    WriteWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_);
+    workWritten = WriteWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
   else
     SetWorkFileAside(workFile_);
-  WriteWorkFile(workFile_, product.text);
+  if (workWritten) workWritten = WriteWorkFile(workFile_, product.text, &why);
+  if (!workWritten && run_.writeFailure.isEmpty()) run_.writeFailure = why;
   lastWork_ = product.text;
 
   // Expiry, kind, store.
@@ -248,7 +270,13 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   if (found == StoreResult::Duplicate) co_return RowOutcome::Next;
   if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
   const QString issue = StampText(issueStamp);
-  FolderSync sync{warningsFolder_};
+  KeptFiles kept{warningsFolder_, run_, {}};
+  // What the product ends of its events' earlier warnings, whatever becomes of its parts.
+  for (const decoder::Segment& segment : product.segments.parts) {
+    const QByteArray partText = product.segments.PartText(segment);
+    AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issueStamp,
+                      run_.endings);
+  }
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
   if (label == QLatin1String("SVA") && *j == 3) {
@@ -274,7 +302,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     QStringList codes = product.ugc.codes;
     const bool matched = matcher_.Match(codes);
     if (!matched || productExpiry <= run_.utcNow) co_return RowOutcome::Next;
-    WriteKept(stored, product.text, &sync.wrote);
+    kept.Write(stored, product.text);
     MatchedPart part = base;
     part.file = stored;
     part.currentExpiry = productExpiry;
@@ -289,7 +317,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
 
   // Cut into parts: the whole product stays in the store, for later copies
   // to be compared with.
-  WriteKept(stored, product.text, &sync.wrote);
+  kept.Write(stored, product.text);
   const int partCount = int(segments.size());
   for (int k = 1; k <= partCount; ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
@@ -312,7 +340,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     const bool matched = matcher_.Match(codes);
     if (!matched || currentExpiry <= run_.utcNow) continue;
     const QByteArray fileText = product.segments.FileText(segment);
-    WriteKept(current, fileText, &sync.wrote);
+    kept.Write(current, fileText);
     MatchedPart part = base;
     part.file = current;
     part.currentExpiry = currentExpiry;
@@ -344,6 +372,7 @@ QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QString states, bool
     row.EnglishExpire = part.englishExpire;
     row.FG = QString::number(fore);
     row.BG = QString::number(back);
+    row.Codes = part.codes;
     IncomingWarningList.push_back(std::move(row));
     part.listed = true;
     run_.newRow = true;

@@ -17,6 +17,7 @@
 #include "platform/download_result.h"
 #include "shell/location_set.h"
 #include "warnings/bulletin_download.h"
+#include "warnings/event_endings.h"
 #include "warnings/time_stamps.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_alerts.h"
@@ -90,7 +91,7 @@ enum class ProductSource {
 // What one row's intake means for the check's walk.
 enum class RowOutcome {
   Next,       // go on with the next row
-  EndWalk,    // the backup server timed out: the walk ends, the closing steps run
+  EndWalk,    // the backup server timed out or cannot be reached: the walk ends on the error path
   EndCheck,   // no connection: the check ends at once
   Cancelled,  // the program is closing
 };
@@ -102,6 +103,8 @@ struct CheckRun {
   bool newRow = false;         // a part was listed
   NewProductFlags newKinds{};  // the kinds of the products and parts taken in
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
+  EventEndings endings;   // the counties and zones this run's products ended
+  QString writeFailure;  // the first file of the run that could not be written, and why
 };
 
 class ProductIntake {

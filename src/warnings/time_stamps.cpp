@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "shell/program_exit.h"
+#include "shell/program_state.h"
 
 namespace {
 
@@ -213,10 +214,16 @@ QString FormatStampLocal(const QString& stamp, bool convertFromUtc) {
 }
 
 void RefuseZoneEastOfUtc() {
+  // Once: every stamp shown while the message waits for its click, or after
+  // it while the program ends, says nothing more.
+  static bool refusing = false;
+  if (refusing || gExiting) return;
+  refusing = true;
   platform::showMessage(QStringLiteral("According to your computer's regional settings, this program will not work. "
                                        "This program is for persons in North America Only. "),
                         QStringLiteral("Galecrest Error"), platform::MsgIcon::Information);
   UnloadMainWindow();
+  refusing = false;
 }
 
 QString LocalClockStampText() { return platform::clock().nowLocal().toString(QStringLiteral("yyyyMMddHHmm")); }

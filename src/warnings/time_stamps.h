@@ -34,7 +34,9 @@ bool IsDaylightTime();
 // and daylight saving: "UTC", "EST", "CDT" ...; none at 1 or 2 hours west.
 QString ZoneAbbreviation(int offset, bool daylightTime);
 // A computer east of UTC: the message that the program is for North
-// America only, and the main window unloaded.
+// America only, and the main window unloaded, which ends the program.  The
+// message shows once: not again while it waits for its click nor once the
+// program is ending.
 void RefuseZoneEastOfUtc();
 
 // A local stamp (the clock as yyyymmddhhnn) as UTC, with the current offset.

@@ -56,6 +56,10 @@ QString Caption(const QString& what, int percent) {
 // Why the walk stopped before its end.
 enum class Interrupt { None, Stop, Download, Fault };
 
+// Whether the message that the disk cannot be written was shown for the
+// failed checks since the last one that wrote what it had to.
+bool gWriteFailureShown = false;
+
 }  // namespace
 
 void SetWarningCommandsEnabled(bool enabled) {
@@ -152,7 +156,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         }
         run.downloadResult = DownloadStatus::Error;
         frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
-        const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked);
+        const DownloadStatus result =
+            co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {}, &run.writeFailure);
         if (result == DownloadStatus::Cancelled || closing()) co_return CheckEnd::Cancelled;
         run.downloadResult = result;
         if (result == DownloadStatus::NoNet) {
@@ -212,8 +217,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
               noConnection();
               co_return CheckEnd::NoConnection;
             }
-            if (outcome == RowOutcome::EndWalk) {
-              run.downloadResult = DownloadStatus::Timeout;
+            if (outcome == RowOutcome::EndWalk) {  // the intake left "timeout" or "cfailed"
               interrupt = Interrupt::Download;
               break;
             }
@@ -242,6 +246,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::Timeout) {
+      LogEvent(QStringLiteral("GetWARN"), 35761,
+               QStringLiteral("Connection to server timed out. Server:") + gServerURLs[0].right(8));
       frame.SetStatus(QStringLiteral("Server timed out...changing servers."));
     } else if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::ConnectFailed) {
       frame.SetStatus(QStringLiteral("Unable to connect to server."));
@@ -270,9 +276,14 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     gStopRequested = false;
   }
 
-  // The closing steps, once whatever happens in them.
+  // The closing steps, once whatever happens in them.  A check that could
+  // not reach the server or write its files is no update: the status line
+  // keeps saying why and "Last Updated" keeps its time.
+  const bool failed = interrupt == Interrupt::Download || !run.writeFailure.isEmpty();
   try {
-    RebuildActiveList(CurrentUtcStamp());
+    // The rows of places no longer chosen go.
+    MatchListsToLocations(gLocationSet);
+    RebuildActiveList(CurrentUtcStamp(), run.endings);
     frame.RestoreCaption();
     if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);
     const QString status = NewProductsStatus(run.newRow, run.newKinds);
@@ -281,11 +292,23 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         if (frame.IsMinimized()) frame.StartFlashing();
         frame.ShowBulletins();
       }
-      frame.SetStatus(status);
+      if (!failed) frame.SetStatus(status);
     }
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
-    frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
+    if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
+    if (!run.writeFailure.isEmpty()) {
+      frame.SetStatus(QStringLiteral("Unable to write to disk: ") + run.writeFailure);
+      // Said in a message once for a run of failed checks.
+      if (!gWriteFailureShown)
+        platform::showMessageModeless(
+            QStringLiteral("Galecrest cannot write to the disk (") + run.writeFailure +
+                QStringLiteral("). New warnings cannot be stored until there is room on the disk again."),
+            QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+      gWriteFailureShown = true;
+    } else if (interrupt == Interrupt::None) {
+      gWriteFailureShown = false;
+    }
     if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
       frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
     co_await Alerts().CheckBookmarks();

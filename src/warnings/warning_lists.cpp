@@ -5,8 +5,11 @@
 
 #include "platform/text_file.h"
 #include "shell/main_frame.h"
+#include "shell/program_state.h"
 #include "warnings/active_warnings_model.h"
+#include "warnings/event_endings.h"
 #include "warnings/product_expiry.h"
+#include "warnings/product_intake.h"
 #include "warnings/warnings_store.h"
 
 WarningList ActiveWarningList;
@@ -38,13 +41,17 @@ void SetWarningsView(WarningsView* view) {
 QStringList CurrentStormReports(Stamp utcNow) {
   QStringList files;
   QDir dir(WarningsFolder());
+  const LocationMatcher matcher(gLocationSet);
   for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name)) {
     const QString path = dir.filePath(name);
-    if (GetProductExpiry(path) <= utcNow) {
+    const ProductExpiry read = ReadProductExpiry(path);
+    if (read.expiry <= utcNow) {
       QFile::remove(path);
       continue;
     }
-    files << path;
+    // A report for places the user does not watch is not shown.
+    QStringList codes = read.ugc.codes;
+    if (matcher.Match(codes)) files << path;
   }
   return files;
 }
@@ -60,7 +67,9 @@ QString StormReportPanelText(const QStringList& files) {
   return panel;
 }
 
-void RebuildActiveList(Stamp utcNow) {
+void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}); }
+
+void RebuildActiveList(Stamp utcNow, const EventEndings& endings) {
   // Surviving rows of the active list follow the rows of this run.
   for (const WarningRow& row : ActiveWarningList) {
     bool ok = false;
@@ -73,6 +82,7 @@ void RebuildActiveList(Stamp utcNow) {
     if (!text) continue;  // the file is gone
     if (!text->contains("LSR")) IncomingWarningList.push_back(row);
   }
+  ApplyEventEndings(IncomingWarningList, endings);
   const bool any = !IncomingWarningList.empty();
   ActiveWarningsModel::Instance().Replace(std::move(IncomingWarningList));
   IncomingWarningList.clear();

@@ -10,6 +10,8 @@
 
 #include "warnings/time_stamps.h"
 
+struct EventEnding;
+
 struct WarningRow {
   QString Filename;       // full path of the stored part file in warnings/
   QString WarningType;    // display name with its action suffix
@@ -19,6 +21,7 @@ struct WarningRow {
   QString Area;           // the matched counties or zones
   QString FG;             // text colour, decimal
   QString BG;             // background colour, decimal
+  QStringList Codes;      // the matched codes that Area names, in its order (not shown)
 
   bool operator==(const WarningRow&) const = default;
 };
@@ -44,12 +47,16 @@ void SetWarningsView(WarningsView* view);
 // The end-of-run rebuild: the still-valid rows of the active list are
 // carried over behind the incoming rows (expired ones lose their file, rows
 // whose file is gone are dropped, storm reports are not listed), the
-// incoming list becomes the active one and the grid shows it, the tray
-// picture tells whether warnings are active, and the storm-report panel
-// shows the reports still valid (expired ones deleted).
+// counties and zones that the run's products ended are taken off the rows
+// of their events (event_endings.h), the incoming list becomes the active
+// one and the grid shows it, the tray picture tells whether warnings are
+// active, and the storm-report panel shows the reports still valid that
+// concern the user (expired ones deleted).
+void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings);
 void RebuildActiveList(Stamp utcNow);
 
-// "*LSR*.TXT" files of warnings/ that are still valid, deleting the expired.
+// "*LSR*.TXT" files of warnings/ that are still valid and concern the
+// user's locations (or name no place), deleting the expired.
 QStringList CurrentStormReports(Stamp utcNow);
 
 // The storm-report panel: each report's text followed by a line of 70

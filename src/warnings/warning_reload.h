@@ -13,3 +13,14 @@ void ReloadStoredWarnings();
 // The reload of the named files of warnings/, for the start-up's walk.  A
 // file that cannot be read is logged and skipped.
 void ReloadStoredWarningFiles(const QStringList& names);
+
+struct LocationSet;
+
+// The active list matched again against the user's locations, the way the
+// reload matches stored parts, when they are no longer those the list was
+// last matched against (the reload and every check note them): a row whose
+// part concerns none of them is dropped and its file deleted, the others
+// keep their files and have their areas named anew from the codes that
+// still match; the storm reports' parts likewise.  Nothing is alerted.
+// True when the list was matched again.
+bool MatchListsToLocations(const LocationSet& locations);

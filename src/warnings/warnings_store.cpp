@@ -22,13 +22,17 @@ bool ReadBytes(const QString& path, QByteArray* out) {
 
 // Writes a file whole: aside first, then renamed into place.  A missing
 // folder is created and the write repeated.
-bool WriteWhole(const QString& path, const QByteArray& bytes, bool syncFolder = true) {
+bool WriteWhole(const QString& path, const QByteArray& bytes, bool syncFolder = true, QString* why = nullptr) {
   const QString folder = QFileInfo(path).absolutePath();
   const QString aside = folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".part");
-  if (platform::replaceFileAtomically(path, aside, bytes, nullptr, syncFolder)) return true;
+  if (platform::replaceFileAtomically(path, aside, bytes, why, syncFolder)) return true;
   QFile::remove(aside);
-  if (QFileInfo(folder).isDir() || !QDir().mkpath(folder)) return false;
-  if (platform::replaceFileAtomically(path, aside, bytes, nullptr, syncFolder)) return true;
+  if (QFileInfo(folder).isDir()) return false;
+  if (!QDir().mkpath(folder)) {
+    if (why) *why = QStringLiteral("cannot create ") + folder;
+    return false;
+  }
+  if (platform::replaceFileAtomically(path, aside, bytes, why, syncFolder)) return true;
   QFile::remove(aside);
   return false;
 }
@@ -69,7 +73,9 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
   }
 }
 
-bool WriteStoreFile(const QString& path, const QByteArray& bytes) { return WriteWhole(path, bytes, false); }
+bool WriteStoreFile(const QString& path, const QByteArray& bytes, QString* why) {
+  return WriteWhole(path, bytes, false, why);
+}
 
 StoreResult FileExists(const QString& fileName, QString* suffix) {
   if (suffix) suffix->clear();

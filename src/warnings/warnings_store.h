@@ -39,9 +39,9 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
                           QString* suffix = nullptr);
 
 // Writes a file of the store whole or not at all (the folder is made when
-// missing).  The caller makes the names durable with platform::syncFolder
-// once it has written a product's files.
-bool WriteStoreFile(const QString& path, const QByteArray& bytes);
+// missing); why receives what failed.  The caller makes the names durable
+// with platform::syncFolder once it has written a product's files.
+bool WriteStoreFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Cuts a stored file into part files, one per segment ending in a "$$"
 // line.  A file without segments gives none (and counts as written).

@@ -14,12 +14,20 @@
 
 #include <QCoroTimer>
 
+#include "config/alarm_table.h"
 #include "map/rapidcast_summary.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "shell/neighbours.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/tasks.h"
+#include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
+#include "warnings/active_warnings_model.h"
+#include "warnings/warning_check.h"
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -461,6 +469,59 @@ TEST_F(RapidcastSummaryTest, RunWaitsForTheUpload) {
   EXPECT_EQ(view.panel2, QStringLiteral("Last Updated: 9:05 PM"));
   EXPECT_TRUE(view.enabled);
   EXPECT_EQ(view.events.mid(view.events.size() - 3), QStringList({"stop", "start", "enable"}));
+}
+
+// The summary that follows a warning check of real products moved to now:
+// Iowa's tornado warning for Marshall and Story counties (event 0043), then
+// the statement that cancels it for Story and continues it for Marshall.
+// The summary no longer says the warning is in effect for Story.
+TEST_F(RapidcastSummaryTest, ACancelledCountyLeavesTheSummary) {
+  using testing_support::ProductServer;
+  ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+  ProductServer server;
+  ASSERT_TRUE(server.LoadCatalogue(env.home() + "/galecrest.ini"));
+  qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
+  gLocationSet = LocationSet{};
+  gLocationSet.offices = {"KDMX"};
+  gLocationSet.officeCounts = {"1"};
+  gLocationSet.states = {"IA"};
+  gLocationSet.stateCounts = {"2"};
+  gLocationSet.countyCodes = {"IAC127", "IAC169"};
+  OptionsForTests().dataSource = DataSource::Internet;
+  gServerURLs = {};
+  gStopRequested = gExiting = false;
+  ForgetLiveAlarmTable();
+  RunningTasks::Instance().Reset();
+  ActiveWarningsModel::Instance().Replace({});
+  WarningTransferControl inet;
+
+  QDateTime now = QDateTime::currentDateTimeUtc();
+  now.setTime(QTime(now.time().hour(), now.time().minute()));
+  auto checkAt = [&](const QDateTime& when) {
+    clock.set(when);
+    server.SetClockOffsetMinutes(int(QDateTime::currentDateTimeUtc().secsTo(when) / 60));
+    EXPECT_EQ(testing_support::Await(RunWarningCheck(inet), 60000), CheckEnd::Finished);
+  };
+  const QString fixtures = QStringLiteral(GALECREST_WARNING_FIXTURES "/");
+  server.AddProduct("TORDMXIA", ProductServer::ShiftProduct(readFile(fixtures + "TORDMX_201807192054.txt"), now));
+  checkAt(now);
+  Run(ActiveWarningList);
+  EXPECT_TRUE(Summary().contains("for the following counties...Marshall, Story...")) << Summary().toStdString();
+
+  const QDateTime later = now.addSecs(11 * 60);
+  server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(readFile(fixtures + "SVSDMX_201807192105.txt"), later));
+  checkAt(later);
+  Run(ActiveWarningList);
+  const QByteArray published = Summary();
+  EXPECT_FALSE(published.contains("Story")) << published.toStdString();
+  EXPECT_EQ(published.count("A Tornado Warning remains in effect until "), 2) << published.toStdString();
+  EXPECT_EQ(published.count(" for Marshall County..."), 2) << published.toStdString();
+
+  ActiveWarningsModel::Instance().Replace({});
+  RunningTasks::Instance().Reset();
+  qunsetenv("GALECREST_PRIMARY_SERVER");
+  qunsetenv("GALECREST_BACKUP_SERVER");
 }
 
 }  // namespace

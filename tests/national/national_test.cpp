@@ -127,7 +127,9 @@ class CycleTest : public ::testing::Test {
                     {"SWODY1US", "SWODY1_201804031740.txt"}, {"SWODY2US", "SWODY2_201803311714.txt"},
                     {"SWODY3US", "SWODY3_201803290708.txt"}, {"PWOWNSUS", "PTSDY2_202103250601.txt"},
                     {"STAHRYUS", "STADTS_202311061215.txt"}};
-    for (const auto& p : products) server.AddProduct("KSPC", p.id, ProductServer::ShiftProduct(Fixture(p.file), kNow));
+    // Moved to now with their valid periods, so that each is current.
+    for (const auto& p : products)
+      server.AddProduct("KSPC", p.id, ProductServer::ShiftNationalProduct(Fixture(p.file), kNow));
   }
   QStringList Stored(const char* folder) const {
     return QDir(platform::programPath(folder)).entryList(QDir::Files, QDir::Name);
@@ -225,6 +227,36 @@ TEST_F(CycleTest, AnExpiredDayThreeOutlookAlertsOncePerSession) {
   };
   for (int run = 0; run < 3; ++run) Await(TextCycles::Instance().SPCTDL(), 60000);
   EXPECT_EQ(steps.calls.filter("alerts").size(), 1) << steps.calls.join("\n").toStdString();
+}
+
+// The names of the stored products are kept in Incoming/ across the
+// program's runs; a completed run forgets those it no longer finds.
+TEST_F(CycleTest, TheStoredNamesOutliveANewStartWhileTheProductIsServed) {
+  server.AddProduct("KSPC", "SWODY3US",
+                    ProductServer::ShiftProduct(Fixture("SWODY3_201803290708.txt"), kNow.addDays(-2)));
+  Check({7});
+  steps.purge = [this] {
+    for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
+  };
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  ASSERT_EQ(steps.calls.filter("alerts").size(), 1);
+  const QByteArray kept = readFile(StoredListPath(Group::National));
+  EXPECT_EQ(kept, "202612121030SWODY3.TXT\r\n");
+
+  TextCycles::Instance().StartAnew();
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(steps.calls.filter("alerts").size(), 1) << "not new after a new start";
+
+  // No longer served: forgotten; served again later, it is new.
+  server.RemoveProduct("SWODY3US");
+  QFile::remove(platform::programPath("Incoming/SWODY3US.txt"));
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(readFile(StoredListPath(Group::National)), "");
+  server.AddProduct("KSPC", "SWODY3US",
+                    ProductServer::ShiftProduct(Fixture("SWODY3_201803290708.txt"), kNow.addDays(-2)));
+  TextCycles::Instance().StartAnew();
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(steps.calls.filter("alerts").size(), 2);
 }
 
 TEST_F(CycleTest, ATropicalRunNamesByExpiryAndWeighsItsProgress) {

@@ -18,26 +18,13 @@
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
+#include "support/x_program.h"
 
 using testing_support::readFile;
+using testing_support::WaitForLine;
 using testing_support::writeFile;
 
 namespace {
-
-// Reads a process's channel until a line holding the text appears; the
-// line, or nothing when the deadline passed or the process ended first.
-std::optional<QByteArray> WaitForLine(QProcess& process, QProcess::ProcessChannel channel, const QByteArray& text,
-                                      QByteArray& seen, int deadlineMs = 25000) {
-  QDeadlineTimer deadline(deadlineMs);
-  process.setReadChannel(channel);
-  while (true) {
-    seen += process.readAll();
-    for (const QByteArray& line : seen.split('\n'))
-      if (line.contains(text)) return line;
-    if (deadline.hasExpired() || process.state() != QProcess::Running) return std::nullopt;
-    process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
-  }
-}
 
 class RootProgram : public ::testing::Test {
  protected:
@@ -50,24 +37,9 @@ class RootProgram : public ::testing::Test {
     ASSERT_TRUE(tools.isValid());
   }
   void TearDown() override {
-    for (QProcess* p : {&program, &xserver}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      p->kill();
-      p->waitForFinished(10000);
-    }
-  }
-
-  // An X server of the test's own, 1366 x 768; its display, e.g. ":5".
-  QString StartXServer() {
-    xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
-    if (!xserver.waitForStarted()) return QString();
-    QDeadlineTimer deadline(15000);
-    QByteArray out;
-    while (!out.contains('\n') && !deadline.hasExpired() && xserver.state() == QProcess::Running) {
-      xserver.waitForReadyRead(200);
-      out += xserver.readAllStandardOutput();
-    }
-    return out.contains('\n') ? ":" + QString::fromLatin1(out.trimmed()) : QString();
+    if (program.state() == QProcess::NotRunning) return;
+    program.kill();
+    program.waitForFinished(10000);
   }
 
   // The desktop's opener, xdg-open, as a stand-in that records its argument.
@@ -82,12 +54,12 @@ class RootProgram : public ::testing::Test {
 
   testing_support::ScopedProgramEnv env;
   QTemporaryDir tools;
-  QProcess xserver;
+  testing_support::XServer xserver;
   QProcess program;
 };
 
 TEST_F(RootProgram, ARadarSiteClickLeavesTheProgramRunningAndHandsThePageToTheDesktop) {
-  const QString display = StartXServer();
+  const QString display = xserver.Start();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -152,7 +152,9 @@ TEST_F(ShutdownRoadTest, PurgesGifsAndHourlyProductsOnly) {
   QStringList left;
   for (const char* f : files)
     if (QFile::exists(platform::programPath(f))) left << f;
-  EXPECT_EQ(left, QStringList({"national/SWODY1.TXT", "national/day1.png", "tropical/notes.doc"}));
+  EXPECT_EQ(left,
+            QStringList({"national/SWODY1.TXT", "national/day1.png", "tropical/TCPAT1.TXT", "tropical/notes.doc"}))
+      << "the stored national and tropical texts stay for the next run";
 }
 
 }  // namespace

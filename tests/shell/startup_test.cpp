@@ -56,6 +56,7 @@ struct RecordingHost : StartupHost {
     calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray) + (maximised ? " maximised" : "");
   }
   void LoadWarnings() override { calls << "LoadWarnings"; }
+  void LoadStoredProducts() override { calls << "LoadStoredProducts"; }
   void GetWarnings() override { calls << "GetWarnings"; }
   void OpenEmwinAndStart() override { calls << "OpenEmwinAndStart"; }
   void StartPollingTimers() override { calls << "StartPollingTimers"; }
@@ -166,10 +167,12 @@ TEST_F(StartupTest, OldProductsGoAndAnUpgradeEmptiesTheStores) {
     ASSERT_EQ(startup.Main(), StartupSequence::Outcome::Continue) << c.stored;
     EXPECT_EQ(QFile::exists(platform::programPath("Incoming/KOUN.zip")), !c.emptied) << c.stored;
     EXPECT_EQ(QFile::exists(platform::programPath("warnings/201105121530LOTTOR.TXT")), !c.emptied) << c.stored;
-    for (const char* gone : {"national/SWODY1.TXT", "national/day1.gif", "national/day1.png", "tropical/TCPAT1.TXT",
-                             "hourly/RWROK.TXT", "galecrest.log"})
+    for (const char* gone : {"national/day1.gif", "national/day1.png", "hourly/RWROK.TXT", "galecrest.log"})
       EXPECT_FALSE(QFile::exists(platform::programPath(gone))) << gone;
-    EXPECT_TRUE(QFile::exists(platform::programPath("national/keep.doc")));
+    // The national and tropical text products are the national service's
+    // (LoadStoredProducts): those still valid are kept from run to run.
+    for (const char* kept : {"national/keep.doc", "national/SWODY1.TXT", "tropical/TCPAT1.TXT"})
+      EXPECT_TRUE(QFile::exists(platform::programPath(kept))) << kept;
     EXPECT_EQ(Get("Version"), "4200");
   }
 }
@@ -186,10 +189,48 @@ TEST_F(StartupTest, TheOrderedStartUpRunsItsStepsInOrder) {
       QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow", "OpenRapidcast", "OpenMap",
                    "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize and configure "
                    "Galecrest for your needs.",
-                   "RefreshPanel 0", "ApplyWindowMode 0 1", "LoadWarnings", "GetWarnings", "OpenEmwinAndStart",
-                   "StartPollingTimers", "UnloadSplash"}));
+                   "RefreshPanel 0", "ApplyWindowMode 0 1", "LoadWarnings", "LoadStoredProducts", "GetWarnings",
+                   "OpenEmwinAndStart", "StartPollingTimers", "UnloadSplash"}));
   EXPECT_TRUE(gMapUploadEnabled);
   for (const char* f : {"temp", "archive", "bookmarks"}) EXPECT_TRUE(QFileInfo(platform::programPath(f)).isDir()) << f;
+}
+
+// The windows shown paint before the stored warnings are reloaded (which
+// with a full store takes a while): the reload, the first check and what
+// follows them wait for the host's word that the windows have painted.
+TEST_F(StartupTest, TheReloadWaitsUntilTheWindowsHavePainted) {
+  struct PaintingHost : RecordingHost {
+    std::function<void()> painted;
+    void WhenWindowsPainted(std::function<void()> next) override {
+      calls << "WhenWindowsPainted";
+      painted = std::move(next);
+    }
+  } painting;
+  painting.program = {true, false, false};
+  StartupSequence s(painting, settings);
+  bool done = false;
+  s.OrderedStartup([&] { done = true; });
+  EXPECT_EQ(painting.calls, QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow",
+                                         "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize "
+                                         "and configure Galecrest for your needs.",
+                                         "RefreshPanel 0", "ApplyWindowMode 0 0", "WhenWindowsPainted"}));
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(painting.painted);
+  painting.calls.clear();
+  painting.painted();
+  EXPECT_EQ(painting.calls,
+            QStringList({"LoadWarnings", "LoadStoredProducts", "GetWarnings", "StartPollingTimers", "UnloadSplash"}));
+  EXPECT_TRUE(done);
+
+  // An exit begun while the windows painted: nothing more is started.
+  painting.calls.clear();
+  s.OrderedStartup([&] { done = false; });
+  gExiting = true;
+  painting.calls.clear();
+  painting.painted();
+  gExiting = false;
+  EXPECT_EQ(painting.calls, QStringList({"UnloadSplash"}));
+  EXPECT_TRUE(done) << "the start-up did not say it runs";
 }
 
 TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {
@@ -198,8 +239,9 @@ TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {
   host.program = {false, true, false};
   host.panelLocation[0] = false;
   startup.OrderedStartup();
-  EXPECT_EQ(host.calls, QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow",
-                                     "ApplyWindowMode 1 0", "LoadWarnings", "StartPollingTimers", "UnloadSplash"}));
+  EXPECT_EQ(host.calls,
+            QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow", "ApplyWindowMode 1 0",
+                         "LoadWarnings", "LoadStoredProducts", "StartPollingTimers", "UnloadSplash"}));
   EXPECT_FALSE(gMapUploadEnabled);
 }
 

@@ -1,17 +1,32 @@
 // A user's hand inside the real program, for the process tests: loaded into
 // galecrest with LD_PRELOAD, it waits until the file named by
 // GALECREST_CLICK_DRIVER_GO appears (the test writes it once the program
-// runs), then clicks the "Graphical Data" tab on its tab bar, moves the
-// pointer over the radar map until the map's tip names a radar site and
-// clicks there.  It says what it did on standard error, one line each:
-//   click driver: clicked <site>
-//   click driver: the click returned
-// or "click driver: <what failed>".  The program itself is not changed.
+// runs), takes the command it holds and removes it, and waits for the
+// next.  It says what it did on standard error, one line each, or
+// "click driver: <what failed>".  The commands:
+//   click      clicks the "Graphical Data" tab on its tab bar, moves the
+//              pointer over the radar map until the map's tip names a radar
+//              site and clicks there:
+//                click driver: clicked <site>
+//                click driver: the click returned
+//   forecast <place>
+//              types the place into the forecast look-up box of the
+//              "Graphical Data" tab and presses Enter:
+//                click driver: looked up <place>
+//   rows       says how many rows the warnings grid lists:
+//                click driver: <n> rows listed
+// From the start it also watches the main window and says when it first
+// painted, with the rows its warnings grid listed then:
+//   click driver: the main window painted with <n> rows listed
+// The program itself is not changed.
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -44,18 +59,24 @@ std::optional<QPoint> FindSite(QLabel* map) {
   return std::nullopt;
 }
 
-void Drive() {
+// The "Graphical Data" tab, clicked on its tab bar; false when it did not open.
+bool OpenGraphicalTab(QWidget* onTab) {
   auto* tabs = FindControl<QTabWidget>("SSTab1");
-  auto* map = FindControl<QLabel>("imgRad");
-  if (!tabs || !map || !tabs->isVisible()) {
-    Say(QStringLiteral("the main window has no radar map"));
-    return;
-  }
+  if (!tabs || !onTab || !tabs->isVisible()) return false;
   QTabBar* bar = tabs->tabBar();
   for (int i = 0; i < bar->count(); ++i)
     if (bar->tabText(i) == QLatin1String("Graphical Data"))
       QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-  if (!map->isVisible()) {
+  return onTab->isVisible();
+}
+
+void ClickRadarSite() {
+  auto* map = FindControl<QLabel>("imgRad");
+  if (!map) {
+    Say(QStringLiteral("the main window has no radar map"));
+    return;
+  }
+  if (!OpenGraphicalTab(map)) {
     Say(QStringLiteral("the Graphical Data tab did not open"));
     return;
   }
@@ -69,16 +90,61 @@ void Drive() {
   Say(QStringLiteral("the click returned"));
 }
 
+void LookUpForecast(const QString& place) {
+  auto* box = FindControl<QLineEdit>("txtCityStateZip");
+  if (!box || !OpenGraphicalTab(box)) {
+    Say(QStringLiteral("the Graphical Data tab did not open"));
+    return;
+  }
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, place);
+  QTest::keyClick(box, Qt::Key_Return);
+  Say(QStringLiteral("looked up ") + place);
+}
+
+int ListedRows() {
+  auto* grid = FindControl<QTableView>("WarningGrid");
+  return grid && grid->model() ? grid->model()->rowCount() : -1;
+}
+
+void Drive(const QString& command) {
+  if (command == QLatin1String("click"))
+    ClickRadarSite();
+  else if (command.startsWith(QLatin1String("forecast ")))
+    LookUpForecast(command.mid(9));
+  else if (command == QLatin1String("rows"))
+    Say(QStringLiteral("%1 rows listed").arg(ListedRows()));
+  else
+    Say(QStringLiteral("unknown command ") + command);
+}
+
+// The main window's first paint (its own or one of its controls').
+class PaintWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window()->objectName() == QLatin1String("frmMain")) {
+      Say(QStringLiteral("the main window painted with %1 rows listed").arg(ListedRows()));
+      QCoreApplication::instance()->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
 void Start() {
   const QString go = qEnvironmentVariable("GALECREST_CLICK_DRIVER_GO");
   if (go.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  QCoreApplication::instance()->installEventFilter(new PaintWatch);
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(50);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, go] {
-    if (!QFile::exists(go)) return;
-    poll->stop();
-    poll->deleteLater();
-    Drive();
+  QObject::connect(poll, &QTimer::timeout, poll, [go] {
+    QFile file(go);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QString command = QString::fromUtf8(file.readAll()).trimmed();
+    file.remove();
+    Drive(command);
   });
   poll->start();
 }

@@ -989,7 +989,7 @@ void ProductServer::Write(QTcpSocket* socket, const QByteArray& method, const QS
   QByteArray header = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
                       "\r\nContent-Type: " + response.contentType +
                       "\r\nContent-Length: " + QByteArray::number(response.body.size());
-  if (!response.lastModified.isEmpty()) header += "\r\nLast-Modified: " + response.lastModified;
+  if (!response.lastModified.isEmpty() && !omitLastModified_) header += "\r\nLast-Modified: " + response.lastModified;
   if (response.status == 405) header += "\r\nAllow: GET, HEAD";
   header += "\r\nConnection: close\r\n\r\n";
   socket->write(header);

@@ -168,6 +168,9 @@ class ProductServer : public QObject {
   // --- faults and requests --------------------------------------------------
 
   void SetFault(const QString& path, Fault fault) { faults_.insert(path, fault); }
+  // Every reply without its Last-Modified, as a forwarding server that drops
+  // the header answers.
+  void SetOmitLastModified(bool omit) { omitLastModified_ = omit; }
   void ClearFault(const QString& path) { faults_.remove(path); }
   // Answers the held requests of a path normally; the fault stays.
   void Release(const QString& path);
@@ -220,6 +223,7 @@ class ProductServer : public QObject {
 
   QTcpServer server_;
   int clockOffsetMinutes_ = 0;
+  bool omitLastModified_ = false;
   bool shiftToNow_ = false;
   QSet<QString> catalogueOffices_;
   QList<QPair<QString, QString>> catalogue_;  // (identifier, office) in file order

@@ -55,11 +55,14 @@ int main(int argc, char** argv) {
                                        QStringLiteral("MINUTES"), QStringLiteral("0"));
   const QCommandLineOption shift(QStringLiteral("shift-to-now"),
                                  QStringLiteral("Rewrite the products' times to the current time."));
+  const QCommandLineOption noLastModified(
+      QStringLiteral("no-last-modified"),
+      QStringLiteral("Answer without Last-Modified headers, as a forwarding server that drops them."));
   const QCommandLineOption geo(QStringLiteral("geo"),
                                QStringLiteral("Folder of counties.csv and zones.csv for the map data (default: the "
                                               "folder geo beside the products folder)."),
                                QStringLiteral("DIR"));
-  parser.addOptions({products, catalogue, port, clockOffset, shift, geo});
+  parser.addOptions({products, catalogue, port, clockOffset, shift, noLastModified, geo});
   parser.process(app);
 
   bool portOk = false, offsetOk = false;
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
   const int centres = server.LoadCentres(geoFolder);
   server.SetClockOffsetMinutes(offset);
   server.SetShiftToNow(parser.isSet(shift));
+  server.SetOmitLastModified(parser.isSet(noLastModified));
 
   std::printf("Product server at %s\n", server.Url().toLatin1().constData());
   std::fflush(stdout);

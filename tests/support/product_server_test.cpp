@@ -263,6 +263,12 @@ TEST(ProductServer, LastModifiedChangesOnlyWithTheContent) {
   const Fetched changed = client.Get(url);
   EXPECT_GT(HttpDate(changed.lastModified), QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
   EXPECT_EQ(Unzip(changed.body)->keys(), QStringList({"SVRTSAOK.txt", "SVSTSAOK.txt"}));
+
+  // As a forwarding server that drops the header: the same bundle, no stamp.
+  server.SetOmitLastModified(true);
+  const Fetched forwarded = client.Get(url);
+  EXPECT_TRUE(forwarded.lastModified.isEmpty());
+  EXPECT_EQ(forwarded.body, changed.body);
 }
 
 TEST(ProductServer, Faults) {

@@ -4,7 +4,8 @@
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // for the web window's browser
+  // As in the program, nothing is set up for the web window's browser: its
+  // library starts the engine when the first page is shown.
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -64,6 +64,95 @@ class RecordingSound : public SoundOutput {
   bool works = true;
 };
 
+class RecordingCrawlers : public CrawlerWindows {
+ public:
+  void OpenCrawler(const CrawlerRequest& request) override { opened.push_back(request); }
+  std::vector<CrawlerRequest> opened;
+};
+
+// The alerts of a part as the check hands it over: the product normalised
+// and classified, stored in a file of its own, its row's cells as given.
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+    SetCrawlerWindows(&crawlers);
+    SetSoundOutput(&sound);
+    platform::setModelessMessageHandler(
+        [this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+  }
+  void TearDown() override {
+    SetCrawlerWindows(nullptr);
+    SetSoundOutput(nullptr);
+    platform::setModelessMessageHandler({});
+    ForgetLiveAlarmTable();
+  }
+  // Only the given cells of the row are "YES".
+  void Cells(int row, std::initializer_list<int> on) {
+    AlarmTable table;
+    ASSERT_TRUE(table.Load(env.home() + "/galecrest.cfg"));
+    for (int column : {kColCrawler, kColAudio, kColPrint, kColEmail, kColSave})
+      table.SetTextMatrix(kLocalGrid, row, column, std::find(on.begin(), on.end(), column) != on.end() ? "YES" : "NO");
+    ASSERT_TRUE(table.SaveAlarm(env.home() + "/galecrest.cfg", env.home() + "/temp.cfg"));
+    ForgetLiveAlarmTable();
+  }
+  MatchedPart Part(const char* fixture, const char* id, int row) {
+    const QByteArray raw = Fixture(fixture);
+    const QByteArray text = decoder::NormaliseText(std::string_view(raw.constData(), size_t(raw.size())));
+    const decoder::Kind kind = decoder::Classify(std::string_view(text.constData(), size_t(text.size())), id);
+    MatchedPart part;
+    part.file = env.root() + "/part.TXT";
+    EXPECT_TRUE(writeFile(part.file, text));
+    part.label = kind.label;
+    part.displayName = kind.displayName;
+    part.text = QString::fromLatin1(text);
+    part.alarmRow = row;
+    return part;
+  }
+  testing_support::ScopedProgramEnv env;
+  RecordingCrawlers crawlers;
+  RecordingSound sound;
+  QStringList messages;
+};
+
+// A severe thunderstorm warning's crawler scrolls its bullets, as a
+// tornado warning's does, not the heading block before them.
+TEST_F(DispatchTest, ASevereThunderstormWarningsCrawlerStartsAtItsFirstBullet) {
+  Cells(2, {kColCrawler});
+  for (const char* fixture : {"SVRBMX_201205312311.txt", "SVROUN_201505070521_RRA.txt"}) {
+    crawlers.opened.clear();
+    const MatchedPart part = Part(fixture, "SVR", 2);
+    ASSERT_EQ(part.displayName, "Severe Thunderstorm Warning") << fixture;
+    AlertDispatch dispatch;
+    Await(dispatch.RaiseAlerts(part));
+    ASSERT_EQ(crawlers.opened.size(), 1u) << fixture;
+    EXPECT_TRUE(crawlers.opened[0].text.startsWith("* SEVERE THUNDERSTORM WARNING FOR..."))
+        << fixture << ": " << crawlers.opened[0].text.left(120).toStdString();
+  }
+}
+
+// The run's sound that cannot be played says so in a box that waits for
+// no click, once for the run, besides its log line.
+TEST_F(DispatchTest, ASoundThatCannotBePlayedSaysSo) {
+  const QString wav = env.home() + "/siren.wav";
+  ASSERT_TRUE(writeFile(wav, "RIFF"));
+  AlertDispatch dispatch;
+  dispatch.PlayAlertSound(wav);
+  EXPECT_TRUE(messages.isEmpty());
+  for (const QString& bad : {env.home() + "/missing.wav", env.home() + "/siren.WAV"}) {
+    messages.clear();
+    dispatch.PlayAlertSound(bad);
+    ASSERT_EQ(messages.size(), 1) << bad.toStdString();
+    EXPECT_EQ(messages[0],
+              "One or more of the active audio alerts you have set is connected to an invalid audio file. Either "
+              "change that file or disable the active alert");
+  }
+  messages.clear();
+  sound.works = false;
+  dispatch.PlayAlertSound(wav);
+  EXPECT_EQ(messages.size(), 1);
+}
+
 TEST(AlertSound, OnlyPlayableFilesPlayAndFailuresSaySo) {
   testing_support::ScopedProgramEnv env;
   QDir().mkpath(env.home());

@@ -8,9 +8,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
+#include "shell/startup.h"
+#include "support/product_server.h"
+#include "support/script_server.h"
 #include "support/streaming_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -179,6 +183,137 @@ TEST(CheckProgram, AServerThatStreamsWithoutEndCostsBoundedMemory) {
   EXPECT_EQ(requests[0], "/weather/DATETIME.TXT");
   EXPECT_EQ(requests[1], "/ingest_files/TORDMXIA.TXT");
   EXPECT_TRUE(log.contains("Unknown Error: too large")) << log.toStdString();
+}
+
+// The X server of a test and the tool that finds and answers its windows;
+// nothing when either is not installed.
+class XServer {
+ public:
+  XServer() {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) return;
+    server_.setProgram("Xvfb");
+    server_.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    server_.start();
+    if (!server_.waitForStarted()) return;
+    QDeadlineTimer deadline(20000);
+    QByteArray out;
+    while (!deadline.hasExpired() && !out.contains('\n') && server_.state() == QProcess::Running) {
+      server_.waitForReadyRead(500);
+      out += server_.readAllStandardOutput();
+    }
+    if (out.contains('\n')) display_ = ":" + QString::fromLatin1(out.trimmed());
+  }
+  ~XServer() {
+    server_.terminate();
+    server_.waitForFinished(10000);
+  }
+  QString Display() const { return display_; }
+  // The windows of that title.
+  QStringList Windows(const QString& title) const {
+    return Tool({"search", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
+  }
+  // The Return key on a window, as the user presses it.
+  void PressReturn(const QString& window) const {
+    Tool({"windowfocus", "--sync", window});
+    Tool({"key", "Return"});
+  }
+
+ private:
+  QString Tool(const QStringList& arguments) const {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display_);
+    tool.setProcessEnvironment(environment);
+    tool.start("xdotool", arguments);
+    tool.waitForFinished(10000);
+    return QString::fromLatin1(tool.readAllStandardOutput());
+  }
+  QProcess server_;
+  QString display_;
+};
+
+// A computer east of UTC, with warnings stored by an earlier run: the
+// program says once that it will not work there, and ends when the user
+// has read it.
+TEST(TimeZoneProgram, AComputerEastOfUtcIsToldOnceAndTheProgramEnds) {
+  XServer x;
+  if (x.Display().isEmpty()) GTEST_SKIP() << "no Xvfb and xdotool to show and answer the message";
+  testing_support::ScopedProgramEnv env;
+  {
+    platform::Registry registry(env.registryPath());
+    CRegSettings settings("Galecrest", &registry);
+    settings.SaveSetting("Settings", "AppInfo", "1");
+    settings.SaveSetting("Settings", "openmessage", "1");
+    settings.SaveSetting("Settings", "Startup", "0");
+    // This version ran before: the stored warnings are kept.
+    settings.SaveSetting("Settings", "Version", QString::number(StartupSequence::VersionNumber()));
+  }
+  // The user watches Marshall and Story Counties, Iowa; three parts of
+  // real products for them are in the store, valid for another hour.
+  const QByteArray shipped = readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.cfg"));
+  const QByteArray alarms = shipped.left(shipped.indexOf("[Counties Selected]"));
+  ASSERT_TRUE(QDir().mkpath(env.home() + "/warnings"));
+  ASSERT_TRUE(
+      writeFile(env.home() + "/galecrest.cfg",
+                alarms + Crlf({"[Counties Selected]", "Marshall,IA", "Story,IA", "[County/Zone Codes]", "IAC127",
+                               "IAC169", "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KDMX",
+                               "[NWS Count]", "2", "[States]", "IA", "[States Count]", "2", "[Email]", "[End]"})));
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QString expiry = now.addSecs(3600).toString("yyyyMMddHHmm");
+  struct Stored {
+    const char* fixture;
+    const char* name;
+  };
+  for (const Stored& stored :
+       {Stored{"TORDMX_201807192054.txt", "DMXTOR1"}, Stored{"SVSDMX_201807192105.txt", "DMXSVS1"},
+        Stored{"SVSDMX_201807192105.txt", "DMXSVS2"}}) {
+    const QByteArray product = testing_support::ProductServer::ShiftProduct(
+        readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + stored.fixture), now);
+    ASSERT_TRUE(writeFile(env.home() + "/warnings/" + expiry + stored.name + ".TXT", product));
+  }
+
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TZ", "Europe/Paris");
+  environment.insert("DISPLAY", x.Display());
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(testing_support::ClosedLocalPort());
+  for (const char* name : {"GALECREST_PRIMARY_SERVER", "GALECREST_BACKUP_SERVER", "GALECREST_WEB_SITE"})
+    environment.insert(name, closed);
+  program.setProcessEnvironment(environment);
+  program.setProgram(testing_support::binDir() + "/galecrest");
+  program.start();
+  ASSERT_TRUE(program.waitForStarted());
+
+  // The message, and only one.
+  const QString title = "Galecrest Error";
+  QStringList shown;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return !(shown = x.Windows(title)).isEmpty() || program.state() != QProcess::Running; }, 60000))
+      << "no message";
+  ASSERT_EQ(shown.size(), 1);
+  // Read and answered: the program ends; a further message would keep it running.
+  int messages = 1;
+  x.PressReturn(shown[0]);
+  const bool ended = testing_support::WaitUntil(
+      [&] {
+        const QStringList again = x.Windows(title);
+        if (!again.isEmpty() && again != shown) {
+          ++messages;
+          shown = again;
+          x.PressReturn(again[0]);
+        }
+        return program.state() != QProcess::Running;
+      },
+      30000);
+  if (!ended) {
+    program.kill();
+    program.waitForFinished(10000);
+  }
+  EXPECT_TRUE(ended) << "the program went on running";
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace

@@ -240,11 +240,77 @@ TEST_F(ProductExpiryTest, RulesOnSmallTexts) {
   }
 }
 
+// Only a month's end carries an expiry day into the next month (a date at
+// most a week after the heading: the 26th to the 2nd, the 31st to the 3rd);
+// any other expiry day before the heading's is in the past, and digits that
+// are no day and time count as no time at all.
+TEST_F(ProductExpiryTest, MonthEndsAndImpossibleTimes) {
+  struct Case {
+    const char* what;
+    QByteArray text;
+    QDateTime clock;
+    Stamp expiry, issued;
+  } cases[] = {
+      {"an expiry the day before the heading's: past, not next month",
+       "WWUS53 KLOT 150005\r\nSVSLOT\r\nILZ014-142359-\r\n705 PM CDT TUE JUN 14 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 6, 15), QTime(0, 10), Qt::UTC), 201106142359, 201106150005},
+      {"... a week before", "WWUS53 KLOT 101200\r\nSVSLOT\r\nILZ014-031800-\r\n700 AM CDT FRI JUN 10 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 6, 10), QTime(12, 5), Qt::UTC), 201106031800, 201106101200},
+      {"... without a month word in the issuance line",
+       "WWUS53 KLOT 150005\r\nSVSLOT\r\nILZ014-142359-\r\n705 PM CDT 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 6, 15), QTime(0, 10), Qt::UTC), 201106142359, 201106150005},
+      {"... on a VALID line",
+       "ACUS11 KWNS 150005\r\nSWOMCD\r\n705 PM CDT TUE JUN 14 2011\r\nVALID 142300Z - 142359Z\r\n$$\r\n",
+       QDateTime(QDate(2011, 6, 15), QTime(0, 10), Qt::UTC), 201106142359, 201106150005},
+      {"the 26th of a leap February to the 2nd of March",
+       "WWUS53 KLOT 262300\r\nWSWLOT\r\nILZ014-020000-\r\n500 PM CST SUN FEB 26 2012\r\n$$\r\n",
+       QDateTime(QDate(2012, 2, 26), QTime(23, 5), Qt::UTC), 201203020000, 201202262300},
+      {"the 28th of February to the 1st of March",
+       "WWUS53 KLOT 280600\r\nWSWLOT\r\nILZ014-011200-\r\n1200 AM CST MON FEB 28 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 2, 28), QTime(6, 5), Qt::UTC), 201103011200, 201102280600},
+      {"a day 3 outlook of the 31st, valid to the 3rd",
+       "ACUS03 KWNS 310830\r\nSWODY3\r\n330 AM CDT THU MAY 31 2012\r\nVALID 021200Z - 031200Z\r\n$$\r\n",
+       QDateTime(QDate(2012, 5, 31), QTime(8, 35), Qt::UTC), 201206031200, 201205310830},
+      {"more than a week is no month's end",
+       "WWUS53 KLOT 241200\r\nWSWLOT\r\nILZ014-020000-\r\n600 AM CST TUE JAN 24 2012\r\n$$\r\n",
+       QDateTime(QDate(2012, 1, 24), QTime(12, 5), Qt::UTC), 201201020000, 201201241200},
+      {"... nor is the 5th after the 27th",
+       "WGUS83 KLOT 271200\r\nFLWLOT\r\nILC031-050000-\r\n700 AM CDT SUN MAY 27 2012\r\n$$\r\n",
+       QDateTime(QDate(2012, 5, 27), QTime(12, 5), Qt::UTC), 201205050000, 201205271200},
+      {"issued on the 1st UTC, expiring on the evening of the 31st before",
+       "WWUS53 KLOT 010005\r\nSVSLOT\r\nILZ014-312359-\r\n705 PM CDT TUE MAY 31 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 6, 1), QTime(0, 10), Qt::UTC), 201105312359, 201106010005},
+      {"day 64: no expiry time, heading plus 12 hours",
+       "WWUS53 KLOT 121445\r\nSVSLOT\r\nILZ014-641530-\r\n945 AM CDT THU MAY 12 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 5, 12), QTime(14, 50), Qt::UTC), 201105130245, 201105121445},
+      {"hour 70: the same", "WWUS53 KLOT 121445\r\nSVSLOT\r\nILZ014-297015-\r\n945 AM CDT THU MAY 12 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 5, 12), QTime(14, 50), Qt::UTC), 201105130245, 201105121445},
+      {"the 31st of June: the same",
+       "WWUS53 KLOT 301200\r\nSVSLOT\r\nILZ014-310000-\r\n700 AM CDT THU JUN 30 2011\r\n$$\r\n",
+       QDateTime(QDate(2011, 6, 30), QTime(12, 5), Qt::UTC), 201107010000, 201106301200},
+      {"a VALID time with hour 70 is no VALID time",
+       "ACUS11 KWNS 121445\r\nSWOMCD\r\n945 AM CDT THU MAY 12 2011\r\nVALID 121500Z - 127015Z\r\n$$\r\n",
+       QDateTime(QDate(2011, 5, 12), QTime(14, 50), Qt::UTC), 201105130245, 201105121445},
+  };
+  for (const Case& c : cases) {
+    ClockAt(c.clock);
+    const QString path = Text(c.text);
+    EXPECT_EQ(GetProductExpiry(path), c.expiry) << c.what;
+    const ProductExpiry read = ReadProductExpiry(path);
+    EXPECT_EQ(read.expiry, c.expiry) << c.what;
+    EXPECT_EQ(read.issue, c.issued) << c.what;
+    EXPECT_FALSE(read.bad) << c.what;
+  }
+}
+
 TEST_F(ProductExpiryTest, UnusableFiles) {
   ClockAt(QDateTime(QDate(2011, 5, 12), QTime(14, 50), Qt::UTC));
   for (const QByteArray& text :
        {QByteArray("short\r\nlines\r\nonly\r\n"), QByteArray("WWUS53 KLOT 12x445\r\nILZ014-121530-\r\n"),
-        QByteArray("WWUS53 KLOT 121445")}) {
+        QByteArray("WWUS53 KLOT 121445"),
+        // A heading whose digits are no day and time, as a receiver's bit errors leave them.
+        QByteArray("WWUS53 KLOT 641530\r\nILZ014-121530-\r\n945 AM CDT THU MAY 12 2011\r\n"),
+        QByteArray("WWUS53 KLOT 297015\r\nILZ014-121530-\r\n945 AM CDT THU MAY 12 2011\r\n")}) {
     const QString path = Text(text);
     EXPECT_EQ(GetProductExpiry(path), 0);
     const ProductExpiry read = ReadProductExpiry(path);

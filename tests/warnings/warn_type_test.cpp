@@ -94,6 +94,10 @@ TEST(NewWarnType, RealProducts) {
       {"NOWARX_201504221603.txt", "NOWARX", "Short Term Forecast", "NOW", Rgb(255, 128, 0), K, kNone},
       // Local storm report, 2024, mixed case.
       {"LSROUN_202405012113.txt", "LSROUN", "Local Storm Report", "LSR", Rgb(160, 160, 160), K, kReport},
+      // Kinds the table has no row for, named by their VTEC code, coloured by its significance.
+      {"SQWBTV_202202272244.txt", "SQWBTV", "Snow Squall Warning", "CHK", Rgb(255, 176, 255), K, kWarning},
+      {"MWWCAR_201501291916.txt", "MWWCAR", "Gale Watch", "CHK", Rgb(224, 192, 224), K, kWatch},
+      {"CFWMOB_201505272345.txt", "CFWMOB", "Rip Current Statement - Update", "CHK", Rgb(128, 128, 128), W, kStatement},
   };
   for (const Case& c : cases) {
     const Classified got = Classify(Fixture(c.file), c.id);
@@ -153,6 +157,12 @@ TEST(NewWarnType, RulesOfTheTable) {
       {"the category alone", "no keywords at all", "  HWOLOT", "Hazardous Weather Outlook", "HWO"},
       {"unrecognised", "nothing to see", "XYZLOT", "Unknown", "CHK"},
       {"unrecognised test", "/T.NEW.KLOT.XX.W.0001/", "XYZLOT", "Unknown - TEST", "CHK"},
+      {"a VTEC code no row names", "/O.NEW.KLWX.SM.Y.0001/ /O.NEW.KLWX.XX.W.0002/", "NPWLWX", "Dense Smoke Advisory",
+       "NPW"},
+      {"a phenomenon the table lacks", "/O.EXT.KCHS.RP.S.0001/", "CFWCHS", "Rip Current Statement - Extension", "CHK"},
+      {"the first code that names a kind", "/O.NEW.KLOT.XX.W.0001/ /O.NEW.KLOT.BH.S.0002/ /O.NEW.KLOT.SE.W.0003/",
+       "CFWLOT", "Beach Hazards Statement", "CHK"},
+      {"an outlook is not named", "/O.NEW.KLOT.HY.O.0001/", "ESFLOT", "Unknown", "CHK"},
       {"...TEST alone is no test", "THIS IS A ...TEST", "XYZLOT", "Unknown", "CHK"},
       {"...TEST... is", "...TEST...", "XYZLOT", "Unknown - TEST", "CHK"},
       {"the misspelt cold watch", "/O.NEW.KLOT.EC.A.0001/", "NPWLOT", "Exteme Cold Watch", "NPW"},

@@ -4,6 +4,7 @@
 // frame of a run.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <QDir>
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <csignal>
 #include <map>
 
 #include "config/alarm_table.h"
+#include "config/location_setup.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
@@ -54,6 +57,28 @@ QByteArray WithUgc(const QByteArray& product, const QByteArray& from, const QByt
 }
 
 QDateTime Utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
+
+// While it lives no file of the process grows by a single byte, as on a
+// full disk: every write of a file fails (the signal such a write raises is
+// ignored); creating, renaming and removing files still work.
+class FullDisk {
+ public:
+  FullDisk() {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
 
 class RecordingFrame : public MainFrame {
  public:
@@ -142,6 +167,7 @@ class CheckTest : public ::testing::Test {
     platform::setModelessMessageHandler({});
     SetFrame(nullptr);
     SetWarningAlerts(nullptr);
+    SetWarningsView(nullptr);
     qunsetenv("GALECREST_PRIMARY_SERVER");
     qunsetenv("GALECREST_BACKUP_SERVER");
     ActiveWarningList.clear();
@@ -273,6 +299,45 @@ TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
   EXPECT_EQ(frame.tray.last(), MainImage::NoWarnings);
 }
 
+// Through a forwarding server that drops Last-Modified: the bundles are
+// taken in as new, their products stored and listed, and no stamp is kept
+// (a stale one goes), so every check reads them again.
+TEST_F(CheckTest, ABundleWithoutLastModifiedIsTakenInAsNew) {
+  ASSERT_TRUE(QDir().mkpath(IncomingFolder()));
+  ASSERT_TRUE(writeFile(Incoming("KDMX.time"), "Sat, 01 Jan 2000 00:00:00 GMT\r\n"));
+  server.SetOmitLastModified(true);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/DATETIME.TXT", "/weather/KDMX.zip", "/weather/KOAX.zip"}));
+  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_EQ(alerts.parts.size(), 4u);
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.Status().toStdString();
+  EXPECT_EQ(readFile(Incoming("TORDMXIA.txt")), tor);
+  EXPECT_EQ(readFile(Incoming("KDMX.zip")), server.BundleBytes("KDMX"));
+  EXPECT_FALSE(QFileInfo::exists(Incoming("KDMX.time"))) << "the stale stamp is gone";
+  EXPECT_FALSE(QFileInfo::exists(Incoming("KOAX.time")));
+  EXPECT_EQ(readFile(env.home() + "/galecrest.log"), QByteArray()) << "nothing failed";
+
+  // The next check reads the bundles again: unchanged, nothing is new;
+  // changed, the new product comes in.
+  server.ClearRequests();
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(server.RequestCount("/weather/KDMX.zip"), 1);
+  EXPECT_TRUE(alerts.parts.empty());
+  EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC169-192145-"));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  EXPECT_EQ(alerts.parts[0].codes, QStringList({"IAC169"}));
+  EXPECT_FALSE(QFileInfo::exists(Incoming("KDMX.time")));
+
+  // A web page in place of a bundle is no bundle: an error, logged.
+  server.SetFault("/weather/KDMX.zip", ProductServer::ErrorPage{});
+  UnpackedProducts unpacked;
+  EXPECT_EQ(Await(DownloadBundle(inet, server.PrimaryUrl(), "KDMX", &unpacked)), DownloadStatus::Error);
+  EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("No bundle: the server sent a web page for KDMX.zip"));
+}
+
 TEST_F(CheckTest, AStalePrimaryClockSwitchesToTheBackupServersSingleProducts) {
   SetClock(Utc(2018, 7, 19, 21, 6), 21);
   ASSERT_EQ(Check(), CheckEnd::Finished);
@@ -351,20 +416,200 @@ TEST_F(CheckTest, ATimeOutOrALostConnectionEndsTheWalkAndKeepsTheList) {
     ProductServer::Fault fault;
     const char* shown;
   };
+  const QString lastUpdated = frame.lastUpdated;
+  SetClock(Utc(2018, 7, 19, 21, 8));  // a check that ended well would say 4:08
   for (const Case& c : {Case{ProductServer::Hold{}, "Server timed out...changing servers."},
                         Case{ProductServer::Drop{}, "Unable to connect to server."}}) {
     server.SetFault("/weather/KDMX.zip", c.fault);
     frame.statuses.clear();
     server.ClearRequests();
     ASSERT_EQ(Check(), CheckEnd::Finished);
-    EXPECT_TRUE(frame.statuses.contains(c.shown)) << frame.statuses.join(" / ").toStdString();
-    EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+    EXPECT_EQ(frame.Status(), c.shown) << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, lastUpdated) << "a check that failed is no update";
     EXPECT_EQ(server.RequestCount("/weather/KOAX.zip"), 0) << "the remaining offices are not downloaded";
     EXPECT_EQ(ActiveWarningList.size(), 4u);
     EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
     EXPECT_TRUE(frame.timer);
     server.ClearFault("/weather/KDMX.zip");
   }
+}
+
+// The backup server's single products: a product that cannot be fetched
+// because the server is out of reach or does not answer ends the check as
+// a failed bundle does.  The status line says it, "Last Updated" and the
+// list stay, and the log tells it once, not once per catalogue row.  A
+// product the server lacks is only skipped.
+TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const WarningList listed = ActiveWarningList;
+  ASSERT_EQ(listed.size(), 4u);
+  const QString lastUpdated = frame.lastUpdated;
+  const QString log = env.home() + "/galecrest.log";
+  inet.SetLimits({20, 3, 5});  // short waits for the server that never answers
+  // Two minutes on, with a clock file 21 minutes ahead: the backup server.
+  SetClock(Utc(2018, 7, 19, 21, 8), 21);
+  const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(testing_support::ClosedLocalPort());
+
+  struct Case {
+    const char* what;
+    const char* primary;  // nullptr: the product server
+    const char* held;     // a path the server holds, or nullptr
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"both servers out of reach", "closed", nullptr, "Unable to connect to server."},
+      {"the backup server does not answer", nullptr, "/ingest_files/TORDMXIA.TXT",
+       "Server timed out...changing servers."},
+  };
+  for (const Case& c : cases) {
+    const QString url = c.primary ? closed : server.Url();
+    qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
+    qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
+    if (c.held) server.SetFault(c.held, ProductServer::Hold{});
+    QFile::remove(log);
+    frame.statuses.clear();
+    server.ClearRequests();
+    ASSERT_EQ(Check(), CheckEnd::Finished) << c.what;
+    EXPECT_EQ(gServerURLs[0], url + "/ingest_files/") << c.what;
+    EXPECT_EQ(frame.Status(), c.shown) << c.what << ": " << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, lastUpdated) << c.what;
+    EXPECT_EQ(ActiveWarningList, listed) << c.what;
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]) << c.what;
+    EXPECT_TRUE(frame.timer) << c.what;
+    const QByteArray logged = readFile(log);
+    EXPECT_GE(logged.count("Occured in function/sub"), 1) << c.what << ": the log tells what failed";
+    EXPECT_LE(logged.count("Occured in function/sub"), 2) << c.what << "\n" << logged.toStdString();
+    EXPECT_EQ(server.Requests().filter("/ingest_files/").size(), c.primary ? 0 : 1) << c.what;
+    if (c.held) {
+      server.ClearFault(c.held);
+      server.Release(c.held);
+    }
+  }
+
+  // A product missing on the backup server: the walk goes on to the last office.
+  qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
+  server.SetFault("/ingest_files/TORDMXIA.TXT", ProductServer::NotFound{});
+  server.ClearRequests();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(server.Requests().contains("/ingest_files/SVROAXNE.TXT"));
+  EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+  EXPECT_NE(frame.lastUpdated, lastUpdated);
+  EXPECT_EQ(ActiveWarningList, listed);
+}
+
+// The locations narrowed after a check: at the next check every row of the
+// grid names a place still chosen, and so does the storm-report panel.  The
+// rows of places still chosen keep their files and raise nothing new.
+TEST_F(CheckTest, NarrowedLocationsLeaveOnlyTheirRows) {
+  class RecordingView : public WarningsView {
+   public:
+    void ShowStormReports(const QString& text) override { reports = text; }
+    void RemoveSelected() override {}
+    QString reports;
+  } view;
+  SetWarningsView(&view);
+  // A real storm report, for Story County.
+  QByteArray report = Fixture("LSROUN_202405012113.txt");
+  report.replace("LSROUN\n", "LSROUN\nIAC169-021200-\n");
+  server.AddProduct("LSRDMXIA", report);
+
+  // All of Iowa, chosen as the location window chooses it.
+  const CountyTable table = CountyTable::Load(env.home() + "/counties.ini");
+  LocationSet set;
+  LocationDisplayLines display;
+  LocationEditor editor(set, display, table);
+  const QStringList iowa = table.StateListing("Iowa", false);
+  ASSERT_GT(iowa.size(), 90);
+  ASSERT_TRUE(editor.AddCounties(iowa.mid(1)).ok());
+  gLocationSet = set;
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  // Story: the cancellation's row (the warning's own row lost Story to it).
+  EXPECT_EQ(Types().filter("Story").size(), 1) << Types().join("\n").toStdString();
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_TRUE(view.reports.contains("IAC169-021200-"));
+
+  // Five counties, Story not among them.
+  QStringList others = display.counties;
+  for (const char* kept : {"Marshall,IA", "Polk,IA", "Boone,IA", "Jasper,IA", "Dallas,IA"})
+    ASSERT_EQ(others.removeAll(QString::fromLatin1(kept)), 1) << kept;
+  ASSERT_TRUE(editor.RemoveCounties(others).ok());
+  ASSERT_EQ(display.counties.size(), 5);
+  gLocationSet = set;
+  const WarningList before = ActiveWarningList;
+  alerts.parts.clear();
+  SetClock(Utc(2018, 7, 19, 21, 8));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+
+  EXPECT_TRUE(alerts.parts.empty()) << "nothing is alerted again";
+  QStringList areas;
+  for (const WarningRow& row : ActiveWarningList) areas << row.WarningType + ": " + row.Area;
+  EXPECT_EQ(areas, QStringList({"Tornado Warning: Marshall.", "Tornado Warning - Update: Marshall.",
+                                "Tornado Warning: Entire State."}));
+  for (const WarningRow& row : before) {
+    const bool kept = std::any_of(ActiveWarningList.begin(), ActiveWarningList.end(),
+                                  [&](const WarningRow& r) { return r.Filename == row.Filename; });
+    EXPECT_EQ(QFileInfo::exists(row.Filename), kept) << row.Filename.toStdString();
+    EXPECT_EQ(kept, !row.Area.startsWith("Story")) << row.Filename.toStdString();
+  }
+  EXPECT_FALSE(view.reports.contains("IAC169")) << "the report for Story County is no longer shown";
+  EXPECT_TRUE(Stored().filter(QRegularExpression("LSR\\d\\.TXT$")).isEmpty()) << Stored().join(" ").toStdString();
+  SetWarningsView(nullptr);
+}
+
+// A disk that takes no more bytes during a check: the status line says it,
+// a message says it once for the run of failed checks, nothing of the last
+// good bundle changes and no empty file is left behind; once there is room
+// again the check takes in what it missed.
+TEST_F(CheckTest, AFullDiskIsSaidAndLeavesNoEmptyFile) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u);
+  const QString lastUpdated = frame.lastUpdated;
+  auto files = [](const QString& folder) {
+    std::map<QString, QByteArray> bytes;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+      bytes[f.fileName()] = readFile(f.filePath());
+    return bytes;
+  };
+  const auto incoming = files(IncomingFolder());
+  const auto stored = files(WarningsFolder());
+  // A new warning for Marshall County in a new bundle.
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC127-192145-"));
+  SetClock(Utc(2018, 7, 19, 21, 8));
+
+  auto checkOnAFullDisk = [&] {
+    FullDisk full;
+    return Check();
+  };
+  ASSERT_EQ(checkOnAFullDisk(), CheckEnd::Finished);
+  EXPECT_TRUE(frame.Status().startsWith("Unable to write to disk")) << frame.statuses.join(" / ").toStdString();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("cannot write to the disk")) << messages[0].toStdString();
+  EXPECT_EQ(frame.lastUpdated, lastUpdated);
+  EXPECT_EQ(files(IncomingFolder()), incoming) << "the last good bundle stays as it was";
+  EXPECT_EQ(files(WarningsFolder()), stored);
+  for (const QString& folder : {IncomingFolder(), WarningsFolder(), env.home() + "/temp"})
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+      EXPECT_GT(f.size(), 0) << f.filePath().toStdString();
+  EXPECT_TRUE(alerts.parts.empty() || alerts.parts.size() == 4u);
+
+  // Still full: said again in the status line, without another message.
+  ASSERT_EQ(checkOnAFullDisk(), CheckEnd::Finished);
+  EXPECT_TRUE(frame.Status().startsWith("Unable to write to disk"));
+  EXPECT_EQ(messages.size(), 1);
+
+  // Room again: the new warning comes in.
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  EXPECT_EQ(alerts.parts[0].productId, "TORDMXIA");
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings"));
+  EXPECT_NE(frame.lastUpdated, lastUpdated);
+
+  // A later full disk is a new run of failures: said in a message again.
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC169-192145-"));
+  ASSERT_EQ(checkOnAFullDisk(), CheckEnd::Finished);
+  EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(CheckTest, AStopRequestHaltsTheWalkAndExitEndsItWithoutClosing) {
@@ -496,6 +741,96 @@ TEST_F(CheckTest, TheReloadMatchesAsTheCheckAndSkipsWhatItCannotRead) {
   EXPECT_TRUE(ActiveWarningList.empty());
   EXPECT_EQ(frame.Status(), "Select location(s) from the Setup/Location Setup menu");
   EXPECT_TRUE(Stored().filter(QRegularExpression("\\d\\.TXT$")).isEmpty()) << Stored().join(" ").toStdString();
+}
+
+// --- the end of a warning for some of its counties -------------------------
+
+// The event number of a listed row's VTEC ("0043"), from its stored file.
+QString EventOf(const WarningRow& row) {
+  const QRegularExpressionMatch m = QRegularExpression("/O\\.[A-Z]{3}\\.KDMX\\.TO\\.W\\.(\\d{4})\\.")
+                                        .match(QString::fromLatin1(readFile(row.Filename)));
+  return m.captured(1);
+}
+
+// The real tornado warning for Marshall and Story counties (event 0043),
+// then the real statement that cancels Story and continues Marshall, both
+// moved to now: the warning's row no longer names Story, the next start
+// lists the same rows, and a later statement that ends Marshall too drops
+// the event's earlier rows.  A warning of another event for the same
+// counties keeps both.
+TEST_F(CheckTest, CountiesThatALaterProductEndsLeaveTheEventsEarlierRows) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  ASSERT_TRUE(svs.contains("/O.CAN.KDMX.TO.W.0043.") && svs.contains("/O.CON.KDMX.TO.W.0043."));
+  gLocationSet.offices = {"KDMX"};
+  gLocationSet.officeCounts = {"1"};
+  auto rowsOf = [this](const QString& event) {
+    QStringList rows;
+    for (const WarningRow& row : ActiveWarningList)
+      if (EventOf(row) == event) rows << row.WarningType + " | " + row.Area;
+    rows.sort();
+    return rows;
+  };
+  // The statement in the warning's minute, and eleven minutes later.
+  for (int gap : {0, 11}) {
+    SCOPED_TRACE(gap);
+    for (const QString& folder : {WarningsFolder(), IncomingFolder()}) {
+      QDir(folder).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    ActiveWarningsModel::Instance().Replace({});
+    server.ClearProducts();
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute()));
+    SetClock(now);
+    server.AddProduct("TORDMXIA", ProductServer::ShiftProduct(tor, now));
+    server.AddProduct("SVRDMXIA",
+                      ProductServer::ShiftProduct(QByteArray(tor).replace(".TO.W.0043.", ".TO.W.0044."), now));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(rowsOf("0043"), QStringList({"Tornado Warning | Marshall, Story."}));
+    ASSERT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."}));
+
+    const QDateTime later = now.addSecs(gap * 60);
+    SetClock(later);
+    server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(svs, later));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList cancelled = {"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
+                                   "Tornado Warning | Marshall."};
+    EXPECT_EQ(rowsOf("0043"), cancelled) << Types().join("\n").toStdString();
+    EXPECT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."})) << "another event";
+    for (const WarningRow& row : ActiveWarningList) {
+      if (EventOf(row) == "0043" && row.Area.contains("Story")) {
+        EXPECT_TRUE(row.WarningType.contains("Cancellation")) << row.WarningType.toStdString();
+      }
+    }
+    EXPECT_EQ(SummaryText(ActiveWarningList).count("Story"), 2) << "the cancellation and the other event";
+
+    // The next start lists the same rows from the store.
+    const WarningList before = ActiveWarningList;
+    ActiveWarningsModel::Instance().Replace({});
+    ReloadStoredWarnings();
+    EXPECT_EQ(rowsOf("0043"), cancelled);
+    ASSERT_EQ(ActiveWarningList.size(), before.size()) << Types().join("\n").toStdString();
+    for (const WarningRow& row : before)
+      EXPECT_NE(std::find(ActiveWarningList.begin(), ActiveWarningList.end(), row), ActiveWarningList.end())
+          << row.WarningType.toStdString() << " | " << row.Area.toStdString();
+
+    // A later statement lets Marshall's warning expire: the event's earlier
+    // rows that named only Marshall are dropped with their files.
+    QString torFile;
+    for (const WarningRow& row : ActiveWarningList)
+      if (EventOf(row) == "0043" && row.WarningType == "Tornado Warning") torFile = row.Filename;
+    ASSERT_TRUE(QFileInfo::exists(torFile));
+    const QDateTime last = later.addSecs(5 * 60);
+    SetClock(last);
+    server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(QByteArray(svs).replace("/O.CON.", "/O.EXP."), last));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(rowsOf("0043"),
+              QStringList({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Cancellation | Story.",
+                           "Tornado Warning - Expiration | Marshall."}))
+        << Types().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(torFile));
+    EXPECT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."}));
+  }
 }
 
 TEST(WarningLists, StormReportPanelAndSummaryText) {

@@ -1,10 +1,12 @@
 #include "location_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +31,33 @@ LocationWindow* gLocationWindow = nullptr;
 
 const QString kCaption = QStringLiteral("Galecrest Location Setup");
 const QString kWorkCaption = QStringLiteral("Galecrest County/Zone Locatization");
+
+// Type-ahead in a list of several choices moves to the entry typed and
+// chooses nothing: the entries it passes on the way stay as they were, so
+// that only what the user selected (by a click or Space) reaches Add and
+// Remove.
+class TypeAheadMovesOnly : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* list = qobject_cast<QListWidget*>(watched);
+    if (!list || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.isEmpty() || !text[0].isPrint() || key->key() == Qt::Key_Space ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+      return false;
+    // The search moves the current entry; in a list of several choices Qt
+    // would also toggle each entry it lands on.
+    const QAbstractItemView::SelectionMode mode = list->selectionMode();
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->keyboardSearch(text);
+    list->setSelectionMode(mode);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -74,8 +103,7 @@ void LocationWindow::Build() {
   optNWSState[0] = new QRadioButton(QStringLiteral("Select by State"));
   optNWSState[1] = new QRadioButton(QStringLiteral("Select by NWS Office"));
   cmbState = new QComboBox;
-  cmbState->setEditable(true);
-  cmbState->setInsertPolicy(QComboBox::NoInsert);
+  // Picked from: typing picks the state or office typed; the prompt shows until one is.
   cmbState->setMinimumWidth(260);
   listCounties = new QListWidget;
   listCountiesSelected = new QListWidget;
@@ -197,6 +225,10 @@ void LocationWindow::Build() {
   connect(cmdMarineAdd, &QPushButton::clicked, this, [this] { AddMarine(); });
   connect(cmdMarineRemove, &QPushButton::clicked, this, [this] { RemoveMarine(); });
   connect(cmdExit, &QPushButton::clicked, this, [this] { SaveAndExit(); });
+
+  auto* typeAhead = new TypeAheadMovesOnly(this);
+  for (QListWidget* l : {listCounties, listCountiesSelected, listMarineZones, listMarineSelected})
+    l->installEventFilter(typeAhead);
 }
 
 // Form_Load: the marine areas, state mode, the stored marine area, the display lines of galecrest.cfg.
@@ -220,7 +252,7 @@ void LocationWindow::ChooseMode(int index) {
   listCounties->clear();
   cmbState->addItems(index == 0 ? LocationStateList() : LocationOfficeList());
   cmbState->setCurrentIndex(-1);
-  cmbState->setEditText(index == 0 ? QStringLiteral("Choose a State") : QStringLiteral("Choose a NWS Office"));
+  cmbState->setPlaceholderText(index == 0 ? QStringLiteral("Choose a State") : QStringLiteral("Choose a NWS Office"));
 }
 
 void LocationWindow::ChooseStateOrOffice(int entry) {
@@ -332,3 +364,13 @@ void LocationWindow::RemoveMarine() {
 
 // WriteSettings writes galecrest.cfg with this window's lines and area, then unloads the window.
 void LocationWindow::SaveAndExit() { SaveConfiguration(settings_); }
+
+void LocationWindow::reject() { SaveAndExit(); }
+
+void LocationWindow::closeEvent(QCloseEvent* event) {
+  // The window manager's close writes the choice first, as "Save and Exit"
+  // does (the unload that follows the save is this close).  The unload of a
+  // save, and the program's exit, which has saved already, just close.
+  if (event->spontaneous()) SaveConfiguration(settings_);
+  event->accept();
+}

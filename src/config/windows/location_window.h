@@ -3,7 +3,8 @@
 // state's or an office's counties, the marine half an area's zones; Add and
 // Remove change the program's LocationSet at once (the next warning check
 // uses it) and "Save and Exit" writes galecrest.cfg.  One window, modeless,
-// without a close box.
+// without a close box: Escape and the window manager's close leave it as
+// "Save and Exit" does, so that no choice is in use that the file lacks.
 
 #include <QDialog>
 
@@ -37,6 +38,10 @@ class LocationWindow : public QDialog {
   void AddMarine();                     // cmdMarineAdd_Click
   void RemoveMarine();                  // cmdMarineRemove_Click
   void SaveAndExit();                   // cmdExit_Click
+
+ protected:
+  void reject() override;                        // Escape
+  void closeEvent(QCloseEvent* event) override;  // the window manager's close, and the unload
 
  private:
   explicit LocationWindow(CRegSettings& settings);

@@ -1,26 +1,24 @@
 #include "web_window.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QPointer>
-#include <QScreen>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
+#include <QPluginLoader>
 
 #include <unistd.h>
+#include <cstdio>
 
 #include "library/weather_pages.h"
+#include "library/windows/web_window_library.h"
 #include "platform/message_box.h"
 #include "platform/open_external.h"
-#include "platform/windows/window_size.h"
 #include "shell/log.h"
 
 namespace {
 
 bool gEngineFailed = false;
+bool gLibraryFailed = false;
+WebWindowLibrary* gLibrary = nullptr;
 
 // A link away from the weather servers: the desktop opens it, or the user
 // learns that it could not (without waiting inside the page's call).
@@ -43,49 +41,61 @@ void HandToDesktop(const QUrl& url, const QString& why) {
   platform::showMessageModeless(text, QStringLiteral("Galecrest"), platform::MsgIcon::Information);
 }
 
-QPointer<WebWindow>& Slot() {
-  static QPointer<WebWindow> slot;
-  return slot;
+// While the engine is loaded and started, Qt notes on standard error that
+// it was not set up before the application object; that is on purpose (the
+// engine is started in StartEngine), and those notes are left out.  Every
+// other message passes on.
+class QuietLateStart {
+ public:
+  QuietLateStart() { previous_ = qInstallMessageHandler(Filter); }
+  ~QuietLateStart() { qInstallMessageHandler(previous_); }
+
+ private:
+  static void Filter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    for (const char* note : {"Qt WebEngine seems to be initialized from a plugin.",
+                             "QtWebEngineQuick::initialize() called with QCoreApplication object already created",
+                             "Attribute Qt::AA_ShareOpenGLContexts must be set before"})
+      if (message.startsWith(QLatin1String(note))) return;
+    if (previous_)
+      previous_(type, context, message);
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  }
+  static inline QtMessageHandler previous_ = nullptr;
+};
+
+// The web window's library, loaded on first use, its engine started;
+// nothing (and logged) when it cannot be loaded, and then it is not tried
+// again in this run.
+WebWindowLibrary* Library() {
+  if (gLibrary || gLibraryFailed) return gLibrary;
+  QuietLateStart quiet;
+  // Never unloaded: the engine stays with the process once started.
+  auto* loader = new QPluginLoader(QCoreApplication::applicationDirPath() + QLatin1Char('/') + WebWindowLibraryName(),
+                                   QCoreApplication::instance());
+  gLibrary = qobject_cast<WebWindowLibrary*>(loader->instance());
+  if (!gLibrary) {
+    gLibraryFailed = true;
+    LogEvent(QStringLiteral("frmWeb"), 1,
+             QStringLiteral("The web window's library could not be loaded: ") + loader->errorString());
+    return nullptr;
+  }
+  gLibrary->Connect({WebWindowMayShow, OpenElsewhere, [](const QUrl& url) {
+                       gEngineFailed = true;
+                       HandToDesktop(url, *WebEngineRefusal(CurrentWebEngineConditions()));
+                     }});
+  gLibrary->StartEngine();
+  return gLibrary;
 }
-
-// A page that shows only the weather servers' pages; a link elsewhere is
-// opened by the desktop instead.
-class WeatherPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    if (WebWindowMayShow(url)) return true;
-    if (isMainFrame) OpenElsewhere(url);
-    return false;
-  }
-  QWebEnginePage* createWindow(WebWindowType) override;
-};
-
-// What a page asks to open in a new window: handed to the desktop.
-class DesktopPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    OpenElsewhere(url);
-    deleteLater();
-    return false;
-  }
-};
-
-QWebEnginePage* WeatherPage::createWindow(WebWindowType) { return new DesktopPage(profile(), this); }
-
-// Twips to pixels at 96 dots per inch.
-int Px(int twips) { return twips / 15; }
 
 }  // namespace
 
 std::optional<QString> WebEngineRefusal(const WebEngineConditions& c) {
   if (c.failedBefore)
     return QStringLiteral("Galecrest's web window cannot show pages: its browser engine failed earlier in this run.");
+  if (!c.libraryLoads)
+    return QStringLiteral("Galecrest's web window cannot show pages: its library (") + WebWindowLibraryName() +
+           QStringLiteral(" beside the program) is missing or could not be loaded.");
   if (!c.helperFound)
     return QStringLiteral(
         "Galecrest's web window cannot show pages: the browser engine's helper program (QtWebEngineProcess) is not "
@@ -111,6 +121,7 @@ WebEngineConditions CurrentWebEngineConditions() {
                       : QFileInfo(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + helper).isExecutable() ||
                             QFileInfo(QCoreApplication::applicationDirPath() + helper).isExecutable();
   c.failedBefore = gEngineFailed;
+  c.libraryLoads = !gLibraryFailed;
   return c;
 }
 
@@ -119,67 +130,16 @@ void OpenWebPage(const QUrl& url, const QString& caption, int widthTwips, int he
     HandToDesktop(url, *why);
     return;
   }
-  WebWindow::Shared().ShowPage(url, caption, widthTwips, heightTwips);
-}
-
-WebWindow& WebWindow::Shared() {
-  if (!Slot()) Slot() = new WebWindow;
-  return *Slot();
-}
-
-WebWindow* WebWindow::IfOpen() { return Slot(); }
-
-WebWindow::WebWindow() : QWidget(nullptr) {
-  setObjectName(QStringLiteral("frmWeb"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  // No storage name: an off-the-record profile, gone with the window.
-  profile_ = new QWebEngineProfile(this);
-  web = new QWebEngineView(this);
-  web->setObjectName(QStringLiteral("web"));
-  web->setPage(new WeatherPage(profile_, web));
-  // A page whose engine process ended abnormally goes to the desktop's
-  // browser, and the engine is not tried again in this run.
-  connect(web->page(), &QWebEnginePage::renderProcessTerminated, this,
-          [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-            if (status == QWebEnginePage::NormalTerminationStatus) return;
-            gEngineFailed = true;
-            const QUrl url = web->url();
-            close();
-            HandToDesktop(url, *WebEngineRefusal(CurrentWebEngineConditions()));
-          });
-}
-
-WebWindow::~WebWindow() {
-  // The page must go before its profile.
-  delete web;
-  if (Slot() == this) Slot() = nullptr;
-}
-
-void WebWindow::ShowPage(const QUrl& url, const QString& caption, int widthTwips, int heightTwips) {
-  show();
-  setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-  // The outer size less the frame and title (100 x 500 twips) is the client
-  // area, within the screen's free area (the radar page's size would not
-  // fit a 768 pixel screen).
-  QSize size(Px(widthTwips - 100), Px(heightTwips - 500));
-  if (const QScreen* screen = this->screen()) {
-    const QRect free = screen->availableGeometry();
-    size = size.boundedTo(QSize(free.width(), free.height() - kFrameAllowance));
+  WebWindowLibrary* library = Library();
+  if (!library) {
+    HandToDesktop(url, *WebEngineRefusal(CurrentWebEngineConditions()));
+    return;
   }
-  resize(size);
-  setWindowTitle(caption);
-  web->load(url);
-  raise();
+  library->ShowPage(url, caption, widthTwips, heightTwips);
 }
 
-// The browser fills the window; a minimised window leaves it as it was.
-void WebWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (isMinimized()) return;
-  web->setGeometry(rect());
-}
+QWidget* WebWindowIfOpen() { return gLibrary ? gLibrary->OpenWindow() : nullptr; }
 
-void WebWindow::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
-  if (Slot() == this) Slot() = nullptr;
-}
+bool WebWindowLibraryLoaded() { return gLibrary != nullptr; }
+
+QString WebWindowLibraryName() { return QStringLiteral(GALECREST_WEB_LIBRARY); }

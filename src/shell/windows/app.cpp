@@ -21,11 +21,13 @@
 #include "shell/commands.h"
 #include "shell/config_file.h"
 #include "shell/menu_commands.h"
+#include "shell/program_exit.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/startup.h"
 #include "shell/tasks.h"
+#include "shell/windows/first_paint.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/open_message.h"
 #include "shell/windows/settings_dialog.h"
@@ -158,7 +160,9 @@ class ProgramHost : public StartupHost {
   void ApplyWindowMode(bool minimised, bool tray, bool maximised) override {
     Window().ApplyStartupMode(minimised, tray, maximised);
   }
+  void WhenWindowsPainted(std::function<void()> next) override { WhenPainted(&Window(), std::move(next)); }
   void LoadWarnings() override { Services().warnings->LoadWarnings(); }
+  void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
   void GetWarnings() override { Services().warnings->GetWarnings(); }
   void OpenEmwinAndStart() override { Services().emwin->OpenAndStart(); }
   void StartPollingTimers() override { Window().Scheduler().Start(); }
@@ -208,13 +212,14 @@ int RunGalecrest(QApplication& app) {
       break;
   }
   WatchSessionEnd(host.Window());
+  // Code below the main window that must end the program (a computer east
+  // of UTC) takes the exit road, as the Exit command does.
+  SetMainWindowUnloader([&host] { host.Window().RequestExit(); });
   // Two lines on standard output tell scripts (and the tests) how far the start has come.
   Announce("Galecrest is starting");
-  QTimer::singleShot(3000, &app, [&startup] {
-    startup.OrderedStartup();
-    Announce("Galecrest is running");
-  });
+  QTimer::singleShot(3000, &app, [&startup] { startup.OrderedStartup([] { Announce("Galecrest is running"); }); });
   const int rc = app.exec();
+  SetMainWindowUnloader({});
   gSettings = nullptr;
   return rc;
 }

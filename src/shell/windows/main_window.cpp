@@ -1174,5 +1174,8 @@ void MainWindow::ReleaseSettings() {}
 void MainWindow::EndProgram() {
   ending_ = true;
   close();
-  QCoreApplication::quit();
+  // exit, not quit: quit asks every window to close first and gives up when
+  // one refuses (the e-mail and location windows leave only through their
+  // own button), which would leave the program running after its exit road.
+  QCoreApplication::exit(0);
 }

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QWindow>
 
 #include "config/location_setup.h"
 #include "config/windows/location_window.h"
@@ -53,6 +58,13 @@ void Pick(QComboBox* box, const QString& text) {
   emit box->activated(i);
 }
 
+// Closes the window and lets it go, so that the next test loads its own.
+void Unload(LocationWindow& w) {
+  w.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(LocationWindow::Loaded(), nullptr);
+}
+
 QStringList Texts(const QListWidget* list) {
   QStringList out;
   for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
@@ -81,7 +93,8 @@ TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
   EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
   auto* states = Find<QComboBox>(w, "cmbState");
   EXPECT_EQ(states->count(), 52);
-  EXPECT_EQ(states->currentText(), "Choose a State");
+  EXPECT_EQ(states->currentIndex(), -1);
+  EXPECT_EQ(states->placeholderText(), "Choose a State");
   EXPECT_EQ(Find<QComboBox>(w, "cmbMarine")->currentText(), "Maine");
   EXPECT_EQ(Texts(Find<QListWidget>(w, "listMarineZones")).first(), "All of Maine");
 
@@ -108,7 +121,8 @@ TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
 
   // By office: Honolulu's first county, and a marine zone of New York.
   Find<QRadioButton>(w, "optNWSState1")->click();
-  EXPECT_EQ(states->currentText(), "Choose a NWS Office");
+  EXPECT_EQ(states->currentIndex(), -1);
+  EXPECT_EQ(states->placeholderText(), "Choose a NWS Office");
   EXPECT_EQ(counties->count(), 0);
   Pick(states, "HFO Hawaii, Honolulu");
   Click(counties, 1, true);
@@ -143,7 +157,84 @@ TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
     again.resize(again.sizeHint());
     again.grab().save(QString::fromLocal8Bit(shots) + "/locations.png");
   }
-  again.close();
+  Unload(again);
+}
+
+// Leaving the window by Escape or by the window manager's close leaves no
+// choice in use that galecrest.cfg does not hold: the window saves as
+// "Save and Exit" does, and the next start reads the same offices.
+TEST_F(LocationWindowTest, EscapeAndTheWindowManagersCloseSaveTheChoice) {
+  for (const char* how : {"Escape", "close"}) {
+    LocationWindow& w = LocationWindow::Instance(settings);
+    w.show();
+    Pick(Find<QComboBox>(w, "cmbState"), "Oklahoma");
+    auto* counties = Find<QListWidget>(w, "listCounties");
+    // A county of a new office in each round: Cimarron (Amarillo), then Adair (Tulsa).
+    const QString county = QString::fromLatin1(QByteArray(how) == "Escape" ? "Cimarron,OK" : "Adair,OK");
+    Click(counties, int(Texts(counties).indexOf(county)), true);
+    ASSERT_TRUE(Texts(Find<QListWidget>(w, "listCountiesSelected")).contains(county)) << how;
+    const LocationSet inUse = gLocationSet;
+
+    if (QByteArray(how) == "Escape") {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(counties, &escape);
+    } else {
+      // The window manager's close, as the window system delivers it to the window.
+      ASSERT_TRUE(w.windowHandle());
+      QCloseEvent close;
+      QSpontaneKeyEvent::setSpontaneous(&close);
+      QApplication::sendEvent(w.windowHandle(), &close);
+    }
+    EXPECT_TRUE(testing_support::WaitUntil([] { return LocationWindow::Loaded() == nullptr; })) << how;
+    EXPECT_EQ(gLocationSet, inUse) << how;
+    config_file::StartupConfig next;
+    ASSERT_EQ(config_file::ReadAtStartup(config_file::ConfigPath(), &next), config_file::ReadOutcome::Read);
+    EXPECT_EQ(next.locations, inUse) << how << ": the offices of the next check are those of the file";
+    EXPECT_TRUE(config_file::ReadDisplayLines(config_file::ConfigPath()).counties.contains(county)) << how;
+  }
+}
+
+// Type-ahead in a list moves to the entry typed without choosing the
+// entries it passes on the way: only the entries the user selected (by
+// click or Space) reach Add and Remove.
+TEST_F(LocationWindowTest, TypeAheadChoosesNothing) {
+  LocationWindow& w = LocationWindow::Instance(settings);
+  w.show();
+  // The state typed into its list is picked, and its counties listed.
+  auto* states = Find<QComboBox>(w, "cmbState");
+  states->setFocus();
+  QTest::keyClicks(states, "Iowa");
+  EXPECT_EQ(states->currentText(), "Iowa");
+  auto* counties = Find<QListWidget>(w, "listCounties");
+  ASSERT_GT(counties->count(), 90);
+  EXPECT_EQ(counties->item(0)->text(), "All of Iowa");
+  auto selected = [](const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->isSelected()) out << list->item(i)->text();
+    return out;
+  };
+  // Polk by a click, Story by its name and Space, then Enter.
+  Click(counties, int(Texts(counties).indexOf("Polk,IA")));
+  counties->setFocus();
+  QTest::keyClicks(counties, "story");
+  EXPECT_EQ(counties->currentItem()->text(), "Story,IA");
+  EXPECT_EQ(selected(counties), QStringList({"Polk,IA"})) << "typing chooses nothing";
+  QTest::keyClick(counties, Qt::Key_Space);
+  EXPECT_EQ(selected(counties), QStringList({"Polk,IA", "Story,IA"}));
+  QTest::keyClick(counties, Qt::Key_Return);
+  auto* chosen = Find<QListWidget>(w, "listCountiesSelected");
+  EXPECT_EQ(Texts(chosen), QStringList({"Polk,IA", "Story,IA"}));
+  EXPECT_EQ(gLocationSet.countyCodes.filter("IAC").size(), 2) << gLocationSet.countyCodes.join(",").toStdString();
+
+  // The same in the chosen list: typing selects nothing for Remove.
+  Click(chosen, 0);
+  chosen->setFocus();
+  QTest::keyClicks(chosen, "story");
+  EXPECT_EQ(selected(chosen), QStringList({"Polk,IA"}));
+  Find<QPushButton>(w, "cmdCountiesRemove")->click();
+  EXPECT_EQ(Texts(chosen), QStringList({"Story,IA"}));
+  Unload(w);
 }
 
 // At its least size the window fits a 1366 x 768 screen, nothing is drawn

@@ -2,7 +2,9 @@
 // the web window: clicks on the radar and satellite pictures, the forecast
 // look-up, the news and menu pages, the user's links and their editor.
 // Every weather server is a real HTTP server on 127.0.0.1; what goes to the
-// desktop is recorded.
+// desktop is recorded.  The web window is reached as the program reaches
+// it, through its library loaded with the first page: this test program
+// does not link the browser engine either.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,8 +17,6 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "library/library_services.h"
 #include "library/weather_pages.h"
@@ -76,7 +76,7 @@ class WeatherTabsTest : public ::testing::Test {
     ASSERT_NE(tab, nullptr);
   }
   void TearDown() override {
-    if (WebWindow* web = WebWindow::IfOpen()) delete web;
+    if (QWidget* web = WebWindowIfOpen()) delete web;
     if (JumpmarkEditor* editor = JumpmarkEditor::IfOpen()) delete editor;
     window.reset();
     ResetServices();
@@ -110,6 +110,9 @@ class WeatherTabsTest : public ::testing::Test {
       if (r != "/favicon.ico") pages << r;
     return pages;
   }
+  // The web window's browser, and the title of the page it shows.
+  static QWidget* Browser(QWidget* web) { return web->findChild<QWidget*>("web"); }
+  static QString PageTitle(QWidget* web) { return Browser(web)->property("title").toString(); }
   QStringList Site(const char* id) const {
     for (const QStringList& site : window->RadarSites())
       if (site.value(2).startsWith(id)) return site;
@@ -153,17 +156,17 @@ TEST_F(WeatherTabsTest, ClicksOnTheRadarPicture) {
       {5, false, "/radar.php?rid=tlx&product=N1P&overlay=11101111&loop=False",
        "KTLX Oklahoma City, OK-One Hour Precipitation "},
   };
-  WebWindow* first = nullptr;
+  QWidget* first = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     t.optRadType[c.type]->setChecked(true);
     t.optRadLoop[c.loop ? 1 : 0]->setChecked(true);
     t.optLoop[2]->setChecked(true);  // the satellite panel's loop has no say
     EXPECT_EQ(ClickAndWait(t.imgRad, RadarPixel(at)), c.request);
-    ASSERT_NE(WebWindow::IfOpen(), nullptr);
-    EXPECT_EQ(WebWindow::IfOpen()->windowTitle(), c.caption);
-    if (!first) first = WebWindow::IfOpen();
-    EXPECT_EQ(WebWindow::IfOpen(), first) << "one web window, reused";
+    ASSERT_NE(WebWindowIfOpen(), nullptr);
+    EXPECT_EQ(WebWindowIfOpen()->windowTitle(), c.caption);
+    if (!first) first = WebWindowIfOpen();
+    EXPECT_EQ(WebWindowIfOpen(), first) << "one web window, reused";
   }
   // The page's size, within the screen's free area less a title bar.
   const QRect free = first->screen()->availableGeometry();
@@ -231,8 +234,8 @@ TEST_F(WeatherTabsTest, ClicksOnTheSatellitePicture) {
     t.optLoop[c.loop]->setChecked(true);
     t.cmbLoop->setCurrentText(c.duration);
     EXPECT_EQ(ClickAndWait(t.imgSat, SatellitePixel(c.at)), c.request.toLatin1());
-    ASSERT_NE(WebWindow::IfOpen(), nullptr);
-    EXPECT_EQ(WebWindow::IfOpen()->windowTitle(), c.caption);
+    ASSERT_NE(WebWindowIfOpen(), nullptr);
+    EXPECT_EQ(WebWindowIfOpen()->windowTitle(), c.caption);
   }
   EXPECT_TRUE(messages.isEmpty());
 }
@@ -241,7 +244,8 @@ TEST_F(WeatherTabsTest, TheForecastLookUpShowsThePageAndKeepsThePlace) {
   server.Serve("/zipcity.php?inputstring=Norman%2C%20OK",
                {200,
                 "<html><head><title>Norman Forecast</title></head><body>Sunny"
-                "<a id=\"away\" href=\"http://localhost:1/elsewhere\">elsewhere</a></body></html>",
+                "<a id=\"away\" href=\"http://localhost:1/elsewhere\" style=\"position:fixed; left:0; top:0;"
+                " width:100%; height:100%\">elsewhere</a></body></html>",
                 "text/html"});
   auto* tabs = Find<QTabWidget>(*window, "SSTab1");
   EXPECT_EQ(tabs->tabText(tabs->indexOf(tab->Tab().txtCityStateZip->parentWidget())), "Graphical Data");
@@ -252,32 +256,38 @@ TEST_F(WeatherTabsTest, TheForecastLookUpShowsThePageAndKeepsThePlace) {
   EXPECT_EQ(box->text(), "Norman, OK") << "Enter puts nothing into the box";
   ASSERT_TRUE(WaitUntil([&] { return !Pages().isEmpty(); }, 60000));
   EXPECT_EQ(Pages(), QList<QByteArray>({"/zipcity.php?inputstring=Norman%2C%20OK"}));
-  WebWindow* web = WebWindow::IfOpen();
+  QWidget* web = WebWindowIfOpen();
   ASSERT_NE(web, nullptr);
   EXPECT_EQ(web->windowTitle(), kForecastCaption);
-  ASSERT_TRUE(WaitUntil([&] { return web->web->title() == "Norman Forecast"; }, 60000))
-      << web->web->title().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return PageTitle(web) == "Norman Forecast"; }, 60000)) << PageTitle(web).toStdString();
   EXPECT_EQ(settings.GetSetting("Settings", "CityStZip", ""), "Norman, OK");
 
-  // A link to another host goes to the desktop; the window stays on its page.
-  web->web->page()->runJavaScript("document.getElementById('away').click();");
-  ASSERT_TRUE(WaitUntil([&] { return !external.isEmpty(); }, 60000));
-  EXPECT_EQ(external, QList<QUrl>({QUrl("http://localhost:1/elsewhere")}));
-  EXPECT_EQ(web->web->title(), "Norman Forecast");
+  // A click on a link to another host (the link covers the page) goes to
+  // the desktop; the window stays on its page.  The engine may drop a click
+  // that comes before it has laid the page out: the user clicks again until
+  // the link answers.
+  QWidget* page = Browser(web)->focusProxy() ? Browser(web)->focusProxy() : Browser(web);
+  for (int tries = 0; tries < 60 && external.isEmpty(); ++tries) {
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->rect().center());
+    WaitUntil([&] { return !external.isEmpty(); }, 300);
+  }
+  ASSERT_FALSE(external.isEmpty());
+  EXPECT_EQ(external.first(), QUrl("http://localhost:1/elsewhere"));
+  EXPECT_EQ(PageTitle(web), "Norman Forecast");
 
   // A second look-up, with an empty box, reuses the window.
   box->clear();
   Find<QPushButton>(*window, "cmdGo")->click();
   ASSERT_TRUE(WaitUntil([&] { return Pages().size() == 2; }, 60000));
   EXPECT_EQ(Pages().last(), "/zipcity.php?inputstring=");
-  EXPECT_EQ(WebWindow::IfOpen(), web);
+  EXPECT_EQ(WebWindowIfOpen(), web);
   EXPECT_EQ(settings.GetSetting("Settings", "CityStZip", "x"), "");
 
   // Closed, the next page opens in a fresh window.
   web->close();
-  ASSERT_TRUE(WaitUntil([] { return WebWindow::IfOpen() == nullptr; }));
+  ASSERT_TRUE(WaitUntil([] { return WebWindowIfOpen() == nullptr; }));
   Find<QPushButton>(*window, "cmdGo")->click();
-  ASSERT_NE(WebWindow::IfOpen(), nullptr);
+  ASSERT_NE(WebWindowIfOpen(), nullptr);
 }
 
 // As root, with the sandbox on as a user has it, the browser engine would
@@ -299,7 +309,7 @@ TEST_F(WeatherTabsTest, AsRootThePagesGoToTheDesktopsBrowser) {
   t.txtCityStateZip->setText("Norman, OK");
   QTest::keyClick(t.txtCityStateZip, Qt::Key_Return);
 
-  EXPECT_EQ(WebWindow::IfOpen(), nullptr) << "the engine was started";
+  EXPECT_EQ(WebWindowIfOpen(), nullptr) << "the engine was started";
   ASSERT_EQ(external.size(), 3);
   EXPECT_EQ(external[0].toString(), server.Url() + "/radar.php?rid=tlx&product=N0R&overlay=11101111&loop=False");
   EXPECT_TRUE(external[1].toString().startsWith(server.Url() + "/weather/satellite/displaySat.php?region=" + den[2]));
@@ -328,11 +338,12 @@ TEST(WebEngine, RunsOnlyWhereItCan) {
     WebEngineConditions conditions;
     bool runs;
   } cases[] = {
-      {{false, false, true, false}, true},    // an ordinary user
-      {{true, false, true, false}, false},    // root, sandbox on: it would end the program
-      {{true, true, true, false}, true},      // root with the sandbox turned off by the user
-      {{false, false, false, false}, false},  // its helper program is missing
-      {{false, false, true, true}, false},    // it failed earlier in this run
+      {{false, false, true, false}, true},          // an ordinary user
+      {{true, false, true, false}, false},          // root, sandbox on: it would end the program
+      {{true, true, true, false}, true},            // root with the sandbox turned off by the user
+      {{false, false, false, false}, false},        // its helper program is missing
+      {{false, false, true, true}, false},          // it failed earlier in this run
+      {{false, false, true, false, false}, false},  // the web window's library is missing
   };
   for (const auto& c : cases) EXPECT_EQ(!WebEngineRefusal(c.conditions).has_value(), c.runs);
 }
@@ -437,21 +448,20 @@ TEST_F(WeatherTabsTest, Screenshots) {
                 "<p>Tuesday: Sunny, high near 52.</p></body></html>",
                 "text/html"});
   tab->Tab().txtCityStateZip->setText("Norman, OK");
-  WebWindow& web = WebWindow::Shared();
-  bool loaded = false;
-  QObject::connect(web.web, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
   tab->ForecastLookup();
-  ASSERT_TRUE(WaitUntil([&] { return loaded && web.web->title() == "Norman, OK forecast"; }, 60000));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&web));
+  QWidget* web = WebWindowIfOpen();
+  ASSERT_NE(web, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return PageTitle(web) == "Norman, OK forecast"; }, 60000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(web));
   // The page is drawn by the browser engine: read it off the screen.
-  QScreen* screen = web.screen();
+  QScreen* screen = web->screen();
   ASSERT_TRUE(WaitUntil(
       [&] {
-        const QImage shot = screen->grabWindow(web.winId()).toImage();
+        const QImage shot = screen->grabWindow(web->winId()).toImage();
         return !shot.isNull() && shot.pixelColor(20, 20) != shot.pixelColor(shot.width() / 2, 40);
       },
       20000));
-  EXPECT_TRUE(screen->grabWindow(web.winId()).save(QString::fromLocal8Bit(shots) + "/web.png"));
+  EXPECT_TRUE(screen->grabWindow(web->winId()).save(QString::fromLocal8Bit(shots) + "/web.png"));
 }
 
 }  // namespace

@@ -36,6 +36,9 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
+#include "shell/shutdown_road.h"
+#include "shell/startup.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/product_server.h"
@@ -83,6 +86,55 @@ QList<CrawlerWindow*> Crawlers() {
     if (auto* c = dynamic_cast<CrawlerWindow*>(w); c && c->isVisible()) found << c;
   return found;
 }
+
+// The program's exit road and start-up around the stores, with the rest of
+// the program standing by: what an exit and a new start do to the stored
+// products.
+struct QuietExit : ShutdownRoad::Actions {
+  void HideWindow() override {}
+  void ReleaseHotSpots() override {}
+  void StopPollingTimers() override {}
+  void SetStatus(const QString&) override {}
+  void StartShutdownTimer() override {}
+  void StopShutdownTimer() override {}
+  std::optional<QStringList> PanelTexts() override { return std::nullopt; }
+  void SaveLinks() override {}
+  void RemoveTrayIcon() override {}
+  void WriteSettings(config_file::FailureReport) override {}
+  void UnloadOtherWindows() override {}
+  void ReleaseSettings() override {}
+  void EndProgram() override {}
+};
+
+struct QuietStart : StartupHost {
+  SingleCopy AcquireSingleCopy() override { return SingleCopy::Acquired; }
+  void InstallShippedData() override {}
+  void CreateSplash() override {}
+  config_file::ReadOutcome LoadConfiguration() override { return config_file::ReadOutcome::Read; }
+  void SetFlashInterval() override {}
+  void SelectPrinter(const QString&) override {}
+  void ShowMessage(const QString&, const QString&) override {}
+  bool RunFirstRunWizard() override { return true; }
+  void ShowOwner(const QString&) override {}
+  void ProcessEvents() override {}
+  void ShowSplash() override {}
+  void HideSplash() override {}
+  ProgramSettings LoadProgramSettings() override { return {}; }
+  void InitMainWindow() override {}
+  void ShowMainWindow() override {}
+  void OpenRapidcast() override {}
+  void OpenMap() override {}
+  void ShowOneTimeMessage(const QString&, const setting::Key&) override {}
+  bool PanelHasLocation(int) override { return false; }
+  void RefreshPanel(int) override {}
+  void ApplyWindowMode(bool, bool, bool) override {}
+  void LoadWarnings() override {}
+  void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
+  void GetWarnings() override {}
+  void OpenEmwinAndStart() override {}
+  void StartPollingTimers() override {}
+  void UnloadSplash() override {}
+};
 
 class StoredProductsTest : public ::testing::Test {
  protected:
@@ -144,8 +196,9 @@ class StoredProductsTest : public ::testing::Test {
   }
   void Cell(int row, int column, const char* text) { LiveAlarmTable().SetTextMatrix(kNationalGrid, row, column, text); }
   void Serve(const char* id, const char* file, const QDateTime& when = kNow) {
+    // Moved with their valid periods, so that each is current then.
     server.AddProduct(QString(id).startsWith("H") ? "KTPC" : "KSPC", id,
-                      ProductServer::ShiftProduct(Fixture(file), when));
+                      ProductServer::ShiftNationalProduct(Fixture(file), when));
   }
   bool Main(const char* item) const { return window->MenuItemEnabled(item); }
   bool Text(const char* item) const { return SharedTextWindow().ProductItemEnabled(item); }
@@ -169,6 +222,85 @@ class StoredProductsTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window;
   QStringList messages;
 };
+
+// F2 and F3, Exit, a new start, F2 and F3 again with the same bundles: the
+// products stored before are there at once with their View items, and none
+// of them raises its crawler again, not even the day 3 outlook that is
+// stored and purged in the same run.
+TEST_F(StoredProductsTest, ANewStartKeepsTheStoredProductsAndAlertsNothingTwice) {
+  Serve("SELWNSUS", "SEL9_202205012048.txt");
+  Serve("SWOWKCUS", "SWOMCD_202003240850.txt");
+  // Issued four days ago and valid until yesterday.
+  server.AddProduct("KSPC", "SWODY3US",
+                    ProductServer::ShiftNationalProduct(Fixture("SWODY3_201803290708.txt"), kNow.addDays(-4)));
+  Serve("PWOWNSUS", "PTSDY2_202103250601.txt");
+  Serve("HAPT31US", "TCPAT1_202010120245.txt");
+  Serve("HEPZ32US", "TCPEP2_201406031822.txt");
+  const QList<int> rows = {1, 4, 7, 8, 10, 16};
+  for (int row : rows) {
+    Cell(row, kColCheck, "YES");
+    Cell(row, kColCrawler, "YES");
+  }
+  auto crawlers = [] {
+    QStringList captions;
+    for (CrawlerWindow* c : Crawlers()) captions << c->windowTitle();
+    captions.sort();
+    return captions;
+  };
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  Await(TextCycles::Instance().TPCDL(), 60000);
+  const QStringList all = {"Atlantic Storm Bulletin",       "E Pacific Storm Bulletin", "Mesoscale Discussion",
+                           "Public Severe Weather Outlook", "Public Watch Box",         "SPC Day 3 Outlook"};
+  ASSERT_EQ(crawlers(), all);
+  const QStringList nationalStore = Stored("national"), tropicalStore = Stored("tropical");
+  ASSERT_EQ(nationalStore.size(), 3) << nationalStore.join(" ").toStdString();
+  ASSERT_EQ(tropicalStore.size(), 2) << tropicalStore.join(" ").toStdString();
+  const char* items[] = {"mnuWWPub", "mnuWWBox", "mnuDisc", "mnuPublicSWO", "mnuATLBul", "mnuEPACBul"};
+
+  // Exit: the crawlers close with the program.
+  QuietExit exitActions;
+  ShutdownRoad(exitActions, settings).UnloadMainWindow(UnloadMode::Program);
+  for (CrawlerWindow* c : Crawlers()) delete c;
+  delete &SharedTextWindow();
+  window.reset();
+  SetFrame(nullptr);
+  gCrawlerCount = 0;
+
+  // A new start of the same version: nothing in memory, every item made disabled.
+  settings.SaveSetting("Settings", "AppInfo", "1");
+  settings.SaveSetting("Settings", "Version", QString::number(StartupSequence::VersionNumber()));
+  TextCycles::Instance().StartAnew();
+  ProductItems::Instance().Reset();
+  window = std::make_unique<MainWindow>(settings, CommandTable::Instance());
+  SetFrame(window.get());
+  window->show();
+  for (const char* item : items) ASSERT_FALSE(Main(item)) << item;
+  QuietStart host;
+  StartupSequence startup(host, settings);
+  ASSERT_EQ(startup.Main(), StartupSequence::Outcome::Continue);
+  startup.OrderedStartup();
+  EXPECT_EQ(Stored("national"), nationalStore);
+  EXPECT_EQ(Stored("tropical"), tropicalStore);
+  for (const char* item : items) {
+    EXPECT_TRUE(Main(item)) << item << " is enabled at start";
+    EXPECT_TRUE(Text(item)) << item;
+  }
+  EXPECT_FALSE(Main("mnuSWODY3T")) << "the expired outlook is not stored";
+
+  // F2 and F3 with the same bundles.
+  server.ClearRequests();
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  Await(TextCycles::Instance().TPCDL(), 60000);
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/KSPC.zip", "/weather/KTPC.zip"}));
+  EXPECT_EQ(crawlers(), QStringList()) << "no product is new after the new start";
+  for (const char* item : items) EXPECT_TRUE(Main(item)) << item;
+
+  // A changed product is new again.
+  Serve("SELWNSUS", "SEL0_201512271003.txt", kNow.addSecs(60));
+  clock.set(kNow.addSecs(120));
+  Await(TextCycles::Instance().SPCTDL(), 60000);
+  EXPECT_EQ(crawlers(), QStringList({"Public Watch Box"}));
+}
 
 TEST_F(StoredProductsTest, TheMenusAsTheyAreMade) {
   const QMenuBar* bar = window->menuBar();
@@ -333,13 +465,13 @@ TEST_F(StoredProductsTest, TheViewersShowEveryCopyNewestFirst) {
   for (int i = 0; i < 3; ++i) {
     // Three copies of one kind, each still valid.
     const QByteArray copy =
-        ProductServer::ShiftProduct(Fixture("SWODY1_201804031740.txt"), kNow.addSecs(-600 * (3 - i)));
+        ProductServer::ShiftNationalProduct(Fixture("SWODY1_201804031740.txt"), kNow.addSecs(-600 * (3 - i)));
     const QString name = QString(days[i]) + "SWODY1.TXT";
     ASSERT_TRUE(writeFile(platform::programPath("national/" + name), copy));
     texts << QString::fromLatin1(copy);
   }
   ASSERT_TRUE(writeFile(platform::programPath("national/202612141030SWODY2.TXT"),
-                        ProductServer::ShiftProduct(Fixture("SWODY2_201803311714.txt"), kNow)));
+                        ProductServer::ShiftNationalProduct(Fixture("SWODY2_201803311714.txt"), kNow)));
   ProductItems::Instance().SetEnabled(ProductItems::Main, "mnuSWODY1T", true);
   ASSERT_TRUE(window->findChild<QAction*>("mnuSWODY1T")->isEnabled());
   window->findChild<QAction*>("mnuSWODY1T")->trigger();

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "fake_services.h"
 #include "library/library_services.h"
@@ -261,6 +263,25 @@ TEST_F(MainWindowTest, StormReportCommandShowsTheNationalReports) {
 // The update check waits for its server as a task: the menus stay usable,
 // a second start does nothing, and Exit cancels it; once the program has
 // ended nothing of the check runs any more.
+// A window that leaves only through its own button (the e-mail and
+// location windows) refuses a close: the exit ends the program all the same.
+TEST_F(MainWindowTest, ExitEndsTheProgramWhileAWindowRefusesToClose) {
+  class OnlyThroughItsButton : public QWidget {
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+  } settingsWindow;
+  settingsWindow.show();
+  auto* w = new MainWindow(settings, commands);
+  w->InitForm();
+  w->show();
+  QTimer::singleShot(0, w, [w] {
+    Action(*w, "mnuExit")->trigger();
+    w->Road().ShutdownTick();  // the shutdown timer's tick
+  });
+  QTimer::singleShot(8000, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the event loop went on after the exit";
+  delete w;
+}
+
 TEST_F(MainWindowTest, ExitCancelsAnUpdateCheckThatWaits) {
   testing_support::HttpTestServer server;
   server.Serve("/GCversion.txt", {200, "4.3\r\n", "text/plain", true});

@@ -133,7 +133,7 @@ TEST_F(GridTest, ACheckFillsTheGridWithItsRowsColoursAndAreas) {
   ASSERT_EQ(grid->model()->rowCount(), 4);
   EXPECT_EQ(Cell(0, 0), "Tornado Warning");
   EXPECT_EQ(Cell(0, 1), "IA.");
-  EXPECT_EQ(Cell(0, 2), "Marshall, Story.");
+  EXPECT_EQ(Cell(0, 2), "Marshall.") << "the statement of the same run cancels the warning for Story";
   EXPECT_EQ(Cell(0, 3), "4:45 PM CDT");
   EXPECT_EQ(Cell(1, 2), "Story.");
   EXPECT_EQ(Cell(2, 2), "Marshall.");

@@ -1,0 +1,131 @@
+#include "event_endings.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "warnings/county_zone.h"
+#include "warnings/product_decoder.h"
+
+namespace {
+
+bool Upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool UpperOrDigit(char c) { return Upper(c) || Digit(c); }
+
+// "/O.CAN.KDMX.TO.W.0043." at p: 22 characters.
+bool VtecAt(std::string_view s, size_t p) {
+  if (p + 22 > s.size()) return false;
+  const std::string_view v = s.substr(p, 22);
+  const char kind = v[1];
+  if (v[0] != '/' || (kind != 'O' && kind != 'T' && kind != 'E' && kind != 'X')) return false;
+  for (size_t dot : {2, 6, 11, 14, 16, 21})
+    if (v[dot] != '.') return false;
+  return Upper(v[3]) && Upper(v[4]) && Upper(v[5]) && UpperOrDigit(v[7]) && UpperOrDigit(v[8]) && UpperOrDigit(v[9]) &&
+         UpperOrDigit(v[10]) && UpperOrDigit(v[12]) && UpperOrDigit(v[13]) && Upper(v[15]) && Digit(v[17]) &&
+         Digit(v[18]) && Digit(v[19]) && Digit(v[20]);
+}
+
+QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+// What a listed row's file says of it.
+struct RowEvents {
+  QSet<QString> events;  // the events its segment goes on with (not those it ends)
+  Stamp issue = 0;
+  bool zones = false;  // its codes were named from zones.ini
+};
+
+std::optional<RowEvents> ReadRowEvents(const QString& path) {
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+  if (!bytes) return std::nullopt;
+  const std::string_view text(bytes->constData(), size_t(bytes->size()));
+  RowEvents row;
+  for (const VtecAction& v : VtecActions(text))
+    if (!IsEndingAction(v.action)) row.events.insert(v.event);
+  if (row.events.isEmpty()) return row;
+  const auto lines = decoder::SplitLines(text);
+  const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
+  row.zones = ugc.isZone;
+  row.issue = decoder::DecodeExpiry(lines, ugc, platform::clock()).issue;
+  return row;
+}
+
+}  // namespace
+
+std::vector<VtecAction> VtecActions(std::string_view text) {
+  std::vector<VtecAction> found;
+  for (size_t p = text.find('/'); p != std::string_view::npos; p = text.find('/', p + 1)) {
+    if (!VtecAt(text, p)) continue;
+    found.push_back({Latin1(text.substr(p + 3, 3)), Latin1(text.substr(p + 1, 1)) + Latin1(text.substr(p + 6, 15))});
+  }
+  return found;
+}
+
+bool IsEndingAction(const QString& action) {
+  return action == QLatin1String("CAN") || action == QLatin1String("EXP") || action == QLatin1String("UPG");
+}
+
+void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, EventEndings& into) {
+  if (codes.isEmpty()) return;
+  for (const VtecAction& v : VtecActions(segmentText)) {
+    if (!IsEndingAction(v.action)) continue;
+    EventEnding ending;
+    ending.event = v.event;
+    for (const QString& code : codes) ending.codes << code.toUpper();
+    ending.issue = issue;
+    into.push_back(std::move(ending));
+  }
+}
+
+void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into) {
+  // Most products end nothing: only those that name an ending are cut up.
+  bool any = false;
+  for (const VtecAction& v : VtecActions(text)) any = any || IsEndingAction(v.action);
+  if (!any) return;
+  const decoder::Segments segments = decoder::SplitSegments(text);
+  for (const decoder::Segment& segment : segments.parts) {
+    const QByteArray partText = segments.PartText(segment);
+    const std::string_view part(partText.constData(), size_t(partText.size()));
+    AddSegmentEndings(part, decoder::DecodeUgc(decoder::SplitLines(part)).codes, issue, into);
+  }
+}
+
+void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
+  if (endings.empty()) return;
+  QSet<QString> ended;
+  for (const EventEnding& e : endings) ended.insert(e.event);
+  WarningList kept;
+  kept.reserve(rows.size());
+  for (WarningRow& row : rows) {
+    // Only rows with codes of their own can lose some.
+    if (row.Codes.isEmpty()) {
+      kept.push_back(std::move(row));
+      continue;
+    }
+    const std::optional<RowEvents> own = ReadRowEvents(row.Filename);
+    if (!own || !own->events.intersects(ended)) {
+      kept.push_back(std::move(row));
+      continue;
+    }
+    QStringList codes = row.Codes;
+    for (const EventEnding& e : endings) {
+      if (!own->events.contains(e.event) || e.issue < own->issue) continue;
+      codes.removeIf([&e](const QString& code) { return e.codes.contains(code.toUpper()); });
+    }
+    if (codes.isEmpty()) {
+      QFile::remove(row.Filename);
+      continue;
+    }
+    if (codes.size() != row.Codes.size()) {
+      QString table = platform::programPath(own->zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+      row.Area = GetCountyZone(codes, table);
+      row.Codes = codes;
+    }
+    kept.push_back(std::move(row));
+  }
+  rows = std::move(kept);
+}
