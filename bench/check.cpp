@@ -1,11 +1,14 @@
 // One full warning check over the bundles of every office that has products
 // in the folder, served by the standalone product server; then the intake
 // alone over the same products.
-//   bench_check [products folder] [rounds]
+//   bench_check [--folder DIR] [products folder] [rounds]
 // Prints the check's CPU time, wall time and the process's peak memory, and
 // the intake's products per second.  The user watches every code the
 // products name, so that every product is stored, cut into parts and listed.
-// Goals: a check under 200 ms of CPU time and 80 MB.
+// The program folder is a scratch folder in DIR (default: TMPDIR, else
+// /tmp): give a folder on the disk the program's folder would be on.  The
+// last line is the figure: the median check's CPU and wall time.
+// Goals: a check at most 200 ms of CPU time and 400 ms of wall time, 80 MB.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "config/alarm_table.h"
 #include "platform/clock.h"
@@ -90,9 +94,20 @@ void WatchEverything(const QString& folder) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  const QString products = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  QTemporaryDir home;
+  QString folder = QDir::tempPath();
+  QStringList args = app.arguments().mid(1);
+  const qsizetype folderAt = args.indexOf(QStringLiteral("--folder"));
+  if (folderAt >= 0 && folderAt + 1 < args.size()) {
+    folder = args[folderAt + 1];
+    args.remove(folderAt, 2);
+  }
+  const QString products = !args.isEmpty() ? args[0] : QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
+  const int rounds = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
+  QTemporaryDir home(folder + QStringLiteral("/bench_check-XXXXXX"));
+  if (!home.isValid()) {
+    std::fprintf(stderr, "cannot make a scratch folder in %s\n", qPrintable(folder));
+    return 1;
+  }
   qputenv("GALECREST_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
   qputenv("GALECREST_REGISTRY", (home.path() + QStringLiteral("/registry.sqlite")).toUtf8());
   if (!platform::installShippedData()) {
@@ -146,6 +161,7 @@ int main(int argc, char* argv[]) {
   const long peakBefore = PeakKilobytes();
   double bestCpu = 1e9, bestWall = 1e9, bestIntake = 1e9, firstCpu = 0, firstWall = 0;
   Cpu bestSplit;
+  std::vector<double> cpus, walls;
   qint64 listed = 0, storedFiles = 0, members = 0;
   int rows = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -170,6 +186,8 @@ int main(int argc, char* argv[]) {
       bestSplit = {cpu1.user - cpu0.user, cpu1.system - cpu0.system};
     }
     bestWall = std::min(bestWall, wall);
+    cpus.push_back(cpu);
+    walls.push_back(wall);
     listed = qint64(ActiveWarningList.size());
     storedFiles = QDir(WarningsFolder()).entryList(QDir::Files).size();
 
@@ -192,6 +210,7 @@ int main(int argc, char* argv[]) {
         j += shift;
       }
     }
+    run.durable.flush();
     bestIntake = std::min(bestIntake, std::chrono::duration<double>(Steady::now() - intake0).count());
     members = QDir(IncomingFolder()).entryList({QStringLiteral("*.txt")}, QDir::Files).size();
     IncomingWarningList.clear();
@@ -205,7 +224,13 @@ int main(int argc, char* argv[]) {
   std::printf("intake: %lld products of %d catalogue rows, fastest %.0f ms, %.0f products per second\n", members, rows,
               bestIntake * 1000, members / bestIntake);
 
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
   server.terminate();
   server.waitForFinished(10000);
+  std::printf("check in %s: median %.0f ms CPU, %.0f ms wall of %d rounds   goal: <= 200 ms CPU, <= 400 ms wall\n",
+              qPrintable(folder), median(cpus) * 1000, median(walls) * 1000, rounds);
   return 0;
 }

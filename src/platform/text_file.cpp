@@ -86,9 +86,9 @@ QByteArray joinLines(const QStringList& lines) {
 
 namespace {
 
-// Writes everything, flushes it to the disk and checks the size that
-// arrived; errno tells what failed.
-bool writeAllAndSync(int fd, const QByteArray& bytes) {
+// Writes everything, flushes it to the disk (or, without wait, starts the
+// flush) and checks the size that arrived; errno tells what failed.
+bool writeAllAndSync(int fd, const QByteArray& bytes, bool wait = true) {
   qsizetype done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -98,7 +98,13 @@ bool writeAllAndSync(int fd, const QByteArray& bytes) {
     }
     done += n;
   }
-  if (::fdatasync(fd) != 0) return false;
+  if (wait) {
+    if (::fdatasync(fd) != 0) return false;
+  } else {
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // only a start: flush() waits
+#endif
+  }
   struct stat written {};
   if (::fstat(fd, &written) != 0) return false;
   if (written.st_size != bytes.size()) {
@@ -123,15 +129,16 @@ void syncFolder(const QString& folder) {
   }
 }
 
-bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,
-                           bool syncFolderNow) {
+namespace {
+
+bool writeAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, bool wait) {
   const QByteArray temp = QFile::encodeName(tempPath);
   int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return failed(why, QStringLiteral("cannot create ") + tempPath);
   struct stat old {};
   if (::stat(QFile::encodeName(path).constData(), &old) == 0)
     ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
-  const bool written = writeAllAndSync(fd, bytes);
+  const bool written = writeAllAndSync(fd, bytes, wait);
   const int writeErrno = errno;
   if (::close(fd) != 0 && written) return failed(why, QStringLiteral("cannot write ") + tempPath);
   if (!written) {
@@ -140,9 +147,67 @@ bool replaceFileAtomically(const QString& path, const QString& tempPath, const Q
   }
   if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
     return failed(why, QStringLiteral("cannot replace ") + path);
+  return true;
+}
+
+}  // namespace
+
+bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,
+                           bool syncFolderNow) {
+  if (!writeAndRename(path, tempPath, bytes, why, true)) return false;
   // Make the rename itself durable.
   if (syncFolderNow) syncFolder(QFileInfo(path).absolutePath());
   return true;
+}
+
+DeferredSync::~DeferredSync() { flush(); }
+
+bool DeferredSync::replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why) {
+  if (!writeAndRename(path, tempPath, bytes, why, false)) return false;
+  written_.push_back(path);
+  return true;
+}
+
+void DeferredSync::replaceAfter(const QString& path, const QByteArray& bytes) { after_.emplace_back(path, bytes); }
+
+QString DeferredSync::flushWritten() {
+  std::vector<QString> files;
+  files.swap(written_);
+  QString failure;
+  QStringList folders;
+  for (const QString& path : files) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!folders.contains(folder)) folders << folder;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;  // taken away since: nothing to keep
+    const bool flushed = ::fdatasync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (flushed) continue;
+    if (failure.isEmpty()) {
+      errno = error;
+      failed(&failure, QStringLiteral("cannot write ") + path);
+    }
+    QFile::remove(path);
+  }
+  for (const QString& folder : folders) syncFolder(folder);
+  return failure;
+}
+
+QString DeferredSync::flush() {
+  QString failure = flushWritten();
+  std::vector<std::pair<QString, QByteArray>> queued;
+  queued.swap(after_);
+  if (!failure.isEmpty()) return failure;
+  for (const auto& [path, bytes] : queued) {
+    QString why;
+    const QString part = path + QStringLiteral(".part");
+    if (replace(path, part, bytes, &why)) continue;
+    QFile::remove(part);
+    if (failure.isEmpty()) failure = why;
+  }
+  const QString late = flushWritten();
+  return failure.isEmpty() ? late : failure;
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -40,5 +42,39 @@ bool replaceFileAtomically(const QString& path, const QString& tempPath, const Q
 
 // Makes the renames into a folder durable.
 void syncFolder(const QString& folder);
+
+// The files of one run of work (a warning check), each written whole into
+// place as replaceFileAtomically writes it but without waiting for the disk
+// file by file: the program's own end (a crash, a kill) never leaves one
+// empty or cut, and flush() makes them all durable on the disk together,
+// their data first and then each folder once.  Writes queued with
+// replaceAfter() are made only once everything before them is on the disk
+// (a record that says the files it stands for are there).  The destructor
+// flushes what is left.
+class DeferredSync {
+ public:
+  DeferredSync() = default;
+  DeferredSync(const DeferredSync&) = delete;
+  DeferredSync& operator=(const DeferredSync&) = delete;
+  ~DeferredSync();
+
+  // Writes path through tempPath as replaceFileAtomically does (a failure
+  // leaves path as it was), its flush to the disk started but not waited for.
+  bool replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why = nullptr);
+  // Writes path (through path + ".part") at the next flush, once the files
+  // written before are on the disk.
+  void replaceAfter(const QString& path, const QByteArray& bytes);
+
+  // Makes the files written so far durable, then writes the queued ones and
+  // makes them durable too.  A file that cannot be flushed is taken away
+  // (it may not be whole after a power loss) and the queued writes are
+  // dropped.  The empty text when all went well, else what failed first.
+  QString flush();
+
+ private:
+  QString flushWritten();
+  std::vector<QString> written_;
+  std::vector<std::pair<QString, QByteArray>> after_;
+};
 
 }  // namespace platform

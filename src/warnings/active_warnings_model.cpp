@@ -1,5 +1,8 @@
 #include "active_warnings_model.h"
 
+#include <QHash>
+#include <iterator>
+
 const QStringList& ActiveWarningsModel::Titles() {
   static const QStringList titles = {QStringLiteral("Product Type"), QStringLiteral("State(s)"),
                                      QStringLiteral("Counties/Areas Affected"), QStringLiteral("Valid Until")};
@@ -56,6 +59,62 @@ void ActiveWarningsModel::Replace(WarningList list) {
   beginResetModel();
   ActiveWarningList = std::move(list);
   endResetModel();
+}
+
+void ActiveWarningsModel::Update(WarningList list) {
+  WarningList& rows = ActiveWarningList;
+  QHash<QString, int> at;
+  at.reserve(qsizetype(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const QString& name = rows[size_t(r)].Filename;
+    if (at.contains(name)) return Replace(std::move(list));  // rows of one file: drawn anew
+    at.insert(name, r);
+  }
+  // The rows of the list that were there already follow its new rows, in
+  // their old order.
+  std::vector<bool> stays(rows.size(), false);
+  size_t fresh = list.size();  // the first row that was there already
+  int previous = -1;
+  for (size_t k = 0; k < list.size(); ++k) {
+    const auto found = at.constFind(list[k].Filename);
+    if (found == at.constEnd()) {
+      if (fresh < k) return Replace(std::move(list));  // a new row below an old one
+      continue;
+    }
+    if (*found <= previous) return Replace(std::move(list));
+    previous = *found;
+    stays[size_t(*found)] = true;
+    fresh = std::min(fresh, k);
+  }
+  // The rows that go, from the last.
+  for (int r = int(rows.size()) - 1; r >= 0;) {
+    if (stays[size_t(r)]) {
+      --r;
+      continue;
+    }
+    const int last = r;
+    while (r >= 0 && !stays[size_t(r)]) --r;
+    beginRemoveRows(QModelIndex(), r + 1, last);
+    rows.erase(rows.begin() + (r + 1), rows.begin() + (last + 1));
+    endRemoveRows();
+  }
+  // The rows that stay, with their new values.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    WarningRow& next = list[fresh + i];
+    if (rows[i] == next) {
+      rows[i].file = std::move(next.file);
+      continue;
+    }
+    rows[i] = std::move(next);
+    emit dataChanged(index(int(i), 0), index(int(i), kExpire));
+  }
+  // The new rows, at the top.
+  if (fresh > 0) {
+    beginInsertRows(QModelIndex(), 0, int(fresh) - 1);
+    rows.insert(rows.begin(), std::make_move_iterator(list.begin()),
+                std::make_move_iterator(list.begin() + qsizetype(fresh)));
+    endInsertRows();
+  }
 }
 
 bool ActiveWarningsModel::RemoveRow(int r) {

@@ -27,6 +27,12 @@ class ActiveWarningsModel : public QAbstractTableModel {
 
   // Makes list the new ActiveWarningList: the grid is drawn anew.
   void Replace(WarningList list);
+  // Makes list the new ActiveWarningList by the rows that change: when list
+  // is rows of its own followed by rows of the active list (by file name, in
+  // their order), the other rows are removed, the changed ones changed and
+  // the new ones inserted at the top, so that the grid keeps its selection
+  // and lays out only those rows; otherwise as Replace.
+  void Update(WarningList list);
   // Takes row r out of ActiveWarningList (its stored file stays); false
   // when there is no such row.
   bool RemoveRow(int r);

@@ -84,13 +84,16 @@ QString FirstLine(const QString& path) {
 }
 
 // Writes a file of Incoming/ as it came (the folder exists): aside first,
-// on the disk, then renamed over the old one, so that a failure (a full
-// disk) leaves the old file as it was and no empty or cut one.  The caller
-// makes the names durable with one platform::syncFolder.
-bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why) {
+// on the disk (now, or when durable is flushed), then renamed over the old
+// one, so that a failure (a full disk) leaves the old file as it was and no
+// empty or cut one.  Without durable the caller makes the names durable
+// with one platform::syncFolder.
+bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why, platform::DeferredSync* durable) {
   const QFileInfo info(path);
   const QString aside = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-  if (platform::replaceFileAtomically(path, aside, bytes, why, false)) return true;
+  if (durable ? durable->replace(path, aside, bytes, why)
+              : platform::replaceFileAtomically(path, aside, bytes, why, false))
+    return true;
   QFile::remove(aside);
   return false;
 }
@@ -230,7 +233,8 @@ std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimit
 }
 
 QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
-                                           UnpackedProducts* unpacked, BundleLimits limits, QString* writeFailure) {
+                                           UnpackedProducts* unpacked, BundleLimits limits, QString* writeFailure,
+                                           platform::DeferredSync* durable) {
   if (inet.StillExecuting()) inet.Cancel();
   LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip: ") + stem);
   if (!platform::internetConnected()) co_return DownloadStatus::NoNet;
@@ -295,27 +299,29 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   bool written = true;
   for (auto& [name, bytes] : *members) {
     const QString path = incoming + QLatin1Char('/') + name;
-    if (written && !WriteIncoming(path, bytes, &why)) {
+    if (written && !WriteIncoming(path, bytes, &why, durable)) {
       written = false;
       failed(path);
     }
     if (unpacked) unpacked->insert(name.left(name.size() - 4).toUpper(), std::move(bytes));
   }
   if (!written) {
-    platform::syncFolder(incoming);
+    if (!durable) platform::syncFolder(incoming);
     co_return DownloadStatus::Error;
   }
   // The bundle as received, for the record (nothing reads it back).
-  if (!WriteIncoming(zipPath, reply.body, &why)) failed(zipPath);
+  if (!WriteIncoming(zipPath, reply.body, &why, durable)) failed(zipPath);
   // A bundle without a stamp leaves none: the next check downloads again.
   if (head == Head::Unstamped) {
     QFile::remove(timePath);
+  } else if (lastModified.size() > 20 && durable) {
+    durable->replaceAfter(timePath, lastModified.toLatin1() + "\r\n");
   } else if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
                                                                           lastModified.toLatin1() + "\r\n", &why)) {
     QFile::remove(timePath + QStringLiteral(".part"));
     failed(timePath);
   }
-  platform::syncFolder(incoming);
+  if (!durable) platform::syncFolder(incoming);
   co_return DownloadStatus::Ok;
 }
 

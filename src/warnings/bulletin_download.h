@@ -17,6 +17,7 @@
 
 #include "platform/download_result.h"
 #include "platform/http_transfer.h"
+#include "platform/text_file.h"
 #include "shell/neighbours.h"
 
 // The warning check's transfer (Inet1).  Each request takes the proxy of
@@ -107,10 +108,13 @@ QString IncomingFolder();
 // members, stem.zip, stem.time) changes unless the new one unpacked.  A
 // file that cannot be written (a full disk) is left as it was, the new
 // products are still given in unpacked, and writeFailure (when given and
-// still empty) receives what failed; the result is then Error.
+// still empty) receives what failed; the result is then Error.  With
+// durable the files go on the disk when it is flushed, stem.time last of
+// all, once the bundle's members are there; without, before the return.
 QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
                                                      UnpackedProducts* unpacked, BundleLimits limits = {},
-                                                     QString* writeFailure = nullptr);
+                                                     QString* writeFailure = nullptr,
+                                                     platform::DeferredSync* durable = nullptr);
 
 // --- single products of the backup server ----------------------------------
 

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
@@ -32,26 +34,26 @@ bool VtecAt(std::string_view s, size_t p) {
 
 QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-// What a listed row's file says of it.
-struct RowEvents {
-  QSet<QString> events;  // the events its segment goes on with (not those it ends)
-  Stamp issue = 0;
-  bool zones = false;  // its codes were named from zones.ini
-};
+// The file's identity for RowFile; false when it is gone.
+bool FileIdentity(const QString& path, RowFile* into) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+  into->inode = quint64(info.st_ino);
+  into->size = qint64(info.st_size);
+  into->modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
 
-std::optional<RowEvents> ReadRowEvents(const QString& path) {
-  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
-  if (!bytes) return std::nullopt;
-  const std::string_view text(bytes->constData(), size_t(bytes->size()));
-  RowEvents row;
+void ReadFacts(const QByteArray& bytes, RowFile* row) {
+  const std::string_view text(bytes.constData(), size_t(bytes.size()));
+  row->stormReport = bytes.contains("LSR");
   for (const VtecAction& v : VtecActions(text))
-    if (!IsEndingAction(v.action)) row.events.insert(v.event);
-  if (row.events.isEmpty()) return row;
+    if (!IsEndingAction(v.action)) row->events.insert(v.event);
+  if (row->events.isEmpty()) return;
   const auto lines = decoder::SplitLines(text);
   const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
-  row.zones = ugc.isZone;
-  row.issue = decoder::DecodeExpiry(lines, ugc, platform::clock()).issue;
-  return row;
+  row->zones = ugc.isZone;
+  row->issue = decoder::DecodeExpiry(lines, ugc, platform::clock()).issue;
 }
 
 }  // namespace
@@ -63,6 +65,23 @@ std::vector<VtecAction> VtecActions(std::string_view text) {
     found.push_back({Latin1(text.substr(p + 3, 3)), Latin1(text.substr(p + 1, 1)) + Latin1(text.substr(p + 6, 15))});
   }
   return found;
+}
+
+std::shared_ptr<const RowFile> ReadRowFile(const QString& path, const std::shared_ptr<const RowFile>& known) {
+  auto row = std::make_shared<RowFile>();
+  if (!FileIdentity(path, row.get())) return nullptr;
+  if (known && known->inode == row->inode && known->size == row->size && known->modified == row->modified) return known;
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+  if (!bytes) return nullptr;
+  ReadFacts(*bytes, row.get());
+  return row;
+}
+
+std::shared_ptr<const RowFile> RowFileOf(const QString& path, const QByteArray& text) {
+  auto row = std::make_shared<RowFile>();
+  if (!FileIdentity(path, row.get())) return nullptr;
+  ReadFacts(text, row.get());
+  return row;
 }
 
 bool IsEndingAction(const QString& action) {
@@ -106,7 +125,8 @@ void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
       kept.push_back(std::move(row));
       continue;
     }
-    const std::optional<RowEvents> own = ReadRowEvents(row.Filename);
+    if (!row.file) row.file = ReadRowFile(row.Filename);
+    const RowFile* own = row.file.get();
     if (!own || !own->events.intersects(ended)) {
       kept.push_back(std::move(row));
       continue;

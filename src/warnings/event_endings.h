@@ -43,6 +43,7 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into);
 // issued no later than the ending (a row whose own segment ends the event,
 // such as the cancellation itself, keeps its codes).  A row's Area is named
 // again from the codes it keeps; a row that keeps none is dropped and its
-// stored part file deleted.  A row's events and issue are read from its
-// file; a row whose file cannot be read stays as it is.
+// stored part file deleted.  A row's events and issue are those of its
+// file (row.file, read when not known yet); a row whose file cannot be read
+// stays as it is.
 void ApplyEventEndings(WarningList& rows, const EventEndings& endings);

@@ -54,26 +54,22 @@ bool WriteWorkFile(const QString& work, const QByteArray& text, QString* why) {
   return false;
 }
 
-// The kept files of one row: written whole, and the folder synced once the
-// row's files are written, whichever way the row ends.  A file that cannot
-// be written takes the row's files out of the store again, so that the next
-// check takes the product in anew, and ends the check's walk.
+// The kept files of one row: written whole, on the disk with the run's
+// other files when the run flushes them.  A file that cannot be written
+// takes the row's files out of the store again, so that the next check
+// takes the product in anew, and ends the check's walk.
 struct KeptFiles {
-  QString folder;
   CheckRun& run;
   QStringList written;
   void Write(const QString& path, const QByteArray& bytes) {
     QString why;
-    if (!WriteStoreFile(path, bytes, &why)) {
+    if (!WriteStoreFile(path, bytes, run.durable, &why)) {
       for (const QString& file : written) QFile::remove(file);
       if (why.isEmpty()) why = QStringLiteral("cannot write ") + path;
       if (run.writeFailure.isEmpty()) run.writeFailure = why;
       throw CheckFault{75, QStringLiteral("Path/File access error: ") + why};
     }
     written << path;
-  }
-  ~KeptFiles() {
-    if (!written.isEmpty()) platform::syncFolder(folder);
   }
 };
 
@@ -270,7 +266,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   if (found == StoreResult::Duplicate) co_return RowOutcome::Next;
   if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
   const QString issue = StampText(issueStamp);
-  KeptFiles kept{warningsFolder_, run_, {}};
+  KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
   for (const decoder::Segment& segment : product.segments.parts) {
     const QByteArray partText = product.segments.PartText(segment);

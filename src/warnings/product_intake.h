@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include "platform/download_result.h"
+#include "platform/text_file.h"
 #include "shell/location_set.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/event_endings.h"
@@ -103,8 +104,12 @@ struct CheckRun {
   bool newRow = false;         // a part was listed
   NewProductFlags newKinds{};  // the kinds of the products and parts taken in
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
-  EventEndings endings;   // the counties and zones this run's products ended
+  EventEndings endings;  // the counties and zones this run's products ended
   QString writeFailure;  // the first file of the run that could not be written, and why
+  // The files the run writes (bundle members, stored products and parts):
+  // in place at once, on the disk together when the run flushes them (at
+  // the latest when the run ends).
+  platform::DeferredSync durable;
 };
 
 class ProductIntake {

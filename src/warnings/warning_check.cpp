@@ -157,7 +157,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         run.downloadResult = DownloadStatus::Error;
         frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
         const DownloadStatus result =
-            co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {}, &run.writeFailure);
+            co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {}, &run.writeFailure, &run.durable);
         if (result == DownloadStatus::Cancelled || closing()) co_return CheckEnd::Cancelled;
         run.downloadResult = result;
         if (result == DownloadStatus::NoNet) {
@@ -274,6 +274,14 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     }
     if (closing()) co_return CheckEnd::Cancelled;
     gStopRequested = false;
+  }
+
+  // The run's files on the disk, before the list shows them as stored (a
+  // file that did not get there is taken away, for the next check to take
+  // its product in anew).
+  if (const QString lost = run.durable.flush(); !lost.isEmpty()) {
+    LogEvent(QStringLiteral("GetWARN"), 75, QStringLiteral("Path/File access error: ") + lost);
+    if (run.writeFailure.isEmpty()) run.writeFailure = lost;
   }
 
   // The closing steps, once whatever happens in them.  A check that could

@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+#include <sys/stat.h>
+
 #include "platform/text_file.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
@@ -29,6 +35,102 @@ WarningsView*& CurrentView() {
   return view;
 }
 
+// What a folder's list of names was when last looked at: any file added,
+// removed or renamed in it since changes its times (the file system's own
+// clock; a change within the same tick as the last one is covered by
+// trusting only a mark taken well after the folder's last change).
+class FolderMark {
+ public:
+  // Takes the folder's mark; true when it equals the last one taken and
+  // that one could be trusted.
+  bool Unchanged(const QString& folder) {
+    struct stat info {};
+    Mark now;
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
+      now.folder = folder;
+      now.device = quint64(info.st_dev);
+      now.inode = quint64(info.st_ino);
+      now.modified = Nanoseconds(info.st_mtim);
+      now.changed = Nanoseconds(info.st_ctim);
+      timespec wall{};
+      ::clock_gettime(CLOCK_REALTIME, &wall);
+      now.settled = Nanoseconds(wall) - std::max(now.modified, now.changed) > kSettle;
+    }
+    const bool same = !now.folder.isEmpty() && last_.settled && now.SameAs(last_);
+    last_ = now;
+    return same;
+  }
+
+ private:
+  static constexpr qint64 kSettle = 2'000'000'000;  // two seconds
+  static qint64 Nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+  struct Mark {
+    QString folder;
+    quint64 device = 0, inode = 0;
+    qint64 modified = 0, changed = 0;
+    bool settled = false;
+    bool SameAs(const Mark& o) const {
+      return folder == o.folder && device == o.device && inode == o.inode && modified == o.modified &&
+             changed == o.changed;
+    }
+  };
+  Mark last_;
+};
+
+// Whether a row's Expire (a stamp as decimal text) is not later than now;
+// a text that is no number counts as expired.  The usual twelve digits are
+// compared as they are, without a conversion.
+bool Expired(const QString& expire, Stamp utcNow, const QString& nowText) {
+  if (expire.size() == nowText.size() &&
+      std::all_of(expire.cbegin(), expire.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    return expire <= nowText;
+  bool ok = false;
+  const Stamp stamp = expire.toLongLong(&ok);
+  return !ok || stamp <= utcNow;
+}
+
+// A storm report of warnings/ as the panel shows it.
+struct StormReport {
+  QString path;
+  Stamp expiry = 0;
+  QStringList codes;
+  std::optional<QByteArray> text;
+};
+
+// The storm reports of warnings/, listed again only when its names have
+// changed: the expired ones deleted, the others with the codes they name.
+const std::vector<StormReport>& StormReportFiles(Stamp utcNow) {
+  static FolderMark mark;
+  static std::vector<StormReport> reports;
+  const QString folder = WarningsFolder();
+  if (!mark.Unchanged(folder)) {
+    reports.clear();
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name)) {
+      const QString path = dir.filePath(name);
+      const ProductExpiry read = ReadProductExpiry(path);
+      reports.push_back({path, read.expiry, read.ugc.codes, platform::readWholeFile(path)});
+    }
+  }
+  std::erase_if(reports, [utcNow](const StormReport& report) {
+    if (report.expiry > utcNow) return false;
+    QFile::remove(report.path);
+    return true;
+  });
+  return reports;
+}
+
+// The storm reports still valid that concern the user (or name no place).
+std::vector<const StormReport*> CurrentReports(Stamp utcNow) {
+  std::vector<const StormReport*> shown;
+  const LocationMatcher matcher(gLocationSet);
+  for (const StormReport& report : StormReportFiles(utcNow)) {
+    QStringList codes = report.codes;
+    if (matcher.Match(codes)) shown.push_back(&report);
+  }
+  return shown;
+}
+
 }  // namespace
 
 WarningsView& View() { return *CurrentView(); }
@@ -40,19 +142,7 @@ void SetWarningsView(WarningsView* view) {
 
 QStringList CurrentStormReports(Stamp utcNow) {
   QStringList files;
-  QDir dir(WarningsFolder());
-  const LocationMatcher matcher(gLocationSet);
-  for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name)) {
-    const QString path = dir.filePath(name);
-    const ProductExpiry read = ReadProductExpiry(path);
-    if (read.expiry <= utcNow) {
-      QFile::remove(path);
-      continue;
-    }
-    // A report for places the user does not watch is not shown.
-    QStringList codes = read.ugc.codes;
-    if (matcher.Match(codes)) files << path;
-  }
+  for (const StormReport* report : CurrentReports(utcNow)) files << report->path;
   return files;
 }
 
@@ -70,22 +160,44 @@ QString StormReportPanelText(const QStringList& files) {
 void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}); }
 
 void RebuildActiveList(Stamp utcNow, const EventEndings& endings) {
-  // Surviving rows of the active list follow the rows of this run.
-  for (const WarningRow& row : ActiveWarningList) {
-    bool ok = false;
-    const Stamp expire = row.Expire.toLongLong(&ok);
-    if (!ok || expire <= utcNow) {
+  // The rows' files are looked at only when the folder's names have changed.
+  static FolderMark mark;
+  const bool unchanged = mark.Unchanged(WarningsFolder());
+  // Surviving rows of the active list follow the rows of this run; what is
+  // learnt of a row's file stays with it.
+  std::vector<size_t> kept;
+  kept.reserve(ActiveWarningList.size());
+  const QString nowText = QString::number(utcNow);
+  for (size_t i = 0; i < ActiveWarningList.size(); ++i) {
+    WarningRow& row = ActiveWarningList[i];
+    if (Expired(row.Expire, utcNow, nowText)) {
       QFile::remove(row.Filename);
       continue;
     }
-    const auto text = platform::readWholeFile(row.Filename);
-    if (!text) continue;  // the file is gone
-    if (!text->contains("LSR")) IncomingWarningList.push_back(row);
+    if (!unchanged || !row.file) row.file = ReadRowFile(row.Filename, row.file);
+    if (!row.file) continue;  // the file is gone
+    if (!row.file->stormReport) kept.push_back(i);
   }
-  ApplyEventEndings(IncomingWarningList, endings);
-  const bool any = !IncomingWarningList.empty();
-  ActiveWarningsModel::Instance().Replace(std::move(IncomingWarningList));
+  // This run's rows, as their files are now (a file gone since its row was
+  // made is dropped at the next rebuild).
+  for (WarningRow& row : IncomingWarningList) row.file = ReadRowFile(row.Filename, row.file);
+
+  ActiveWarningsModel& model = ActiveWarningsModel::Instance();
+  if (!IncomingWarningList.empty() || kept.size() != ActiveWarningList.size() || !endings.empty()) {
+    WarningList rows = std::move(IncomingWarningList);
+    IncomingWarningList.clear();
+    rows.reserve(rows.size() + kept.size());
+    for (size_t i : kept) rows.push_back(ActiveWarningList[i]);
+    ApplyEventEndings(rows, endings);
+    model.Update(std::move(rows));
+  }
   IncomingWarningList.clear();
-  Frame().SetTrayImage(any ? MainImage::WarningsActive : MainImage::NoWarnings);
-  View().ShowStormReports(StormReportPanelText(CurrentStormReports(utcNow)));
+  Frame().SetTrayImage(model.rowCount() > 0 ? MainImage::WarningsActive : MainImage::NoWarnings);
+
+  // The storm-report panel (as StormReportPanelText makes it).
+  const QString stars = QString(70, QLatin1Char('*')) + QStringLiteral("\r\n");
+  QString panel;
+  for (const StormReport* report : CurrentReports(utcNow))
+    if (report->text) panel = QString::fromLatin1(*report->text) + stars + panel;
+  View().ShowStormReports(panel);
 }

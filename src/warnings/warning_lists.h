@@ -4,26 +4,54 @@
 // which one check (or the start-up reload) fills before the end-of-run
 // rebuild makes it the active list.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "warnings/time_stamps.h"
 
 struct EventEnding;
 
-struct WarningRow {
-  QString Filename;       // full path of the stored part file in warnings/
-  QString WarningType;    // display name with its action suffix
-  QString EnglishExpire;  // local expiry text
-  QString Expire;         // UTC expiry stamp, 12 digits
-  QString State;          // the states of the part's codes and "."
-  QString Area;           // the matched counties or zones
-  QString FG;             // text colour, decimal
-  QString BG;             // background colour, decimal
-  QStringList Codes;      // the matched codes that Area names, in its order (not shown)
+// What the end-of-run rebuild needs of a row's stored file, read once and
+// kept with the row, so that the rebuild does not read the file again while
+// it stays as it was.
+struct RowFile {
+  // The file as it was read (a file changed since is read again).
+  quint64 inode = 0;
+  qint64 size = -1;
+  qint64 modified = 0;       // nanoseconds
+  bool stormReport = false;  // its text holds "LSR"
+  QSet<QString> events;      // the VTEC events its segment goes on with (not those it ends)
+  Stamp issue = 0;           // its issue stamp (read when it has events)
+  bool zones = false;        // its codes are named from zones.ini
+};
 
-  bool operator==(const WarningRow&) const = default;
+// The file's facts; null when it cannot be read.  known, when given, is
+// returned as it is while the file has not changed since it was read.
+std::shared_ptr<const RowFile> ReadRowFile(const QString& path, const std::shared_ptr<const RowFile>& known = {});
+// The facts of a file whose text is at hand.
+std::shared_ptr<const RowFile> RowFileOf(const QString& path, const QByteArray& text);
+
+struct WarningRow {
+  QString Filename;                     // full path of the stored part file in warnings/
+  QString WarningType;                  // display name with its action suffix
+  QString EnglishExpire;                // local expiry text
+  QString Expire;                       // UTC expiry stamp, 12 digits
+  QString State;                        // the states of the part's codes and "."
+  QString Area;                         // the matched counties or zones
+  QString FG;                           // text colour, decimal
+  QString BG;                           // background colour, decimal
+  QStringList Codes;                    // the matched codes that Area names, in its order (not shown)
+  std::shared_ptr<const RowFile> file;  // what the rebuild knows of the file; null until read
+
+  // The rows' values; what is known of their files is left out.
+  bool operator==(const WarningRow& other) const {
+    return Filename == other.Filename && WarningType == other.WarningType && EnglishExpire == other.EnglishExpire &&
+           Expire == other.Expire && State == other.State && Area == other.Area && FG == other.FG && BG == other.BG &&
+           Codes == other.Codes;
+  }
 };
 using WarningList = std::vector<WarningRow>;
 
@@ -51,7 +79,10 @@ void SetWarningsView(WarningsView* view);
 // of their events (event_endings.h), the incoming list becomes the active
 // one and the grid shows it, the tray picture tells whether warnings are
 // active, and the storm-report panel shows the reports still valid that
-// concern the user (expired ones deleted).
+// concern the user (expired ones deleted).  What it needs of the files is
+// kept with the rows (RowFile); while no file of warnings/ has been added,
+// removed or renamed since the last rebuild, the rows' files are taken to be
+// there as they were, and the grid changes only by the rows that come and go.
 void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings);
 void RebuildActiveList(Stamp utcNow);
 

@@ -123,6 +123,7 @@ void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   row.FG = QString::number(kind.fore);
   row.BG = QString::number(kind.back);
   row.Codes = codes;
+  row.file = RowFileOf(path, *bytes);
   IncomingWarningList.push_back(std::move(row));
 }
 
@@ -170,7 +171,7 @@ bool MatchListsToLocations(const LocationSet& locations) {
   const LocationMatcher matcher(locations);
   WarningList active = ActiveWarningList;
   MatchRowsAgain(active, matcher);
-  if (active != ActiveWarningList) ActiveWarningsModel::Instance().Replace(std::move(active));
+  if (active != ActiveWarningList) ActiveWarningsModel::Instance().Update(std::move(active));
   MatchRowsAgain(IncomingWarningList, matcher);
   // The storm reports' parts (a stored product stays, for later copies to
   // be compared with; the panel shows only the reports that concern the user).

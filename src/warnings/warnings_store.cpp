@@ -20,19 +20,25 @@ bool ReadBytes(const QString& path, QByteArray* out) {
   return read.has_value();
 }
 
-// Writes a file whole: aside first, then renamed into place.  A missing
-// folder is created and the write repeated.
-bool WriteWhole(const QString& path, const QByteArray& bytes, bool syncFolder = true, QString* why = nullptr) {
+// Writes a file whole: aside first, then renamed into place, on the disk
+// at once or when durable is flushed.  A missing folder is created and the
+// write repeated.
+bool WriteWhole(const QString& path, const QByteArray& bytes, platform::DeferredSync* durable = nullptr,
+                QString* why = nullptr) {
   const QString folder = QFileInfo(path).absolutePath();
   const QString aside = folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".part");
-  if (platform::replaceFileAtomically(path, aside, bytes, why, syncFolder)) return true;
+  auto write = [&] {
+    return durable ? durable->replace(path, aside, bytes, why)
+                   : platform::replaceFileAtomically(path, aside, bytes, why);
+  };
+  if (write()) return true;
   QFile::remove(aside);
   if (QFileInfo(folder).isDir()) return false;
   if (!QDir().mkpath(folder)) {
     if (why) *why = QStringLiteral("cannot create ") + folder;
     return false;
   }
-  if (platform::replaceFileAtomically(path, aside, bytes, why, syncFolder)) return true;
+  if (write()) return true;
   QFile::remove(aside);
   return false;
 }
@@ -73,8 +79,8 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
   }
 }
 
-bool WriteStoreFile(const QString& path, const QByteArray& bytes, QString* why) {
-  return WriteWhole(path, bytes, false, why);
+bool WriteStoreFile(const QString& path, const QByteArray& bytes, platform::DeferredSync& durable, QString* why) {
+  return WriteWhole(path, bytes, &durable, why);
 }
 
 StoreResult FileExists(const QString& fileName, QString* suffix) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/text_file.h"
+
 enum class StoreResult {
   Stored,     // a new product, now in the store
   Duplicate,  // the store already holds it
@@ -39,9 +41,10 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
                           QString* suffix = nullptr);
 
 // Writes a file of the store whole or not at all (the folder is made when
-// missing); why receives what failed.  The caller makes the names durable
-// with platform::syncFolder once it has written a product's files.
-bool WriteStoreFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+// missing); why receives what failed.  The file is on the disk once durable
+// is flushed (the warning check flushes the files of its run together).
+bool WriteStoreFile(const QString& path, const QByteArray& bytes, platform::DeferredSync& durable,
+                    QString* why = nullptr);
 
 // Cuts a stored file into part files, one per segment ending in a "$$"
 // line.  A file without segments gives none (and counts as written).

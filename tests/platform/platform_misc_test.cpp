@@ -1,13 +1,20 @@
 // Server addresses, the injectable clock and the message hook.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTimeZone>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/message_box.h"
 #include "platform/secret_store.h"
 #include "platform/servers.h"
+#include "platform/text_file.h"
 #include "support/test_env.h"
 
 namespace {
@@ -90,6 +97,52 @@ TEST(FileLock, SecondHolderWaitsOrGivesUp) {
   platform::FileLock nowhere(env.root() + "/plain/x.lock", platform::FileLock::Wait::DontBlock);
   EXPECT_FALSE(nowhere.locked());
   EXPECT_TRUE(nowhere.unavailable());
+}
+
+// The files of a run written through one DeferredSync: each whole in place
+// at once (a file that cannot be written whole leaves the old one), the
+// queued ones only once the run is flushed, a file taken away before the
+// flush is no failure, and the end of the batch flushes what is left.
+TEST(DeferredSync, FilesAreWholeAtOnceAndTheQueuedOnesFollowTheFlush) {
+  testing_support::ScopedProgramEnv env;
+  const QString a = env.root() + "/a.TXT", b = env.root() + "/b.TXT", stamp = env.root() + "/b.time";
+  const QByteArray big(100000, 'x');
+  ASSERT_TRUE(testing_support::writeFile(b, "old"));
+  {
+    platform::DeferredSync durable;
+    ASSERT_TRUE(durable.replace(a, env.root() + "/.a.TXT.part", big));
+    ASSERT_TRUE(durable.replace(b, env.root() + "/.b.TXT.part", "new"));
+    EXPECT_EQ(testing_support::readFile(a), big) << "in place before the flush";
+    EXPECT_EQ(testing_support::readFile(b), "new");
+    durable.replaceAfter(stamp, "stamp\r\n");
+    EXPECT_FALSE(QFile::exists(stamp)) << "the record waits for the files it stands for";
+
+    // A full disk (a file size limit): the old file stays, and says why.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    QString why;
+    const bool written = durable.replace(b, env.root() + "/.b.TXT.part", big, &why);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(why.isEmpty());
+    QFile::remove(env.root() + "/.b.TXT.part");  // the writer's to take away, as after replaceFileAtomically
+    EXPECT_EQ(testing_support::readFile(b), "new");
+
+    ASSERT_TRUE(QFile::remove(a));  // taken away by the run before the flush
+    EXPECT_EQ(durable.flush(), QString());
+    EXPECT_EQ(testing_support::readFile(stamp), "stamp\r\n");
+    EXPECT_EQ(durable.flush(), QString()) << "nothing left";
+
+    durable.replaceAfter(stamp, "later\r\n");
+  }
+  EXPECT_EQ(testing_support::readFile(stamp), "later\r\n") << "flushed at the end of the batch";
+  for (const QString& name : QDir(env.root()).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
 }
 
 }  // namespace

@@ -855,6 +855,61 @@ TEST(WarningLists, StormReportPanelAndSummaryText) {
 
 // --- the pieces -------------------------------------------------------------
 
+// The model changes the list by its rows when the new list is rows of its
+// own above rows of the old one in their order: removed, changed and
+// inserted rows; any other list is a reset.  Either way the list is the new one.
+TEST(ActiveWarningsModel, AnUpdateChangesTheListByItsRows) {
+  auto rows = [](const QString& names) {
+    WarningList list;
+    for (const QString& name : names.split(' ', Qt::SkipEmptyParts)) {
+      WarningRow row;
+      row.Filename = name.left(1);
+      row.Area = name;  // "b2": file b with other values than "b"
+      list.push_back(row);
+    }
+    return list;
+  };
+  const struct {
+    const char* before;
+    const char* after;
+    const char* changes;  // in their order: -first..last removed, ~row changed, +first..last inserted, R reset
+  } cases[] = {
+      {"a b c d", "a b c d", ""},  {"a b c d", "x y a b c d", "+0..1"},
+      {"a b c d", "a d", "-1..2"}, {"a b c d", "x b2 d", "-2..2 -0..0 ~0 +0..0"},
+      {"", "x y", "+0..1"},        {"a b", "", "-0..1"},
+      {"a b c", "c a", "R"},      // old rows out of their order
+      {"a b c", "a x b", "R"},    // a new row below an old one
+      {"a b a", "x a b a", "R"},  // two rows of one file
+      {"a b c", "x b b", "R"},
+  };
+  ActiveWarningsModel& model = ActiveWarningsModel::Instance();
+  QStringList seen;
+  QList<QMetaObject::Connection> connections = {
+      QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                       [&](const QModelIndex&, int a, int b) { seen << QStringLiteral("-%1..%2").arg(a).arg(b); }),
+      QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                       [&](const QModelIndex&, int a, int b) { seen << QStringLiteral("+%1..%2").arg(a).arg(b); }),
+      QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                       [&](const QModelIndex& a, const QModelIndex& b) {
+                         EXPECT_EQ(a.row(), b.row());
+                         EXPECT_EQ(a.column(), 0);
+                         EXPECT_EQ(b.column(), 3);
+                         seen << QStringLiteral("~%1").arg(a.row());
+                       }),
+      QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen << "R"; })};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+    model.Replace(rows(c.before));
+    seen.clear();
+    model.Update(rows(c.after));
+    EXPECT_EQ(seen.join(QLatin1Char(' ')), QString::fromLatin1(c.changes));
+    EXPECT_EQ(ActiveWarningList, rows(c.after));
+    EXPECT_EQ(model.rowCount(), int(rows(c.after).size()));
+  }
+  for (const auto& connection : connections) QObject::disconnect(connection);
+  model.Replace({});
+}
+
 TEST(WarningCheckText, StatusLastUpdatedAndProgress) {
   auto flags = [](bool watches, bool advisories, bool warnings, bool statements, bool reports) {
     return std::array<bool, 5>{watches, advisories, warnings, statements, reports};

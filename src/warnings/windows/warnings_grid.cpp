@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -52,6 +53,18 @@ WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window
   tab_.stormReports->setAcceptRichText(false);
 
   connect(&model, &QAbstractItemModel::modelReset, this, [this] { Rebuilt(); });
+  // Rows that come, go or change are laid out alone.
+  connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { KeepPlace(); });
+  connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { KeepPlace(); });
+  connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    for (int r = first; r <= last; ++r) tab_.grid->resizeRowToContents(r);
+    tab_.remove->setVisible(true);
+    BackInPlace();
+  });
+  connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] { BackInPlace(); });
+  connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    for (int r = from.row(); r <= to.row(); ++r) tab_.grid->resizeRowToContents(r);
+  });
   connect(grid, &QTableView::clicked, this, [this] { Click(); });
   connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { DoubleClick(index); });
   // The map button takes Remove away until the grid is clicked again.
@@ -85,7 +98,26 @@ void WarningsGridView::Rebuilt() {
   if (ActiveWarningsModel::Instance().rowCount() > 0) tab_.remove->setVisible(true);
 }
 
-void WarningsGridView::ShowStormReports(const QString& text) { tab_.stormReports->setPlainText(text); }
+void WarningsGridView::KeepPlace() {
+  QTableView* grid = tab_.grid;
+  top_ = grid->verticalScrollBar()->value() > 0 ? QPersistentModelIndex(grid->indexAt(QPoint(0, 0)))
+                                                : QPersistentModelIndex();
+}
+
+void WarningsGridView::BackInPlace() {
+  if (!top_.isValid()) return;
+  tab_.grid->doItemsLayout();  // the scroll range of the rows as they are now
+  tab_.grid->scrollTo(top_, QAbstractItemView::PositionAtTop);
+  top_ = QPersistentModelIndex();
+}
+
+void WarningsGridView::ShowStormReports(const QString& text) {
+  // The same reports again leave the box as it is (where the user is in it,
+  // what the user has chosen of it).
+  if (shownReports_ && *shownReports_ == text) return;
+  shownReports_ = text;
+  tab_.stormReports->setPlainText(text);
+}
 
 void WarningsGridView::Click() {
   tab_.grid->viewport()->update();

@@ -5,6 +5,9 @@
 // storm-report box.
 
 #include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <optional>
 
 #include "shell/windows/main_window.h"
 #include "warnings/warning_lists.h"
@@ -27,8 +30,14 @@ class WarningsGridView : public QObject, public WarningsView {
 
  private:
   void Rebuilt();
+  // Rows coming and going: the row at the top of the grid stays there
+  // (unless the grid shows the top of the list, where new rows appear).
+  void KeepPlace();
+  void BackInPlace();
   int ColumnPixels(int column) const;
   BulletinsTab tab_;
+  QPersistentModelIndex top_;            // the row at the top while rows come and go
+  std::optional<QString> shownReports_;  // the storm-report box's text as last set
 };
 
 // The main window's Bulletins tab is taken over by the grid when it is

@@ -12,9 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <sys/stat.h>
 
 #include "config/alarm_table.h"
 #include "library/library_services.h"
@@ -39,6 +43,7 @@
 #include "warnings/warning_alerts.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
+#include "warnings/warnings_store.h"
 #include "warnings/windows/text_printer.h"
 #include "warnings/windows/warnings_grid.h"
 
@@ -158,6 +163,78 @@ TEST_F(GridTest, ACheckFillsTheGridWithItsRowsColoursAndAreas) {
 
   const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
   if (!shots.isEmpty()) window->grab().save(QString::fromLocal8Bit(shots) + "/warnings.png");
+}
+
+// A check that brings rows and takes others away changes the grid by those
+// rows: the chosen row stays chosen and the row at the top of the grid
+// stays there.  Once the store has settled, a check that finds nothing new
+// changes no row of the grid, and a file deleted by hand still takes its
+// row away.
+TEST_F(GridTest, RowsThatComeAndGoLeaveTheChosenRowAndTheRowsInView) {
+  // Rows of earlier checks, more than the grid shows.
+  ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+  WarningList earlier;
+  for (int k = 0; k < 60; ++k) {
+    WarningRow row;
+    row.Filename = WarningsFolder() + QStringLiteral("/201807192145DMXFLW%1.TXT").arg(k + 1);
+    ASSERT_TRUE(testing_support::writeFile(row.Filename, "Flood warning " + QByteArray::number(k) + "\r\n"));
+    row.WarningType = QStringLiteral("Flood Warning %1").arg(k);
+    row.State = "IA.";
+    row.Area = "Polk.";
+    row.Expire = "201807192145";
+    row.EnglishExpire = "4:45 PM CDT";
+    row.FG = "0";
+    row.BG = "16777215";
+    earlier.push_back(row);
+  }
+  ActiveWarningsModel::Instance().Replace(earlier);
+  auto fileAt = [&](int r) { return ActiveWarningList[size_t(r)].Filename; };
+  grid->setCurrentIndex(grid->model()->index(30, 0));
+  grid->scrollTo(grid->model()->index(20, 0), QAbstractItemView::PositionAtTop);
+  ASSERT_EQ(grid->rowAt(0), 20);
+  ASSERT_GT(grid->rowAt(grid->viewport()->height() - 1), 20) << "the grid shows several rows";
+  ASSERT_LT(grid->rowAt(grid->viewport()->height() - 1), 58) << "and not all of them";
+  const QString chosen = fileAt(30), top = fileAt(20);
+  ASSERT_TRUE(QFile::remove(fileAt(5)));  // above the rows in view, by hand
+
+  QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 60000), CheckEnd::Finished);
+  ASSERT_EQ(grid->model()->rowCount(), 60 - 1 + 4);
+  EXPECT_EQ(Cell(0, 0), "Tornado Warning") << "the check's rows at the top";
+  EXPECT_EQ(resets.count(), 0) << "no grid drawn anew";
+  ASSERT_TRUE(grid->currentIndex().isValid());
+  EXPECT_EQ(fileAt(grid->currentIndex().row()), chosen);
+  EXPECT_EQ(fileAt(grid->rowAt(0)), top);
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(grid->currentIndex().row(), QModelIndex()));
+
+  // The store settles (its last change two seconds back, as the file
+  // system's clock tells it).
+  auto lastChange = [] {
+    struct stat info {};
+    ::stat(QFile::encodeName(WarningsFolder()).constData(), &info);
+    auto ms = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000 + 1; };
+    return QDateTime::fromMSecsSinceEpoch(std::max(ms(info.st_mtim), ms(info.st_ctim)), Qt::UTC);
+  };
+  ASSERT_TRUE(
+      testing_support::WaitUntil([&] { return QDateTime::currentDateTimeUtc() > lastChange().addMSecs(2100); }, 10000));
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 60000), CheckEnd::Finished);  // looks at the settled store
+  QSignalSpy inserted(grid->model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(grid->model(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changed(grid->model(), &QAbstractItemModel::dataChanged);
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 60000), CheckEnd::Finished);
+  EXPECT_EQ(inserted.count() + removed.count() + changed.count() + resets.count(), 0)
+      << "nothing new, nothing laid out";
+  EXPECT_EQ(grid->model()->rowCount(), 63);
+  EXPECT_EQ(fileAt(grid->currentIndex().row()), chosen);
+
+  // A file deleted by hand from the settled store.
+  const QString gone = fileAt(40);
+  ASSERT_TRUE(QFile::remove(gone));
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 60000), CheckEnd::Finished);
+  EXPECT_EQ(grid->model()->rowCount(), 62);
+  EXPECT_EQ(removed.count(), 1);
+  for (const WarningRow& row : ActiveWarningList) EXPECT_NE(row.Filename, gone);
+  EXPECT_EQ(fileAt(grid->currentIndex().row()), chosen);
 }
 
 TEST_F(GridTest, RemoveAndTheDeleteKeyTakeRowsOutButLeaveTheirFiles) {

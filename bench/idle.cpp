@@ -1,0 +1,264 @@
+// What an idle program pays for the warnings it has stored: the scheduled
+// warning checks of a program whose servers do not answer (the check then
+// ends on its closing steps: the end-of-run rebuild, the grid, the storm
+// reports), with the warnings grid on the (offscreen) screen, once with a
+// store of 8,000 listed warnings and once with an empty one.
+//   bench_idle [--folder DIR] [--checks N] [--rows N] [products folder]
+// The store is made of the real products of the folder: one full check
+// against the standalone product server, whose parts are then copied under
+// further part names until the reload at start-up lists --rows of them.
+// The program folder is a scratch folder in DIR (default: TMPDIR, else
+// /tmp).  Before the checks the store is left alone for three seconds, as an
+// idle program's store is between its checks.  The last line is the figure: CPU per check with the store and
+// without, and their ratio.  Goal: a ratio of at most 1.2.
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/program_folder.h"
+#include "platform/system_info.h"
+#include "shell/program_state.h"
+#include "shell/windows/main_window.h"
+#include "warnings/active_warnings_model.h"
+#include "warnings/product_decoder.h"
+#include "warnings/warning_check.h"
+#include "warnings/warning_lists.h"
+#include "warnings/warning_reload.h"
+#include "warnings/warnings_store.h"
+#include "warnings/windows/warnings_grid.h"
+
+namespace {
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec) +
+         double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a task to its end on the event loop.
+template <typename T>
+T Run(QCoro::Task<T> task) {
+  std::optional<T> value;
+  auto collect = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { *out = co_await std::move(t); };
+  QCoro::Task<> waiter = collect(std::move(task), &value);
+  while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  return *value;
+}
+
+// What the window does after a check: layout and painting.
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Every UGC code the products name: the user's locations.
+void WatchEverything(const QString& folder) {
+  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  QSet<QString> seen;
+  static const QStringList marine = {"AN", "AM", "GM", "PZ", "PK", "PH", "PM", "PS",
+                                     "LE", "LH", "LM", "LO", "LS", "LC", "SL"};
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray raw = file.readAll();
+    for (const QByteArray& product : decoder::SplitCapture(std::string_view(raw.constData(), size_t(raw.size())))) {
+      const QByteArray text = decoder::NormaliseText(std::string_view(product.constData(), size_t(product.size())));
+      const auto lines = decoder::SplitLines(std::string_view(text.constData(), size_t(text.size())));
+      for (const QString& code : decoder::DecodeUgc(lines).codes) {
+        if (seen.contains(code)) continue;
+        seen.insert(code);
+        (marine.contains(code.left(2)) ? gLocationSet.marineCodes : gLocationSet.countyCodes) << code;
+      }
+    }
+  }
+}
+
+// The products of the folder stored by one full check against the product
+// server; false when the server did not start.
+bool StoreRealProducts(const QString& products) {
+  QProcess server;
+  server.setProgram(QStringLiteral(GALECREST_PRODUCT_SERVER));
+  server.setArguments({QStringLiteral("--products"), products, QStringLiteral("--catalogue"),
+                       platform::programPath(QStringLiteral("galecrest.ini")), QStringLiteral("--shift-to-now")});
+  server.start();
+  if (!server.waitForStarted() || !server.waitForReadyRead(30000)) return false;
+  const QString url = QString::fromLatin1(server.readLine()).trimmed().section(QLatin1Char(' '), 3, 3);
+  QStringList offices;
+  const QRegularExpression officeLine(QStringLiteral("^  ([KP][A-Z]{3}): "));
+  const QRegularExpression countLine(QStringLiteral("products for (\\d+) offices"));
+  server.setReadChannel(QProcess::StandardError);
+  int expected = -1;
+  while (expected < 0 || offices.size() < expected) {
+    if (!server.canReadLine() && !server.waitForReadyRead(10000)) break;
+    while (server.canReadLine()) {
+      const QString line = QString::fromLatin1(server.readLine());
+      const auto count = countLine.match(line);
+      if (count.hasMatch()) expected = count.captured(1).toInt();
+      const auto match = officeLine.match(line);
+      if (match.hasMatch()) offices << match.captured(1);
+    }
+  }
+  qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
+  gLocationSet.offices = offices;
+  WatchEverything(products);
+  WarningTransferControl inet;
+  const bool checked = Run(RunWarningCheck(inet)) == CheckEnd::Finished;
+  server.terminate();
+  server.waitForFinished(10000);
+  return checked;
+}
+
+// Copies of the listed parts under further part names ("..._c7.TXT" is a
+// part name too) until the store holds at least rows listed parts.
+void CopyParts(int rows) {
+  QStringList listed;
+  for (const WarningRow& row : ActiveWarningList) listed << row.Filename;
+  if (listed.isEmpty()) return;
+  int have = int(listed.size());
+  for (int n = 1; have < rows; ++n)
+    for (const QString& file : listed) {
+      if (have >= rows) break;
+      const QString copy = file.left(file.size() - 4) + QStringLiteral("_c%1.TXT").arg(n);
+      if (QFile::copy(file, copy)) ++have;
+    }
+}
+
+// An idle program's store has not changed for a while when the next
+// scheduled check comes (a minute): waits until warnings/ was last changed
+// three seconds ago.
+void LetTheStoreSettle() {
+  const QByteArray folder = QFile::encodeName(WarningsFolder());
+  auto ms = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+  for (;;) {
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0) return;
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() - std::max(ms(info.st_mtim), ms(info.st_ctim));
+    if (age > 3000) return;
+    QThread::msleep(unsigned(3000 - age + 10));
+  }
+}
+
+// CPU per scheduled check, over checks checks after one that is not counted.
+double CpuPerCheck(WarningTransferControl& inet, int checks) {
+  LetTheStoreSettle();
+  Run(RunWarningCheck(inet));
+  Settle();
+  const double start = CpuSeconds();
+  for (int i = 0; i < checks; ++i) {
+    Run(RunWarningCheck(inet));
+    Settle();
+  }
+  return (CpuSeconds() - start) / checks;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QString folder = QDir::tempPath();
+  QString products = QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
+  int checks = 20, rows = 8000;
+  const QStringList args = app.arguments().mid(1);
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const bool valued = i + 1 < args.size();
+    if (args[i] == QLatin1String("--folder") && valued)
+      folder = args[++i];
+    else if (args[i] == QLatin1String("--checks") && valued)
+      checks = std::max(1, args[++i].toInt());
+    else if (args[i] == QLatin1String("--rows") && valued)
+      rows = std::max(1, args[++i].toInt());
+    else
+      products = args[i];
+  }
+  QTemporaryDir home(folder + QStringLiteral("/bench_idle-XXXXXX"));
+  if (!home.isValid()) {
+    std::fprintf(stderr, "cannot make a scratch folder in %s\n", qPrintable(folder));
+    return 1;
+  }
+  qputenv("GALECREST_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
+  qputenv("GALECREST_REGISTRY", (home.path() + QStringLiteral("/registry.sqlite")).toUtf8());
+  if (!platform::installShippedData()) {
+    std::fprintf(stderr, "cannot fill the program folder\n");
+    return 1;
+  }
+  platform::setInternetConnectedOverride(true);  // connected, but the servers do not answer
+
+  // The grid on the screen, as the Bulletins tab shows it.
+  QMainWindow window;
+  auto* central = new QWidget(&window);
+  auto* layout = new QVBoxLayout(central);
+  BulletinsTab tab;
+  tab.window = &window;
+  tab.titles = new QLabel(central);
+  tab.grid = new QTableView(central);
+  tab.remove = new QPushButton(QStringLiteral("Delete"), central);
+  tab.map = new QPushButton(QStringLiteral("Map"), central);
+  tab.stormReports = new QTextEdit(central);
+  for (QWidget* w : std::initializer_list<QWidget*>{tab.titles, tab.grid, tab.remove, tab.map, tab.stormReports})
+    layout->addWidget(w);
+  window.setCentralWidget(central);
+  window.resize(900, 700);
+  new WarningsGridView(tab);
+  window.show();
+  Settle();
+
+  // The store.
+  if (!StoreRealProducts(products)) {
+    std::fprintf(stderr, "the product server did not start or the check failed\n");
+    return 1;
+  }
+  CopyParts(rows);
+  ActiveWarningsModel::Instance().Replace({});
+  ReloadStoredWarnings();
+  Settle();
+  const qsizetype listed = qsizetype(ActiveWarningList.size());
+  const qsizetype files = QDir(WarningsFolder()).entryList(QDir::Files).size();
+
+  // Servers that do not answer: a port of this computer that nobody listens on.
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  const QString nobody = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+  probe.close();
+  qputenv("GALECREST_PRIMARY_SERVER", nobody.toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", nobody.toUtf8());
+
+  WarningTransferControl inet;
+  const double full = CpuPerCheck(inet, checks);
+  const qsizetype stillListed = qsizetype(ActiveWarningList.size());
+
+  // The same with an empty store: the rows go at the next check.
+  QDir(WarningsFolder()).removeRecursively();
+  QDir().mkpath(WarningsFolder());
+  const double empty = CpuPerCheck(inet, checks);
+
+  std::printf("store: %lld files, %lld warnings listed (%lld after the checks), %lld after emptying it\n",
+              qint64(files), qint64(listed), qint64(stillListed), qint64(ActiveWarningList.size()));
+  std::printf(
+      "idle in %s: %.2f ms CPU per check with %lld warnings stored, %.2f ms with none, ratio %.2f of %d checks"
+      "   goal: <= 1.2\n",
+      qPrintable(folder), full * 1000, qint64(listed), empty * 1000, full / empty, checks);
+  return 0;
+}
