@@ -18,6 +18,7 @@
 #include "support/streaming_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
+#include "support/x_program.h"
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -187,25 +188,11 @@ TEST(CheckProgram, AServerThatStreamsWithoutEndCostsBoundedMemory) {
 
 // The X server of a test and the tool that finds and answers its windows;
 // nothing when either is not installed.
-class XServer {
+class XDesktop {
  public:
-  XServer() {
+  XDesktop() {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) return;
-    server_.setProgram("Xvfb");
-    server_.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    server_.start();
-    if (!server_.waitForStarted()) return;
-    QDeadlineTimer deadline(20000);
-    QByteArray out;
-    while (!deadline.hasExpired() && !out.contains('\n') && server_.state() == QProcess::Running) {
-      server_.waitForReadyRead(500);
-      out += server_.readAllStandardOutput();
-    }
-    if (out.contains('\n')) display_ = ":" + QString::fromLatin1(out.trimmed());
-  }
-  ~XServer() {
-    server_.terminate();
-    server_.waitForFinished(10000);
+    display_ = server_.Start();
   }
   QString Display() const { return display_; }
   // The windows of that title.
@@ -228,7 +215,7 @@ class XServer {
     tool.waitForFinished(10000);
     return QString::fromLatin1(tool.readAllStandardOutput());
   }
-  QProcess server_;
+  testing_support::XServer server_;
   QString display_;
 };
 
@@ -236,7 +223,7 @@ class XServer {
 // program says once that it will not work there, and ends when the user
 // has read it.
 TEST(TimeZoneProgram, AComputerEastOfUtcIsToldOnceAndTheProgramEnds) {
-  XServer x;
+  XDesktop x;
   if (x.Display().isEmpty()) GTEST_SKIP() << "no Xvfb and xdotool to show and answer the message";
   testing_support::ScopedProgramEnv env;
   {
@@ -291,7 +278,9 @@ TEST(TimeZoneProgram, AComputerEastOfUtcIsToldOnceAndTheProgramEnds) {
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] { return !(shown = x.Windows(title)).isEmpty() || program.state() != QProcess::Running; }, 60000))
       << "no message";
-  ASSERT_EQ(shown.size(), 1);
+  ASSERT_EQ(shown.size(), 1) << "the program ended with " << program.exitCode() << ":\n"
+                             << program.readAllStandardOutput().toStdString()
+                             << program.readAllStandardError().toStdString();
   // Read and answered: the program ends; a further message would keep it running.
   int messages = 1;
   x.PressReturn(shown[0]);
