@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -63,13 +62,14 @@ char At(std::string_view line, size_t position) { return position <= line.size()
 
 }  // namespace
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  Lines lines;
-  lines.reserve(text.size() / 40 + 4);
+namespace {
+
+// The first most lines of the text, as SplitLines cuts them, after lines.
+void SplitLinesInto(std::string_view text, Lines& lines, size_t most) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* start = begin;
-  while (start < end) {
+  for (size_t count = 0; start < end && count < most; ++count) {
     // The line ends at the first CR or LF; a CR right before an LF ends it with the LF.
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
     const char* stop = nl ? nl : end;
@@ -84,6 +84,14 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     if (!nl) break;
     start = nl + 1;
   }
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  Lines lines;
+  lines.reserve(text.size() / 40 + 4);
+  SplitLinesInto(text, lines, size_t(-1));
   return lines;
 }
 
@@ -1295,10 +1303,27 @@ struct Mark {
   uint16_t text;  // the text of the table
 };
 
+// A set of the texts of the table (Keywords), by their index.
+class TextSet {
+ public:
+  static constexpr size_t kMax = 256;
+  bool test(size_t k) const { return (words_[k >> 6] >> (k & 63) & 1) != 0; }
+  void set(size_t k) { words_[k >> 6] |= uint64_t(1) << (k & 63); }
+  // f(k) for every text of the set, in the order of the indexes.
+  template <typename F>
+  void Each(F f) const {
+    for (size_t w = 0; w < words_.size(); ++w)
+      for (uint64_t bits = words_[w]; bits; bits &= bits - 1) f(w * 64 + size_t(__builtin_ctzll(bits)));
+  }
+
+ private:
+  std::array<uint64_t, kMax / 64> words_{};
+};
+
 // Every text the classification looks for, found in one pass over the text.
 class Keywords {
  public:
-  static constexpr size_t kMax = 256;
+  static constexpr size_t kMax = TextSet::kMax;
   static const Keywords& Instance() {
     static const Keywords keywords;
     return keywords;
@@ -1316,7 +1341,7 @@ class Keywords {
   // blanks reads as half as many (each pair becomes one).  The table's words
   // are looked for where a word begins: an upper-case letter after a
   // character that is neither letter nor digit.
-  void Scan(std::string_view text, std::bitset<kMax>& found) const {
+  void Scan(std::string_view text, TextSet& found) const {
     EachWord(
         text, [&](size_t k) { return !found.test(k); }, [&](size_t k, size_t, size_t) { found.set(k); });
   }
@@ -1334,15 +1359,16 @@ class Keywords {
 
   // The texts that name a VTEC code ("TO.W."): found when the text's VTEC
   // strings hold the code.
-  void MarkVtecTexts(const std::vector<uint32_t>& vtec, std::bitset<kMax>& found) const {
-    for (size_t k = 0; k < texts_.size(); ++k)
-      if (const auto key = VtecKey(texts_[k]))
-        if (std::find(vtec.begin(), vtec.end(), *key) != vtec.end()) found.set(k);
+  void MarkVtecTexts(const std::vector<uint32_t>& vtec, TextSet& found) const {
+    for (uint32_t key : vtec)
+      for (auto it = std::lower_bound(vtecTexts_.begin(), vtecTexts_.end(), std::make_pair(key, uint16_t(0)));
+           it != vtecTexts_.end() && it->first == key; ++it)
+        found.set(it->second);
   }
 
   // The texts that begin with "." or "/", and the VTEC codes: only the
   // positions of those two characters are looked at.
-  void ScanMarks(std::string_view text, std::bitset<kMax>& found, std::vector<uint32_t>& vtec) const {
+  void ScanMarks(std::string_view text, TextSet& found, std::vector<uint32_t>& vtec) const {
     EachMark(
         text, [&](size_t k) { return !found.test(k); }, [&](size_t k, size_t, size_t) { found.set(k); },
         [&](uint32_t key, size_t) {
@@ -1366,7 +1392,7 @@ class Keywords {
 
   // What ScanMarks finds in the stretch [begin, end) of a text whose marks
   // were recorded: the marks that stand wholly inside it.
-  static void MarksIn(const std::vector<Mark>& marks, size_t begin, size_t end, std::bitset<kMax>& found,
+  static void MarksIn(const std::vector<Mark>& marks, size_t begin, size_t end, TextSet& found,
                       std::vector<uint32_t>& vtec) {
     for (const Mark& m : marks) {
       if (m.begin < begin || m.end > end) continue;
@@ -1385,7 +1411,19 @@ class Keywords {
     return false;
   }
 
-  const std::vector<int>& RowTexts(size_t row) const { return rowTexts_[row]; }
+  // The first row (in the table's order) that names one of the texts, or
+  // whose category is the product's (CategoryRow); kRowCount when none does.
+  size_t FirstRow(const TextSet& words, size_t categoryRow) const {
+    size_t row = categoryRow;
+    words.Each([&](size_t k) { row = std::min(row, size_t(firstRow_[k])); });
+    return row;
+  }
+  // The first row whose category is the given one; kRowCount when none is.
+  static size_t CategoryRow(std::string_view category) {
+    for (size_t r = 0; r < kRowCount; ++r)
+      if (kRows[r].category && category == kRows[r].category) return r;
+    return kRowCount;
+  }
   // The first row (in the table's order) that names a VTEC code; kRowCount when none does.
   size_t FirstRowOf(uint32_t key) const {
     const auto it = std::lower_bound(vtecRows_.begin(), vtecRows_.end(), std::make_pair(key, size_t(0)));
@@ -1427,6 +1465,13 @@ class Keywords {
           vtecRows_.emplace_back(key, r);
       }
     std::sort(vtecRows_.begin(), vtecRows_.end());
+    // Each text with the first row that names it; the texts that name a VTEC code by their code.
+    firstRow_.assign(texts_.size(), uint16_t(kRowCount));
+    for (size_t r = kRowCount; r-- > 0;)
+      for (int k : rowTexts_[r]) firstRow_[size_t(k)] = uint16_t(r);
+    for (size_t k = 0; k < texts_.size(); ++k)
+      if (const auto key = VtecKey(texts_[k])) vtecTexts_.emplace_back(*key, uint16_t(k));
+    std::sort(vtecTexts_.begin(), vtecTexts_.end());
     // The texts by their first two characters, as one flat table; a bit per
     // pair tells at once whether any text begins with it.
     pairStart_.assign(65537, 0);
@@ -1600,6 +1645,8 @@ class Keywords {
   std::vector<QString> names_, labels_, labels2_;
   std::vector<std::vector<uint32_t>> rowVtec_;
   std::vector<std::pair<uint32_t, size_t>> vtecRows_;
+  std::vector<uint16_t> firstRow_;
+  std::vector<std::pair<uint32_t, uint16_t>> vtecTexts_;
   std::array<int, kExtraCount> extra_{};
 };
 
@@ -1715,12 +1762,16 @@ bool KindOfVtec(uint32_t key, Kind& kind) {
 
 // The product's title lines in upper case: the lines before the issuing
 // office's "National Weather Service" line (at most the first eight lines).
-std::string TitleLines(std::string_view text) {
-  std::string title;
-  const Lines lines = SplitLines(text);
-  for (size_t i = 0; i < lines.size() && i < 8; ++i) {
-    if (ContainsNoCase(lines[i], "NATIONAL WEATHER SERVICE")) break;
-    for (char c : lines[i]) title.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+// The text is the thread's own, kept until the next call.
+std::string_view TitleLines(std::string_view text) {
+  thread_local std::string title;
+  thread_local Lines lines;
+  title.clear();
+  lines.clear();
+  SplitLinesInto(text, lines, 8);
+  for (std::string_view line : lines) {
+    if (ContainsNoCase(line, "NATIONAL WEATHER SERVICE")) break;
+    for (char c : line) title.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
     title.append("\r\n");
   }
   return title;
@@ -1749,7 +1800,7 @@ struct RecordedMarks {
 // Classify; the marks are taken from those recorded when given.
 Kind ClassifyText(std::string_view text, std::string_view category, const RecordedMarks* recorded) {
   const Keywords& kw = Keywords::Instance();
-  std::bitset<Keywords::kMax> found;
+  TextSet found;
   thread_local std::vector<uint32_t> vtec;  // scratch kept from product to product
   vtec.clear();
   // First the marks that begin with "." or "/" (VTEC strings, actions, test
@@ -1764,24 +1815,21 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
     if (found.test(k) || fullScan || kExtraTexts[e][0] == '.' || kExtraTexts[e][0] == '/') return found.test(k);
     return kw.Occurs(text, kExtraTexts[e]);
   };
-  auto categoryHolds = [&](const Row& row) { return row.category && category == row.category; };
+  // The rows in the table's order: the first whose category is the
+  // product's or that names a text found.
+  const size_t categoryRow = Keywords::CategoryRow(category);
 
   // A product with VTEC: its own codes decide, in the table's order; the
   // headline words are for products without (or with codes no row names).
   const Row* match = nullptr;
   if (!vtec.empty()) {
-    size_t best = kRowCount;
+    size_t best = categoryRow;
     for (uint32_t key : vtec) best = std::min(best, kw.FirstRowOf(key));
-    for (size_t r = 0; r < best && !match; ++r)
-      if (categoryHolds(kRows[r])) match = &kRows[r];
-    if (!match && best < kRowCount) match = &kRows[best];
+    if (best < kRowCount) match = &kRows[best];
   }
-  auto walk = [&](const std::bitset<Keywords::kMax>& words) {
-    for (size_t r = 0; r < kRowCount && !match; ++r) {
-      if (categoryHolds(kRows[r])) match = &kRows[r];
-      for (int k : kw.RowTexts(r))
-        if (words.test(size_t(k))) match = &kRows[r];
-    }
+  auto walk = [&](const TextSet& words) {
+    const size_t row = kw.FirstRow(words, categoryRow);
+    if (row < kRowCount) match = &kRows[row];
   };
   if (!match) {
     // Every text of the table, in one pass.
@@ -1801,7 +1849,7 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
     // Today's products write their title in mixed case ("Civil Emergency
     // Message"): the title lines, above the issuing office's line, are
     // matched without regard to case; the prose below them never is.
-    std::bitset<Keywords::kMax> title;
+    TextSet title;
     kw.Scan(TitleLines(text), title);
     walk(title);
   }
