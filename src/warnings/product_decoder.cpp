@@ -419,11 +419,10 @@ namespace {
 
 // A line that starts a UGC block: third character "Z" or "C", seventh "-"
 // or ">", and a digit sixth or "ALL" fourth to sixth.
-bool StartsUgcBlock(std::string_view line) {
-  const char third = At(line, 3), seventh = At(line, 7);
-  if (third != 'Z' && third != 'C') return false;
-  if (seventh != '-' && seventh != '>') return false;
-  return IsDigit(At(line, 6)) || line.substr(3, 3) == "ALL";
+inline bool StartsUgcBlock(std::string_view line) {
+  if (line.size() < 7 || (line[2] != 'Z' && line[2] != 'C')) return false;
+  if (line[6] != '-' && line[6] != '>') return false;
+  return IsDigit(line[5]) || line.substr(3, 3) == "ALL";
 }
 
 bool IsPrefix(std::string_view group) {
@@ -595,13 +594,30 @@ YearMonth HeadingMonthFromClock(int headingDay, const platform::Clock& clock) {
 // Lines after the first one the searches read are cut to 42 characters and trimmed.
 std::string_view Cut42(std::string_view line) { return Trimmed(line.substr(0, 42)); }
 
+// Characters compare with the 0x20 bit set: a letter in either case.
 bool ContainsNoCase(std::string_view text, std::string_view word) {
   if (word.size() > text.size()) return false;
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    size_t k = 0;
-    while (k < word.size() && (text[i + k] | 0x20) == (word[k] | 0x20)) ++k;
-    if (k == word.size()) return true;
+  if (word.empty()) return true;
+  const char* const s = text.data();
+  const size_t starts = text.size() - word.size() + 1;  // the places the word can begin
+  const char first = char(word[0] | 0x20);
+  auto at = [&](size_t i) {
+    size_t k = 1;
+    while (k < word.size() && (s[i + k] | 0x20) == (word[k] | 0x20)) ++k;
+    return k == word.size();
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time: those whose character is the word's first.
+  const __m128i caseBit = _mm_set1_epi8(0x20), want = _mm_set1_epi8(first);
+  for (; i + 16 <= starts; i += 16) {
+    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), caseBit);
+    for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, want))); hits; hits &= hits - 1)
+      if (at(i + size_t(__builtin_ctz(hits)))) return true;
   }
+#endif
+  for (; i < starts; ++i)
+    if ((s[i] | 0x20) == first && at(i)) return true;
   return false;
 }
 
@@ -1419,9 +1435,9 @@ class Keywords {
     return row;
   }
   // The first row whose category is the given one; kRowCount when none is.
-  static size_t CategoryRow(std::string_view category) {
-    for (size_t r = 0; r < kRowCount; ++r)
-      if (kRows[r].category && category == kRows[r].category) return r;
+  size_t CategoryRow(std::string_view category) const {
+    for (const auto& [name, row] : categoryRows_)
+      if (category == name) return row;
     return kRowCount;
   }
   // The first row (in the table's order) that names a VTEC code; kRowCount when none does.
@@ -1472,6 +1488,8 @@ class Keywords {
     for (size_t k = 0; k < texts_.size(); ++k)
       if (const auto key = VtecKey(texts_[k])) vtecTexts_.emplace_back(*key, uint16_t(k));
     std::sort(vtecTexts_.begin(), vtecTexts_.end());
+    for (size_t r = 0; r < kRowCount; ++r)
+      if (kRows[r].category) categoryRows_.emplace_back(kRows[r].category, r);
     // The texts by their first two characters, as one flat table; a bit per
     // pair tells at once whether any text begins with it.
     pairStart_.assign(65537, 0);
@@ -1647,6 +1665,7 @@ class Keywords {
   std::vector<std::pair<uint32_t, size_t>> vtecRows_;
   std::vector<uint16_t> firstRow_;
   std::vector<std::pair<uint32_t, uint16_t>> vtecTexts_;
+  std::vector<std::pair<std::string_view, size_t>> categoryRows_;  // the rows with a category, in order
   std::array<int, kExtraCount> extra_{};
 };
 
@@ -1817,7 +1836,7 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
   };
   // The rows in the table's order: the first whose category is the
   // product's or that names a text found.
-  const size_t categoryRow = Keywords::CategoryRow(category);
+  const size_t categoryRow = kw.CategoryRow(category);
 
   // A product with VTEC: its own codes decide, in the table's order; the
   // headline words are for products without (or with codes no row names).
