@@ -143,9 +143,14 @@ QByteArray Normalise(std::string_view raw, std::vector<uint32_t>* crlf) {
     }
     // A run of plain characters goes over whole.
     const char* q = p;
+    char* const to = w;  // where p's character goes
 #if defined(__SSE2__)
+    // Sixteen characters at a time, each block written before its plain
+    // characters are counted: a character of the raw text makes at most two
+    // of the text, which has room for twice the raw text.
     while (q + 16 <= end) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (q - p)), b);
       const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)),
                                        _mm_or_si128(_mm_cmpeq_epi8(b, soh), _mm_cmpeq_epi8(b, etx)));
       const unsigned special = unsigned(_mm_movemask_epi8(hit));
@@ -156,9 +161,8 @@ QByteArray Normalise(std::string_view raw, std::vector<uint32_t>* crlf) {
       q += 16;
     }
 #endif
-    while (q < end && !kSpecial[uint8_t(*q)]) ++q;
+    for (; q < end && !kSpecial[uint8_t(*q)]; ++q) to[q - p] = *q;
     if (q > p) {
-      std::memcpy(w, p, size_t(q - p));
       w += q - p;
       breaks = 0;
       p = q;
@@ -342,6 +346,7 @@ class UgcAdder {
     for (quint64 k : std::as_const(into.few_)) seen_.Insert(k);
     for (quint64 k : std::as_const(into.many_)) seen_.Insert(k);
     for (qsizetype i = into.keyed_; i < into.codes.size(); ++i) seen_.Insert(KeyOf(into.codes[i]));
+    fresh_ = into.few_.empty() && into.many_.isEmpty() && into.codes.isEmpty();
   }
   // A code the decoder made: six characters in upper case.
   void AddMade(std::string_view code) {
@@ -351,6 +356,16 @@ class UgcAdder {
   void Add(const QString& code) {
     if (!into_.tooMany && New(KeyOf(code))) into_.codes << code;
   }
+  // Every code of a list that names none twice (a part's), as Add one by
+  // one: a UgcCodes without codes takes the list itself.
+  void AddAll(const QStringList& codes) {
+    if (fresh_ && into_.codes.isEmpty() && !into_.tooMany && codes.size() <= kMaxUgcCodes) {
+      into_.codes = codes;
+      taken_ = true;
+      return;
+    }
+    for (const QString& code : codes) Add(code);
+  }
 
  private:
   static KeySet& Scratch() {
@@ -358,6 +373,11 @@ class UgcAdder {
     return set;
   }
   bool New(quint64 key) {
+    if (taken_) {
+      // The codes of a list taken whole are seen from now on.
+      for (const QString& code : std::as_const(into_.codes)) seen_.Insert(KeyOf(code));
+      taken_ = false;
+    }
     if (into_.codes.size() >= kMaxUgcCodes) {
       if (!seen_.Contains(key)) into_.tooMany = true;
       return false;
@@ -366,6 +386,8 @@ class UgcAdder {
   }
   UgcCodes& into_;
   KeySet& seen_;
+  bool fresh_ = false;  // the UgcCodes had no codes
+  bool taken_ = false;  // it took a list whole whose keys are not yet seen
 };
 
 bool UgcCodes::Seen(std::string_view code) {
@@ -518,8 +540,10 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
     }
   };
   for (size_t i = 0; i < n; ++i) {
-    if (!StartsUgcBlock(lines[i])) continue;
-    take(lines[i]);
+    // Most lines are told by their length and third character.
+    const std::string_view start = lines[i];
+    if (start.size() < 7 || (start[2] != 'Z' && start[2] != 'C') || !StartsUgcBlock(start)) continue;
+    take(start);
     // Continuation lines, until an empty line or one without "-".
     while (++i < n) {
       const std::string_view line = lines[i];
@@ -1790,8 +1814,12 @@ std::string_view TitleLines(std::string_view text) {
   SplitLinesInto(text, lines, 8);
   for (std::string_view line : lines) {
     if (ContainsNoCase(line, "NATIONAL WEATHER SERVICE")) break;
-    for (char c : line) title.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
-    title.append("\r\n");
+    const size_t at = title.size();
+    title.resize(at + line.size() + 2);
+    char* to = title.data() + at;
+    for (char c : line) *to++ = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+    to[0] = '\r';
+    to[1] = '\n';
   }
   return title;
 }
@@ -2080,10 +2108,14 @@ struct UgcTiling {
 // The product's codes, states and zone flag from its parts' (UgcTiling),
 // count codes in all.  The parts' codes are the decoder's, in Latin-1.
 void MergeCodes(const std::vector<Segment>& parts, size_t count, UgcCodes& into) {
-  into.codes.reserve(into.codes.size() + qsizetype(count));
   UgcAdder adder(into);
+  bool reserved = false;
   for (const Segment& s : parts) {
-    for (const QString& code : s.ugc.codes) adder.Add(code);
+    if (!s.ugc.codes.isEmpty() && !into.codes.isEmpty() && !reserved) {
+      into.codes.reserve(qsizetype(count));
+      reserved = true;
+    }
+    adder.AddAll(s.ugc.codes);
     if (s.ugc.states.isEmpty()) continue;
     if (into.states.isEmpty()) {
       into.states = s.ugc.states;
