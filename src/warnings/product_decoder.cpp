@@ -1528,6 +1528,16 @@ class Keywords {
       if (texts_[k][0] == '.') dotNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
       if (texts_[k][0] == '/') slashNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
     }
+    // The two characters after the "." of the texts that begin with one;
+    // a text of two characters stands before any character.
+    for (std::string_view t : texts_) {
+      if (t[0] != '.') continue;
+      for (int c = 0; c < 256; ++c)
+        if (t.size() > 2 ? c == uint8_t(t[2]) : true) {
+          const size_t pair = size_t(uint8_t(t[1])) | size_t(c) << 8;
+          dotPairs_[pair >> 6] |= uint64_t(1) << (pair & 63);
+        }
+    }
 #ifndef QT_NO_DEBUG
     // A mark ends its length after its start (EachMark): no blank in it.
     for (std::string_view t : texts_) Q_ASSERT((t[0] != '.' && t[0] != '/') || t.find(' ') == std::string_view::npos);
@@ -1660,20 +1670,27 @@ class Keywords {
       for (uint16_t k : next)
         if (want(k) && MatchAt(s, n, p, texts_[k])) found(k, p, p + texts_[k].size());
     };
+    // A "." is looked at where a text can begin with it (the two characters
+    // after it, dotPairs_) or "TEST..." end at it.
+    auto dotMayMark = [&](size_t p) {
+      if (p + 2 >= n || (p >= 4 && s[p - 1] == 'T')) return true;
+      const size_t pair = size_t(uint8_t(s[p + 1])) | size_t(uint8_t(s[p + 2])) << 8;
+      return (dotPairs_[pair >> 6] >> (pair & 63) & 1) != 0;
+    };
     size_t p = 0;
 #if defined(__SSE2__)
     const __m128i dot = _mm_set1_epi8('.'), slash = _mm_set1_epi8('/');
     for (; p + 16 <= n; p += 16) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-      unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, dot), _mm_cmpeq_epi8(b, slash))));
-      while (hits) {
-        at(p + size_t(__builtin_ctz(hits)));
-        hits &= hits - 1;
-      }
+      // The places looked at, in order: every "/", and the "."s that may mark.
+      unsigned looked = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash)));
+      for (unsigned dots = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, dot))); dots; dots &= dots - 1)
+        if (const size_t q = p + size_t(__builtin_ctz(dots)); dotMayMark(q)) looked |= 1u << (q - p);
+      for (; looked; looked &= looked - 1) at(p + size_t(__builtin_ctz(looked)));
     }
 #endif
     for (; p < n; ++p)
-      if (s[p] == '.' || s[p] == '/') at(p);
+      if (s[p] == '/' || (s[p] == '.' && dotMayMark(p))) at(p);
   }
 
   std::vector<std::string_view> texts_;
@@ -1681,6 +1698,7 @@ class Keywords {
   std::array<bool, 256> first_{};
   std::array<uint64_t, 65536 / 64> pairBits_{};
   std::array<uint64_t, 65536 / 64> threeBits_{};
+  std::array<uint64_t, 65536 / 64> dotPairs_{};
   std::vector<uint32_t> pairStart_;
   std::vector<uint16_t> pairTexts_;
   std::vector<std::vector<int>> rowTexts_;
