@@ -648,14 +648,24 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
 // A year of this century as a word of its own after a blank: " 2011".
 int YearOf(std::string_view line) {
   if (line.size() < 5) return 0;
-  const char* const end = line.data() + line.size();
-  const char* const last = end - 4;  // the last place a year can begin
-  for (const char* p = line.data() + 1; p <= last; ++p) {
-    p = static_cast<const char*>(std::memchr(p, '2', size_t(last - p) + 1));
-    if (!p) return 0;
-    if (IsSpace(p[-1]) && p[1] == '0' && IsDigit(p[2]) && IsDigit(p[3]) && (p + 4 == end || !IsDigit(p[4])))
-      return int(ToNumber(std::string_view(p, 4)));
+  const char* const s = line.data();
+  const size_t n = line.size(), last = n - 4;  // the last place a year can begin
+  auto at = [&](size_t i) {
+    return IsSpace(s[i - 1]) && s[i + 1] == '0' && IsDigit(s[i + 2]) && IsDigit(s[i + 3]) &&
+           (i + 4 == n || !IsDigit(s[i + 4]));
+  };
+  size_t i = 1;
+#if defined(__SSE2__)
+  // Sixteen places at a time: those that hold a "2".
+  const __m128i two = _mm_set1_epi8('2');
+  for (; i + 16 <= last + 1; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, two))); hits; hits &= hits - 1)
+      if (const size_t j = i + size_t(__builtin_ctz(hits)); at(j)) return int(ToNumber(line.substr(j, 4)));
   }
+#endif
+  for (; i <= last; ++i)
+    if (s[i] == '2' && at(i)) return int(ToNumber(line.substr(i, 4)));
   return 0;
 }
 
