@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "platform/clock.h"
 
@@ -62,13 +62,14 @@ char At(std::string_view line, size_t position) { return position <= line.size()
 
 }  // namespace
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  Lines lines;
-  lines.reserve(text.size() / 40 + 4);
+namespace {
+
+// The first most lines of the text, as SplitLines cuts them, after lines.
+void SplitLinesInto(std::string_view text, Lines& lines, size_t most) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* start = begin;
-  while (start < end) {
+  for (size_t count = 0; start < end && count < most; ++count) {
     // The line ends at the first CR or LF; a CR right before an LF ends it with the LF.
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', size_t(end - start)));
     const char* stop = nl ? nl : end;
@@ -83,6 +84,14 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     if (!nl) break;
     start = nl + 1;
   }
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  Lines lines;
+  lines.reserve(text.size() / 40 + 4);
+  SplitLinesInto(text, lines, size_t(-1));
   return lines;
 }
 
@@ -134,9 +143,14 @@ QByteArray Normalise(std::string_view raw, std::vector<uint32_t>* crlf) {
     }
     // A run of plain characters goes over whole.
     const char* q = p;
+    char* const to = w;  // where p's character goes
 #if defined(__SSE2__)
+    // Sixteen characters at a time, each block written before its plain
+    // characters are counted: a character of the raw text makes at most two
+    // of the text, which has room for twice the raw text.
     while (q + 16 <= end) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (q - p)), b);
       const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)),
                                        _mm_or_si128(_mm_cmpeq_epi8(b, soh), _mm_cmpeq_epi8(b, etx)));
       const unsigned special = unsigned(_mm_movemask_epi8(hit));
@@ -147,9 +161,8 @@ QByteArray Normalise(std::string_view raw, std::vector<uint32_t>* crlf) {
       q += 16;
     }
 #endif
-    while (q < end && !kSpecial[uint8_t(*q)]) ++q;
+    for (; q < end && !kSpecial[uint8_t(*q)]; ++q) to[q - p] = *q;
     if (q > p) {
-      std::memcpy(w, p, size_t(q - p));
       w += q - p;
       breaks = 0;
       p = q;
@@ -226,14 +239,160 @@ std::vector<QByteArray> SplitCapture(std::string_view raw) {
 // ---------------------------------------------------------------------------
 // UGC codes.
 
+namespace {
+
 // A code of up to eight characters as one number, letters in upper case.
-bool UgcCodes::Seen(std::string_view code) {
+quint64 KeyOf(std::string_view code) {
   quint64 key = code.size();
   for (size_t i = 0; i < code.size() && i < 8; ++i) {
     const char c = code[i];
     key = key << 8 | uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c);
   }
-  constexpr size_t kFew = 64;
+  return key;
+}
+
+// The same of a code's Latin-1 bytes (a character past Latin-1 is "?", as
+// QString::toLatin1 writes it).
+quint64 KeyOf(const QString& code) {
+  quint64 key = quint64(code.size());
+  for (qsizetype i = 0; i < code.size() && i < 8; ++i) {
+    const char16_t u = code[i].unicode();
+    const char c = u > 0xff ? '?' : char(u);
+    key = key << 8 | uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  return key;
+}
+
+// A set of keys that is emptied at once: the codes a product or a part
+// names so far, while they are added together.
+class KeySet {
+ public:
+  void Clear() {
+    if (++generation_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      generation_ = 1;
+    }
+    count_ = 0;
+  }
+  bool Contains(quint64 key) const {
+    if (slots_.empty()) return false;
+    for (size_t at = Slot(key);; at = (at + 1) & mask_) {
+      if (stamps_[at] != generation_) return false;
+      if (slots_[at] == key) return true;
+    }
+  }
+  // False when the key was there.
+  bool Insert(quint64 key) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    size_t at = Slot(key);
+    for (; stamps_[at] == generation_; at = (at + 1) & mask_)
+      if (slots_[at] == key) return false;
+    stamps_[at] = generation_;
+    slots_[at] = key;
+    ++count_;
+    return true;
+  }
+
+ private:
+  size_t Slot(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void Grow() {
+    std::vector<quint64> keys;
+    keys.reserve(count_);
+    for (size_t at = 0; at < slots_.size(); ++at)
+      if (stamps_[at] == generation_) keys.push_back(slots_[at]);
+    const size_t size = std::max<size_t>(256, 2 * slots_.size());
+    slots_.assign(size, 0);
+    stamps_.assign(size, 0u);
+    generation_ = 1;
+    mask_ = size - 1;
+    shift_ = 64 - unsigned(__builtin_ctzll(size));
+    count_ = 0;
+    for (quint64 k : keys) Insert(k);
+  }
+  std::vector<quint64> slots_;
+  std::vector<uint32_t> stamps_;
+  uint32_t generation_ = 1;
+  size_t count_ = 0, mask_ = 0;
+  unsigned shift_ = 64;
+};
+
+// The string of a code the decoder made (six characters in upper case, so
+// that its key is its bytes), one for every part and product that names
+// it: a small cache of the thread's own.
+const QString& Interned(quint64 key, std::string_view code) {
+  struct Entry {
+    quint64 key = 0;
+    QString code;
+  };
+  constexpr unsigned kBits = 12;
+  thread_local std::vector<Entry> table(size_t(1) << kBits);
+  Entry& e = table[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+  if (e.key != key) {
+    e.key = key;
+    e.code = QString::fromLatin1(code.data(), qsizetype(code.size()));
+  }
+  return e.code;
+}
+
+}  // namespace
+
+// Adds many codes to one UgcCodes as its Add does, the codes so far held in
+// a set of the thread's own; the UgcCodes takes them in when a code is next
+// added one by one.  One at a time in a thread.
+class UgcAdder {
+ public:
+  explicit UgcAdder(UgcCodes& into) : into_(into), seen_(Scratch()) {
+    seen_.Clear();
+    for (quint64 k : std::as_const(into.few_)) seen_.Insert(k);
+    for (quint64 k : std::as_const(into.many_)) seen_.Insert(k);
+    for (qsizetype i = into.keyed_; i < into.codes.size(); ++i) seen_.Insert(KeyOf(into.codes[i]));
+    fresh_ = into.few_.empty() && into.many_.isEmpty() && into.codes.isEmpty();
+  }
+  // A code the decoder made: six characters in upper case.
+  void AddMade(std::string_view code) {
+    const quint64 key = KeyOf(code);
+    if (!into_.tooMany && New(key)) into_.codes << Interned(key, code);
+  }
+  void Add(const QString& code) {
+    if (!into_.tooMany && New(KeyOf(code))) into_.codes << code;
+  }
+  // Every code of a list that names none twice (a part's), as Add one by
+  // one: a UgcCodes without codes takes the list itself.
+  void AddAll(const QStringList& codes) {
+    if (fresh_ && into_.codes.isEmpty() && !into_.tooMany && codes.size() <= kMaxUgcCodes) {
+      into_.codes = codes;
+      taken_ = true;
+      return;
+    }
+    for (const QString& code : codes) Add(code);
+  }
+
+ private:
+  static KeySet& Scratch() {
+    thread_local KeySet set;
+    return set;
+  }
+  bool New(quint64 key) {
+    if (taken_) {
+      // The codes of a list taken whole are seen from now on.
+      for (const QString& code : std::as_const(into_.codes)) seen_.Insert(KeyOf(code));
+      taken_ = false;
+    }
+    if (into_.codes.size() >= kMaxUgcCodes) {
+      if (!seen_.Contains(key)) into_.tooMany = true;
+      return false;
+    }
+    return seen_.Insert(key);
+  }
+  UgcCodes& into_;
+  KeySet& seen_;
+  bool fresh_ = false;  // the UgcCodes had no codes
+  bool taken_ = false;  // it took a list whole whose keys are not yet seen
+};
+
+bool UgcCodes::Seen(std::string_view code) {
+  for (; keyed_ < codes.size(); ++keyed_) Keep(KeyOf(codes[keyed_]));
+  const quint64 key = KeyOf(code);
   if (many_.isEmpty()) {
     if (std::find(few_.begin(), few_.end(), key) != few_.end()) return true;
   } else if (many_.contains(key)) {
@@ -243,6 +402,13 @@ bool UgcCodes::Seen(std::string_view code) {
     tooMany = true;
     return true;
   }
+  Keep(key);
+  ++keyed_;  // the code is added next
+  return false;
+}
+
+void UgcCodes::Keep(quint64 key) {
+  constexpr size_t kFew = 64;
   if (many_.isEmpty() && few_.size() < kFew) {
     if (few_.empty()) few_.reserve(16);
     few_.push_back(key);
@@ -251,7 +417,6 @@ bool UgcCodes::Seen(std::string_view code) {
       for (quint64 k : few_) many_.insert(k);
     many_.insert(key);
   }
-  return false;
 }
 
 void UgcCodes::Add(std::string_view code) {
@@ -276,23 +441,21 @@ namespace {
 
 // A line that starts a UGC block: third character "Z" or "C", seventh "-"
 // or ">", and a digit sixth or "ALL" fourth to sixth.
-bool StartsUgcBlock(std::string_view line) {
-  const char third = At(line, 3), seventh = At(line, 7);
-  if (third != 'Z' && third != 'C') return false;
-  if (seventh != '-' && seventh != '>') return false;
-  return IsDigit(At(line, 6)) || line.substr(3, 3) == "ALL";
+inline bool StartsUgcBlock(std::string_view line) {
+  if (line.size() < 7 || (line[2] != 'Z' && line[2] != 'C')) return false;
+  if (line[6] != '-' && line[6] != '>') return false;
+  return IsDigit(line[5]) || line.substr(3, 3) == "ALL";
 }
 
 bool IsPrefix(std::string_view group) {
   return group.size() == 3 && IsUpper(group[0]) && IsUpper(group[1]) && (group[2] == 'C' || group[2] == 'Z');
 }
 
-QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
 }  // namespace
 
 void ExpandUgc(std::string_view text, UgcCodes& into) {
   if (into.codes.isEmpty()) into.codes.reserve(32);
+  UgcAdder adder(into);
   char code[6];  // the prefix and a number
   bool havePrefix = false;
   int last = -1;
@@ -303,7 +466,7 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
     code[3] = char('0' + number / 100);
     code[4] = char('0' + number / 10 % 10);
     code[5] = char('0' + number % 10);
-    into.Add(std::string_view(code, 6));
+    adder.AddMade(std::string_view(code, 6));
   };
   while (i < n && !into.tooMany) {
     const char c = text[i];
@@ -333,17 +496,19 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
       range = false;
     } else if (group == "ALL" && havePrefix) {
       code[3] = 'A', code[4] = 'L', code[5] = 'L';
-      into.Add(std::string_view(code, 6));
+      adder.AddMade(std::string_view(code, 6));
     } else if (IsPrefix(group)) {
       std::memcpy(code, group.data(), 3);
       havePrefix = true;
       last = -1;
       range = false;
-      const QString state = Latin1(group.substr(0, 2));
-      if (into.states.isEmpty())
+      const QLatin1String state(group.data(), 2);
+      if (into.states.isEmpty()) {
         into.states = state;
-      else if (!into.states.contains(state))
-        into.states += QStringLiteral(", ") + state;
+      } else if (!into.states.contains(state)) {
+        into.states += QLatin1String(", ");
+        into.states += state;
+      }
       into.isZone = group[2] == 'Z';
     } else {
       // A malformed group (a two-digit number, a stray word): skipped to its "-".
@@ -356,26 +521,29 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
 
 namespace {
 
-// The UGC text of the lines (the groups of their UGC lines joined) into
+// The UGC text of the n lines (the groups of their UGC lines joined) into
 // text, and the expiry of their last UGC block into expiry.
-void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry) {
+void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry) {
   ugcText.clear();
+  std::string_view last;  // the last expiry read
+  bool found = false;
   // Takes one UGC line: the part before its last "-", less the expiry when it ends in one.
   auto take = [&](std::string_view line) {
     const size_t dash = line.rfind('-');
     const std::string_view cut = dash == std::string_view::npos ? line : line.substr(0, dash);
     if (HasUgcExpiry(cut)) {
-      const std::string_view time = Trimmed(cut.substr(cut.size() - 6));
-      expiry = QByteArray(time.data(), qsizetype(time.size()));
+      last = Trimmed(cut.substr(cut.size() - 6));
+      found = true;
       ugcText.append(cut.substr(0, cut.size() - 6));
     } else {
       ugcText.append(line);
     }
   };
-  const size_t n = lines.size();
   for (size_t i = 0; i < n; ++i) {
-    if (!StartsUgcBlock(lines[i])) continue;
-    take(lines[i]);
+    // Most lines are told by their length and third character.
+    const std::string_view start = lines[i];
+    if (start.size() < 7 || (start[2] != 'Z' && start[2] != 'C') || !StartsUgcBlock(start)) continue;
+    take(start);
     // Continuation lines, until an empty line or one without "-".
     while (++i < n) {
       const std::string_view line = lines[i];
@@ -384,11 +552,19 @@ void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry) 
       if ((At(line, 4) == '-' || At(line, 4) == '>') && IsDigit(At(line, 1))) take(line);
       if (line.back() == '-' && line.size() <= 7) {
         const std::string_view time = line.substr(0, line.size() - 1);
-        if (HasUgcExpiry(time)) expiry = QByteArray(time.data(), qsizetype(time.size()));
+        if (HasUgcExpiry(time)) {
+          last = time;
+          found = true;
+        }
       }
     }
     // The block's end is the line that stopped it; the search goes on after it.
   }
+  if (found) expiry = QByteArray(last.data(), qsizetype(last.size()));
+}
+
+void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry) {
+  ReadUgcLines(lines.data(), lines.size(), ugcText, expiry);
 }
 
 }  // namespace
@@ -442,24 +618,54 @@ YearMonth HeadingMonthFromClock(int headingDay, const platform::Clock& clock) {
 // Lines after the first one the searches read are cut to 42 characters and trimmed.
 std::string_view Cut42(std::string_view line) { return Trimmed(line.substr(0, 42)); }
 
+// Characters compare with the 0x20 bit set: a letter in either case.
 bool ContainsNoCase(std::string_view text, std::string_view word) {
   if (word.size() > text.size()) return false;
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    size_t k = 0;
-    while (k < word.size() && (text[i + k] | 0x20) == (word[k] | 0x20)) ++k;
-    if (k == word.size()) return true;
+  if (word.empty()) return true;
+  const char* const s = text.data();
+  const size_t starts = text.size() - word.size() + 1;  // the places the word can begin
+  const char first = char(word[0] | 0x20);
+  auto at = [&](size_t i) {
+    size_t k = 1;
+    while (k < word.size() && (s[i + k] | 0x20) == (word[k] | 0x20)) ++k;
+    return k == word.size();
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time: those whose character is the word's first.
+  const __m128i caseBit = _mm_set1_epi8(0x20), want = _mm_set1_epi8(first);
+  for (; i + 16 <= starts; i += 16) {
+    const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), caseBit);
+    for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, want))); hits; hits &= hits - 1)
+      if (at(i + size_t(__builtin_ctz(hits)))) return true;
   }
+#endif
+  for (; i < starts; ++i)
+    if ((s[i] | 0x20) == first && at(i)) return true;
   return false;
 }
 
 // A year of this century as a word of its own after a blank: " 2011".
 int YearOf(std::string_view line) {
-  for (size_t i = 1; i + 4 <= line.size(); ++i) {
-    if (!IsSpace(line[i - 1]) || line[i] != '2' || line[i + 1] != '0' || !IsDigit(line[i + 2]) || !IsDigit(line[i + 3]))
-      continue;
-    if (i + 4 < line.size() && IsDigit(line[i + 4])) continue;
-    return int(ToNumber(line.substr(i, 4)));
+  if (line.size() < 5) return 0;
+  const char* const s = line.data();
+  const size_t n = line.size(), last = n - 4;  // the last place a year can begin
+  auto at = [&](size_t i) {
+    return IsSpace(s[i - 1]) && s[i + 1] == '0' && IsDigit(s[i + 2]) && IsDigit(s[i + 3]) &&
+           (i + 4 == n || !IsDigit(s[i + 4]));
+  };
+  size_t i = 1;
+#if defined(__SSE2__)
+  // Sixteen places at a time: those that hold a "2".
+  const __m128i two = _mm_set1_epi8('2');
+  for (; i + 16 <= last + 1; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    for (unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, two))); hits; hits &= hits - 1)
+      if (const size_t j = i + size_t(__builtin_ctz(hits)); at(j)) return int(ToNumber(line.substr(j, 4)));
   }
+#endif
+  for (; i <= last; ++i)
+    if (s[i] == '2' && at(i)) return int(ToNumber(line.substr(i, 4)));
   return 0;
 }
 
@@ -512,28 +718,64 @@ int MonthOf(std::string_view line) {
 
 }  // namespace
 
-Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform::Clock& clock) {
+namespace {
+
+// What the lines up to its issuance line tell of a product's expiry: the
+// heading's DDHHMM, and the issuance line (as the searches read it) with
+// its month and year.
+struct ExpiryHead {
+  long long heading = 0;
+  bool issued = false;  // an issuance line was found
+  std::string_view issuance;
+  int lineMonth = 0, lineYear = 0;
+  bool monthEnd = false;  // the line names a day from the 27th on
+};
+
+// The heading's time: characters 13 to 18 of its line, a day and time.
+bool ReadHeadingTime(std::string_view line, long long& heading) {
+  const std::string_view text = Trimmed(line.substr(std::min<size_t>(12, line.size()), 6));
+  if (!AllDigits(text) || !IsDayTime(ToNumber(text))) return false;
+  heading = ToNumber(text);
+  return true;
+}
+
+// The issuance line's month, year and whether it names a month's last days.
+void ReadIssuance(ExpiryHead& head) {
+  head.lineMonth = MonthOf(head.issuance);
+  head.lineYear = YearOf(head.issuance);
+  // " 27 " to " 31 " anywhere in the line.
+  const std::string_view line = head.issuance;
+  head.monthEnd = false;
+  for (size_t p = 0; p + 4 <= line.size() && !head.monthEnd; ++p)
+    head.monthEnd = line[p] == ' ' && line[p + 3] == ' ' &&
+                    ((line[p + 1] == '2' && line[p + 2] >= '7' && line[p + 2] <= '9') ||
+                     (line[p + 1] == '3' && (line[p + 2] == '0' || line[p + 2] == '1')));
+}
+
+// Line j as the searches read it: the line after the heading (i) whole,
+// the lines after it cut to 42 characters and trimmed.
+std::string_view SearchLine(const Lines& lines, size_t j, size_t i) { return j == i ? lines[j] : Cut42(lines[j]); }
+
+// A line that gives the expiry when no UGC expiry does: a "VALID" line,
+// not an "UNTIL ... Z -" line.
+bool IsValidLine(std::string_view candidate) {
+  if (!ContainsNoCase(candidate, "VALID")) return false;
+  return !(ContainsNoCase(candidate, "UNTIL") && Contains(candidate, "Z -"));
+}
+
+// The UGC expiry as a day and time; 0 without one.
+long long UgcTime(const QByteArray& expiry) {
+  const std::string_view text = Trimmed(std::string_view(expiry.constData(), size_t(expiry.size())));
+  return AllDigits(text) && IsDayTime(ToNumber(text)) ? ToNumber(text) : 0;
+}
+
+// The expiry from the head, the UGC expiry (0 without one), and the line
+// that names the expiry (the "VALID" line found, else the issuance line).
+// The clock is read only where no line names the month.
+Expiry ExpiryFrom(const ExpiryHead& head, long long ugc, std::string_view current, const platform::Clock& clock) {
   Expiry result;
-  auto unusable = [&result] {
-    result = Expiry{0, 0, true};
-    return result;
-  };
-  const size_t n = lines.size();
-
-  // The heading: the first line of 11 or more characters; its characters 13
-  // to 18 are the issue time DDHHMM.  The file must go on after it.
-  size_t i = 0;
-  while (i < n && lines[i].size() < 11) ++i;
-  if (i + 1 >= n) return unusable();
-  const std::string_view headingText = Trimmed(lines[i].substr(std::min<size_t>(12, lines[i].size()), 6));
-  if (!AllDigits(headingText) || !IsDayTime(ToNumber(headingText))) return unusable();
-  const long long heading = ToNumber(headingText);
+  const long long heading = head.heading;
   const int headingDay = int(heading / 10000);
-
-  ++i;  // the line after the heading
-  const std::string_view ugcText =
-      Trimmed(std::string_view(ugcCodes.expiry.constData(), size_t(ugcCodes.expiry.size())));
-  const long long ugc = AllDigits(ugcText) && IsDayTime(ToNumber(ugcText)) ? ToNumber(ugcText) : 0;
 
   // Heading time plus 12 hours in the given month; the issue stamp stays in
   // that month even when the 12 hours carry into the next.
@@ -579,29 +821,8 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
     return month;
   };
 
-  // The issuance line, from the line after the heading on.
-  size_t issue = n;
-  for (size_t j = i; j < n; ++j) {
-    if (IsIssuanceLine(j == i ? lines[j] : Cut42(lines[j]))) {
-      issue = j;
-      break;
-    }
-  }
-  if (issue == n) return headingPlus12(HeadingMonthFromClock(headingDay, clock));
-  const std::string_view issuance = issue == i ? lines[issue] : Cut42(lines[issue]);
+  if (!head.issued) return headingPlus12(HeadingMonthFromClock(headingDay, clock));
 
-  // Without a UGC expiry, a "VALID" line gives it (not an "UNTIL ... Z -" line).
-  std::string_view current = issuance;
-  if (ugc == 0) {
-    current = {};
-    for (size_t j = issue; j < n; ++j) {
-      const std::string_view candidate = j == i ? lines[j] : Cut42(lines[j]);
-      if (!ContainsNoCase(candidate, "VALID")) continue;
-      if (ContainsNoCase(candidate, "UNTIL") && Contains(candidate, "Z -")) continue;
-      current = candidate;
-      break;
-    }
-  }
   if (ContainsNoCase(current, "VALID") && current.size() >= 7) {
     const std::string_view validText = current.substr(current.size() - 7, 6);
     if (AllDigits(validText) && IsDayTime(ToNumber(validText))) {
@@ -613,28 +834,132 @@ Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform
 
   // The issuance line's month and year.  A line without a month word (a
   // Spanish product, say) takes the month from the clock.
-  const int lineMonth = MonthOf(issuance);
-  const int lineYear = YearOf(issuance);
-  if (lineMonth == 0 || lineYear == 0) {
+  if (head.lineMonth == 0 || head.lineYear == 0) {
     const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
     const std::optional<YearMonth> month = ugc < 10000 ? std::nullopt : expiryMonth(issued, ugc);
     if (!month) return headingPlus12(issued);
     return withDay(issued, *month, ugc);
   }
-  const YearMonth ym{lineYear, lineMonth};
+  const YearMonth ym{head.lineYear, head.lineMonth};
   // A heading dated the 1st (UTC) while the local date still names the end of
   // the old month: the product was issued in the next month.  The line and
   // the heading tell it; the computer's clock plays no part.
-  bool monthEnd = false;
-  for (const char* d : {" 27 ", " 28 ", " 29 ", " 30 ", " 31 "})
-    if (Contains(issuance, d)) monthEnd = true;
-  monthEnd = monthEnd && headingDay == 1;
+  const bool monthEnd = head.monthEnd && headingDay == 1;
 
   const YearMonth issued = monthEnd ? NextMonth(ym) : ym;
   const std::optional<YearMonth> month = ugc < 10000 ? std::nullopt : expiryMonth(issued, ugc);
   if (!month) return headingPlus12(issued);
   return withDay(issued, *month, ugc);
 }
+
+constexpr Expiry kUnusable{0, 0, true};
+
+}  // namespace
+
+Expiry DecodeExpiry(const Lines& lines, const UgcCodes& ugcCodes, const platform::Clock& clock) {
+  const size_t n = lines.size();
+  ExpiryHead head;
+  // The heading: the first line of 11 or more characters; its characters 13
+  // to 18 are the issue time DDHHMM.  The file must go on after it.
+  size_t i = 0;
+  while (i < n && lines[i].size() < 11) ++i;
+  if (i + 1 >= n || !ReadHeadingTime(lines[i], head.heading)) return kUnusable;
+  ++i;  // the line after the heading
+  const long long ugc = UgcTime(ugcCodes.expiry);
+
+  // The issuance line, from the line after the heading on.
+  size_t issue = i;
+  while (issue < n && !IsIssuanceLine(SearchLine(lines, issue, i))) ++issue;
+  if (issue == n) return ExpiryFrom(head, ugc, {}, clock);
+  head.issued = true;
+  head.issuance = SearchLine(lines, issue, i);
+  ReadIssuance(head);
+
+  // Without a UGC expiry, a "VALID" line gives it (not an "UNTIL ... Z -" line).
+  std::string_view current = head.issuance;
+  if (ugc == 0) {
+    current = {};
+    for (size_t j = issue; j < n; ++j)
+      if (const std::string_view candidate = SearchLine(lines, j, i); IsValidLine(candidate)) {
+        current = candidate;
+        break;
+      }
+  }
+  return ExpiryFrom(head, ugc, current, clock);
+}
+
+namespace {
+
+// What the part files of a product share of their expiry: each begins with
+// the product's header, and when the header holds the heading, DecodeExpiry's
+// reading of the header's lines (the heading, and the issuance line and the
+// first "VALID" line after it where the header holds them) is done once for
+// every part file.
+struct SharedExpiry {
+  bool shared = false;     // the header holds the heading; else each part file is read whole
+  bool bad = false;        // the heading names no time: no part file can be used
+  size_t after = 0;        // the line after the heading
+  ExpiryHead head;         // issued: the header holds the issuance line
+  bool haveValid = false;  // the header's first "VALID" line from the issuance line on
+  std::string_view valid;
+};
+
+SharedExpiry ReadSharedExpiry(const Lines& header) {
+  SharedExpiry shared;
+  const size_t h = header.size();
+  size_t i = 0;
+  while (i < h && header[i].size() < 11) ++i;
+  if (i == h) return shared;
+  // A part file goes on after its header: the heading is not its last line.
+  shared.shared = true;
+  if (!ReadHeadingTime(header[i], shared.head.heading)) {
+    shared.bad = true;
+    return shared;
+  }
+  shared.after = ++i;
+  size_t issue = i;
+  while (issue < h && !IsIssuanceLine(SearchLine(header, issue, i))) ++issue;
+  if (issue == h) return shared;
+  shared.head.issued = true;
+  shared.head.issuance = SearchLine(header, issue, i);
+  ReadIssuance(shared.head);
+  for (size_t j = issue; j < h && !shared.haveValid; ++j)
+    if (const std::string_view candidate = SearchLine(header, j, i); IsValidLine(candidate)) {
+      shared.haveValid = true;
+      shared.valid = candidate;
+    }
+  return shared;
+}
+
+// DecodeExpiry of a part file whose first h lines are the header that gave
+// the shared reading: the searches go on from the header's end.
+Expiry PartExpiry(const SharedExpiry& shared, const Lines& file, size_t h, const UgcCodes& ugcCodes,
+                  const platform::Clock& clock) {
+  if (shared.bad) return kUnusable;
+  const size_t n = file.size(), i = shared.after;
+  const long long ugc = UgcTime(ugcCodes.expiry);
+  ExpiryHead head = shared.head;
+  size_t issue = h;
+  if (!head.issued) {
+    while (issue < n && !IsIssuanceLine(SearchLine(file, issue, i))) ++issue;
+    if (issue == n) return ExpiryFrom(head, ugc, {}, clock);
+    head.issued = true;
+    head.issuance = SearchLine(file, issue, i);
+    ReadIssuance(head);
+  }
+  std::string_view current = head.issuance;
+  if (ugc == 0) {
+    current = shared.valid;
+    for (size_t j = issue; j < n && !shared.haveValid; ++j)
+      if (const std::string_view candidate = SearchLine(file, j, i); IsValidLine(candidate)) {
+        current = candidate;
+        break;
+      }
+  }
+  return ExpiryFrom(head, ugc, current, clock);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Kind.
@@ -1028,10 +1353,27 @@ struct Mark {
   uint16_t text;  // the text of the table
 };
 
+// A set of the texts of the table (Keywords), by their index.
+class TextSet {
+ public:
+  static constexpr size_t kMax = 256;
+  bool test(size_t k) const { return (words_[k >> 6] >> (k & 63) & 1) != 0; }
+  void set(size_t k) { words_[k >> 6] |= uint64_t(1) << (k & 63); }
+  // f(k) for every text of the set, in the order of the indexes.
+  template <typename F>
+  void Each(F f) const {
+    for (size_t w = 0; w < words_.size(); ++w)
+      for (uint64_t bits = words_[w]; bits; bits &= bits - 1) f(w * 64 + size_t(__builtin_ctzll(bits)));
+  }
+
+ private:
+  std::array<uint64_t, kMax / 64> words_{};
+};
+
 // Every text the classification looks for, found in one pass over the text.
 class Keywords {
  public:
-  static constexpr size_t kMax = 256;
+  static constexpr size_t kMax = TextSet::kMax;
   static const Keywords& Instance() {
     static const Keywords keywords;
     return keywords;
@@ -1049,7 +1391,7 @@ class Keywords {
   // blanks reads as half as many (each pair becomes one).  The table's words
   // are looked for where a word begins: an upper-case letter after a
   // character that is neither letter nor digit.
-  void Scan(std::string_view text, std::bitset<kMax>& found) const {
+  void Scan(std::string_view text, TextSet& found) const {
     EachWord(
         text, [&](size_t k) { return !found.test(k); }, [&](size_t k, size_t, size_t) { found.set(k); });
   }
@@ -1067,15 +1409,16 @@ class Keywords {
 
   // The texts that name a VTEC code ("TO.W."): found when the text's VTEC
   // strings hold the code.
-  void MarkVtecTexts(const std::vector<uint32_t>& vtec, std::bitset<kMax>& found) const {
-    for (size_t k = 0; k < texts_.size(); ++k)
-      if (const auto key = VtecKey(texts_[k]))
-        if (std::find(vtec.begin(), vtec.end(), *key) != vtec.end()) found.set(k);
+  void MarkVtecTexts(const std::vector<uint32_t>& vtec, TextSet& found) const {
+    for (uint32_t key : vtec)
+      for (auto it = std::lower_bound(vtecTexts_.begin(), vtecTexts_.end(), std::make_pair(key, uint16_t(0)));
+           it != vtecTexts_.end() && it->first == key; ++it)
+        found.set(it->second);
   }
 
   // The texts that begin with "." or "/", and the VTEC codes: only the
   // positions of those two characters are looked at.
-  void ScanMarks(std::string_view text, std::bitset<kMax>& found, std::vector<uint32_t>& vtec) const {
+  void ScanMarks(std::string_view text, TextSet& found, std::vector<uint32_t>& vtec) const {
     EachMark(
         text, [&](size_t k) { return !found.test(k); }, [&](size_t k, size_t, size_t) { found.set(k); },
         [&](uint32_t key, size_t) {
@@ -1099,7 +1442,7 @@ class Keywords {
 
   // What ScanMarks finds in the stretch [begin, end) of a text whose marks
   // were recorded: the marks that stand wholly inside it.
-  static void MarksIn(const std::vector<Mark>& marks, size_t begin, size_t end, std::bitset<kMax>& found,
+  static void MarksIn(const std::vector<Mark>& marks, size_t begin, size_t end, TextSet& found,
                       std::vector<uint32_t>& vtec) {
     for (const Mark& m : marks) {
       if (m.begin < begin || m.end > end) continue;
@@ -1118,7 +1461,19 @@ class Keywords {
     return false;
   }
 
-  const std::vector<int>& RowTexts(size_t row) const { return rowTexts_[row]; }
+  // The first row (in the table's order) that names one of the texts, or
+  // whose category is the product's (CategoryRow); kRowCount when none does.
+  size_t FirstRow(const TextSet& words, size_t categoryRow) const {
+    size_t row = categoryRow;
+    words.Each([&](size_t k) { row = std::min(row, size_t(firstRow_[k])); });
+    return row;
+  }
+  // The first row whose category is the given one; kRowCount when none is.
+  size_t CategoryRow(std::string_view category) const {
+    for (const auto& [name, row] : categoryRows_)
+      if (category == name) return row;
+    return kRowCount;
+  }
   // The first row (in the table's order) that names a VTEC code; kRowCount when none does.
   size_t FirstRowOf(uint32_t key) const {
     const auto it = std::lower_bound(vtecRows_.begin(), vtecRows_.end(), std::make_pair(key, size_t(0)));
@@ -1160,6 +1515,15 @@ class Keywords {
           vtecRows_.emplace_back(key, r);
       }
     std::sort(vtecRows_.begin(), vtecRows_.end());
+    // Each text with the first row that names it; the texts that name a VTEC code by their code.
+    firstRow_.assign(texts_.size(), uint16_t(kRowCount));
+    for (size_t r = kRowCount; r-- > 0;)
+      for (int k : rowTexts_[r]) firstRow_[size_t(k)] = uint16_t(r);
+    for (size_t k = 0; k < texts_.size(); ++k)
+      if (const auto key = VtecKey(texts_[k])) vtecTexts_.emplace_back(*key, uint16_t(k));
+    std::sort(vtecTexts_.begin(), vtecTexts_.end());
+    for (size_t r = 0; r < kRowCount; ++r)
+      if (kRows[r].category) categoryRows_.emplace_back(kRows[r].category, r);
     // The texts by their first two characters, as one flat table; a bit per
     // pair tells at once whether any text begins with it.
     pairStart_.assign(65537, 0);
@@ -1173,6 +1537,16 @@ class Keywords {
     for (size_t k = 0; k < texts_.size(); ++k) {
       if (texts_[k][0] == '.') dotNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
       if (texts_[k][0] == '/') slashNext_[uint8_t(texts_[k][1])].push_back(uint16_t(k));
+    }
+    // The two characters after the "." of the texts that begin with one;
+    // a text of two characters stands before any character.
+    for (std::string_view t : texts_) {
+      if (t[0] != '.') continue;
+      for (int c = 0; c < 256; ++c)
+        if (t.size() > 2 ? c == uint8_t(t[2]) : true) {
+          const size_t pair = size_t(uint8_t(t[1])) | size_t(c) << 8;
+          dotPairs_[pair >> 6] |= uint64_t(1) << (pair & 63);
+        }
     }
 #ifndef QT_NO_DEBUG
     // A mark ends its length after its start (EachMark): no blank in it.
@@ -1306,20 +1680,27 @@ class Keywords {
       for (uint16_t k : next)
         if (want(k) && MatchAt(s, n, p, texts_[k])) found(k, p, p + texts_[k].size());
     };
+    // A "." is looked at where a text can begin with it (the two characters
+    // after it, dotPairs_) or "TEST..." end at it.
+    auto dotMayMark = [&](size_t p) {
+      if (p + 2 >= n || (p >= 4 && s[p - 1] == 'T')) return true;
+      const size_t pair = size_t(uint8_t(s[p + 1])) | size_t(uint8_t(s[p + 2])) << 8;
+      return (dotPairs_[pair >> 6] >> (pair & 63) & 1) != 0;
+    };
     size_t p = 0;
 #if defined(__SSE2__)
     const __m128i dot = _mm_set1_epi8('.'), slash = _mm_set1_epi8('/');
     for (; p + 16 <= n; p += 16) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-      unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, dot), _mm_cmpeq_epi8(b, slash))));
-      while (hits) {
-        at(p + size_t(__builtin_ctz(hits)));
-        hits &= hits - 1;
-      }
+      // The places looked at, in order: every "/", and the "."s that may mark.
+      unsigned looked = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, slash)));
+      for (unsigned dots = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, dot))); dots; dots &= dots - 1)
+        if (const size_t q = p + size_t(__builtin_ctz(dots)); dotMayMark(q)) looked |= 1u << (q - p);
+      for (; looked; looked &= looked - 1) at(p + size_t(__builtin_ctz(looked)));
     }
 #endif
     for (; p < n; ++p)
-      if (s[p] == '.' || s[p] == '/') at(p);
+      if (s[p] == '/' || (s[p] == '.' && dotMayMark(p))) at(p);
   }
 
   std::vector<std::string_view> texts_;
@@ -1327,12 +1708,16 @@ class Keywords {
   std::array<bool, 256> first_{};
   std::array<uint64_t, 65536 / 64> pairBits_{};
   std::array<uint64_t, 65536 / 64> threeBits_{};
+  std::array<uint64_t, 65536 / 64> dotPairs_{};
   std::vector<uint32_t> pairStart_;
   std::vector<uint16_t> pairTexts_;
   std::vector<std::vector<int>> rowTexts_;
   std::vector<QString> names_, labels_, labels2_;
   std::vector<std::vector<uint32_t>> rowVtec_;
   std::vector<std::pair<uint32_t, size_t>> vtecRows_;
+  std::vector<uint16_t> firstRow_;
+  std::vector<std::pair<uint32_t, uint16_t>> vtecTexts_;
+  std::vector<std::pair<std::string_view, size_t>> categoryRows_;  // the rows with a category, in order
   std::array<int, kExtraCount> extra_{};
 };
 
@@ -1448,13 +1833,21 @@ bool KindOfVtec(uint32_t key, Kind& kind) {
 
 // The product's title lines in upper case: the lines before the issuing
 // office's "National Weather Service" line (at most the first eight lines).
-std::string TitleLines(std::string_view text) {
-  std::string title;
-  const Lines lines = SplitLines(text);
-  for (size_t i = 0; i < lines.size() && i < 8; ++i) {
-    if (ContainsNoCase(lines[i], "NATIONAL WEATHER SERVICE")) break;
-    for (char c : lines[i]) title.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
-    title.append("\r\n");
+// The text is the thread's own, kept until the next call.
+std::string_view TitleLines(std::string_view text) {
+  thread_local std::string title;
+  thread_local Lines lines;
+  title.clear();
+  lines.clear();
+  SplitLinesInto(text, lines, 8);
+  for (std::string_view line : lines) {
+    if (ContainsNoCase(line, "NATIONAL WEATHER SERVICE")) break;
+    const size_t at = title.size();
+    title.resize(at + line.size() + 2);
+    char* to = title.data() + at;
+    for (char c : line) *to++ = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+    to[0] = '\r';
+    to[1] = '\n';
   }
   return title;
 }
@@ -1482,7 +1875,7 @@ struct RecordedMarks {
 // Classify; the marks are taken from those recorded when given.
 Kind ClassifyText(std::string_view text, std::string_view category, const RecordedMarks* recorded) {
   const Keywords& kw = Keywords::Instance();
-  std::bitset<Keywords::kMax> found;
+  TextSet found;
   thread_local std::vector<uint32_t> vtec;  // scratch kept from product to product
   vtec.clear();
   // First the marks that begin with "." or "/" (VTEC strings, actions, test
@@ -1497,24 +1890,21 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
     if (found.test(k) || fullScan || kExtraTexts[e][0] == '.' || kExtraTexts[e][0] == '/') return found.test(k);
     return kw.Occurs(text, kExtraTexts[e]);
   };
-  auto categoryHolds = [&](const Row& row) { return row.category && category == row.category; };
+  // The rows in the table's order: the first whose category is the
+  // product's or that names a text found.
+  const size_t categoryRow = kw.CategoryRow(category);
 
   // A product with VTEC: its own codes decide, in the table's order; the
   // headline words are for products without (or with codes no row names).
   const Row* match = nullptr;
   if (!vtec.empty()) {
-    size_t best = kRowCount;
+    size_t best = categoryRow;
     for (uint32_t key : vtec) best = std::min(best, kw.FirstRowOf(key));
-    for (size_t r = 0; r < best && !match; ++r)
-      if (categoryHolds(kRows[r])) match = &kRows[r];
-    if (!match && best < kRowCount) match = &kRows[best];
+    if (best < kRowCount) match = &kRows[best];
   }
-  auto walk = [&](const std::bitset<Keywords::kMax>& words) {
-    for (size_t r = 0; r < kRowCount && !match; ++r) {
-      if (categoryHolds(kRows[r])) match = &kRows[r];
-      for (int k : kw.RowTexts(r))
-        if (words.test(size_t(k))) match = &kRows[r];
-    }
+  auto walk = [&](const TextSet& words) {
+    const size_t row = kw.FirstRow(words, categoryRow);
+    if (row < kRowCount) match = &kRows[row];
   };
   if (!match) {
     // Every text of the table, in one pass.
@@ -1534,7 +1924,7 @@ Kind ClassifyText(std::string_view text, std::string_view category, const Record
     // Today's products write their title in mixed case ("Civil Emergency
     // Message"): the title lines, above the issuing office's line, are
     // matched without regard to case; the prose below them never is.
-    std::bitset<Keywords::kMax> title;
+    TextSet title;
     kw.Scan(TitleLines(text), title);
     walk(title);
   }
@@ -1743,25 +2133,27 @@ struct UgcTiling {
   }
 };
 
-// The product's codes, states and zone flag from its parts' (UgcTiling).
-void MergeCodes(const std::vector<Segment>& parts, UgcCodes& into) {
+// The product's codes, states and zone flag from its parts' (UgcTiling),
+// count codes in all.  The parts' codes are the decoder's, in Latin-1.
+void MergeCodes(const std::vector<Segment>& parts, size_t count, UgcCodes& into) {
+  UgcAdder adder(into);
+  bool reserved = false;
   for (const Segment& s : parts) {
-    for (const QString& code : s.ugc.codes) {
-      char bytes[16];
-      if (code.size() > qsizetype(sizeof bytes)) {
-        into.Add(code);
-        continue;
-      }
-      for (qsizetype i = 0; i < code.size(); ++i) bytes[i] = char(code[i].unicode());
-      into.Add(code, std::string_view(bytes, size_t(code.size())));
+    if (!s.ugc.codes.isEmpty() && !into.codes.isEmpty() && !reserved) {
+      into.codes.reserve(qsizetype(count));
+      reserved = true;
     }
+    adder.AddAll(s.ugc.codes);
     if (s.ugc.states.isEmpty()) continue;
     if (into.states.isEmpty()) {
       into.states = s.ugc.states;
     } else {
       for (qsizetype i = 0; i + 2 <= s.ugc.states.size(); i += 4) {
-        const QString state = s.ugc.states.mid(i, 2);
-        if (!into.states.contains(state)) into.states += QStringLiteral(", ") + state;
+        const QStringView state = QStringView(s.ugc.states).mid(i, 2);
+        if (!into.states.contains(state)) {
+          into.states += QLatin1String(", ");
+          into.states += state;
+        }
       }
     }
     into.isZone = s.ugc.isZone;
@@ -1785,6 +2177,13 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
   const Lines trailerLines = SplitLines(trailerText);
   // The trailer's first line continues the part's "$$" line.
   const std::string_view trailerFirst = trailerLines.empty() ? std::string_view() : trailerLines[0];
+  // The header's share of the files' readings: its expiry head, and whether
+  // a UGC block begins in it (else the UGC lines are read from the part on).
+  const SharedExpiry sharedExpiry = ReadSharedExpiry(headerLines);
+  const size_t h = headerLines.size();
+  const bool headerUgc =
+      std::any_of(headerLines.begin(), headerLines.end(), [](std::string_view l) { return StartsUgcBlock(l); });
+  const size_t ugcFrom = headerUgc ? 0 : h;
   thread_local Lines file;
   for (Segment& s : segments.parts) {
     const std::string_view firstLine = text.substr(s.first, s.firstSize);
@@ -1802,10 +2201,10 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
     if (trailerLines.size() > 1) file.insert(file.end(), trailerLines.begin() + 1, trailerLines.end());
     thread_local std::string ugcText;
     UgcCodes ugc;
-    ReadUgcLines(file, ugcText, ugc.expiry);
+    ReadUgcLines(file.data() + ugcFrom, file.size() - ugcFrom, ugcText, ugc.expiry);
     if (!ugcText.empty()) ExpandUgc(ugcText, ugc);
     s.ugc = std::move(ugc);
-    s.expiry = DecodeExpiry(file, s.ugc, clock);
+    s.expiry = sharedExpiry.shared ? PartExpiry(sharedExpiry, file, h, s.ugc, clock) : DecodeExpiry(file, s.ugc, clock);
     if (tiling) {
       tiling->Add(ugcText, s.ugc);
       if (s.expiry.bad) tiling->fresh = false;
@@ -1907,7 +2306,7 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
   tiling.Clear();
   DecodeParts(product.segments, lines, header, category, clock, &marks, &words, &tiling);
   if (tiling.Makes(ugcText))
-    MergeCodes(product.segments.parts, product.ugc);
+    MergeCodes(product.segments.parts, tiling.codes, product.ugc);
   else if (!ugcText.empty())
     ExpandUgc(ugcText, product.ugc);
 }

@@ -62,11 +62,15 @@ struct UgcCodes {
   void Add(const QString& code, std::string_view bytes);
 
  private:
+  friend class UgcAdder;  // the decoder's adding of many codes at once
   bool Seen(std::string_view code);
+  void Keep(quint64 key);
   // The codes so far as numbers: a short list searched in turn, a hash set
-  // once the product names many.
+  // once the product names many.  The codes from keyed_ on, added by the
+  // decoder at once, are taken in when a code is next added one by one.
   std::vector<quint64> few_;
   QSet<quint64> many_;
+  qsizetype keyed_ = 0;
 };
 
 // Finds the UGC lines of a product and expands them.

@@ -281,6 +281,29 @@ TEST(Segments, OddCutsGiveTheStraightforwardSegments) {
       {"a UGC line as the last line", head + "text\r\n$$\r\nILC031-121530-", 0},
       {"no UGC line", head + "text\r\n$$\r\n", 0},
       {"more segments than parts", many, size_t(decoder::kMaxSegments)},
+      {"the issuance line after the first UGC line",
+       "WUUS53 KLOT 121445\r\nSVRLOT\r\nILC031-121530-\r\n/O.NEW.KLOT.SV.W.0001.110512T1445Z-110512T1530Z/\r\n\r\n"
+       "Severe Thunderstorm Warning\r\nNational Weather Service Chicago IL\r\n945 AM CDT Thu May 12 2011\r\n\r\n"
+       "text\r\n$$\r\n\r\n" +
+           segment("ILC043-121600-", "two"),
+       2},
+      {"the heading as the header's last line",
+       "SVSLOT\r\nWUUS53 KLOT 121445\r\nILC031-121530-\r\n945 AM CDT Thu May 12 2011\r\ntext\r\n$$\r\n" +
+           segment("ILC043-121600-", "two"),
+       2},
+      {"no heading before the first UGC line",
+       "ABC\r\nILC031-121530-\r\nWUUS53 KLOT 121445\r\n945 AM CDT Thu May 12 2011\r\ntext\r\n$$\r\n" +
+           segment("ILC043-121600-", "two"),
+       2},
+      {"a heading without a time",
+       "WUUS53 KLOT 12144X\r\nSVSLOT\r\n\r\n945 AM CDT Thu May 12 2011\r\n\r\n" + segment("ILC031-121530-", "one") +
+           segment("ILC043-121600-", "two"),
+       2},
+      {"a valid time in the header, parts without a UGC expiry",
+       "WUUS53 KLOT 121445\r\nSVSLOT\r\n\r\n945 AM CDT Thu May 12 2011\r\nVALID UNTIL 121800Z\r\n\r\n" +
+           segment("ILC031-", "one") + segment("ILC043-", "two"),
+       2},
+      {"a valid time in one part only", head + segment("ILC031-", "VALID 121800Z") + segment("ILC043-", "two"), 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompareProduct(c.text, c.what), c.parts) << c.what;

@@ -84,6 +84,73 @@ TEST(UgcCodes, LinesAndBlocks) {
   }
 }
 
+// Codes added one by one and by expanding UGC text, in any order, are each
+// kept once (in any case), up to the most a product keeps.
+TEST(UgcCodes, CodesAddedOneByOneAndByExpansionAreKeptOnce) {
+  struct Step {
+    const char* expand;  // UGC text to expand, or nullptr
+    const char* add;     // else a code to add
+  };
+  QStringList five;  // five states' codes, 4,995 codes
+  QByteArray fiveText;
+  for (const char* prefix : {"AAZ", "ABZ", "ACZ", "ADZ", "AEZ"}) {
+    five << Codes(QString::fromLatin1(prefix), 1, 999);
+    fiveText += QByteArray(prefix) + "001>999-";
+  }
+  ASSERT_EQ(five.size() + 5, decoder::kMaxUgcCodes);
+  const struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    QStringList codes;
+    bool tooMany;
+  } cases[] = {
+      {"one by one after an expansion",
+       {{"ILZ001>003-", nullptr}, {nullptr, "ilz002"}, {nullptr, "ILZ004"}, {nullptr, "ILZ001"}},
+       Codes("ILZ", 1, 4),
+       false},
+      {"an expansion after one by one",
+       {{nullptr, "ILZ002"}, {"ILZ001>003-", nullptr}},
+       {"ILZ002", "ILZ001", "ILZ003"},
+       false},
+      {"one by one between expansions",
+       {{"ILZ001-", nullptr}, {nullptr, "ILZ005"}, {"ILZ005-ILZ001-ILZ006-", nullptr}},
+       {"ILZ001", "ILZ005", "ILZ006"},
+       false},
+      {"one by one after an expansion of many",
+       {{"ILZ001>070-", nullptr}, {nullptr, "ILZ065"}, {nullptr, "ILZ071"}, {nullptr, "ilz070"}},
+       Codes("ILZ", 1, 71),
+       false},
+      {"the most, reached one by one after an expansion",
+       {{fiveText.constData(), nullptr},
+        {nullptr, "AFZ001"},
+        {nullptr, "AFZ002"},
+        {nullptr, "AFZ003"},
+        {nullptr, "AFZ004"},
+        {nullptr, "AAZ001"},
+        {"AFZ005-", nullptr},
+        {nullptr, "AFZ006"}},
+       five + Codes("AFZ", 1, 5),
+       true},
+      {"the most, reached by an expansion after one by one",
+       {{nullptr, "AFZ001"}, {nullptr, "AFZ002"}, {fiveText.constData(), nullptr}, {"AFZ003>009-", nullptr}},
+       Codes("AFZ", 1, 2) + five + Codes("AFZ", 3, 5),
+       true},
+  };
+  for (const Case& c : cases) {
+    decoder::UgcCodes ugc;
+    for (const Step& step : c.steps) {
+      if (step.expand)
+        decoder::ExpandUgc(step.expand, ugc);
+      else
+        ugc.Add(QString::fromLatin1(step.add));
+    }
+    EXPECT_EQ(ugc.codes, c.codes) << c.what;
+    EXPECT_EQ(ugc.tooMany, c.tooMany) << c.what;
+  }
+  const decoder::UgcCodes stored = ExpandUgcCodes({"ILZ002", "ILZ009"}, "ILZ001>003-ILZ009-");
+  EXPECT_EQ(stored.codes, QStringList({"ILZ002", "ILZ009", "ILZ001", "ILZ003"}));
+}
+
 TEST(UgcCodes, ExpiryTest) {
   EXPECT_TRUE(HasUgcExpiry("121530"));
   EXPECT_TRUE(HasUgcExpiry("ILZ003-121530"));
