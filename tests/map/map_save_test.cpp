@@ -312,7 +312,7 @@ TEST_F(MapSaveTest, TheHandOffToGcupload) {
   EXPECT_EQ(messages,
             QStringList{"Galecrest Error: Cannot Upload Galecrest Real-Time Map Display due to missing settings"});
   EXPECT_FALSE(map::UploadHandOff::Instance().Running());
-  EXPECT_EQ(int(ftp.Events().filter("CONNECT").size()), connections);
+  EXPECT_EQ(int(ftp.Events().filter("CONNECT").size()), connections) << ftp.Events().join("\n").toStdString();
 }
 
 TEST_F(MapSaveTest, ANewSaveEndsOnlyTheUploadThisProgramStarted) {

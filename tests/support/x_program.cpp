@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 namespace testing_support {
 
@@ -42,17 +43,42 @@ XServer::~XServer() {
 
 QString XServer::Start() {
   OneXServerAtATime one;
-  process_.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-  if (!process_.waitForStarted()) return QString();
-  QDeadlineTimer deadline(15000);
-  QByteArray out;
-  while (!out.contains('\n') && !deadline.hasExpired() && process_.state() == QProcess::Running) {
-    process_.waitForReadyRead(200);
-    out += process_.readAllStandardOutput();
+  // A display of its own, named by the test: a server left to find a free
+  // display tries the taken ones first, and on the way removes the socket
+  // file of the server that runs there.
+  for (int number = 20; number < 100; ++number) {
+    const QString display = QStringLiteral(":%1").arg(number);
+    if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+        QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+      continue;
+    process_.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                            QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!process_.waitForStarted()) return QString();
+    // It writes its display's number once clients can connect, or ends when
+    // another server holds the display.
+    QDeadlineTimer deadline(15000);
+    QByteArray out;
+    while (!out.contains('\n') && !deadline.hasExpired() && process_.state() == QProcess::Running) {
+      process_.waitForReadyRead(200);
+      out += process_.readAllStandardOutput();
+    }
+    if (out.contains('\n')) return display;
+    if (process_.state() == QProcess::Running) {
+      process_.kill();
+      process_.waitForFinished(10000);
+      return QString();
+    }
   }
-  return out.contains('\n') ? QStringLiteral(":") + QString::fromLatin1(out.trimmed()) : QString();
+  return QString();
+}
+
+QString XServer::State() {
+  const QString running = process_.state() == QProcess::Running
+                              ? QStringLiteral("the X server runs")
+                              : QStringLiteral("the X server ended with %1").arg(process_.exitCode());
+  return running + QStringLiteral(":\n") + QString::fromLocal8Bit(process_.readAllStandardError());
 }
 
 std::optional<QByteArray> WaitForLine(QProcess& process, QProcess::ProcessChannel channel, const QByteArray& text,

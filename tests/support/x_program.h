@@ -18,6 +18,9 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
   // Starts it; its display (":5"), or an empty text when it did not start.
   QString Start();
+  // Whether it still runs, and what it wrote to its error output: for a
+  // test's message when a program could not reach it.
+  QString State();
 
  private:
   QProcess process_;

@@ -195,6 +195,7 @@ class XDesktop {
     display_ = server_.Start();
   }
   QString Display() const { return display_; }
+  QString ServerState() { return server_.State(); }
   // The windows of that title.
   QStringList Windows(const QString& title) const {
     return Tool({"search", "--name", "^" + title + "$"}).split('\n', Qt::SkipEmptyParts);
@@ -280,7 +281,7 @@ TEST(TimeZoneProgram, AComputerEastOfUtcIsToldOnceAndTheProgramEnds) {
       << "no message";
   ASSERT_EQ(shown.size(), 1) << "the program ended with " << program.exitCode() << ":\n"
                              << program.readAllStandardOutput().toStdString()
-                             << program.readAllStandardError().toStdString();
+                             << program.readAllStandardError().toStdString() << x.ServerState().toStdString();
   // Read and answered: the program ends; a further message would keep it running.
   int messages = 1;
   x.PressReturn(shown[0]);
