@@ -44,8 +44,8 @@ XServer::~XServer() {
 QString XServer::Start() {
   OneXServerAtATime one;
   // A display of its own, named by the test: a server left to find a free
-  // display tries the taken ones first, and on the way removes the socket
-  // file of the server that runs there.
+  // display tries the taken ones first, binding their socket names, and a
+  // program then at times could not connect to the server that runs there.
   for (int number = 20; number < 100; ++number) {
     const QString display = QStringLiteral(":%1").arg(number);
     if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
