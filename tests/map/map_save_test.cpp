@@ -304,7 +304,8 @@ TEST_F(MapSaveTest, TheHandOffToGcupload) {
   (void)w;
 
   // An empty password box: the message, the image, no upload.
-  const int connections = int(ftp.Events().filter("CONNECT").size());
+  // Connections only ("DISCONNECT" may still follow the upload's end).
+  const int connections = int(ftp.Events().count("CONNECT"));
   save.txtPassword->clear();
   QFile::remove(platform::programPath("galecrest_wwa.jpg"));
   save.StoreWWA();
@@ -312,7 +313,7 @@ TEST_F(MapSaveTest, TheHandOffToGcupload) {
   EXPECT_EQ(messages,
             QStringList{"Galecrest Error: Cannot Upload Galecrest Real-Time Map Display due to missing settings"});
   EXPECT_FALSE(map::UploadHandOff::Instance().Running());
-  EXPECT_EQ(int(ftp.Events().filter("CONNECT").size()), connections) << ftp.Events().join("\n").toStdString();
+  EXPECT_EQ(int(ftp.Events().count("CONNECT")), connections) << ftp.Events().join("\n").toStdString();
 }
 
 TEST_F(MapSaveTest, ANewSaveEndsOnlyTheUploadThisProgramStarted) {
