@@ -45,12 +45,13 @@ StreamingServer::StreamingServer(Mode mode, qint64 bytesPerSecond) : mode_(mode)
 }
 
 StreamingServer::~StreamingServer() {
-  stop_ = true;
   {
-    // Wakes the threads blocked in send() or recv().
+    // Wakes the threads blocked in send() or recv(), and those keeping to the pace.
     std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
     for (int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
   }
+  stopped_.notify_all();
   if (acceptor_.joinable()) acceptor_.join();
   for (std::thread& t : threads_) t.join();
   for (int socket : sockets_) ::close(socket);
@@ -124,8 +125,8 @@ void StreamingServer::Serve(int socket) {
     if (bytesPerSecond_ <= 0) continue;
     // Keeps to the pace: waits until the time for what was sent has come.
     const auto due = start + std::chrono::milliseconds(sent * 1000 / bytesPerSecond_);
-    while (!stop_.load() && std::chrono::steady_clock::now() < due)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopped_.wait_until(lock, due, [this] { return stop_.load(); })) return;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,6 +50,7 @@ class StreamingServer {
   std::atomic<bool> stop_{false};
   std::atomic<qint64> sent_{0};
   mutable std::mutex mutex_;
+  std::condition_variable stopped_;  // told when stop_ is set
   QList<QByteArray> requests_;
   std::vector<int> sockets_;
   std::vector<std::thread> threads_;
