@@ -87,6 +87,9 @@ class LibraryService {
   }
 };
 
+// The 59 regions of the current-conditions panels, in list order.
+const QStringList& ConditionsRegions();
+
 class ConditionsService {
  public:
   virtual ~ConditionsService() = default;

@@ -10,71 +10,12 @@
 #include "conditions/roundup_locations.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "shell/neighbours.h"
 #include "support/test_env.h"
 
 using testing_support::writeFile;
 
 namespace {
-
-const QStringList kRegions = {"Alabama",
-                              "Arizona",
-                              "Arkansas",
-                              "California - Northern/Central",
-                              "California - Southern",
-                              "Caribbean",
-                              "Colorado",
-                              "Connecticut",
-                              "Delaware",
-                              "Florida",
-                              "Georgia",
-                              "Hawaii",
-                              "Idaho",
-                              "Illinois",
-                              "Indiana",
-                              "Iowa",
-                              "Kansas",
-                              "Kentucky",
-                              "Louisiana",
-                              "Maine",
-                              "Maryland",
-                              "Massachusetts",
-                              "Mexico",
-                              "Michigan",
-                              "Minnesota",
-                              "Mississippi",
-                              "Missouri",
-                              "Montana",
-                              "Nebraska",
-                              "Nevada",
-                              "New Hampshire",
-                              "New Jersey",
-                              "New Mexico",
-                              "New York - Upstate/Western",
-                              "New York - NYC Metro/Long Island",
-                              "North Carolina",
-                              "North Dakota",
-                              "Ohio",
-                              "Oklahoma",
-                              "Ontario",
-                              "Oregon",
-                              "Pennsylvania",
-                              "Puerto Rico/Virgin Islands",
-                              "Quebec",
-                              "Rhode Island",
-                              "Saskatchewan",
-                              "South Carolina",
-                              "South Dakota",
-                              "Tennessee",
-                              "Texas - Northern",
-                              "Texas - Central/Southern",
-                              "Texas - Western",
-                              "Utah",
-                              "Vermont",
-                              "Virginia/DC",
-                              "Washington",
-                              "West Virginia",
-                              "Wisconsin",
-                              "Wyoming"};
 
 QStringList Shipped() {
   const std::optional<QStringList> lines = ReadRoundupTable(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/SWR.ini"));
@@ -88,11 +29,11 @@ TEST(RoundupTable, EveryRegionFindsItsOwnSectionOfWellFormedLines) {
   for (const QString& line : lines)
     if (line.startsWith('[')) headers << line;
   ASSERT_EQ(headers.size(), 59);
-  for (int i = 0; i < kRegions.size(); ++i) {
-    SCOPED_TRACE(kRegions[i].toStdString());
+  for (int i = 0; i < ConditionsRegions().size(); ++i) {
+    SCOPED_TRACE(ConditionsRegions()[i].toStdString());
     // The first header that contains the region is the region's own, in list order.
-    EXPECT_TRUE(headers[i].startsWith("[" + kRegions[i] + "]")) << headers[i].toStdString();
-    const std::optional<RoundupSection> section = FindRoundupSection(lines, kRegions[i]);
+    EXPECT_TRUE(headers[i].startsWith("[" + ConditionsRegions()[i] + "]")) << headers[i].toStdString();
+    const std::optional<RoundupSection> section = FindRoundupSection(lines, ConditionsRegions()[i]);
     ASSERT_TRUE(section.has_value());
     EXPECT_TRUE(QRegularExpression("^RWR[A-Z0-9]{4,5}$").match(section->productId).hasMatch())
         << section->productId.toStdString();

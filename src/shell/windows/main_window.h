@@ -112,9 +112,6 @@ struct ConditionsTab {
 };
 void SetConditionsTabHook(std::function<void(ConditionsTab&)> hook);
 
-// The 59 regions of the current-conditions panels, in list order.
-const QStringList& ConditionsRegions();
-
 class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::Actions {
  public:
   MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* parent = nullptr);
