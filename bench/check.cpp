@@ -11,9 +11,7 @@
 // Goals: a check at most 200 ms of CPU time and 400 ms of wall time, 80 MB.
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -24,12 +22,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "served_products.h"
+
 #include "config/alarm_table.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
-#include "warnings/product_decoder.h"
 #include "warnings/product_intake.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
@@ -55,39 +54,6 @@ long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
-}
-
-// Runs a task to its end on the event loop.
-template <typename T>
-T Run(QCoro::Task<T> task) {
-  std::optional<T> value;
-  auto collect = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { *out = co_await std::move(t); };
-  QCoro::Task<> waiter = collect(std::move(task), &value);
-  while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return *value;
-}
-
-// Every UGC code the products name: the user's locations.
-void WatchEverything(const QString& folder) {
-  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  QSet<QString> seen;
-  while (it.hasNext()) {
-    QFile file(it.next());
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray raw = file.readAll();
-    for (const QByteArray& product : decoder::SplitCapture(std::string_view(raw.constData(), size_t(raw.size())))) {
-      const QByteArray text = decoder::NormaliseText(std::string_view(product.constData(), size_t(product.size())));
-      const auto lines = decoder::SplitLines(std::string_view(text.constData(), size_t(text.size())));
-      for (const QString& code : decoder::DecodeUgc(lines).codes) {
-        if (seen.contains(code)) continue;
-        seen.insert(code);
-        static const QStringList marine = {"AN", "AM", "GM", "PZ", "PK", "PH", "PM", "PS",
-                                           "LE", "LH", "LM", "LO", "LS", "LC", "SL"};
-        (marine.contains(code.left(2)) ? gLocationSet.marineCodes : gLocationSet.countyCodes) << code;
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -117,35 +83,12 @@ int main(int argc, char* argv[]) {
 
   // The server, as its own process.
   QProcess server;
-  server.setProgram(QStringLiteral(GALECREST_PRODUCT_SERVER));
-  server.setArguments({QStringLiteral("--products"), products, QStringLiteral("--catalogue"),
-                       platform::programPath(QStringLiteral("galecrest.ini")), QStringLiteral("--shift-to-now")});
-  server.start();
-  if (!server.waitForStarted() || !server.waitForReadyRead(30000)) {
+  const std::optional<QStringList> served = ServeProducts(server, products);
+  if (!served) {
     std::fprintf(stderr, "the product server did not start\n");
     return 1;
   }
-  const QString first = QString::fromLatin1(server.readLine()).trimmed();
-  const QString url = first.section(QLatin1Char(' '), 3, 3);
-  // Its offices, from the list it writes on standard error.
-  QStringList offices;
-  const QRegularExpression officeLine(QStringLiteral("^  ([KP][A-Z]{3}): "));
-  const QRegularExpression countLine(QStringLiteral("products for (\\d+) offices"));
-  server.setReadChannel(QProcess::StandardError);
-  int expected = -1;
-  while (expected < 0 || offices.size() < expected) {
-    if (!server.canReadLine() && !server.waitForReadyRead(10000)) break;
-    while (server.canReadLine()) {
-      const QString line = QString::fromLatin1(server.readLine());
-      const auto count = countLine.match(line);
-      if (count.hasMatch()) expected = count.captured(1).toInt();
-      const auto match = officeLine.match(line);
-      if (match.hasMatch()) offices << match.captured(1);
-    }
-  }
-  qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
-  qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
-
+  const QStringList& offices = *served;
   gLocationSet.offices = offices;
   WatchEverything(products);
   std::printf("%lld offices, %lld county and zone codes, %lld marine codes\n", qint64(offices.size()),

@@ -13,13 +13,11 @@
 // without, and their ratio.  Goal: a ratio of at most 1.2.
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -35,12 +33,13 @@
 #include <optional>
 #include <vector>
 
+#include "served_products.h"
+
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
 #include "shell/program_state.h"
 #include "shell/windows/main_window.h"
 #include "warnings/active_warnings_model.h"
-#include "warnings/product_decoder.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
@@ -56,72 +55,18 @@ double CpuSeconds() {
          double(usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs a task to its end on the event loop.
-template <typename T>
-T Run(QCoro::Task<T> task) {
-  std::optional<T> value;
-  auto collect = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { *out = co_await std::move(t); };
-  QCoro::Task<> waiter = collect(std::move(task), &value);
-  while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return *value;
-}
-
 // What the window does after a check: layout and painting.
 void Settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Every UGC code the products name: the user's locations.
-void WatchEverything(const QString& folder) {
-  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  QSet<QString> seen;
-  static const QStringList marine = {"AN", "AM", "GM", "PZ", "PK", "PH", "PM", "PS",
-                                     "LE", "LH", "LM", "LO", "LS", "LC", "SL"};
-  while (it.hasNext()) {
-    QFile file(it.next());
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray raw = file.readAll();
-    for (const QByteArray& product : decoder::SplitCapture(std::string_view(raw.constData(), size_t(raw.size())))) {
-      const QByteArray text = decoder::NormaliseText(std::string_view(product.constData(), size_t(product.size())));
-      const auto lines = decoder::SplitLines(std::string_view(text.constData(), size_t(text.size())));
-      for (const QString& code : decoder::DecodeUgc(lines).codes) {
-        if (seen.contains(code)) continue;
-        seen.insert(code);
-        (marine.contains(code.left(2)) ? gLocationSet.marineCodes : gLocationSet.countyCodes) << code;
-      }
-    }
-  }
 }
 
 // The products of the folder stored by one full check against the product
 // server; false when the server did not start.
 bool StoreRealProducts(const QString& products) {
   QProcess server;
-  server.setProgram(QStringLiteral(GALECREST_PRODUCT_SERVER));
-  server.setArguments({QStringLiteral("--products"), products, QStringLiteral("--catalogue"),
-                       platform::programPath(QStringLiteral("galecrest.ini")), QStringLiteral("--shift-to-now")});
-  server.start();
-  if (!server.waitForStarted() || !server.waitForReadyRead(30000)) return false;
-  const QString url = QString::fromLatin1(server.readLine()).trimmed().section(QLatin1Char(' '), 3, 3);
-  QStringList offices;
-  const QRegularExpression officeLine(QStringLiteral("^  ([KP][A-Z]{3}): "));
-  const QRegularExpression countLine(QStringLiteral("products for (\\d+) offices"));
-  server.setReadChannel(QProcess::StandardError);
-  int expected = -1;
-  while (expected < 0 || offices.size() < expected) {
-    if (!server.canReadLine() && !server.waitForReadyRead(10000)) break;
-    while (server.canReadLine()) {
-      const QString line = QString::fromLatin1(server.readLine());
-      const auto count = countLine.match(line);
-      if (count.hasMatch()) expected = count.captured(1).toInt();
-      const auto match = officeLine.match(line);
-      if (match.hasMatch()) offices << match.captured(1);
-    }
-  }
-  qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
-  qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
-  gLocationSet.offices = offices;
+  const std::optional<QStringList> offices = ServeProducts(server, products);
+  if (!offices) return false;
+  gLocationSet.offices = *offices;
   WatchEverything(products);
   WarningTransferControl inet;
   const bool checked = Run(RunWarningCheck(inet)) == CheckEnd::Finished;

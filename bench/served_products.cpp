@@ -1,0 +1,61 @@
+#include "served_products.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "platform/program_folder.h"
+#include "shell/program_state.h"
+#include "warnings/product_decoder.h"
+
+void WatchEverything(const QString& folder) {
+  QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  QSet<QString> seen;
+  static const QStringList marine = {"AN", "AM", "GM", "PZ", "PK", "PH", "PM", "PS",
+                                     "LE", "LH", "LM", "LO", "LS", "LC", "SL"};
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray raw = file.readAll();
+    for (const QByteArray& product : decoder::SplitCapture(std::string_view(raw.constData(), size_t(raw.size())))) {
+      const QByteArray text = decoder::NormaliseText(std::string_view(product.constData(), size_t(product.size())));
+      const auto lines = decoder::SplitLines(std::string_view(text.constData(), size_t(text.size())));
+      for (const QString& code : decoder::DecodeUgc(lines).codes) {
+        if (seen.contains(code)) continue;
+        seen.insert(code);
+        (marine.contains(code.left(2)) ? gLocationSet.marineCodes : gLocationSet.countyCodes) << code;
+      }
+    }
+  }
+}
+
+std::optional<QStringList> ServeProducts(QProcess& server, const QString& products) {
+  server.setProgram(QStringLiteral(GALECREST_PRODUCT_SERVER));
+  server.setArguments({QStringLiteral("--products"), products, QStringLiteral("--catalogue"),
+                       platform::programPath(QStringLiteral("galecrest.ini")), QStringLiteral("--shift-to-now")});
+  server.start();
+  if (!server.waitForStarted() || !server.waitForReadyRead(30000)) return std::nullopt;
+  const QString url = QString::fromLatin1(server.readLine()).trimmed().section(QLatin1Char(' '), 3, 3);
+  // Its offices, from the list it writes on standard error.
+  QStringList offices;
+  const QRegularExpression officeLine(QStringLiteral("^  ([KP][A-Z]{3}): "));
+  const QRegularExpression countLine(QStringLiteral("products for (\\d+) offices"));
+  server.setReadChannel(QProcess::StandardError);
+  int expected = -1;
+  while (expected < 0 || offices.size() < expected) {
+    if (!server.canReadLine() && !server.waitForReadyRead(10000)) break;
+    while (server.canReadLine()) {
+      const QString line = QString::fromLatin1(server.readLine());
+      const auto count = countLine.match(line);
+      if (count.hasMatch()) expected = count.captured(1).toInt();
+      const auto match = officeLine.match(line);
+      if (match.hasMatch()) offices << match.captured(1);
+    }
+  }
+  qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
+  return offices;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the check benchmarks share: the standalone product server started on
+// a folder of real products, the user's locations made of every code they
+// name, and a task run to its end.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <QCoroTask>
+
+// Runs a task to its end on the event loop.
+template <typename T>
+T Run(QCoro::Task<T> task) {
+  std::optional<T> value;
+  auto collect = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { *out = co_await std::move(t); };
+  QCoro::Task<> waiter = collect(std::move(task), &value);
+  while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  return *value;
+}
+
+// Every UGC code the products of the folder name: the user's locations.
+void WatchEverything(const QString& folder);
+
+// Starts the product server on the products (valid from now, the program
+// folder's catalogue) and makes it both of the program's servers; the
+// offices it serves, or nullopt when it did not start.
+std::optional<QStringList> ServeProducts(QProcess& server, const QString& products);
