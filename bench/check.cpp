@@ -70,16 +70,7 @@ int main(int argc, char* argv[]) {
   const QString products = !args.isEmpty() ? args[0] : QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
   const int rounds = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
   QTemporaryDir home(folder + QStringLiteral("/bench_check-XXXXXX"));
-  if (!home.isValid()) {
-    std::fprintf(stderr, "cannot make a scratch folder in %s\n", qPrintable(folder));
-    return 1;
-  }
-  qputenv("GALECREST_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
-  qputenv("GALECREST_REGISTRY", (home.path() + QStringLiteral("/registry.sqlite")).toUtf8());
-  if (!platform::installShippedData()) {
-    std::fprintf(stderr, "cannot fill the program folder\n");
-    return 1;
-  }
+  if (!UseScratchProgram(home, folder)) return 1;
 
   // The server, as its own process.
   QProcess server;

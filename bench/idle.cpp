@@ -139,16 +139,7 @@ int main(int argc, char* argv[]) {
       products = args[i];
   }
   QTemporaryDir home(folder + QStringLiteral("/bench_idle-XXXXXX"));
-  if (!home.isValid()) {
-    std::fprintf(stderr, "cannot make a scratch folder in %s\n", qPrintable(folder));
-    return 1;
-  }
-  qputenv("GALECREST_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
-  qputenv("GALECREST_REGISTRY", (home.path() + QStringLiteral("/registry.sqlite")).toUtf8());
-  if (!platform::installShippedData()) {
-    std::fprintf(stderr, "cannot fill the program folder\n");
-    return 1;
-  }
+  if (!UseScratchProgram(home, folder)) return 1;
   platform::setInternetConnectedOverride(true);  // connected, but the servers do not answer
 
   // The grid on the screen, as the Bulletins tab shows it.

@@ -6,9 +6,25 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cstdio>
+
 #include "platform/program_folder.h"
 #include "shell/program_state.h"
 #include "warnings/product_decoder.h"
+
+bool UseScratchProgram(const QTemporaryDir& home, const QString& folder) {
+  if (!home.isValid()) {
+    std::fprintf(stderr, "cannot make a scratch folder in %s\n", qPrintable(folder));
+    return false;
+  }
+  qputenv("GALECREST_HOME", (home.path() + QStringLiteral("/home")).toUtf8());
+  qputenv("GALECREST_REGISTRY", (home.path() + QStringLiteral("/registry.sqlite")).toUtf8());
+  if (!platform::installShippedData()) {
+    std::fprintf(stderr, "cannot fill the program folder\n");
+    return false;
+  }
+  return true;
+}
 
 void WatchEverything(const QString& folder) {
   QDirIterator it(folder, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,

@@ -1,12 +1,13 @@
 #pragma once
-// What the check benchmarks share: the standalone product server started on
-// a folder of real products, the user's locations made of every code they
+// What the check benchmarks share: a scratch program folder, the standalone
+// product server started on a folder of real products, the user's locations made of every code they
 // name, and a task run to its end.
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <optional>
 
 #include <QCoroTask>
@@ -20,6 +21,11 @@ T Run(QCoro::Task<T> task) {
   while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   return *value;
 }
+
+// Makes the scratch folder (made in folder) the program folder and the
+// registry's place, filled with the shipped data; false, said on standard
+// error, when it cannot be.
+bool UseScratchProgram(const QTemporaryDir& home, const QString& folder);
 
 // Every UGC code the products of the folder name: the user's locations.
 void WatchEverything(const QString& folder);
