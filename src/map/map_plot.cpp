@@ -75,6 +75,39 @@ double LeadingNumber(QString text) {
 // A number's text, blanks around it allowed; nullopt when no number.
 std::optional<double> Number(QStringView text) { return ReadNumber(text.trimmed()); }
 
+// A scan-line fill from the seed over the open pixels of a w x h picture,
+// four neighbours to a pixel: take(x, y) is called once for each pixel
+// reached and must leave it no longer open; run(y, from, to) is told of
+// each run of a row taken, to excluded.  stack is scratch.
+template <typename Open, typename Take, typename TakeRun>
+void ScanLineFill(QPoint seed, int w, int h, std::vector<QPoint>& stack, Open open, Take take, TakeRun run) {
+  stack.assign(1, seed);
+  while (!stack.empty()) {
+    const QPoint p = stack.back();
+    stack.pop_back();
+    const int y = p.y();
+    int x = p.x();
+    if (!open(x, y)) continue;
+    while (x > 0 && open(x - 1, y)) --x;
+    const int from = x;
+    bool above = false, below = false;
+    for (; x < w && open(x, y); ++x) {
+      take(x, y);
+      if (y > 0) {
+        const bool o = open(x, y - 1);
+        if (o && !above) stack.emplace_back(x, y - 1);
+        above = o;
+      }
+      if (y + 1 < h) {
+        const bool o = open(x, y + 1);
+        if (o && !below) stack.emplace_back(x, y + 1);
+        below = o;
+      }
+    }
+    run(y, from, x);
+  }
+}
+
 }  // namespace
 
 long ColourValue(QRgb rgb) { return qRed(rgb) + 256L * qGreen(rgb) + 65536L * qBlue(rgb); }
@@ -183,30 +216,15 @@ void BorderFill(QImage& image, QPoint start, QRgb colour) {
     generation = 1;
   }
   const quint32 mark = generation;
-  std::vector<QPoint> stack{start};
   auto open = [&](int x, int y) { return seen[size_t(y) * w + x] != mark && (at(x, y) & 0xFFFFFF) != 0; };
-  while (!stack.empty()) {
-    const QPoint p = stack.back();
-    stack.pop_back();
-    int y = p.y(), x = p.x();
-    if (!open(x, y)) continue;
-    while (x > 0 && open(x - 1, y)) --x;
-    bool above = false, below = false;
-    for (; x < w && open(x, y); ++x) {
-      seen[size_t(y) * w + x] = mark;
-      at(x, y) = colour;
-      if (y > 0) {
-        const bool o = open(x, y - 1);
-        if (o && !above) stack.emplace_back(x, y - 1);
-        above = o;
-      }
-      if (y + 1 < h) {
-        const bool o = open(x, y + 1);
-        if (o && !below) stack.emplace_back(x, y + 1);
-        below = o;
-      }
-    }
-  }
+  std::vector<QPoint> stack;
+  ScanLineFill(
+      start, w, h, stack, open,
+      [&](int x, int y) {
+        seen[size_t(y) * w + x] = mark;
+        at(x, y) = colour;
+      },
+      [](int, int, int) {});
 }
 
 void CopyUnlessKey(QImage& dst, const QImage& src, QRgb key) {
@@ -682,32 +700,15 @@ void Plotter::NumberAreas(Areas& areas) {
       if (!open(x0, y0)) continue;
       const quint32 number = ++areas.count;
       QRgb same = bits[size_t(y0) * w + x0];
-      stack.assign(1, QPoint(x0, y0));
-      while (!stack.empty()) {
-        const QPoint p = stack.back();
-        stack.pop_back();
-        const int y = p.y();
-        int x = p.x();
-        if (!open(x, y)) continue;
-        while (x > 0 && open(x - 1, y)) --x;
-        const int from = x;
-        bool above = false, below = false;
-        for (; x < w && open(x, y); ++x) {
-          area[size_t(y) * w + x] = number;
-          if (bits[size_t(y) * w + x] != same) same = 0;
-          if (y > 0) {
-            const bool o = open(x, y - 1);
-            if (o && !above) stack.emplace_back(x, y - 1);
-            above = o;
-          }
-          if (y + 1 < h) {
-            const bool o = open(x, y + 1);
-            if (o && !below) stack.emplace_back(x, y + 1);
-            below = o;
-          }
-        }
-        areas.runs.push_back({y, from, x, number});
-      }
+      ScanLineFill(
+          QPoint(x0, y0), w, h, stack, open,
+          [&](int x, int y) {
+            area[size_t(y) * w + x] = number;
+            if (bits[size_t(y) * w + x] != same) same = 0;
+          },
+          [&](int y, int from, int to) {
+            areas.runs.push_back({y, from, to, number});
+          });
       areas.runsEnd.push_back(quint32(areas.runs.size()));
       areas.same.push_back(same);
     }
