@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QString folder = QDir::tempPath();
   QString products = QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
-  int checks = 20, rows = 8000;
+  int checks = 100, rows = 8000;  // a check costs about 10 ms: fewer drown in the noise
   const QStringList args = app.arguments().mid(1);
   for (qsizetype i = 0; i < args.size(); ++i) {
     const bool valued = i + 1 < args.size();
