@@ -82,7 +82,7 @@ inline constexpr Key Startup{kSettings, "Startup", Form::CheckBox, "0"};
 inline constexpr Key CurrCondInet{kSettings, "CurrCondInet", Form::CheckBox, "0"};
 // Window at start-up: minimised.
 inline constexpr Key Min{kSettings, "Min", Form::OptionButton, "False"};
-// Window at start-up: maximised.
+// Window at start-up: shown as it is, neither minimised nor in the tray.
 inline constexpr Key Max{kSettings, "Max", Form::OptionButton, "True"};
 // Window at start-up: in the system tray.
 inline constexpr Key Sys{kSettings, "Sys", Form::OptionButton, "False"};

@@ -134,7 +134,7 @@ void StartupSequence::OrderedStartup(std::function<void()> done) {
           setting::openmessage);
     for (int panel = 0; panel < 2; ++panel)
       if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
-    host_.ApplyWindowMode(program.minimised, program.tray, program.maximised);
+    host_.ApplyWindowMode(program.minimised, program.tray);
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));
     Finish();

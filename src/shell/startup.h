@@ -42,7 +42,6 @@ class StartupHost {
     bool checkAtStartup = false;
     bool minimised = false;
     bool tray = false;
-    bool maximised = false;
   };
   virtual ProgramSettings LoadProgramSettings() = 0;
   virtual void InitMainWindow() = 0;
@@ -52,7 +51,7 @@ class StartupHost {
   virtual void ShowOneTimeMessage(const QString& text, const setting::Key& key) = 0;
   virtual bool PanelHasLocation(int panel) = 0;
   virtual void RefreshPanel(int panel) = 0;
-  virtual void ApplyWindowMode(bool minimised, bool tray, bool maximised) = 0;
+  virtual void ApplyWindowMode(bool minimised, bool tray) = 0;
   // Calls next from the event loop once the windows shown have painted (at
   // once when none is on the screen); the reload of the stored warnings,
   // which with a full store takes a while, waits for it.

@@ -122,6 +122,17 @@ TEST_F(StartupProgram, TheMainWindowPaintsBeforeTheStoredWarningsAreReloaded) {
   End();
 }
 
+// With the shipped options ("Maximize Window on Startup" chosen) the main
+// window stays as it was shown, at its own size: it is not maximised.
+TEST_F(StartupProgram, TheMainWindowStaysAsShownWithTheDefaultOptions) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::optional<QByteArray> state = Drive("window", "click driver: main window");
+  ASSERT_TRUE(state) << err.toStdString();
+  EXPECT_TRUE(state->contains("main window normal ")) << state->toStdString();
+  EXPECT_FALSE(state->contains(" 1366x")) << "the window fills the screen: " << state->toStdString();
+  End();
+}
+
 // The program starts without the browser engine and without a graphics
 // context (and the graphics stack it would bring); the first web page
 // loads the web window's library and starts the engine, which shows it.

@@ -52,8 +52,8 @@ struct RecordingHost : StartupHost {
   }
   bool PanelHasLocation(int panel) override { return panelLocation[panel]; }
   void RefreshPanel(int panel) override { calls << QString("RefreshPanel %1").arg(panel); }
-  void ApplyWindowMode(bool minimised, bool tray, bool maximised) override {
-    calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray) + (maximised ? " maximised" : "");
+  void ApplyWindowMode(bool minimised, bool tray) override {
+    calls << QString("ApplyWindowMode %1 %2").arg(minimised).arg(tray);
   }
   void LoadWarnings() override { calls << "LoadWarnings"; }
   void LoadStoredProducts() override { calls << "LoadStoredProducts"; }
@@ -243,13 +243,6 @@ TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {
             QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow", "ApplyWindowMode 1 0",
                          "LoadWarnings", "LoadStoredProducts", "StartPollingTimers", "UnloadSplash"}));
   EXPECT_FALSE(gMapUploadEnabled);
-}
-
-TEST_F(StartupTest, TheMaximisedWindowModeReachesTheWindow) {
-  host.program = {false, false, false, true};
-  host.panelLocation[0] = false;
-  startup.OrderedStartup();
-  EXPECT_TRUE(host.calls.contains("ApplyWindowMode 0 0 maximised")) << host.calls.join(", ").toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 //                click driver: looked up <place>
 //   rows       says how many rows the warnings grid lists:
 //                click driver: <n> rows listed
+//   window     says the main window's state and size:
+//                click driver: main window <normal|maximized|minimized|hidden> <width>x<height>
 // From the start it also watches the main window and says when it first
 // painted, with the rows its warnings grid listed then:
 //   click driver: the main window painted with <n> rows listed
@@ -108,6 +110,18 @@ int ListedRows() {
   return grid && grid->model() ? grid->model()->rowCount() : -1;
 }
 
+QString MainWindowState() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() != QLatin1String("frmMain")) continue;
+    const QString state = !top->isVisible()     ? QStringLiteral("hidden")
+                          : top->isMinimized() ? QStringLiteral("minimized")
+                          : top->isMaximized() ? QStringLiteral("maximized")
+                                               : QStringLiteral("normal");
+    return QStringLiteral("main window %1 %2x%3").arg(state).arg(top->width()).arg(top->height());
+  }
+  return QStringLiteral("no main window");
+}
+
 void Drive(const QString& command) {
   if (command == QLatin1String("click"))
     ClickRadarSite();
@@ -115,6 +129,8 @@ void Drive(const QString& command) {
     LookUpForecast(command.mid(9));
   else if (command == QLatin1String("rows"))
     Say(QStringLiteral("%1 rows listed").arg(ListedRows()));
+  else if (command == QLatin1String("window"))
+    Say(MainWindowState());
   else
     Say(QStringLiteral("unknown command ") + command);
 }

@@ -143,7 +143,7 @@ class ProgramHost : public StartupHost {
     programSettings_ = std::make_unique<ProgramSettingsForm>();
     programSettings_->Load(settings_);
     return {programSettings_->chkStartup == 1, programSettings_->windowMode == WindowMode::Minimized,
-            programSettings_->windowMode == WindowMode::Tray, programSettings_->windowMode == WindowMode::Maximized};
+            programSettings_->windowMode == WindowMode::Tray};
   }
   void InitMainWindow() override { Window().InitForm(); }
   void ShowMainWindow() override { Window().show(); }
@@ -157,9 +157,7 @@ class ProgramHost : public StartupHost {
   }
   bool PanelHasLocation(int panel) override { return Window().PanelHasLocation(panel); }
   void RefreshPanel(int panel) override { Services().conditions->RefreshPanel(panel); }
-  void ApplyWindowMode(bool minimised, bool tray, bool maximised) override {
-    Window().ApplyStartupMode(minimised, tray, maximised);
-  }
+  void ApplyWindowMode(bool minimised, bool tray) override { Window().ApplyStartupMode(minimised, tray); }
   void WhenWindowsPainted(std::function<void()> next) override { WhenPainted(&Window(), std::move(next)); }
   void LoadWarnings() override { Services().warnings->LoadWarnings(); }
   void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }

@@ -1004,14 +1004,12 @@ void MainWindow::ShowOnFirstTab() {
   activateWindow();
 }
 
-void MainWindow::ApplyStartupMode(bool minimised, bool tray, bool maximised) {
+void MainWindow::ApplyStartupMode(bool minimised, bool tray) {
   if (tray && HasTray()) {
     hide();
   } else if (minimised || tray) {
     // Without a tray the window could never come back once hidden: it starts minimised instead.
     showMinimized();
-  } else if (maximised) {
-    showMaximized();
   }
 }
 

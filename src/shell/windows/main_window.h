@@ -147,9 +147,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void RequestExit();
   // Shows the window in the normal state on its first tab.
   void ShowOnFirstTab();
-  // Window mode at start-up: maximised, minimised, or in the tray (minimised
-  // when there is no tray).
-  void ApplyStartupMode(bool minimised, bool tray, bool maximised = false);
+  // Window mode at start-up: minimised, or in the tray (minimised when there is no tray).
+  void ApplyStartupMode(bool minimised, bool tray);
   // The national storm reports on the "Storm Reports" tab.
   void ShowNationalStormReports();
   // Rebuilds the bookmark items of the Bookmarks menu.

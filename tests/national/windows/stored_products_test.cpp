@@ -127,7 +127,7 @@ struct QuietStart : StartupHost {
   void ShowOneTimeMessage(const QString&, const setting::Key&) override {}
   bool PanelHasLocation(int) override { return false; }
   void RefreshPanel(int) override {}
-  void ApplyWindowMode(bool, bool, bool) override {}
+  void ApplyWindowMode(bool, bool) override {}
   void LoadWarnings() override {}
   void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
   void GetWarnings() override {}

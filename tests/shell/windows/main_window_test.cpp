@@ -215,18 +215,6 @@ TEST_F(MainWindowTest, WithoutATrayTheCloseBoxMinimises) {
   EXPECT_EQ(Find<QTabWidget>(w, "SSTab1")->currentIndex(), 0);
 }
 
-TEST_F(MainWindowTest, TheStartupWindowModes) {
-  MainWindow w(settings, commands);
-  w.InitForm();
-  w.show();
-  w.ApplyStartupMode(false, false, true);  // "Maximize Window on Startup"
-  EXPECT_TRUE(w.isMaximized());
-  w.ShowOnFirstTab();
-  EXPECT_FALSE(w.isMaximized()) << "the tray's Maximize shows the normal state";
-  w.ApplyStartupMode(true, false, false);
-  EXPECT_TRUE(w.isMinimized());
-}
-
 TEST_F(MainWindowTest, DeleteInTheGridRemovesTheSelectedWarning) {
   MainWindow w(settings, commands);
   QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
