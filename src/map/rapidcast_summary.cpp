@@ -223,11 +223,13 @@ QString CondensedSentence(const WarningRow& row) {
   if (severalAreas)
     return a + QStringLiteral(" remains in effect through ") + e + QStringLiteral(" for the following ") +
            PlaceWords(row, QStringLiteral("areas")) + QStringLiteral("...") + row.Area + QStringLiteral("..") + kCrLf;
-  // One area: its name without the list's closing point, then the sentence's own.
+  // One area: its name as listed, with its closing point, and "..".  In
+  // Louisiana the parish's name is followed by " Parish" and the sentence's
+  // own point ("for Caddo Parish.", not "for Caddo. Parish..").
+  if (!louisiana) return a + QStringLiteral(" remains in effect for ") + row.Area + QStringLiteral("..") + kCrLf;
   QString area = row.Area;
   if (area.endsWith(QLatin1Char('.'))) area.chop(1);
-  return a + QStringLiteral(" remains in effect for ") + area + (louisiana ? QStringLiteral(" Parish") : QString()) +
-         QLatin1Char('.') + kCrLf;
+  return a + QStringLiteral(" remains in effect for ") + area + QStringLiteral(" Parish.") + kCrLf;
 }
 
 QString BuildSummary(const WarningList& rows, const RapidcastOptions& options) {

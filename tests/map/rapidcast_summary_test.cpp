@@ -214,7 +214,7 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "America/Chicago",
        true,
        {Row("Winter Storm Warning", "  6:00 AM CDT  \r\n  Tue, May 14", "NE.", "Lincoln.")},
-       CHICAGO_CONDENSED "A Winter Storm Warning remains in effect for Lincoln.\r\n" END "\r\n",
+       CHICAGO_CONDENSED "A Winter Storm Warning remains in effect for Lincoln...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"coastal and marine rows",
        "America/Chicago",
@@ -239,12 +239,12 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        CHICAGO_CONDENSED
        "A Flash Flood Watch remains in effect through 7:00 AM CDT  Tue, May 14 for the following areas and "
        "parishes...Miller, Caddo, Bowie...\r\n"
-       "A Flash Flood Watch remains in effect for Tulsa.\r\n"
+       "A Flash Flood Watch remains in effect for Tulsa...\r\n"
        "A Wind Advisory remains in effect through 11:00 PM CDT for the following parishes...Caddo, Bossier...\r\n"
        "A Heat Advisory remains in effect through 11:00 PM CDT for the following areas...Dallas, Tarrant...\r\n"
        "A Dense Fog Advisory remains in effect for Caddo Parish.\r\n"
        "A Dense Fog Advisory remains in effect for St. Tammany Parish.\r\n"
-       "A Civil Emergency Message remains in effect for Dallas.\r\n" END "\r\n",
+       "A Civil Emergency Message remains in effect for Dallas...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"storm kinds by county and parish",
        "America/Chicago",
@@ -269,7 +269,7 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "A Tornado Warning remains in effect until 9:45 PM CDT for Dallas County...\r\n"
        "A Tornado Watch remains in effect until 2:00 AM CDT  Tue, May 14 for the following counties...Dallas, "
        "Tarrant...\r\n"
-       "A River Flood Warning remains in effect for Tarrant.\r\n" END "\r\n",
+       "A River Flood Warning remains in effect for Tarrant...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"rows in UTC",
        "UTC",
