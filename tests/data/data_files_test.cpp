@@ -163,6 +163,14 @@ const std::vector<std::string> kOfficeList = {
 
 std::string officeId(const std::string& office) { return office == "HFO" ? "PHFO" : "K" + office; }
 
+// The catalogue's section line of an office ("[KDMX]").
+std::string officeSection(const std::string& office) {
+  std::string section(1, '[');
+  section += officeId(office);
+  section += ']';
+  return section;
+}
+
 struct CountyLine {
   std::string line, name, state, office, county;
   std::vector<std::string> zones;
@@ -559,9 +567,9 @@ std::vector<std::string> catalogueSection(const std::vector<std::string>& lines,
 TEST(GalecrestIni, HasAnOfficeSectionForEveryOfficeOfTheCountyTable) {
   std::set<std::string> expected;
   for (const auto& [state, lines] : countyTable().counties) {
-    for (const CountyLine& c : lines) expected.insert("[" + officeId(c.office) + "]");
+    for (const CountyLine& c : lines) expected.insert(officeSection(c.office));
   }
-  for (const ZoneLine& z : countyTable().zones) expected.insert("[" + officeId(z.office) + "]");
+  for (const ZoneLine& z : countyTable().zones) expected.insert(officeSection(z.office));
   EXPECT_TRUE(expected.count("[KSJU]"));
   EXPECT_TRUE(expected.count("[PHFO]"));
 
