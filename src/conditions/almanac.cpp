@@ -27,7 +27,7 @@ struct DayNumbers {
 DayNumbers Day(QDate date, AlmanacZone zone, double longitude) {
   const double D = date.day(), M = date.month(), Y = date.year();
   DayNumbers n;
-  n.Z0 = zone.hoursBehindUtc / 24.0;
+  n.Z0 = zone.minutesBehindUtc / 1440.0;
   const double L5 = longitude / 360;
   double F = D - Int(D) - 0.5;
   double J = -Int(7 * (Int((M + 9) / 12) + Y) / 4);
@@ -200,7 +200,7 @@ std::pair<int, int> EventClock(double hours) {
 
 QString AlmanacTimeText(int hour, int minutes, AlmanacZone zone) {
   QString hourText, half;
-  if (zone.hoursBehindUtc == 0) {
+  if (zone.minutesBehindUtc == 0) {
     hourText = QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
   } else {
     if (hour > 12) {
@@ -215,7 +215,8 @@ QString AlmanacTimeText(int hour, int minutes, AlmanacZone zone) {
     }
   }
   return QLatin1Char(' ') + hourText + QLatin1Char(':') + QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')) +
-         QLatin1Char(' ') + half + QLatin1Char(' ') + ZoneAbbreviation(-zone.hoursBehindUtc, zone.daylight);
+         QLatin1Char(' ') + half + QLatin1Char(' ') +
+         ZoneAbbreviation(-zone.minutesBehindUtc, zone.daylight, zone.abbreviation);
 }
 
 RiseSetTexts SunRiseSetTexts(double latitude, double longitude, QDate localDate, AlmanacZone zone) {
@@ -329,12 +330,12 @@ MoonPhaseInfo MoonPhaseAt(const QDateTime& utc) {
 }
 
 std::optional<AlmanacZone> CurrentAlmanacZone() {
-  const int hours = -GetTimeZone();
-  if (hours < 0) {
+  const int minutes = -GetTimeZone();
+  if (minutes < 0) {
     RefuseZoneEastOfUtc();
     return std::nullopt;
   }
-  return AlmanacZone{hours, IsDaylightTime()};
+  return AlmanacZone{minutes, IsDaylightTime(), minutes % 60 != 0 ? CurrentZoneAbbreviation() : QString()};
 }
 
 void SunRiseSet(double latitude, double longitude, int index) {

@@ -12,8 +12,9 @@
 
 // The computer's zone as the almanac counts it.
 struct AlmanacZone {
-  int hoursBehindUtc = 0;  // 5 on Eastern Standard Time, 4 on Eastern Daylight Time
+  int minutesBehindUtc = 0;  // 300 on Eastern Standard Time, 210 on Newfoundland Standard Time
   bool daylight = false;
+  QString abbreviation = {};  // the zone's own ("NST"), shown when it is no whole hours behind UTC
 };
 
 // The two labels of a kind; nullopt: the label keeps its text.
@@ -30,8 +31,8 @@ RiseSetTexts MoonRiseSetTexts(double latitude, double longitude, QDate localDate
 // rounded to the minute; the day's last half minute stays 23:59.
 std::pair<int, int> EventClock(double hours);
 
-// A time of the day (hours, minutes) as the labels show it: " 6:42 AM EST";
-// on a computer that keeps UTC " 06:42  UTC".
+// A time of the day (hours, minutes) as the labels show it: " 6:42 AM EST",
+// " 6:42 AM NST"; on a computer that keeps UTC " 06:42  UTC".
 QString AlmanacTimeText(int hour, int minutes, AlmanacZone zone);
 
 struct MoonPhaseInfo {

@@ -799,7 +799,7 @@ Expiry ExpiryFrom(const ExpiryHead& head, long long ugc, std::string_view curren
     result.expiry = MakeStamp(expiry.year, expiry.month, 0, 0, 0) + ddhhmm;
     return result;
   };
-  // The month of an expiry day against the heading's day in the month the
+  // The month of a UGC expiry day against the heading's day in the month the
   // product was issued.  Only a month's end is crossed: an expiry day before
   // the heading's is in the next month when that date is at most a week after
   // the heading (the 26th to the 2nd of a 31-day month, the 31st to the 7th),
@@ -823,12 +823,18 @@ Expiry ExpiryFrom(const ExpiryHead& head, long long ugc, std::string_view curren
 
   if (!head.issued) return headingPlus12(HeadingMonthFromClock(headingDay, clock));
 
+  // A "VALID" line's end lies after the product's heading: a day before the
+  // heading's is in the next month (a day 4-8 outlook of the 28th runs to the
+  // 6th), any other in the heading's.  A day the calendar does not have there
+  // counts as no VALID time.
   if (ContainsNoCase(current, "VALID") && current.size() >= 7) {
     const std::string_view validText = current.substr(current.size() - 7, 6);
     if (AllDigits(validText) && IsDayTime(ToNumber(validText))) {
       const long long valid = ToNumber(validText);
+      const int validDay = int(valid / 10000);
       const YearMonth issued = HeadingMonthFromClock(headingDay, clock);
-      if (const std::optional<YearMonth> month = expiryMonth(issued, valid)) return withDay(issued, *month, valid);
+      const YearMonth month = validDay < headingDay ? NextMonth(issued) : issued;
+      if (validDay <= DaysInMonth(month.month, month.year)) return withDay(issued, month, valid);
     }
   }
 

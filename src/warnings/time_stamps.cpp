@@ -2,8 +2,6 @@
 
 #include <QLocale>
 
-#include <cmath>
-
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "shell/program_exit.h"
@@ -39,9 +37,30 @@ Parts Split(const QString& stamp) {
 
 QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
+// Moves the stamp's hour and minute by a number of minutes, without carrying
+// into the day.  A shift of whole hours moves the hour only and leaves the
+// minute as it stands; the minutes of a half-hour zone are carried into the
+// hour.
+void Shift(Parts& p, int minutes) {
+  p.hour += minutes / 60;
+  if (const int rest = minutes % 60; rest != 0) {
+    p.minute += rest;
+    if (p.minute < 0) {
+      p.minute += 60;
+      p.hour -= 1;
+    } else if (p.minute >= 60) {
+      p.minute -= 60;
+      p.hour += 1;
+    }
+    p.minuteText = TwoDigits(p.minute);
+  }
+}
+
 }  // namespace
 
-QString ZoneAbbreviation(int offset, bool daylightTime) {
+QString ZoneAbbreviation(int offsetMinutes, bool daylightTime, const QString& ownAbbreviation) {
+  if (offsetMinutes % 60 != 0) return ownAbbreviation;
+  const int offset = offsetMinutes / 60;
   switch (offset) {
     case 0:
       return QStringLiteral("UTC");
@@ -87,13 +106,13 @@ int DaysInMonth(int month, int year) {
 
 namespace {
 
-// The offset in whole hours (halves to the even hour); the zone's name only when asked.
+// The offset in minutes; the zone's name only when asked.
 int ZoneOffset(QString* zoneName) {
   const platform::Clock& clock = platform::clock();
   const QTimeZone zone = clock.zone();
   if (!zone.isValid()) return 0;
   const QDateTime now = clock.nowUtc();
-  const int offset = int(std::nearbyint(zone.offsetFromUtc(now) / 3600.0));
+  const int offset = zone.offsetFromUtc(now) / 60;
   if (zoneName) *zoneName += zone.displayName(now, QTimeZone::LongName).left(32);
   return offset;
 }
@@ -111,9 +130,15 @@ bool IsDaylightTime() {
   return zone.isValid() && zone.isDaylightTime(clock.nowUtc());
 }
 
+QString CurrentZoneAbbreviation() {
+  const platform::Clock& clock = platform::clock();
+  const QTimeZone zone = clock.zone();
+  return zone.isValid() ? zone.abbreviation(clock.nowUtc()) : QString();
+}
+
 Stamp LocalStampToUtc(const QString& stamp) {
   Parts p = Split(stamp);
-  p.hour -= GetTimeZone();
+  Shift(p, -GetTimeZone());
   if (p.hour >= 24) {
     p.hour -= 24;
     p.day += 1;
@@ -132,7 +157,7 @@ Stamp LocalStampToUtc(const QString& stamp) {
 QString UtcStampToLocalDayTime(const QString& stamp) {
   Parts p = Split(stamp);
   const int offset = GetTimeZone();
-  p.hour += offset;
+  Shift(p, offset);
   if (p.hour < 0) {
     p.day -= 1;
     if (p.day < 1) {
@@ -162,7 +187,7 @@ QString FormatStampLocal(const QString& stamp, bool convertFromUtc) {
   const bool daylightTime = IsDaylightTime();
   Parts p = Split(stamp);
   if (convertFromUtc) {
-    p.hour += offset;
+    Shift(p, offset);
     if (p.hour < 0) {
       p.day -= 1;
       if (p.day < 1) {
@@ -195,7 +220,8 @@ QString FormatStampLocal(const QString& stamp, bool convertFromUtc) {
     }
     hourText = QString::number(h);
   }
-  const QString abbreviation = ZoneAbbreviation(offset, daylightTime);
+  const QString abbreviation =
+      ZoneAbbreviation(offset, daylightTime, offset % 60 != 0 ? CurrentZoneAbbreviation() : QString());
   if (offset > 0) RefuseZoneEastOfUtc();
   QString text;
   if (offset != 0) {

@@ -3,7 +3,8 @@
 // yyyymmddhhnn (year x 100,000,000 + month x 1,000,000 + day x 10,000 +
 // hour x 100 + minute); the computer's clock and everything shown are
 // local time.  The zone is asked anew on every call, from the program's
-// clock (platform::clock()), and counted in whole hours.
+// clock (platform::clock()), with its offset in minutes: Newfoundland lies
+// three and a half hours west of UTC.
 
 #include <QString>
 #include <cstdint>
@@ -23,16 +24,23 @@ QString StampText(Stamp stamp);
 // Days of the month; February has 29 days in a year divisible by 4.
 int DaysInMonth(int month, int year);
 
-// The current offset from UTC in whole hours (negative west of UTC, halves
-// to the even hour); the zone's name as in effect is appended to zoneName
-// (at most 32 characters).  0 when the zone cannot be told.
+// The current offset from UTC in minutes (negative west of UTC: -300 on
+// Eastern Standard Time, -150 on Newfoundland Daylight Time); the zone's
+// name as in effect is appended to zoneName (at most 32 characters).  0 when
+// the zone cannot be told.
 int GetTimeZone(QString& zoneName);
 int GetTimeZone();
 bool IsDaylightTime();
 
-// The zone's abbreviation by the offset (whole hours, negative west of UTC)
-// and daylight saving: "UTC", "EST", "CDT" ...; none at 1 or 2 hours west.
-QString ZoneAbbreviation(int offset, bool daylightTime);
+// The zone's abbreviation by the offset (minutes, negative west of UTC) and
+// daylight saving.  A zone whole hours from UTC reads the table: "UTC",
+// "EST", "CDT" ...; none at 1 or 2 hours west.  A zone whose offset is no
+// whole number of hours has no row and shows its own abbreviation as in
+// effect (ownAbbreviation: "NST", "NDT").
+QString ZoneAbbreviation(int offsetMinutes, bool daylightTime, const QString& ownAbbreviation);
+// The computer's zone's own abbreviation as in effect now ("NST"); empty
+// when the zone cannot be told.
+QString CurrentZoneAbbreviation();
 // A computer east of UTC: the message that the program is for North
 // America only, and the main window unloaded, which ends the program.  The
 // message shows once: not again while it waits for its click nor once the

@@ -100,9 +100,9 @@ QString NewProductsStatus(bool listed, const std::array<bool, 5>& flags) {
   return text;
 }
 
-QString LastUpdatedText(const QDateTime& local, int utcOffsetHours) {
+QString LastUpdatedText(const QDateTime& local, int utcOffsetMinutes) {
   const QTime t = local.time();
-  if (utcOffsetHours == 0)
+  if (utcOffsetMinutes == 0)
     return QStringLiteral("Last Updated: ") + t.toString(QStringLiteral("HHmm")) + QStringLiteral(" Z");
   return QStringLiteral("Last Updated: ") + QLocale::c().toString(t, QStringLiteral("h:mm AP"));
 }

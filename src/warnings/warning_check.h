@@ -33,7 +33,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet);
 QString NewProductsStatus(bool listed, const std::array<bool, 5>& flags);
 
 // "Last Updated: 9:05 PM", or "Last Updated: 2105 Z" on a computer at UTC.
-QString LastUpdatedText(const QDateTime& local, int utcOffsetHours);
+QString LastUpdatedText(const QDateTime& local, int utcOffsetMinutes);
 
 // The progress of the walk: row j of office i of n, in whole per cent
 // (halves to the even number).

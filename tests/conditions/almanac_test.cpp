@@ -39,7 +39,7 @@ QList<Reference> ReadReference() {
                       f[1].toDouble(),
                       f[2].toDouble(),
                       QDate::fromString(f[3], Qt::ISODate),
-                      {f[4].toInt(), f[5] == "1"},
+                      {f[4].toInt() * 60, f[5] == "1"},
                       f[6] == "sun",
                       f[7].split(';', Qt::SkipEmptyParts),
                       f[8].split(';', Qt::SkipEmptyParts),
@@ -69,7 +69,7 @@ TEST(Almanac, EveryCaseOfTheReferenceTable) {
   for (const Reference& r : rows) {
     SCOPED_TRACE(QString("%1 %2 %3h%4 %5")
                      .arg(r.place, r.date.toString(Qt::ISODate))
-                     .arg(r.zone.hoursBehindUtc)
+                     .arg(r.zone.minutesBehindUtc / 60)
                      .arg(r.zone.daylight ? " DST" : "", r.sun ? "sun" : "moon")
                      .toStdString());
     const RiseSetTexts t =
@@ -107,7 +107,7 @@ TEST(Almanac, EveryCaseOfTheReferenceTable) {
     if (r.sun) {
       // The moon's phase at the day's local noon.
       const QDateTime noon(r.date, QTime(12, 0), QTimeZone::utc());
-      EXPECT_LE(std::abs(MoonPhaseAt(noon.addSecs(3600 * r.zone.hoursBehindUtc)).percent - r.phase), 12.0);
+      EXPECT_LE(std::abs(MoonPhaseAt(noon.addSecs(60 * r.zone.minutesBehindUtc)).percent - r.phase), 12.0);
     }
   }
 }
@@ -129,7 +129,11 @@ TEST(Almanac, TheTimeTextAndTheZoneTable) {
       {7, 5, 6, false, " 7:05 AM CST"},   {12, 30, 7, false, " 12:30 PM MST"},
       {0, 15, 8, false, " 12:15 AM PST"}, {23, 59, 5, false, " 11:59 PM EST"},
   };
-  for (const Case& c : cases) EXPECT_EQ(AlmanacTimeText(c.hour, c.minutes, {c.behind, c.daylight}), c.text) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(AlmanacTimeText(c.hour, c.minutes, {c.behind * 60, c.daylight, "XST"}), c.text) << c.text;
+  // A zone half an hour off the hour has no row of the table: its own abbreviation.
+  EXPECT_EQ(AlmanacTimeText(6, 42, {210, false, "NST"}), " 6:42 AM NST");
+  EXPECT_EQ(AlmanacTimeText(21, 5, {150, true, "NDT"}), " 9:05 PM NDT");
   // Events rounded to the minute; the day's last half minute stays in the day.
   EXPECT_EQ(EventClock(7 + 4.6 / 60), std::make_pair(7, 5));
   EXPECT_EQ(EventClock(12.5), std::make_pair(12, 30));
@@ -234,6 +238,37 @@ TEST_F(AlmanacPanelsTest, TheLabelsOfAPanelAndTheMoonOfBoth) {
   SunRiseSet(latitude, longitude, 0);
   EXPECT_TRUE(Panel(0).lblSunrise.endsWith("  UTC")) << Panel(0).lblSunrise.toStdString();
   EXPECT_TRUE(QRegularExpression("^ \\d\\d:\\d\\d  UTC$").match(Panel(0).lblSunset).hasMatch());
+}
+
+// Newfoundland keeps a zone three and a half hours behind UTC (two and a
+// half in summer): the labels read its own clock and abbreviation, the same
+// moments as a computer that keeps UTC shows.
+TEST_F(AlmanacPanelsTest, AHalfHourZoneReadsItsOwnClock) {
+  const double latitude = 47.5615, longitude = -52.7126;  // St. John's
+  struct Case {
+    QDate date;
+    int behind;
+    const char* abbreviation;
+  } cases[] = {{QDate(2026, 1, 1), 210, "NST"}, {QDate(2026, 7, 1), 150, "NDT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.abbreviation);
+    const QDateTime moment(c.date, QTime(18, 0), QTimeZone::utc());
+    platform::ManualClock local{moment, QTimeZone(QByteArray("America/St_Johns"))};
+    platform::setClock(&local);
+    SunRiseSet(latitude, longitude, 1);
+    platform::ManualClock utc{moment, QTimeZone::utc()};
+    platform::setClock(&utc);
+    SunRiseSet(latitude, longitude, 0);
+    for (const QString* label : {&Panel(1).lblSunrise, &Panel(1).lblSunset}) {
+      EXPECT_TRUE(label->endsWith(QString(" ") + c.abbreviation)) << label->toStdString();
+    }
+    auto utcMinutes = [](const QString& label) { return ClockMinutes(label.mid(1, 5)); };  // " 19:50  UTC"
+    EXPECT_LE(std::abs(Minutes(Panel(1).lblSunrise) + c.behind - utcMinutes(Panel(0).lblSunrise)), 2)
+        << Panel(1).lblSunrise.toStdString() << " against " << Panel(0).lblSunrise.toStdString();
+    EXPECT_LE(std::abs(Minutes(Panel(1).lblSunset) + c.behind - utcMinutes(Panel(0).lblSunset)), 2)
+        << Panel(1).lblSunset.toStdString() << " against " << Panel(0).lblSunset.toStdString();
+  }
+  EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(AlmanacPanelsTest, AComputerEastOfUtcIsRefused) {

@@ -151,6 +151,33 @@ TEST_F(RetrievalTest, AServerProductIsShownWithItsCurrentIndicator) {
   EXPECT_EQ(frame.statuses.last(), "Done");
 }
 
+// An outlook whose valid period ends early in the next month is current
+// through the month's last week: the real day 3 outlook of 29 March 2018
+// ("Valid 311200Z - 011200Z") with its heading set to the 24th, ending eight
+// days after it as a day 4-8 outlook does.
+TEST_F(RetrievalTest, AnOutlookIntoTheNextMonthIsCurrentToItsEnd) {
+  QByteArray outlook = Fixture("SWODY3_201803290708.txt");
+  ASSERT_TRUE(outlook.contains("ACUS03 KWNS 290708"));
+  server.AddDocument("SWODY3", outlook.replace("ACUS03 KWNS 290708", "ACUS03 KWNS 240708"));
+  const struct {
+    QDateTime now;
+    bool current;
+  } cases[] = {
+      {Utc(2018, 3, 24, 7, 30), true},
+      {Utc(2018, 3, 29, 18, 0), true},
+      {Utc(2018, 4, 1, 12, 5), true},
+      {Utc(2018, 4, 1, 12, 10), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+    clock.set(c.now);
+    EXPECT_TRUE(Get("SWODY3"));
+    EXPECT_EQ(viewer.current, c.current);
+  }
+  EXPECT_TRUE(viewer.text.contains("Day 3 Convective Outlook")) << viewer.text.toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
 TEST_F(RetrievalTest, TodaysMixedCaseProductArrivesAsSent) {
   const QByteArray rwr = LibraryFixture("RWRMTMT.TXT");
   server.AddDocument("RWRMTMT", rwr);

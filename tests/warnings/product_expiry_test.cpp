@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "support/test_env.h"
 #include "warnings/product_expiry.h"
+#include "warnings/time_stamps.h"
 #include "warnings/ugc_codes.h"
 
 namespace {
@@ -156,6 +157,19 @@ TEST_F(ProductExpiryTest, RealProducts) {
        202003240850,
        {"KSZ000", "OKZ000"},
        "KS, OK"},
+      // Convective outlooks of 2018 (mixed case, LF line ends) whose valid periods end in the next month.
+      {"SWODY3_201803290708.txt",
+       QDateTime(QDate(2018, 3, 29), QTime(7, 10), Qt::UTC),
+       201804011200,
+       201803290708,
+       {},
+       ""},
+      {"SWODY2_201803311714.txt",
+       QDateTime(QDate(2018, 3, 31), QTime(17, 20), Qt::UTC),
+       201804021200,
+       201803311714,
+       {},
+       ""},
       // Watch status without a year anywhere: heading plus 12 hours.
       {"SAW3_011648.txt", QDateTime(QDate(2024, 1, 1), QTime(17, 0), Qt::UTC), 202401020448, 202401011648, {}, ""},
       // ... read with the computer's clock a minute behind at the year's end.
@@ -240,10 +254,10 @@ TEST_F(ProductExpiryTest, RulesOnSmallTexts) {
   }
 }
 
-// Only a month's end carries an expiry day into the next month (a date at
+// Only a month's end carries a UGC expiry day into the next month (a date at
 // most a week after the heading: the 26th to the 2nd, the 31st to the 3rd);
-// any other expiry day before the heading's is in the past, and digits that
-// are no day and time count as no time at all.
+// any other UGC expiry day before the heading's is in the past, and digits
+// that are no day and time count as no time at all.
 TEST_F(ProductExpiryTest, MonthEndsAndImpossibleTimes) {
   struct Case {
     const char* what;
@@ -259,9 +273,9 @@ TEST_F(ProductExpiryTest, MonthEndsAndImpossibleTimes) {
       {"... without a month word in the issuance line",
        "WWUS53 KLOT 150005\r\nSVSLOT\r\nILZ014-142359-\r\n705 PM CDT 2011\r\n$$\r\n",
        QDateTime(QDate(2011, 6, 15), QTime(0, 10), Qt::UTC), 201106142359, 201106150005},
-      {"... on a VALID line",
+      {"... but a VALID day before the heading's is in the next month",
        "ACUS11 KWNS 150005\r\nSWOMCD\r\n705 PM CDT TUE JUN 14 2011\r\nVALID 142300Z - 142359Z\r\n$$\r\n",
-       QDateTime(QDate(2011, 6, 15), QTime(0, 10), Qt::UTC), 201106142359, 201106150005},
+       QDateTime(QDate(2011, 6, 15), QTime(0, 10), Qt::UTC), 201107142359, 201106150005},
       {"the 26th of a leap February to the 2nd of March",
        "WWUS53 KLOT 262300\r\nWSWLOT\r\nILZ014-020000-\r\n500 PM CST SUN FEB 26 2012\r\n$$\r\n",
        QDateTime(QDate(2012, 2, 26), QTime(23, 5), Qt::UTC), 201203020000, 201202262300},
@@ -300,6 +314,67 @@ TEST_F(ProductExpiryTest, MonthEndsAndImpossibleTimes) {
     EXPECT_EQ(read.expiry, c.expiry) << c.what;
     EXPECT_EQ(read.issue, c.issued) << c.what;
     EXPECT_FALSE(read.bad) << c.what;
+  }
+}
+
+// A VALID line's end follows its heading: a day before the heading's is in
+// the next month however far (a day 4-8 outlook of the 28th runs to the 6th),
+// a day on or after it in the heading's month.
+TEST_F(ProductExpiryTest, ValidLinesRunIntoTheNextMonth) {
+  struct Case {
+    const char* what;
+    QByteArray text;
+    QDateTime clock;
+    Stamp expiry, issued;
+  } cases[] = {
+      {"a day 4-8 outlook of 28 September, valid to the 6th",
+       "ACUS48 KWNS 280850\r\nSWOD48\r\n350 AM CDT SUN SEP 28 2025\r\nVALID 011200Z - 061200Z\r\n$$\r\n",
+       QDateTime(QDate(2025, 9, 28), QTime(9, 0), Qt::UTC), 202510061200, 202509280850},
+      {"... read on the 30th, in the month's last week",
+       "ACUS48 KWNS 280850\r\nSWOD48\r\n350 AM CDT SUN SEP 28 2025\r\nVALID 011200Z - 061200Z\r\n$$\r\n",
+       QDateTime(QDate(2025, 9, 30), QTime(15, 0), Qt::UTC), 202510061200, 202509280850},
+      {"... read on the 2nd of October",
+       "ACUS48 KWNS 280850\r\nSWOD48\r\n350 AM CDT SUN SEP 28 2025\r\nVALID 011200Z - 061200Z\r\n$$\r\n",
+       QDateTime(QDate(2025, 10, 2), QTime(15, 0), Qt::UTC), 202510061200, 202509280850},
+      {"December to January of the next year",
+       "ACUS48 KWNS 280850\r\nSWOD48\r\n250 AM CST SUN DEC 28 2025\r\nVALID 311200Z - 051200Z\r\n$$\r\n",
+       QDateTime(QDate(2025, 12, 28), QTime(9, 0), Qt::UTC), 202601051200, 202512280850},
+      {"a VALID day after the heading's stays in its month",
+       "ACUS48 KWNS 020850\r\nSWOD48\r\n350 AM CDT THU OCT 2 2025\r\nVALID 051200Z - 101200Z\r\n$$\r\n",
+       QDateTime(QDate(2025, 10, 2), QTime(9, 0), Qt::UTC), 202510101200, 202510020850},
+      {"... and so does the heading's own day",
+       "ACUS11 KWNS 281445\r\nSWOMCD\r\n945 AM CDT SUN SEP 28 2025\r\nVALID 281445Z - 281645Z\r\n$$\r\n",
+       QDateTime(QDate(2025, 9, 28), QTime(14, 50), Qt::UTC), 202509281645, 202509281445},
+      {"a day the next month does not have is no VALID time: heading plus 12 hours",
+       "ACUS48 KWNS 300850\r\nSWOD48\r\n350 AM CST THU JAN 30 2025\r\nVALID 021200Z - 291200Z\r\n$$\r\n",
+       QDateTime(QDate(2025, 1, 30), QTime(9, 0), Qt::UTC), 202501302050, 202501300850},
+  };
+  for (const Case& c : cases) {
+    ClockAt(c.clock);
+    const QString path = Text(c.text);
+    EXPECT_EQ(GetProductExpiry(path), c.expiry) << c.what;
+    const ProductExpiry read = ReadProductExpiry(path);
+    EXPECT_EQ(read.expiry, c.expiry) << c.what;
+    EXPECT_EQ(read.issue, c.issued) << c.what;
+    EXPECT_FALSE(read.bad) << c.what;
+  }
+
+  // The real day 3 outlook of 29 March 2018 ("Valid 311200Z - 011200Z") with
+  // its heading set to the 24th: a valid period ending eight days after the
+  // heading, as a day 4-8 outlook's does, read through the month's last week.
+  QByteArray outlook = testing_support::readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/SWODY3_201803290708.txt"));
+  ASSERT_TRUE(outlook.contains("ACUS03 KWNS 290708"));
+  outlook.replace("ACUS03 KWNS 290708", "ACUS03 KWNS 240708");
+  for (const QDateTime& now :
+       {QDateTime(QDate(2018, 3, 24), QTime(7, 10), Qt::UTC), QDateTime(QDate(2018, 3, 28), QTime(18, 0), Qt::UTC),
+        QDateTime(QDate(2018, 4, 1), QTime(11, 0), Qt::UTC)}) {
+    ClockAt(now);
+    const QString path = Text(outlook);
+    ASSERT_FALSE(NormaliseProductFile(path).isEmpty());
+    const ProductExpiry read = ReadProductExpiry(path);
+    EXPECT_EQ(read.expiry, 201804011200) << now.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(read.issue, 201803240708) << now.toString(Qt::ISODate).toStdString();
+    EXPECT_GT(read.expiry, CurrentUtcStamp()) << "still in force";
   }
 }
 

@@ -254,6 +254,47 @@ TEST_F(CheckTest, AFirstCheckListsTheMatchingPartsAndDropsTheOthers) {
   EXPECT_TRUE(IncomingWarningList.empty());
 }
 
+// A computer in Newfoundland (three and a half hours behind UTC in winter,
+// two and a half in summer): the rows' expiry and "Last Updated" read its own
+// clock and abbreviation, after a check and after a restart.
+TEST_F(CheckTest, AHalfHourZoneReadsItsOwnClock) {
+  struct Case {
+    QDateTime now;
+    bool shifted;  // the tornado warning moved to now, expiring an hour later
+    const char* expiry;
+    const char* expiryText;
+    const char* lastUpdated;
+  } cases[] = {
+      {Utc(2018, 7, 19, 21, 6), false, "201807192145", "  7:15 PM NDT  ", "Last Updated: 6:36 PM"},
+      {Utc(2026, 1, 15, 2, 9), true, "202601150309", "  11:39 PM NST  ", "Last Updated: 10:39 PM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expiryText);
+    SetClock(c.now);
+    platform::ManualClock newfoundland{c.now, QTimeZone(QByteArray("America/St_Johns"))};
+    platform::setClock(&newfoundland);
+    if (c.shifted) server.AddProduct("KDMX", "TORDMXIA", ProductServer::ShiftProduct(tor, c.now));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_FALSE(ActiveWarningList.empty());
+    const WarningRow row = ActiveWarningList[0];
+    EXPECT_TRUE(row.WarningType.startsWith("Tornado Warning"));
+    EXPECT_EQ(row.Expire, c.expiry);
+    EXPECT_EQ(row.EnglishExpire, QString(c.expiryText));
+    EXPECT_EQ(frame.lastUpdated, QString(c.lastUpdated));
+
+    // The next start lists the same row with the same text.
+    ActiveWarningsModel::Instance().Replace({});
+    frame.lastUpdated.clear();
+    ReloadStoredWarnings();
+    const auto reloaded = std::find_if(ActiveWarningList.begin(), ActiveWarningList.end(),
+                                       [&](const WarningRow& r) { return r.Filename == row.Filename; });
+    ASSERT_NE(reloaded, ActiveWarningList.end());
+    EXPECT_EQ(reloaded->EnglishExpire, QString(c.expiryText));
+    EXPECT_EQ(frame.lastUpdated, QString(c.lastUpdated));
+    platform::setClock(&clock);
+  }
+}
+
 // A bundle whose Last-Modified has not changed is asked for but not read;
 // the products from its last download are examined again.
 TEST_F(CheckTest, AnUnchangedBundleIsNotFetchedAgainButItsProductsAreExamined) {
