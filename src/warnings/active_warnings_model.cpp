@@ -103,6 +103,7 @@ void ActiveWarningsModel::Update(WarningList list) {
     WarningRow& next = list[fresh + i];
     if (rows[i] == next) {
       rows[i].file = std::move(next.file);
+      rows[i].ended = std::move(next.ended);
       continue;
     }
     rows[i] = std::move(next);

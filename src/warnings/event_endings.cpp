@@ -48,7 +48,7 @@ void ReadFacts(const QByteArray& bytes, RowFile* row) {
   const std::string_view text(bytes.constData(), size_t(bytes.size()));
   row->stormReport = bytes.contains("LSR");
   for (const VtecAction& v : VtecActions(text))
-    if (!IsEndingAction(v.action)) row->events.insert(v.event);
+    if (IsLiveAction(v.action)) row->events.insert(v.event);
   if (row->events.isEmpty()) return;
   const auto lines = decoder::SplitLines(text);
   const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
@@ -84,8 +84,12 @@ std::shared_ptr<const RowFile> RowFileOf(const QString& path, const QByteArray& 
   return row;
 }
 
-bool IsEndingAction(const QString& action) {
-  return action == QLatin1String("CAN") || action == QLatin1String("EXP") || action == QLatin1String("UPG");
+bool IsEndingAction(const QString& action) { return action == QLatin1String("CAN") || action == QLatin1String("UPG"); }
+
+bool IsLiveAction(const QString& action) {
+  for (const char* live : {"NEW", "CON", "EXT", "EXA", "EXB", "COR", "ROU"})
+    if (action == QLatin1String(live)) return true;
+  return false;
 }
 
 void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, EventEndings& into) {
@@ -131,11 +135,17 @@ void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
       kept.push_back(std::move(row));
       continue;
     }
-    QStringList codes = row.Codes;
+    // What products issued after the row's own have ended of its live
+    // events, code by code; a code leaves once all of them have ended there.
     for (const EventEnding& e : endings) {
-      if (!own->events.contains(e.event) || e.issue < own->issue) continue;
-      codes.removeIf([&e](const QString& code) { return e.codes.contains(code.toUpper()); });
+      if (e.issue <= own->issue || !own->events.contains(e.event)) continue;
+      for (const QString& code : std::as_const(row.Codes)) {
+        const QString upper = code.toUpper();
+        if (e.codes.contains(upper)) row.ended[upper].insert(e.event);
+      }
     }
+    QStringList codes = row.Codes;
+    codes.removeIf([&row, own](const QString& code) { return row.ended.value(code.toUpper()).contains(own->events); });
     if (codes.isEmpty()) {
       QFile::remove(row.Filename);
       continue;

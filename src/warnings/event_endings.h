@@ -1,11 +1,17 @@
 #pragma once
 // The end of a warning for some of its places.  A VTEC event is one office's
 // warning of one phenomenon and significance under one event number
-// ("/O.NEW.KDMX.TO.W.0043..."); its later products cancel it (CAN), expire
-// it (EXP) or upgrade it (UPG) county by county.  Once a product has ended
-// counties or zones of an event, the event's rows listed from its earlier
-// products no longer name them, and a row left with none is dropped.  Rows
-// of other events, and rows of products without VTEC, are not touched.
+// ("/O.NEW.KDMX.TO.W.0043...").  A segment's live events are those it issues
+// or goes on with (NEW, CON, EXT, EXA, EXB, COR, ROU); a later product ends
+// an event for the counties or zones of its segment by cancelling (CAN) or
+// upgrading (UPG) it there.  An expiry (EXP) ends nothing early: the warning
+// is in force until its end time, and its rows leave by their own expiry.
+// A row listed from an earlier product no longer names a county or zone
+// once products issued after the row's own product have ended every live
+// event of the row's segment there; while one lives the place stays, and a
+// product never ends its own rows.  A row left with none is dropped.  Rows
+// without live events (a cancellation's own row, say), and rows of products
+// without VTEC, are not touched.
 
 #include <QString>
 #include <QStringList>
@@ -23,8 +29,10 @@ struct VtecAction {
 };
 // Every VTEC string of a text, in order.
 std::vector<VtecAction> VtecActions(std::string_view text);
-// CAN, EXP and UPG end the event where the segment's codes are.
+// CAN and UPG end the event where the segment's codes are.
 bool IsEndingAction(const QString& action);
+// NEW, CON, EXT, EXA, EXB, COR and ROU: the segment's event is in force.
+bool IsLiveAction(const QString& action);
 
 // Counties and zones that a product ended for one event.
 struct EventEnding {
@@ -39,11 +47,11 @@ void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, S
 // The endings of a stored product or part file's text, segment by segment.
 void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into);
 
-// Takes the ended codes off the rows of their events whose products were
-// issued no later than the ending (a row whose own segment ends the event,
-// such as the cancellation itself, keeps its codes).  A row's Area is named
-// again from the codes it keeps; a row that keeps none is dropped and its
-// stored part file deleted.  A row's events and issue are those of its
-// file (row.file, read when not known yet); a row whose file cannot be read
-// stays as it is.
+// Notes on each row the endings of its live events by products issued
+// later than the row's own (row.ended, kept with the row from rebuild to
+// rebuild), and takes off the row the codes where every live event of its
+// segment has ended.  A row's Area is named again from the codes it keeps;
+// a row that keeps none is dropped and its stored part file deleted.  A
+// row's events and issue are those of its file (row.file, read when not
+// known yet); a row whose file cannot be read stays as it is.
 void ApplyEventEndings(WarningList& rows, const EventEndings& endings);

@@ -4,6 +4,7 @@
 // which one check (or the start-up reload) fills before the end-of-run
 // rebuild makes it the active list.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ struct RowFile {
   qint64 size = -1;
   qint64 modified = 0;       // nanoseconds
   bool stormReport = false;  // its text holds "LSR"
-  QSet<QString> events;      // the VTEC events its segment goes on with (not those it ends)
+  QSet<QString> events;      // its segment's live VTEC events (event_endings.h), not those it ends or lets expire
   Stamp issue = 0;           // its issue stamp (read when it has events)
   bool zones = false;        // its codes are named from zones.ini
 };
@@ -45,8 +46,11 @@ struct WarningRow {
   QString BG;                           // background colour, decimal
   QStringList Codes;                    // the matched codes that Area names, in its order (not shown)
   std::shared_ptr<const RowFile> file;  // what the rebuild knows of the file; null until read
+  // Per code (upper case), the row's live events that later products have
+  // ended there so far; the code leaves the row once all have (event_endings.h).
+  QHash<QString, QSet<QString>> ended;
 
-  // The rows' values; what is known of their files is left out.
+  // The rows' values; what is known of their files and events is left out.
   bool operator==(const WarningRow& other) const {
     return Filename == other.Filename && WarningType == other.WarningType && EnglishExpire == other.EnglishExpire &&
            Expire == other.Expire && State == other.State && Area == other.Area && FG == other.FG && BG == other.BG &&
@@ -75,14 +79,15 @@ void SetWarningsView(WarningsView* view);
 // The end-of-run rebuild: the still-valid rows of the active list are
 // carried over behind the incoming rows (expired ones lose their file, rows
 // whose file is gone are dropped, storm reports are not listed), the
-// counties and zones that the run's products ended are taken off the rows
-// of their events (event_endings.h), the incoming list becomes the active
-// one and the grid shows it, the tray picture tells whether warnings are
-// active, and the storm-report panel shows the reports still valid that
-// concern the user (expired ones deleted).  What it needs of the files is
-// kept with the rows (RowFile); while no file of warnings/ has been added,
-// removed or renamed since the last rebuild, the rows' files are taken to be
-// there as they were, and the grid changes only by the rows that come and go.
+// run's endings are noted on the rows of their events and a county or zone
+// where every live event of a row has ended leaves it (event_endings.h),
+// the incoming list becomes the active one and the grid shows it, the tray
+// picture tells whether warnings are active, and the storm-report panel
+// shows the reports still valid that concern the user (expired ones
+// deleted).  What it needs of the files is kept with the rows (RowFile);
+// while no file of warnings/ has been added, removed or renamed since the
+// last rebuild, the rows' files are taken to be there as they were, and the
+// grid changes only by the rows that come and go.
 void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings);
 void RebuildActiveList(Stamp utcNow);
 

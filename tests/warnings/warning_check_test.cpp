@@ -187,6 +187,38 @@ class CheckTest : public ::testing::Test {
     return types;
   }
   QStringList Stored() const { return QDir(WarningsFolder()).entryList(QDir::Files, QDir::Name); }
+  // An empty store and list, no products on the server, and these offices and codes chosen.
+  void StartAfresh(const QStringList& offices, const QStringList& codes) {
+    for (const QString& folder : {WarningsFolder(), IncomingFolder()}) {
+      QDir(folder).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    ActiveWarningsModel::Instance().Replace({});
+    server.ClearProducts();
+    alerts.parts.clear();
+    gLocationSet.offices = offices;
+    gLocationSet.officeCounts = QStringList(offices.size(), QStringLiteral("1"));
+    gLocationSet.countyCodes = codes;
+  }
+  // The rows of the list, each with all its values, in the order of their texts.
+  static QStringList Rows(const WarningList& list) {
+    QStringList rows;
+    for (const WarningRow& row : list)
+      rows << QStringList({row.WarningType, row.State, row.Area, row.Expire, row.EnglishExpire, row.FG, row.BG,
+                           row.Codes.join(','), QFileInfo(row.Filename).fileName()})
+                  .join(" | ");
+    rows.sort();
+    return rows;
+  }
+  // The next start lists the rows the check left, from the store; the
+  // check's own list is then put back, so that the next check goes on from it.
+  void ExpectTheReloadAgrees() {
+    const WarningList before = ActiveWarningList;
+    ActiveWarningsModel::Instance().Replace({});
+    ReloadStoredWarnings();
+    EXPECT_EQ(Rows(ActiveWarningList), Rows(before));
+    ActiveWarningsModel::Instance().Replace(before);
+  }
   QString Incoming(const QString& name) const { return IncomingFolder() + "/" + name; }
 
   testing_support::ScopedProgramEnv env;
@@ -795,10 +827,14 @@ QString EventOf(const WarningRow& row) {
 
 // The real tornado warning for Marshall and Story counties (event 0043),
 // then the real statement that cancels Story and continues Marshall, both
-// moved to now: the warning's row no longer names Story, the next start
-// lists the same rows, and a later statement that ends Marshall too drops
-// the event's earlier rows.  A warning of another event for the same
-// counties keeps both.
+// moved to now.  Eleven minutes later the warning's row no longer names
+// Story; in the warning's own minute the statement is not known to be
+// later, and the row keeps it.  The next start lists the same rows.  A
+// later statement that lets Marshall's warning expire (and cancels Story
+// again) takes only Story off: the warning is in force until its end.  One
+// that cancels Marshall drops the event's earlier rows with their files.
+// The statements' own rows stay listed, and a warning of another event for
+// the same counties keeps both throughout.
 TEST_F(CheckTest, CountiesThatALaterProductEndsLeaveTheEventsEarlierRows) {
   const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
   ASSERT_TRUE(svs.contains("/O.CAN.KDMX.TO.W.0043.") && svs.contains("/O.CON.KDMX.TO.W.0043."));
@@ -810,6 +846,10 @@ TEST_F(CheckTest, CountiesThatALaterProductEndsLeaveTheEventsEarlierRows) {
       if (EventOf(row) == event) rows << row.WarningType + " | " + row.Area;
     rows.sort();
     return rows;
+  };
+  auto sorted = [](QStringList list) {
+    list.sort();
+    return list;
   };
   // The statement in the warning's minute, and eleven minutes later.
   for (int gap : {0, 11}) {
@@ -834,43 +874,245 @@ TEST_F(CheckTest, CountiesThatALaterProductEndsLeaveTheEventsEarlierRows) {
     SetClock(later);
     server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(svs, later));
     ASSERT_EQ(Check(), CheckEnd::Finished);
-    const QStringList cancelled = {"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
-                                   "Tornado Warning | Marshall."};
+    const QStringList cancelled =
+        sorted({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
+                gap > 0 ? "Tornado Warning | Marshall." : "Tornado Warning | Marshall, Story."});
     EXPECT_EQ(rowsOf("0043"), cancelled) << Types().join("\n").toStdString();
     EXPECT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."})) << "another event";
-    for (const WarningRow& row : ActiveWarningList) {
-      if (EventOf(row) == "0043" && row.Area.contains("Story")) {
-        EXPECT_TRUE(row.WarningType.contains("Cancellation")) << row.WarningType.toStdString();
-      }
-    }
-    EXPECT_EQ(SummaryText(ActiveWarningList).count("Story"), 2) << "the cancellation and the other event";
+    EXPECT_EQ(SummaryText(ActiveWarningList).count("Story"), gap > 0 ? 2 : 3)
+        << "the cancellation, the other event and, in the warning's minute, the warning";
 
     // The next start lists the same rows from the store.
-    const WarningList before = ActiveWarningList;
-    ActiveWarningsModel::Instance().Replace({});
-    ReloadStoredWarnings();
+    ExpectTheReloadAgrees();
     EXPECT_EQ(rowsOf("0043"), cancelled);
-    ASSERT_EQ(ActiveWarningList.size(), before.size()) << Types().join("\n").toStdString();
-    for (const WarningRow& row : before)
-      EXPECT_NE(std::find(ActiveWarningList.begin(), ActiveWarningList.end(), row), ActiveWarningList.end())
-          << row.WarningType.toStdString() << " | " << row.Area.toStdString();
 
-    // A later statement lets Marshall's warning expire: the event's earlier
-    // rows that named only Marshall are dropped with their files.
+    // A later statement lets Marshall's warning expire and cancels Story
+    // again: the warning's rows keep Marshall, and its file stays.
     QString torFile;
     for (const WarningRow& row : ActiveWarningList)
       if (EventOf(row) == "0043" && row.WarningType == "Tornado Warning") torFile = row.Filename;
     ASSERT_TRUE(QFileInfo::exists(torFile));
-    const QDateTime last = later.addSecs(5 * 60);
-    SetClock(last);
-    server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(QByteArray(svs).replace("/O.CON.", "/O.EXP."), last));
+    const QDateTime expiring = later.addSecs(5 * 60);
+    SetClock(expiring);
+    server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(QByteArray(svs).replace("/O.CON.", "/O.EXP."), expiring));
     ASSERT_EQ(Check(), CheckEnd::Finished);
-    EXPECT_EQ(rowsOf("0043"),
-              QStringList({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Cancellation | Story.",
-                           "Tornado Warning - Expiration | Marshall."}))
-        << Types().join("\n").toStdString();
+    const QStringList expired =
+        sorted({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
+                "Tornado Warning | Marshall.", "Tornado Warning - Cancellation | Story.",
+                "Tornado Warning - Expiration | Marshall."});
+    EXPECT_EQ(rowsOf("0043"), expired) << Types().join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(torFile));
+    ExpectTheReloadAgrees();
+    EXPECT_EQ(rowsOf("0043"), expired);
+
+    // A statement that cancels Marshall: the event's earlier rows that
+    // named only Marshall are dropped with their files.
+    const QDateTime last = expiring.addSecs(60);
+    SetClock(last);
+    server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(QByteArray(svs).replace("/O.CON.", "/O.CAN."), last));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList ended =
+        sorted({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Cancellation | Story.",
+                "Tornado Warning - Expiration | Marshall.", "Tornado Warning - Cancellation | Story.",
+                "Tornado Warning - Cancellation | Marshall."});
+    EXPECT_EQ(rowsOf("0043"), ended) << Types().join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(torFile));
     EXPECT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."}));
+    ExpectTheReloadAgrees();
+    EXPECT_EQ(rowsOf("0043"), ended);
+  }
+}
+
+// The real shape of a freeze watch upgraded for one night: Lake Charles's
+// one segment for Tyler County upgrades the watch, issues a Freeze Warning
+// and continues the watch for the next night.  The product's own upgrade
+// is no later product: the warning is listed, its part file stays, and the
+// next start lists the same row.
+TEST_F(CheckTest, AProductNeverEndsItsOwnRows) {
+  const QByteArray npw = Fixture("NPWLCH_202201011057.txt");
+  ASSERT_TRUE(npw.contains("/O.UPG.KLCH.FZ.A.0001.") && npw.contains("/O.NEW.KLCH.FZ.W.0001.") &&
+              npw.contains("/O.CON.KLCH.FZ.A.0001."));
+  StartAfresh({"KLCH"}, {"TXZ180"});
+  SetClock(Utc(2022, 1, 1, 10, 57));
+  server.AddProduct("NPWLCHLA", npw);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(Types(), QStringList({"Freeze Warning | TX. | Tyler."}));
+  EXPECT_EQ(ActiveWarningList[0].Expire, "202201012300");
+  EXPECT_TRUE(QFileInfo::exists(ActiveWarningList[0].Filename));
+  EXPECT_EQ(alerts.parts.size(), 1u);
+  ExpectTheReloadAgrees();
+  EXPECT_EQ(ActiveWarningList.size(), 1u);
+}
+
+// A later Lake Charles product of the same freeze events, made from the
+// real one: its heading and issuance moved to ddhhmm and issued, and the
+// real segment's text under each segment's UGC, VTEC and names lines.
+QByteArray LaterFreezeProduct(const QByteArray& npw, const QByteArray& ddhhmm, const QByteArray& issued,
+                              const QList<QByteArray>& segments) {
+  const QByteArray names = "Including the city of Woodville\n";
+  const qsizetype ugc = npw.indexOf("TXZ180-012300-\n"), text = npw.indexOf(names) + names.size(),
+                  end = npw.indexOf("$$\n") + 3;
+  EXPECT_TRUE(ugc > 0 && text > ugc && end > text);
+  QByteArray product = npw.left(ugc);
+  for (const QByteArray& segment : segments) product += segment + npw.mid(text, end - text) + "\n";
+  return product.replace("KLCH 011057", "KLCH " + ddhhmm).replace("457 AM CST Sat Jan 1 2022", issued);
+}
+
+// A county leaves a row only when every live event of the row's segment
+// has ended there.  The Freeze Warning and the watch for the next night,
+// for Tyler and Hardin: a later product cancels the watch and continues
+// the warning, and both counties stay on the first row; a still later one
+// cancels the warning for Tyler and continues it for Hardin: Tyler leaves
+// the rows that named it, Hardin stays.  Each check at its products' own
+// moment, and each time the next start lists the same rows.
+TEST_F(CheckTest, ACountyLeavesARowOnlyWhenEveryLiveEventThereHasEnded) {
+  const QByteArray npw = Fixture("NPWLCH_202201011057.txt");
+  StartAfresh({"KLCH"}, {"TXZ180", "TXZ201"});
+  SetClock(Utc(2022, 1, 1, 10, 57));
+  server.AddProduct("NPWLCHLA", WithUgc(npw, "TXZ180-012300-\n", "TXZ180-201-012300-\n"));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 1u);
+  const QString first = ActiveWarningList[0].Filename;
+  auto areaOf = [](const QString& file) {
+    for (const WarningRow& row : ActiveWarningList)
+      if (row.Filename == file) return row.Area;
+    return QStringLiteral("(not listed)");
+  };
+  EXPECT_EQ(areaOf(first), "Tyler, Hardin.");
+
+  // 10:30 AM: the watch cancelled, the warning continued.
+  SetClock(Utc(2022, 1, 1, 16, 30));
+  server.AddProduct("NPWLCHLA", LaterFreezeProduct(npw, "011630", "1030 AM CST Sat Jan 1 2022",
+                                                   {"TXZ180-201-020600-\n"
+                                                    "/O.CAN.KLCH.FZ.A.0001.220103T0600Z-220103T1500Z/\n"
+                                                    "/O.CON.KLCH.FZ.W.0001.220102T0600Z-220102T1500Z/\n"
+                                                    "Tyler-Hardin-\n"}));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 2u) << Types().join("\n").toStdString();
+  const QString second = ActiveWarningList[0].Filename;
+  EXPECT_EQ(areaOf(first), "Tyler, Hardin.") << "the warning lives in both";
+  EXPECT_EQ(areaOf(second), "Tyler, Hardin.");
+  EXPECT_TRUE(QFileInfo::exists(first));
+  ExpectTheReloadAgrees();
+
+  // 3 PM: the warning cancelled for Tyler, continued for Hardin.
+  SetClock(Utc(2022, 1, 1, 21, 0));
+  server.AddProduct("NPWLCHLA", LaterFreezeProduct(npw, "012100", "300 PM CST Sat Jan 1 2022",
+                                                   {"TXZ180-020600-\n"
+                                                    "/O.CAN.KLCH.FZ.W.0001.220102T0600Z-220102T1500Z/\n"
+                                                    "Tyler-\n",
+                                                    "TXZ201-020600-\n"
+                                                    "/O.CON.KLCH.FZ.W.0001.220102T0600Z-220102T1500Z/\n"
+                                                    "Hardin-\n"}));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_EQ(areaOf(first), "Hardin.") << Types().join("\n").toStdString();
+  EXPECT_EQ(areaOf(second), "Hardin.");
+  QStringList areas;
+  for (const WarningRow& row : ActiveWarningList) areas << row.Area;
+  EXPECT_EQ(areas.count("Tyler."), 1) << "the cancellation's own row";
+  ExpectTheReloadAgrees();
+  EXPECT_EQ(areaOf(first), "Hardin.");
+}
+
+// An expiry ends nothing early: a warning that a statement says will
+// expire stays listed for its county until its end time, and its row then
+// leaves by its own expiry, while the statement's row is listed beside it.
+// A cancellation takes its county off the warning's row at once, and the
+// cancellation's own row is listed.  Real products at their own moments;
+// the next start lists the rows the check left.
+TEST_F(CheckTest, AnExpiryEndsNothingEarlyAndACancellationEndsAtOnce) {
+  struct Case {
+    const char* office;
+    QStringList codes;
+    const char* warningId;
+    const char* warning;
+    QDateTime issued;
+    const char* statementId;
+    const char* statement;
+    QDateTime stated;
+    QString county;
+    QString statementType;
+    QDateTime end;  // the warning's
+    bool endsAtOnce;
+  };
+  const Case cases[] = {
+      {"KBOU",
+       {"COC123"},
+       "SVRBOUCO",
+       "SVRBOU_202106062202.txt",
+       Utc(2021, 6, 6, 22, 2),
+       "SVSBOUCO",
+       "SVSBOU_202106062241.txt",
+       Utc(2021, 6, 6, 22, 41),
+       "Weld",
+       "Severe Thunderstorm Warning - Expiration",
+       Utc(2021, 6, 6, 22, 45),
+       false},
+      {"KOAX",
+       {"IAC155"},
+       "TOROAXNE",
+       "TOROAX_202404262221.txt",
+       Utc(2024, 4, 26, 22, 21),
+       "SVSOAXNE",
+       "SVSOAX_202404262254.txt",
+       Utc(2024, 4, 26, 22, 54),
+       "Pottawattamie",
+       "Tornado Warning - Expiration",
+       Utc(2024, 4, 26, 23, 0),
+       false},
+      {"KDMX",
+       {"IAC127", "IAC169"},
+       "TORDMXIA",
+       "TORDMX_201807192054.txt",
+       Utc(2018, 7, 19, 20, 54),
+       "SVSDMXIA",
+       "SVSDMX_201807192105.txt",
+       Utc(2018, 7, 19, 21, 5),
+       "Story",
+       "Tornado Warning - Cancellation",
+       Utc(2018, 7, 19, 21, 45),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    StartAfresh({c.office}, c.codes);
+    SetClock(c.issued);
+    server.AddProduct(c.warningId, Fixture(c.warning));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(ActiveWarningList.size(), 1u) << Types().join("\n").toStdString();
+    const WarningRow warning = ActiveWarningList[0];
+    ASSERT_TRUE(warning.Area.contains(c.county)) << warning.Area.toStdString();
+    auto listed = [&](const QString& file) {
+      for (const WarningRow& row : ActiveWarningList)
+        if (row.Filename == file) return row.Area.contains(c.county);
+      return false;
+    };
+    auto statementRows = [&] {
+      int n = 0;
+      for (const WarningRow& row : ActiveWarningList)
+        n += row.WarningType == c.statementType && row.Area.contains(c.county);
+      return n;
+    };
+
+    SetClock(c.stated);
+    server.AddProduct(c.statementId, Fixture(c.statement));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(listed(warning.Filename), !c.endsAtOnce) << Types().join("\n").toStdString();
+    EXPECT_EQ(statementRows(), 1) << Types().join("\n").toStdString();
+    EXPECT_EQ(SummaryText(ActiveWarningList).count(c.county), c.endsAtOnce ? 1 : 2);
+    ExpectTheReloadAgrees();
+    EXPECT_EQ(listed(warning.Filename), !c.endsAtOnce);
+
+    // A minute before the warning's end, and at its end.
+    SetClock(c.end.addSecs(-60));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(listed(warning.Filename), !c.endsAtOnce) << Types().join("\n").toStdString();
+    ExpectTheReloadAgrees();
+    SetClock(c.end);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_FALSE(listed(warning.Filename)) << Types().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(warning.Filename));
   }
 }
 
