@@ -651,7 +651,9 @@ TEST_F(CheckTest, AnOfficeWithoutACatalogueSectionAndNoLocations) {
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith("Your galecrest.cfg file is not compatible with this version."));
   EXPECT_TRUE(alerts.parts.empty()) << "the offices after it are not walked";
-  EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "the closing steps ran";
+  EXPECT_EQ(alerts.bookmarkChecks, 1) << "the closing steps ran";
+  EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+  EXPECT_EQ(frame.Status(), "Download failed for KXYZ: HTTP 404") << "the server has no bundle for it either";
 
   gLocationSet = LocationSet{};
   ASSERT_EQ(Check(), CheckEnd::Finished);

@@ -987,7 +987,25 @@ void MainWindow::SetMainTimerEnabled(bool enabled) {
     scheduler_.MainTimer().stop();
 }
 
-void MainWindow::SetStatus(const QString& text) { statusPanel1_->setText(text); }
+void MainWindow::SetStatus(const QString& text) {
+  routineStatus_ = text;
+  ShowStatusLine();
+}
+
+void MainWindow::SetFailure(StandingFailure which, const QString& text) {
+  failures_[size_t(which)] = text;
+  ShowStatusLine();
+}
+
+// A standing failure is shown in place of the routine text, in the
+// colour of a warning, until it ends; two are shown side by side.
+void MainWindow::ShowStatusLine() {
+  QStringList failures;
+  for (const QString& failure : failures_)
+    if (!failure.isEmpty()) failures << failure;
+  statusPanel1_->setText(failures.isEmpty() ? routineStatus_ : failures.join(QStringLiteral(" | ")));
+  statusPanel1_->setStyleSheet(failures.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+}
 void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }
 QString MainWindow::Status() const { return statusPanel1_->text(); }
 void MainWindow::SetLastUpdated(const QString& text) { statusPanel2_->setText(text); }
