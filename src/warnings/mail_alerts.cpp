@@ -56,13 +56,22 @@ int SplitPosition(const QString& rest, int perPage) {
   return best > 0 ? best : perPage;
 }
 
-void Count(MailReport& report, MailOutcome sent) {
+// Counts a message; a refused one is said on the status line at once and
+// stays said until a later mailing goes through whole.
+// (first: the run's first refusal, which the status line names.)
+void Count(MailReport& report, MailOutcome sent, bool page, const QString& address, QString& first) {
   if (sent == MailOutcome::Sent) {
     ++report.sent;
-  } else {
-    ++report.refused;
-    report.lastError = Mailer().LastError();
+    return;
   }
+  ++report.refused;
+  report.lastError = Mailer().LastError();
+  if (report.refused == 1)
+    first = (page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) + address +
+            QStringLiteral(": ") + (report.lastError.isEmpty() ? QStringLiteral("refused") : report.lastError);
+  Frame().SetFailure(
+      StandingFailure::Mail,
+      report.refused == 1 ? first : first + QStringLiteral(" (%1 messages not sent)").arg(report.refused));
 }
 
 }  // namespace
@@ -183,8 +192,10 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
   MailReport report;
   const EmailSettingsForm& settings = LiveEmailSettings();
   const QStringList recipients = settings.listEmail();  // as it stands when sending begins
+  QString firstRefusal;
   auto fail = [] {
-    Frame().SetStatus(QStringLiteral("There was an error sending mail. Check your email config settings."));
+    Frame().SetFailure(StandingFailure::Mail,
+                       QStringLiteral("There was an error sending mail. Check your email config settings."));
     LogEvent(QStringLiteral("Email"), 1, QStringLiteral("The mail settings cannot be used (the port is no number)"));
   };
   for (qsizetype r = 0; r < recipients.size(); ++r) {
@@ -205,8 +216,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
         report.settingsError = true;
         co_return report;
       }
-      Count(report, sent);
-      Frame().SetStatus(QStringLiteral("E-Mail Sent."));
+      Count(report, sent, pager == 1, address, firstRefusal);
     } else {
       if (compress == 1) {
         message = AbbreviateText(message);
@@ -222,8 +232,8 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
           report.settingsError = true;
           co_return report;
         }
-        Count(report, sent);
-        Frame().SetStatus(QStringLiteral("Mail Sent"));
+        Count(report, sent, pager == 1, address, firstRefusal);
+        if (sent == MailOutcome::Sent) Frame().SetStatus(QStringLiteral("Mail Sent"));
         if (seconds > 0 && i + 1 < pages.size()) {
           const QString waiting = QStringLiteral("Waiting %1 seconds...").arg(seconds);
           co_await Pause(seconds * Pacing().perSecondMs, waiting);
@@ -234,6 +244,12 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
       const QString waiting = QStringLiteral("Waiting 2 seconds...");
       co_await Pause(Pacing().betweenRecipientsMs, waiting);
     }
+  }
+  // Said sent only once the server took every message; that also ends a
+  // failure said by an earlier mailing.
+  if (report.sent > 0 && report.refused == 0) {
+    Frame().SetFailure(StandingFailure::Mail, QString());
+    Frame().SetStatus(QStringLiteral("E-Mail Sent."));
   }
   co_return report;
 }
