@@ -925,7 +925,7 @@ void ProductServer::Read(QTcpSocket* socket) {
         } else if constexpr (std::is_same_v<Kind, NotZip>) {
           Write(socket, method, path,
                 {200, "application/zip", "This is no zip archive: the server sent something else.\r\n",
-                 Rfc1123(QDateTime::currentDateTimeUtc())});
+                 "Thu, 01 Jan 2015 00:00:00 GMT"});
         }
       },
       fault.value());

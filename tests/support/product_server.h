@@ -44,7 +44,7 @@ class ProductServer : public QObject {
   };
   struct Oversize {};  // the true headers but a Content-Length of 1 GiB, a little of the body, then closed
   struct Reset {};     // the true headers, a quarter of the body, then the connection reset
-  struct NotZip {};    // 200, application/zip, Last-Modified now, and bytes that are no zip archive
+  struct NotZip {};    // 200, application/zip, a Last-Modified of its own, and bytes that are no zip archive
   using Fault = std::variant<Slow, Hold, Drop, NotFound, ErrorPage, ShortBody, Corrupt, ServerError, Redirect, Oversize,
                              Reset, NotZip>;
 
