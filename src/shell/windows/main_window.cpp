@@ -102,7 +102,9 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
       commands_(commands),
       scheduler_(
           PollingScheduler::Window{
-              [this](const QString& t) { SetStatus(t); },
+              // The main timer speaks only when it cannot start a check (the
+              // computer is offline): as a check that failed, until one succeeds.
+              [this](const QString& t) { SetFailure(StandingFailure::WarningCheck, t); },
               [this](bool on) {
                 for (Command c : {Command::ManualUpdate, Command::RetrieveNational, Command::RetrieveTropical})
                   SetCommandEnabled(c, on);
