@@ -58,20 +58,25 @@ int SplitPosition(const QString& rest, int perPage) {
 
 // Counts a message; a refused one is said on the status line at once and
 // stays said until a later mailing goes through whole.
-// (first: the run's first refusal, which the status line names.)
-void Count(MailReport& report, MailOutcome sent, bool page, const QString& address, QString& first) {
+// The first refusal of a run, which the status line names.
+struct FirstRefusal {
+  QString what;  // "E-mail not sent to spotter@example.org"
+  QString why;   // the mail component's words
+};
+
+void Count(MailReport& report, MailOutcome sent, bool page, const QString& address, FirstRefusal& first) {
   if (sent == MailOutcome::Sent) {
     ++report.sent;
     return;
   }
   ++report.refused;
   report.lastError = Mailer().LastError();
-  if (report.refused == 1)
-    first = (page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) + address +
-            QStringLiteral(": ") + (report.lastError.isEmpty() ? QStringLiteral("refused") : report.lastError);
-  Frame().SetFailure(
-      StandingFailure::Mail,
-      report.refused == 1 ? first : first + QStringLiteral(" (%1 messages not sent)").arg(report.refused));
+  if (report.refused == 1) {
+    first.what = (page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) + address;
+    first.why = report.lastError.isEmpty() ? QStringLiteral("refused") : report.lastError;
+  }
+  const QString more = report.refused == 1 ? QString() : QStringLiteral(" and %1 more").arg(report.refused - 1);
+  Frame().SetFailure(StandingFailure::Mail, first.what + more + QStringLiteral(": ") + first.why);
 }
 
 }  // namespace
@@ -192,7 +197,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
   MailReport report;
   const EmailSettingsForm& settings = LiveEmailSettings();
   const QStringList recipients = settings.listEmail();  // as it stands when sending begins
-  QString firstRefusal;
+  FirstRefusal firstRefusal;
   auto fail = [] {
     Frame().SetFailure(StandingFailure::Mail,
                        QStringLiteral("There was an error sending mail. Check your email config settings."));

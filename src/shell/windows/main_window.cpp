@@ -1007,6 +1007,7 @@ void MainWindow::ShowStatusLine() {
     if (!failure.isEmpty()) failures << failure;
   statusPanel1_->setText(failures.isEmpty() ? routineStatus_ : failures.join(QStringLiteral(" | ")));
   statusPanel1_->setStyleSheet(failures.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  statusPanel1_->setToolTip(statusPanel1_->text());  // the whole of a text too long for the panel
 }
 void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }
 QString MainWindow::Status() const { return statusPanel1_->text(); }

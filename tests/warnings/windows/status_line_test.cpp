@@ -68,9 +68,8 @@ class StatusLineTest : public ::testing::Test {
     server.AddProduct("TORDMXIA", Fixture("TORDMX_201807192054.txt"));
     server.AddProduct("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
     // The Montana roundup, issued now: a refresh that ends with "Status: OK".
-    server.AddDocument("RWRMTMT",
-                       ProductServer::ShiftProduct(readFile(QStringLiteral(GALECREST_CONDITIONS_FIXTURES "/RWRMTMT.TXT")),
-                                                   kNow));
+    server.AddDocument("RWRMTMT", ProductServer::ShiftProduct(
+                                      readFile(QStringLiteral(GALECREST_CONDITIONS_FIXTURES "/RWRMTMT.TXT")), kNow));
 
     gLocationSet = LocationSet{};
     gLocationSet.offices = {"KDMX"};
@@ -260,16 +259,17 @@ TEST_F(StatusLineTest, AFailedMailIsSaidUntilAMailGoesThrough) {
 
   test(stoppedPort);
   EXPECT_TRUE(result->text().startsWith("The test message could not be sent")) << result->text().toStdString();
-  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org: ")) << StatusLine().toStdString();
-  EXPECT_TRUE(StatusLine().endsWith("(2 messages not sent)")) << StatusLine().toStdString();
+  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and 1 more: "))
+      << StatusLine().toStdString();
   RefreshConditions();
-  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org: ")) << StatusLine().toStdString();
+  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and 1 more: "))
+      << StatusLine().toStdString();
 
   // A new tornado warning, mailed and paged through the stopped server.
   mail.hide();
   CheckByKey();
   ASSERT_EQ(ActiveWarningList.size(), 3u);
-  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org: ")) << StatusLine().toStdString();
+  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and ")) << StatusLine().toStdString();
   EXPECT_FALSE(StatusLine().contains("E-Mail Sent."));
   EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM") << "the check itself succeeded";
   EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("EMAIL SEND ERROR"));
