@@ -74,7 +74,9 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     co_return result;
   }
   QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, limits.sameHostRedirectsOnly
+                                                                     ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                                     : QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setTransferTimeout(limits.inactivitySeconds * 1000);
   QPointer<QNetworkReply> reply = manager_->get(request);
   reply_ = reply;
@@ -88,6 +90,7 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   // streams without end.
   QByteArray body;
   bool tooLarge = false, pastDeadline = false, headersOnly = false;
+  QUrl refusedRedirect;
   const QDeadlineTimer until(limits.deadlineSeconds > 0 ? limits.deadlineSeconds * 1000 : -1);
   // Takes what has arrived into the body, which never holds more than the
   // cap; false when it would.
@@ -132,6 +135,17 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     }
     if (!take(reply)) reply->abort();
   });
+  if (limits.sameHostRedirectsOnly) {
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&refusedRedirect, reply, url](const QUrl& to) {
+      if (to.scheme() == url.scheme() && to.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
+          to.port(-1) == url.port(-1)) {
+        emit reply->redirectAllowed();
+        return;
+      }
+      refusedRedirect = to;
+      reply->abort();
+    });
+  }
   QTimer deadline;
   if (limits.deadlineSeconds > 0) {
     deadline.setSingleShot(true);
@@ -165,6 +179,9 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
 
   if (cancelled || !*alive) {
     result.status = TransferStatus::Cancelled;
+  } else if (!refusedRedirect.isEmpty()) {
+    result.status = TransferStatus::HttpError;
+    result.refusedRedirect = refusedRedirect;
   } else if (headersOnly) {
     result.status = TransferStatus::Ok;
     result.stoppedAfterHeaders = true;
@@ -174,6 +191,9 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   } else if (pastDeadline || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
     result.status = TransferStatus::Timeout;
   } else if (success && lengthGiven && body.size() < announced) {
+    result.status = TransferStatus::ShortBody;
+  } else if (success && error != QNetworkReply::NoError) {
+    // The connection broke off in the body of a reply without a length.
     result.status = TransferStatus::ShortBody;
   } else if (error == QNetworkReply::NoError) {
     result.status = TransferStatus::Ok;

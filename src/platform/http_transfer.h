@@ -31,7 +31,7 @@ enum class TransferStatus {
   Cancelled,      // Cancel() or the transfer's end
   Busy,           // the transfer was still running another request
   TooLarge,       // the reply passed the size cap
-  ShortBody,      // the connection ended before the body its Content-Length announced
+  ShortBody,      // the connection ended before the whole body (short of its Content-Length, or broken off)
 };
 
 // The status as a short word for the log.
@@ -44,6 +44,9 @@ struct TransferResult {
   QList<QPair<QByteArray, QByteArray>> headers;
   // The caller's header check ended the request before its body (Ok, empty body).
   bool stoppedAfterHeaders = false;
+  // A redirect that was not followed (TransferLimits::sameHostRedirectsOnly):
+  // where it pointed.  The status is then HttpError with the redirect's status.
+  QUrl refusedRedirect;
 
   bool ok() const { return status == TransferStatus::Ok; }
   // A reply header by name, any case ("Last-Modified", "Content-Length"); empty when absent.
@@ -60,6 +63,9 @@ struct TransferLimits {
   // result holds httpStatus and headers); returning false ends the request
   // there, without its body.
   std::function<bool(const TransferResult& head)> onHeaders;
+  // Redirects are followed only to the same scheme, host and port; one to
+  // anywhere else ends the request (see TransferResult::refusedRedirect).
+  bool sameHostRedirectsOnly = false;
 };
 
 class HttpTransfer : public QObject {

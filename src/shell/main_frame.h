@@ -56,10 +56,22 @@ enum class MainImage {
   FreezingRain = 83,
 };
 
+// Failures that stay on the status line once said: a warning check that
+// failed (until a later check succeeds) and an alert mail or page that
+// failed (until a later mailing goes through whole).
+enum class StandingFailure { WarningCheck, Mail };
+
 class MainFrame {
  public:
   virtual ~MainFrame() = default;
+  // The status line's routine text.  While a standing failure is said, it
+  // waits behind that failure and shows once the failure has ended.
   virtual void SetStatus(const QString& text) = 0;
+  // Says a standing failure, or ends it with an empty text.
+  virtual void SetFailure(StandingFailure which, const QString& text) {
+    (void)which;
+    if (!text.isEmpty()) SetStatus(text);
+  }
   virtual void SetLastUpdated(const QString& text) = 0;
   // The tray picture; the tip changes only when one is given.
   virtual void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) = 0;

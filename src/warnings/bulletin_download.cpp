@@ -30,9 +30,33 @@ const QString kInetTag = QStringLiteral("MainInet1");
 // The last 8 characters of the folder, as the log names the server.
 QString ServerTail(const QString& folder) { return folder.right(8); }
 
+// What went wrong with a reply that is no success, in a few words for the
+// status line and the log ("HTTP 500", "redirected to another host ...").
+QString FailureWords(const TransferResult& reply, qint64 cap) {
+  if (!reply.refusedRedirect.isEmpty()) {
+    const QUrl& to = reply.refusedRedirect;
+    return QStringLiteral("redirected to another host (") + to.host() +
+           (to.port() > 0 ? QStringLiteral(":%1").arg(to.port()) : QString()) + QLatin1Char(')');
+  }
+  switch (reply.status) {
+    case TransferStatus::HttpError:
+      return reply.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(reply.httpStatus) : QStringLiteral("an error reply");
+    case TransferStatus::TooLarge:
+      return QStringLiteral("too large (over %1 MB)").arg(cap / (1024 * 1024));
+    case TransferStatus::ShortBody:
+      return QStringLiteral("the download was cut off");
+    case TransferStatus::Busy:
+      return QStringLiteral("the transfer was busy");
+    default:
+      return platform::TransferStatusWord(reply.status);
+  }
+}
+
 // What the transfer's end means for the check, with the status line and
-// log entries of a failed request.
-DownloadStatus Outcome(const TransferResult& reply, const QString& folder) {
+// log entries of a failed request (file: the name asked for).  why, when
+// given, receives what went wrong with a reply that is an Error.
+DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const QString& file, qint64 cap,
+                       QString* why) {
   switch (reply.status) {
     case TransferStatus::Ok:
       return DownloadStatus::Ok;
@@ -56,12 +80,24 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder) {
     case TransferStatus::ShortBody:
       break;
   }
-  const QString what = reply.httpStatus > 0 && reply.status == TransferStatus::HttpError
-                           ? QStringLiteral("HTTP %1").arg(reply.httpStatus)
-                           : platform::TransferStatusWord(reply.status);
+  const QString what = FailureWords(reply, cap);
   LogEvent(kInetTag, reply.httpStatus > 0 ? reply.httpStatus : 1,
-           QStringLiteral("Unknown Error: ") + what + QStringLiteral(" Server:") + ServerTail(folder));
+           QStringLiteral("Unknown Error: ") + what + QStringLiteral(" for ") + file + QStringLiteral(" Server:") +
+               ServerTail(folder));
+  if (why) *why = what;
   return DownloadStatus::Error;
+}
+
+// A product that is simply not on the backup server is no error: it is
+// logged once a day at most.
+void LogAbsentProduct(const QString& file, const QString& folder) {
+  static QHash<QString, QDate> logged;
+  const QDate today = platform::clock().nowLocal().date();
+  if (logged.value(file) == today) return;
+  logged.insert(file, today);
+  LogEvent(kInetTag, 404,
+           QStringLiteral("Not on the server (logged once a day): ") + file + QStringLiteral(" Server:") +
+               ServerTail(folder));
 }
 
 void LogState(int state, const QString& folder) {
@@ -108,6 +144,9 @@ QCoro::Task<TransferResult> WarningTransferControl::Fetch(QUrl url, int requestT
   limits.deadlineSeconds = qMin(wait, limits_.wait);
   limits.maxBytes = maxBytes;
   limits.onHeaders = std::move(onHeaders);
+  // The product data come from the server chosen, never from another host
+  // that a redirect (a proxy's login page, a misconfigured server) names.
+  limits.sameHostRedirectsOnly = true;
   co_return co_await http_.Get(std::move(url), std::move(limits));
 }
 
@@ -234,7 +273,11 @@ std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimit
 
 QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
                                            UnpackedProducts* unpacked, BundleLimits limits, QString* writeFailure,
-                                           platform::DeferredSync* durable) {
+                                           platform::DeferredSync* durable, QString* failure) {
+  const QString file = stem + QStringLiteral(".zip");
+  auto refused = [failure](const QString& why) {
+    if (failure) *failure = why;
+  };
   if (inet.StillExecuting()) inet.Cancel();
   LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip: ") + stem);
   if (!platform::internetConnected()) co_return DownloadStatus::NoNet;
@@ -262,17 +305,22 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     head = Head::New;
     return true;
   };
-  const TransferResult reply =
-      co_await inet.Fetch(QUrl(folder + stem + QStringLiteral(".zip")), 30, 40, limits.maxBundleBytes, checkHeaders);
+  const TransferResult reply = co_await inet.Fetch(QUrl(folder + file), 30, 40, limits.maxBundleBytes, checkHeaders);
   if (reply.status == TransferStatus::Cancelled) co_return DownloadStatus::Cancelled;
   LogState(reply.ok() ? 12 : 11, folder);
-  const DownloadStatus outcome = Outcome(reply, folder);
+  const DownloadStatus outcome = Outcome(reply, folder, file, limits.maxBundleBytes, failure);
   if (outcome != DownloadStatus::Ok) co_return outcome;
-  if (head == Head::Unseen) co_return DownloadStatus::Error;
+  if (head == Head::Unseen) {
+    LogEvent(kInetTag, 1,
+             QStringLiteral("Unknown Error: no reply for ") + file + QStringLiteral(" Server:") + ServerTail(folder));
+    refused(QStringLiteral("no reply"));
+    co_return DownloadStatus::Error;
+  }
   if (head == Head::Page) {
     LogEvent(kInetTag, 1,
-             QStringLiteral("No bundle: the server sent a web page for ") + stem + QStringLiteral(".zip Server:") +
+             QStringLiteral("No bundle: the server sent a web page for ") + file + QStringLiteral(" Server:") +
                  ServerTail(folder));
+    refused(QStringLiteral("a web page in place of the bundle"));
     co_return DownloadStatus::Error;
   }
   if (head == Head::Unchanged) co_return DownloadStatus::Ok;
@@ -280,12 +328,19 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip without Last-Modified: ") + stem);
 
   std::optional<BundleMembers> members = ReadBundle(reply.body, limits);
-  if (!members) co_return DownloadStatus::Corrupted;
+  if (!members) {
+    LogEvent(kInetTag, 1,
+             QStringLiteral("Corrupted bundle: ") + file + QStringLiteral(" is not a readable zip archive Server:") +
+                 ServerTail(folder));
+    refused(QStringLiteral("not a readable zip archive"));
+    co_return DownloadStatus::Corrupted;
+  }
 
   // Members first, then the bundle and, last, its time: a check that stops
   // half-way leaves the old time, so the next check downloads again.
   if (!QDir().mkpath(incoming)) {
     LogEvent(kInetTag, 1, QStringLiteral("Cannot create ") + incoming);
+    if (writeFailure && writeFailure->isEmpty()) *writeFailure = QStringLiteral("Cannot create ") + incoming;
     co_return DownloadStatus::Error;
   }
   // A file that cannot be written (a full disk) is said to the check; the
@@ -342,7 +397,10 @@ std::optional<QByteArray> CleanBackupReply(const QByteArray& reply) {
   return text;
 }
 
-QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id) {
+QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id,
+                                               QString* failure) {
+  const QString file = id + QStringLiteral(".TXT");
+  constexpr qint64 cap = 4 * 1024 * 1024;
   DownloadResult result;
   result.status = DownloadStatus::Error;
   if (!platform::internetConnected()) {
@@ -351,16 +409,25 @@ QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QSt
   }
   LogVerbose(QStringLiteral("GetWarn"), QStringLiteral("Verbose Logging Using backup server."));
   if (inet.StillExecuting()) inet.Cancel();
-  const TransferResult reply = co_await inet.Fetch(QUrl(folder + id + QStringLiteral(".TXT")), 30, 40, 4 * 1024 * 1024);
+  const TransferResult reply = co_await inet.Fetch(QUrl(folder + file), 30, 40, cap);
   if (reply.status == TransferStatus::Cancelled) {
     result.status = DownloadStatus::Cancelled;
     co_return result;
   }
   LogState(reply.ok() ? 12 : 11, folder);
-  result.status = Outcome(reply, folder);
+  if (reply.status == TransferStatus::HttpError && reply.httpStatus == 404 && reply.refusedRedirect.isEmpty()) {
+    LogAbsentProduct(file, folder);
+    result.status = DownloadStatus::Error;
+    co_return result;
+  }
+  result.status = Outcome(reply, folder, file, cap, failure);
   if (result.status != DownloadStatus::Ok) co_return result;
   std::optional<QByteArray> text = CleanBackupReply(reply.body);
   if (!text) {
+    LogEvent(kInetTag, 1,
+             QStringLiteral("No product: the server sent a web page or an empty reply for ") + file +
+                 QStringLiteral(" Server:") + ServerTail(folder));
+    if (failure) *failure = QStringLiteral("a web page in place of the product");
     result.status = DownloadStatus::Error;
     co_return result;
   }

@@ -102,9 +102,12 @@ QString IncomingFolder();
 // download (its Last-Modified equals Incoming/stem.time); a reply without
 // Last-Modified, or with one that is no date, is taken in as new and keeps
 // no stem.time (the next check downloads it again).  Error for an error
-// reply or a web page in place of the bundle (logged), a cut-off reply; Timeout;
-// ConnectFailed; Corrupted when the archive does not unpack; NoNet when the
-// computer is offline; Cancelled.  Nothing of the last good bundle (its
+// reply, a redirect to another host, a reply past the cap or cut off, or a
+// web page in place of the bundle; Timeout; ConnectFailed; Corrupted when
+// the archive does not unpack; NoNet when the computer is offline;
+// Cancelled.  A refused bundle (Error or Corrupted) is logged, and failure
+// (when given) receives what went wrong ("HTTP 500", "not a readable zip
+// archive").  Nothing of the last good bundle (its
 // members, stem.zip, stem.time) changes unless the new one unpacked.  A
 // file that cannot be written (a full disk) is left as it was, the new
 // products are still given in unpacked, and writeFailure (when given and
@@ -114,7 +117,8 @@ QString IncomingFolder();
 QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,
                                                      UnpackedProducts* unpacked, BundleLimits limits = {},
                                                      QString* writeFailure = nullptr,
-                                                     platform::DeferredSync* durable = nullptr);
+                                                     platform::DeferredSync* durable = nullptr,
+                                                     QString* failure = nullptr);
 
 // --- single products of the backup server ----------------------------------
 
@@ -122,7 +126,11 @@ QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& ine
 // made CR LF, cut before an end-of-text character after the first
 // position); Error for an error page or a reply shorter than 10
 // characters, or another failure; Timeout; ConnectFailed; NoNet; Cancelled.
-QCoro::Task<platform::DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id);
+// A product the server does not have (404) is no failure: Error, logged
+// once a day at most, and failure stays empty.  Any other Error is logged
+// and failure (when given) receives what went wrong.
+QCoro::Task<platform::DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id,
+                                                         QString* failure = nullptr);
 
 // The cleaning of a backup reply; nullopt when it is an error page.
 std::optional<QByteArray> CleanBackupReply(const QByteArray& reply);

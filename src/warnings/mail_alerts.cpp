@@ -56,13 +56,27 @@ int SplitPosition(const QString& rest, int perPage) {
   return best > 0 ? best : perPage;
 }
 
-void Count(MailReport& report, MailOutcome sent) {
+// Counts a message; a refused one is said on the status line at once and
+// stays said until a later mailing goes through whole.
+// The first refusal of a run, which the status line names.
+struct FirstRefusal {
+  QString what;  // "E-mail not sent to spotter@example.org"
+  QString why;   // the mail component's words
+};
+
+void Count(MailReport& report, MailOutcome sent, bool page, const QString& address, FirstRefusal& first) {
   if (sent == MailOutcome::Sent) {
     ++report.sent;
-  } else {
-    ++report.refused;
-    report.lastError = Mailer().LastError();
+    return;
   }
+  ++report.refused;
+  report.lastError = Mailer().LastError();
+  if (report.refused == 1) {
+    first.what = (page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) + address;
+    first.why = report.lastError.isEmpty() ? QStringLiteral("refused") : report.lastError;
+  }
+  const QString more = report.refused == 1 ? QString() : QStringLiteral(" and %1 more").arg(report.refused - 1);
+  Frame().SetFailure(StandingFailure::Mail, first.what + more + QStringLiteral(": ") + first.why);
 }
 
 }  // namespace
@@ -183,8 +197,10 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
   MailReport report;
   const EmailSettingsForm& settings = LiveEmailSettings();
   const QStringList recipients = settings.listEmail();  // as it stands when sending begins
+  FirstRefusal firstRefusal;
   auto fail = [] {
-    Frame().SetStatus(QStringLiteral("There was an error sending mail. Check your email config settings."));
+    Frame().SetFailure(StandingFailure::Mail,
+                       QStringLiteral("There was an error sending mail. Check your email config settings."));
     LogEvent(QStringLiteral("Email"), 1, QStringLiteral("The mail settings cannot be used (the port is no number)"));
   };
   for (qsizetype r = 0; r < recipients.size(); ++r) {
@@ -205,8 +221,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
         report.settingsError = true;
         co_return report;
       }
-      Count(report, sent);
-      Frame().SetStatus(QStringLiteral("E-Mail Sent."));
+      Count(report, sent, pager == 1, address, firstRefusal);
     } else {
       if (compress == 1) {
         message = AbbreviateText(message);
@@ -222,8 +237,8 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
           report.settingsError = true;
           co_return report;
         }
-        Count(report, sent);
-        Frame().SetStatus(QStringLiteral("Mail Sent"));
+        Count(report, sent, pager == 1, address, firstRefusal);
+        if (sent == MailOutcome::Sent) Frame().SetStatus(QStringLiteral("Mail Sent"));
         if (seconds > 0 && i + 1 < pages.size()) {
           const QString waiting = QStringLiteral("Waiting %1 seconds...").arg(seconds);
           co_await Pause(seconds * Pacing().perSecondMs, waiting);
@@ -234,6 +249,12 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
       const QString waiting = QStringLiteral("Waiting 2 seconds...");
       co_await Pause(Pacing().betweenRecipientsMs, waiting);
     }
+  }
+  // Said sent only once the server took every message; that also ends a
+  // failure said by an earlier mailing.
+  if (report.sent > 0 && report.refused == 0) {
+    Frame().SetFailure(StandingFailure::Mail, QString());
+    Frame().SetStatus(QStringLiteral("E-Mail Sent."));
   }
   co_return report;
 }

@@ -199,7 +199,8 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
     case ProductSource::Backup: {
       run_.downloadResult = DownloadStatus::Error;
       if (!inet_) co_return std::nullopt;
-      platform::DownloadResult fetched = co_await FetchBackupProduct(*inet_, backupFolder_, id);
+      QString failure;
+      platform::DownloadResult fetched = co_await FetchBackupProduct(*inet_, backupFolder_, id, &failure);
       run_.downloadResult = fetched.status;
       switch (fetched.status) {
         case DownloadStatus::Ok:
@@ -217,7 +218,9 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
           *end = RowOutcome::EndWalk;
           co_return std::nullopt;
         default:
-          // A product the server lacks (or answers with an error page) is only skipped.
+          // A product the server lacks is only skipped; one it refuses
+          // (an error page, an error status) is skipped and said at the end.
+          if (!failure.isEmpty()) run_.failedDownloads.push_back({id, failure});
           co_return std::nullopt;
       }
     }

@@ -106,6 +106,13 @@ struct CheckRun {
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
   EventEndings endings;  // the counties and zones this run's products ended
   QString writeFailure;  // the first file of the run that could not be written, and why
+  // The downloads of the run that were refused (a bundle or a backup
+  // product, and what went wrong), in their order.
+  struct FailedDownload {
+    QString name;  // the office ("KDMX") or the product ("TORDMXIA")
+    QString why;   // "HTTP 500", "not a readable zip archive" ...
+  };
+  std::vector<FailedDownload> failedDownloads;
   // The files the run writes (bundle members, stored products and parts):
   // in place at once, on the disk together when the run flushes them (at
   // the latest when the run ends).

@@ -60,6 +60,18 @@ enum class Interrupt { None, Stop, Download, Fault };
 // failed checks since the last one that wrote what it had to.
 bool gWriteFailureShown = false;
 
+// The refused downloads of a run for the status line: the first few by
+// name with what went wrong, then how many more.
+QString FailedDownloadsText(const std::vector<CheckRun::FailedDownload>& failed) {
+  constexpr size_t kNamed = 3;
+  QStringList named;
+  for (size_t i = 0; i < failed.size() && i < kNamed; ++i)
+    named << failed[i].name + QStringLiteral(": ") + failed[i].why;
+  QString text = QStringLiteral("Download failed for ") + named.join(QStringLiteral("; "));
+  if (failed.size() > kNamed) text += QStringLiteral("; and %1 more").arg(failed.size() - kNamed);
+  return text;
+}
+
 }  // namespace
 
 void SetWarningCommandsEnabled(bool enabled) {
@@ -128,6 +140,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // With no connection the run ends at once; the controls and the tray
   // picture come back as they were.
   auto noConnection = [&frame] {
+    frame.SetFailure(StandingFailure::WarningCheck, QStringLiteral("No Internet Connection Detected!"));
     frame.SetMainTimerEnabled(true);
     SetWarningCommandsEnabled(true);
     frame.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
@@ -156,12 +169,14 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         }
         run.downloadResult = DownloadStatus::Error;
         frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
-        const DownloadStatus result =
-            co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {}, &run.writeFailure, &run.durable);
+        QString refused;
+        const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {},
+                                                              &run.writeFailure, &run.durable, &refused);
         if (result == DownloadStatus::Cancelled || closing()) co_return CheckEnd::Cancelled;
         run.downloadResult = result;
+        // The office's products from its last good bundle are still examined.
+        if (!refused.isEmpty()) run.failedDownloads.push_back({offices[i], refused});
         if (result == DownloadStatus::NoNet) {
-          frame.SetStatus(QStringLiteral("No Internet Connection Detected!"));
           LogVerbose(QStringLiteral("GetW"), QStringLiteral("No Net Connection"));
           noConnection();
           co_return CheckEnd::NoConnection;
@@ -240,6 +255,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     fault = CheckFault{1, QString::fromLocal8Bit(e.what())};
   }
 
+  // What the run could not do: said on the status line until a later check succeeds.
+  QStringList failures;
+
   // The error path.
   if (interrupt != Interrupt::None) {
     frame.RestoreCaption();
@@ -248,9 +266,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::Timeout) {
       LogEvent(QStringLiteral("GetWARN"), 35761,
                QStringLiteral("Connection to server timed out. Server:") + gServerURLs[0].right(8));
-      frame.SetStatus(QStringLiteral("Server timed out...changing servers."));
+      failures << QStringLiteral("Server timed out...changing servers.");
     } else if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::ConnectFailed) {
-      frame.SetStatus(QStringLiteral("Unable to connect to server."));
+      failures << QStringLiteral("Unable to connect to server.");
     } else if (interrupt == Interrupt::Fault && fault.number == 482) {
       LogEvent(QStringLiteral("GetWARN"), 482, fault.description);
       platform::showMessageModeless(
@@ -270,8 +288,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       inet.Cancel();
     } else {
       frame.RestoreCaption();
-      frame.SetStatus(QStringLiteral("Download Halted."));
+      failures << QStringLiteral("Download Halted.");
     }
+    if (!failures.isEmpty()) frame.SetStatus(failures.last());
     if (closing()) co_return CheckEnd::Cancelled;
     gStopRequested = false;
   }
@@ -285,9 +304,13 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   }
 
   // The closing steps, once whatever happens in them.  A check that could
-  // not reach the server or write its files is no update: the status line
-  // keeps saying why and "Last Updated" keeps its time.
-  const bool failed = interrupt == Interrupt::Download || !run.writeFailure.isEmpty();
+  // not reach the server, was refused a download, was stopped or could not
+  // write its files is no update: the status line says why until a later
+  // check succeeds, and "Last Updated" keeps the time of the last check
+  // that did.
+  if (!run.failedDownloads.empty()) failures.prepend(FailedDownloadsText(run.failedDownloads));
+  if (!run.writeFailure.isEmpty()) failures << QStringLiteral("Unable to write to disk: ") + run.writeFailure;
+  const bool failed = !failures.isEmpty();
   try {
     // The rows of places no longer chosen go.
     MatchListsToLocations(gLocationSet);
@@ -295,18 +318,22 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     frame.RestoreCaption();
     if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);
     const QString status = NewProductsStatus(run.newRow, run.newKinds);
-    if (!status.isEmpty()) {
-      if (run.newRow) {
-        if (frame.IsMinimized()) frame.StartFlashing();
-        frame.ShowBulletins();
-      }
-      if (!failed) frame.SetStatus(status);
+    if (!status.isEmpty() && run.newRow) {
+      if (frame.IsMinimized()) frame.StartFlashing();
+      frame.ShowBulletins();
+    }
+    if (failed) {
+      // New products listed all the same are said first.
+      if (run.newRow && !status.isEmpty()) failures.prepend(status);
+      frame.SetFailure(StandingFailure::WarningCheck, failures.join(QStringLiteral(" | ")));
+    } else {
+      frame.SetFailure(StandingFailure::WarningCheck, QString());
+      if (!status.isEmpty()) frame.SetStatus(status);
     }
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
     if (!run.writeFailure.isEmpty()) {
-      frame.SetStatus(QStringLiteral("Unable to write to disk: ") + run.writeFailure);
       // Said in a message once for a run of failed checks.
       if (!gWriteFailureShown)
         platform::showMessageModeless(

@@ -157,7 +157,8 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   frame.SetStatus(QStringLiteral("Status: OK"));
   SetWarningCommandsEnabled(true);
   frame.SetMainTimerEnabled(true);
-  frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
+  // "Last Updated" waits for the first check that reaches the server: the
+  // stored warnings are no update.
   if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
     frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
 }

@@ -229,4 +229,60 @@ TEST(HttpTransfer, ShortBodiesFailAndHeaderChecksCanSkipTheBody) {
   EXPECT_EQ(whole.body.size(), 8 * 1024 * 1024);
 }
 
+// A transfer that takes redirects on its own server only follows one there
+// and refuses one to another host or port, saying where it pointed; the
+// other transfers follow both.
+TEST(HttpTransfer, RedirectsToAnotherHostCanBeRefused) {
+  HttpTestServer server, other;
+  other.Serve("/there.zip", {200, "elsewhere"});
+  server.Serve("/here.zip", {200, "at home"});
+  server.Serve(
+      "/moved.zip",
+      {302, "", "text/plain", false, false, 0, false, false, {"Location: " + server.Url().toLatin1() + "/here.zip"}});
+  server.Serve(
+      "/away.zip",
+      {302, "", "text/plain", false, false, 0, false, false, {"Location: " + other.Url().toLatin1() + "/there.zip"}});
+  HttpTransfer transfer;
+  TransferLimits sameHost;
+  sameHost.sameHostRedirectsOnly = true;
+
+  const TransferResult moved = Await(transfer.Get(QUrl(server.Url() + "/moved.zip"), sameHost));
+  EXPECT_EQ(moved.status, TransferStatus::Ok);
+  EXPECT_EQ(moved.body, "at home");
+
+  const TransferResult away = Await(transfer.Get(QUrl(server.Url() + "/away.zip"), sameHost));
+  EXPECT_EQ(away.status, TransferStatus::HttpError);
+  EXPECT_EQ(away.httpStatus, 302);
+  EXPECT_EQ(away.refusedRedirect, QUrl(other.Url() + "/there.zip"));
+  EXPECT_TRUE(other.Requests().isEmpty()) << "the other server is never asked";
+  EXPECT_FALSE(transfer.StillExecuting());
+
+  const TransferResult followed = Await(transfer.Get(QUrl(server.Url() + "/away.zip")));
+  EXPECT_EQ(followed.status, TransferStatus::Ok);
+  EXPECT_EQ(followed.body, "elsewhere");
+}
+
+// A reply without a length whose connection breaks off in its body is cut
+// short, not a success and not an error status.
+TEST(HttpTransfer, ABodyBrokenOffWithoutALengthIsShort) {
+  QTcpServer raw;
+  ASSERT_TRUE(raw.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw] {
+    QTcpSocket* socket = raw.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+      if (!socket->readAll().contains("\r\n\r\n")) return;
+      socket->write(
+          "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "400\r\n" +
+          QByteArray(300, 'x'));
+      socket->flush();
+      socket->abort();  // a reset in the middle of the first chunk
+    });
+  });
+  HttpTransfer transfer;
+  const TransferResult reset =
+      Await(transfer.Get(QUrl(QStringLiteral("http://127.0.0.1:%1/x.zip").arg(raw.serverPort()))));
+  EXPECT_EQ(reset.status, TransferStatus::ShortBody);
+}
+
 }  // namespace

@@ -380,8 +380,12 @@ QByteArray ReasonPhrase(int status) {
       return "OK";
     case 400:
       return "Bad Request";
+    case 302:
+      return "Found";
     case 404:
       return "Not Found";
+    case 500:
+      return "Internal Server Error";
     case 405:
       return "Method Not Allowed";
   }
@@ -888,6 +892,40 @@ void ProductServer::Read(QTcpSocket* socket) {
           Reply(socket, method, path, Answer::ShortBody);
         } else if constexpr (std::is_same_v<Kind, Corrupt>) {
           Reply(socket, method, path, Answer::Corrupt);
+        } else if constexpr (std::is_same_v<Kind, ServerError>) {
+          Write(socket, method, path, {kind.status, "text/html", kErrorPage, {}});
+        } else if constexpr (std::is_same_v<Kind, Redirect>) {
+          const QByteArray page = "<html><body>Moved</body></html>";
+          socket->write("HTTP/1.1 302 Found\r\nLocation: " + kind.location.toLatin1() +
+                        "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size()) +
+                        "\r\nConnection: close\r\n\r\n" + (method == "HEAD" ? QByteArray() : page));
+          socket->disconnectFromHost();
+          Log(QStringLiteral("%1 %2 302 to %3").arg(QString::fromLatin1(method), path, kind.location));
+        } else if constexpr (std::is_same_v<Kind, Oversize>) {
+          const Response response = Resolve(path);
+          socket->write(
+              "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
+              "\r\nContent-Type: " + response.contentType + "\r\nContent-Length: 1073741824" +
+              (response.lastModified.isEmpty() ? QByteArray() : "\r\nLast-Modified: " + response.lastModified) +
+              "\r\nConnection: close\r\n\r\n" + (method == "HEAD" ? QByteArray() : response.body.left(1024)));
+          socket->disconnectFromHost();
+          Log(QStringLiteral("%1 %2 oversize").arg(QString::fromLatin1(method), path));
+        } else if constexpr (std::is_same_v<Kind, Reset>) {
+          const Response response = Resolve(path);
+          QByteArray header = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
+                              "\r\nContent-Type: " + response.contentType +
+                              "\r\nContent-Length: " + QByteArray::number(response.body.size());
+          if (!response.lastModified.isEmpty() && !omitLastModified_)
+            header += "\r\nLast-Modified: " + response.lastModified;
+          socket->write(header + "\r\nConnection: close\r\n\r\n" +
+                        (method == "HEAD" ? QByteArray() : response.body.left(response.body.size() / 4)));
+          socket->flush();
+          socket->abort();
+          Log(QStringLiteral("%1 %2 reset").arg(QString::fromLatin1(method), path));
+        } else if constexpr (std::is_same_v<Kind, NotZip>) {
+          Write(socket, method, path,
+                {200, "application/zip", "This is no zip archive: the server sent something else.\r\n",
+                 "Thu, 01 Jan 2015 00:00:00 GMT"});
         }
       },
       fault.value());

@@ -36,7 +36,17 @@ class ProductServer : public QObject {
   struct ErrorPage {};  // 200, text/html, "<html><body>Service Unavailable</body></html>"
   struct ShortBody {};  // the true Content-Length, half the body, then the connection closed
   struct Corrupt {};    // the true headers; the body's bytes after its first quarter overwritten
-  using Fault = std::variant<Slow, Hold, Drop, NotFound, ErrorPage, ShortBody, Corrupt>;
+  struct ServerError {  // that status (500 unless said) with a short HTML page
+    int status = 500;
+  };
+  struct Redirect {  // 302 Found to location ("http://127.0.0.2:8080/weather/KDMX.zip")
+    QString location;
+  };
+  struct Oversize {};  // the true headers but a Content-Length of 1 GiB, a little of the body, then closed
+  struct Reset {};     // the true headers, a quarter of the body, then the connection reset
+  struct NotZip {};    // 200, application/zip, a Last-Modified of its own, and bytes that are no zip archive
+  using Fault = std::variant<Slow, Hold, Drop, NotFound, ErrorPage, ShortBody, Corrupt, ServerError, Redirect, Oversize,
+                             Reset, NotZip>;
 
   // The clock file; SetFault(kClockPath, NotFound{}) makes it missing,
   // ErrorPage{} an HTML page.

@@ -314,6 +314,36 @@ TEST(ProductServer, Faults) {
   EXPECT_NE(corrupt.body, zip);
   EXPECT_FALSE(Unzip(corrupt.body).has_value());
 
+  server.SetFault(path, ProductServer::ServerError{});
+  Fetched serverError = client.Get(url);
+  EXPECT_EQ(serverError.status, 500);
+  EXPECT_EQ(serverError.contentType, "text/html");
+
+  // A redirect (here to a single product of the same server, which the client follows).
+  server.SetFault(path, ProductServer::Redirect{server.BackupUrl() + "TOROUNOK.TXT"});
+  Fetched redirected = client.Get(url);
+  EXPECT_EQ(redirected.status, 200);
+  EXPECT_EQ(redirected.body, kTor2);
+
+  server.SetFault(path, ProductServer::Oversize{});
+  Fetched oversize = client.Get(url);
+  EXPECT_NE(oversize.error, QNetworkReply::NoError);
+  EXPECT_EQ(oversize.contentLength, "1073741824");
+  EXPECT_EQ(oversize.body, zip.left(1024));
+
+  server.SetFault(path, ProductServer::Reset{});
+  Fetched reset = client.Get(url);
+  EXPECT_NE(reset.error, QNetworkReply::NoError);
+  EXPECT_EQ(reset.contentLength, QByteArray::number(zip.size()));
+  EXPECT_LE(reset.body.size(), zip.size() / 4);
+
+  server.SetFault(path, ProductServer::NotZip{});
+  Fetched notZip = client.Get(url);
+  EXPECT_EQ(notZip.error, QNetworkReply::NoError);
+  EXPECT_EQ(notZip.contentType, "application/zip");
+  EXPECT_FALSE(notZip.lastModified.isEmpty());
+  EXPECT_FALSE(Unzip(notZip.body).has_value());
+
   server.SetFault(path, ProductServer::Hold{});
   QNetworkReply* held = client.Start(url);
   ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }));

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "config/alarm_table.h"
 #include "config/email_settings.h"
@@ -329,11 +330,21 @@ TEST_F(MailTest, EachRecipientInItsOwnFormInListOrder) {
     EXPECT_TRUE(mail[i].contains("Subject: " + subject.toLatin1() + "\r\n")) << mail[i].left(300).toStdString();
     EXPECT_FALSE(mail[i].contains("Lead text"));
   }
-  EXPECT_TRUE(frame.statuses.contains("E-Mail Sent."));
   EXPECT_TRUE(frame.statuses.contains("Mail Sent"));
   EXPECT_TRUE(frame.statuses.contains("Waiting 10 seconds..."));
   EXPECT_TRUE(frame.statuses.contains("Waiting 2 seconds..."));
   EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("EMAIL SEND ERROR")) << "the refusal is logged";
+  // Not every message was taken: never "E-Mail Sent.", and the refusal is said.
+  EXPECT_FALSE(frame.statuses.contains("E-Mail Sent.")) << frame.statuses.join(" / ").toStdString();
+  EXPECT_EQ(frame.statuses.filter(QRegularExpression("^E-mail not sent to refused@example.org: .+")).size(), 1)
+      << frame.statuses.join(" / ").toStdString();
+
+  // A run whose every message is taken says so, once at its end.
+  gEmailRecipients = {"full@example.org", "other@example.org,0,0,,,"};
+  frame.statuses.clear();
+  Await(SendEmailAlert("Tornado Warning", tor, false, "headline"), 60000);
+  EXPECT_EQ(frame.statuses.filter("E-Mail Sent.").size(), 1) << frame.statuses.join(" / ").toStdString();
+  EXPECT_EQ(frame.statuses.last(), "E-Mail Sent.");
 }
 
 // A storm report mailed but not crawled still gets its headline: the pager

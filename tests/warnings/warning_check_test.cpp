@@ -507,6 +507,106 @@ TEST_F(CheckTest, ATimeOutOrALostConnectionEndsTheWalkAndKeepsTheList) {
   }
 }
 
+// A bundle the server refuses in any of the ways a server or a proxy can
+// fail: the check goes on with the office's products from its last good
+// bundle and with the other offices, but it is no update.  The status line
+// names the office and what went wrong, "Last Updated" keeps the time of
+// the last check that succeeded, and the log holds exactly one entry for
+// it.  Once the server is sound again the check is an update again.
+TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const WarningList listed = ActiveWarningList;
+  ASSERT_EQ(listed.size(), 4u);
+  const QString lastUpdated = frame.lastUpdated;
+  ASSERT_FALSE(lastUpdated.isEmpty());
+  const QString log = env.home() + "/galecrest.log";
+  // A new bundle on the server, which none of the faults lets arrive.
+  server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));
+  SetClock(Utc(2018, 7, 19, 21, 8));  // a check that ended well would say 4:08
+  const QString elsewhere = QStringLiteral("http://127.0.0.2:%1").arg(server.Port());
+
+  struct Case {
+    const char* what;
+    ProductServer::Fault fault;
+    QString said;  // after "Download failed for KDMX: "
+  };
+  const Case cases[] = {
+      {"server error", ProductServer::ServerError{500}, "HTTP 500"},
+      {"redirect to another host", ProductServer::Redirect{elsewhere + "/weather/KDMX.zip"},
+       "redirected to another host (127.0.0.2:" + QString::number(server.Port()) + ")"},
+      {"length past the cap", ProductServer::Oversize{}, "too large (over 32 MB)"},
+      {"body cut off", ProductServer::ShortBody{}, "the download was cut off"},
+      {"connection reset in the body", ProductServer::Reset{}, "the download was cut off"},
+      {"bytes that are no zip", ProductServer::NotZip{}, "not a readable zip archive"},
+      {"a web page", ProductServer::ErrorPage{}, "a web page in place of the bundle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.SetFault("/weather/KDMX.zip", c.fault);
+    // The stored warnings gone (removed by hand): the office's earlier
+    // products, from its last good bundle, are taken in and listed again.
+    for (const QString& name : Stored()) QFile::remove(WarningsFolder() + "/" + name);
+    ActiveWarningsModel::Instance().Replace({});
+    alerts.parts.clear();
+    QFile::remove(log);
+    frame.statuses.clear();
+    server.ClearRequests();
+
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(frame.Status(), "There are new warnings, watches and statements | Download failed for KDMX: " + c.said)
+        << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, lastUpdated) << "a refused bundle is no update";
+    EXPECT_EQ(ActiveWarningList, listed) << Types().join("\n").toStdString();
+    EXPECT_EQ(alerts.parts.size(), 4u);
+    EXPECT_EQ(server.RequestCount("/weather/KOAX.zip"), 1) << "the other offices are downloaded";
+    EXPECT_FALSE(QFileInfo::exists(Incoming("NOWDMXIA.txt")));
+    const QByteArray logged = readFile(log);
+    EXPECT_EQ(logged.count("Occured in function/sub"), 1) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("KDMX.zip")) << logged.toStdString();
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+    EXPECT_TRUE(frame.timer);
+  }
+
+  // Two offices refused, nothing new: both named, and nothing else said.
+  server.SetFault("/weather/KDMX.zip", ProductServer::ServerError{503});
+  server.SetFault("/weather/KOAX.zip", ProductServer::NotZip{});
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(frame.Status(), "Download failed for KDMX: HTTP 503; KOAX: not a readable zip archive");
+  EXPECT_EQ(frame.lastUpdated, lastUpdated);
+
+  // The server sound again: the new bundle arrives and the check is an update.
+  server.ClearFault("/weather/KDMX.zip");
+  server.ClearFault("/weather/KOAX.zip");
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_FALSE(frame.Status().contains("failed")) << frame.Status().toStdString();
+  EXPECT_EQ(frame.lastUpdated, "Last Updated: 4:08 PM");
+  EXPECT_TRUE(QFileInfo::exists(Incoming("NOWDMXIA.txt")));
+}
+
+// The Stop command while the server hangs: the check ends as halted when
+// the hanging request gives up, and a halted check is no update.
+TEST_F(CheckTest, ACheckStoppedWhileItsServerHangsIsNoUpdate) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QString lastUpdated = frame.lastUpdated;
+  const WarningList listed = ActiveWarningList;
+  SetClock(Utc(2018, 7, 19, 21, 8));
+  inet.SetLimits({2, 3, 5});  // short waits for the server that never answers
+  server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
+  server.ClearRequests();
+  QCoro::Task<CheckEnd> running = RunWarningCheck(inet);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  RequestStop();
+  EXPECT_EQ(Await(std::move(running), 60000), CheckEnd::Finished);
+  EXPECT_EQ(frame.Status(), "Download Halted.") << frame.statuses.join(" / ").toStdString();
+  EXPECT_EQ(frame.lastUpdated, lastUpdated);
+  EXPECT_EQ(ActiveWarningList, listed);
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/DATETIME.TXT"})) << "nothing more is asked for";
+  EXPECT_FALSE(gStopRequested);
+  EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+  server.ClearFault(ProductServer::kClockPath);
+  server.Release(ProductServer::kClockPath);
+}
+
 // The backup server's single products: a product that cannot be fetched
 // because the server is out of reach or does not answer ends the check as
 // a failed bundle does.  The status line says it, "Last Updated" and the
@@ -559,16 +659,45 @@ TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
     }
   }
 
-  // A product missing on the backup server: the walk goes on to the last office.
+  // A product missing on the backup server: the walk goes on to the last
+  // office, and the check is an update.  A product that is simply absent
+  // is no error: logged once a day at most, as are the catalogue's other
+  // products that the server does not have.
   qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
   qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
   server.SetFault("/ingest_files/TORDMXIA.TXT", ProductServer::NotFound{});
   server.ClearRequests();
+  QFile::remove(log);
   ASSERT_EQ(Check(), CheckEnd::Finished);
   EXPECT_TRUE(server.Requests().contains("/ingest_files/SVROAXNE.TXT"));
   EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
   EXPECT_NE(frame.lastUpdated, lastUpdated);
   EXPECT_EQ(ActiveWarningList, listed);
+  QStringList asked = server.Requests().filter("/ingest_files/");
+  asked.removeDuplicates();                  // the two watch rows share their product
+  const int absent = int(asked.size()) - 5;  // all but the five products served
+  ASSERT_GT(absent, 10);
+  QByteArray logged = readFile(log);
+  EXPECT_EQ(logged.count("TORDMXIA.TXT"), 1) << logged.toStdString();
+  EXPECT_EQ(logged.count("Occured in function/sub"), absent) << "each absent product once";
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(readFile(log), logged) << "not again the same day";
+  // The next day (the warnings long expired): once more.
+  SetClock(Utc(2018, 7, 20, 21, 8), 21);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(readFile(log).count("TORDMXIA.TXT"), 2);
+  server.ClearFault("/ingest_files/TORDMXIA.TXT");
+
+  // A product the backup server refuses is named, and the check is no update.
+  const QString updated = frame.lastUpdated;
+  SetClock(Utc(2018, 7, 20, 21, 10), 21);
+  server.SetFault("/ingest_files/TORDMXIA.TXT", ProductServer::ServerError{500});
+  QFile::remove(log);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(frame.Status(), "Download failed for TORDMXIA: HTTP 500") << frame.statuses.join(" / ").toStdString();
+  EXPECT_EQ(frame.lastUpdated, updated);
+  EXPECT_TRUE(server.Requests().contains("/ingest_files/SVROAXNE.TXT")) << "the walk goes on";
+  EXPECT_EQ(readFile(log).count("Unknown Error: HTTP 500 for TORDMXIA.TXT"), 1);
 }
 
 // The locations narrowed after a check: at the next check every row of the
@@ -724,7 +853,9 @@ TEST_F(CheckTest, AnOfficeWithoutACatalogueSectionAndNoLocations) {
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith("Your galecrest.cfg file is not compatible with this version."));
   EXPECT_TRUE(alerts.parts.empty()) << "the offices after it are not walked";
-  EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "the closing steps ran";
+  EXPECT_EQ(alerts.bookmarkChecks, 1) << "the closing steps ran";
+  EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+  EXPECT_EQ(frame.Status(), "Download failed for KXYZ: HTTP 404") << "the server has no bundle for it either";
 
   gLocationSet = LocationSet{};
   ASSERT_EQ(Check(), CheckEnd::Finished);
@@ -771,7 +902,9 @@ TEST_F(CheckTest, ARestartReloadsExactlyTheUnexpiredRows) {
   alerts.sounds.clear();
   Services().warnings->WarningsChanged = false;
   frame.statuses.clear();
+  frame.lastUpdated.clear();
   ReloadStoredWarnings();
+  EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "the stored warnings are no update";
 
   WarningList expected;
   for (const WarningRow& row : before)

@@ -102,7 +102,9 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
       commands_(commands),
       scheduler_(
           PollingScheduler::Window{
-              [this](const QString& t) { SetStatus(t); },
+              // The main timer speaks only when it cannot start a check (the
+              // computer is offline): as a check that failed, until one succeeds.
+              [this](const QString& t) { SetFailure(StandingFailure::WarningCheck, t); },
               [this](bool on) {
                 for (Command c : {Command::ManualUpdate, Command::RetrieveNational, Command::RetrieveTropical})
                   SetCommandEnabled(c, on);
@@ -987,7 +989,26 @@ void MainWindow::SetMainTimerEnabled(bool enabled) {
     scheduler_.MainTimer().stop();
 }
 
-void MainWindow::SetStatus(const QString& text) { statusPanel1_->setText(text); }
+void MainWindow::SetStatus(const QString& text) {
+  routineStatus_ = text;
+  ShowStatusLine();
+}
+
+void MainWindow::SetFailure(StandingFailure which, const QString& text) {
+  failures_[size_t(which)] = text;
+  ShowStatusLine();
+}
+
+// A standing failure is shown in place of the routine text, in the
+// colour of a warning, until it ends; two are shown side by side.
+void MainWindow::ShowStatusLine() {
+  QStringList failures;
+  for (const QString& failure : failures_)
+    if (!failure.isEmpty()) failures << failure;
+  statusPanel1_->setText(failures.isEmpty() ? routineStatus_ : failures.join(QStringLiteral(" | ")));
+  statusPanel1_->setStyleSheet(failures.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  statusPanel1_->setToolTip(statusPanel1_->text());  // the whole of a text too long for the panel
+}
 void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }
 QString MainWindow::Status() const { return statusPanel1_->text(); }
 void MainWindow::SetLastUpdated(const QString& text) { statusPanel2_->setText(text); }

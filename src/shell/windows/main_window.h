@@ -125,6 +125,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
 
   // MainFrame.
   void SetStatus(const QString& text) override;
+  void SetFailure(StandingFailure which, const QString& text) override;
   void SetLastUpdated(const QString& text) override;
   void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) override;
   void SetTrayTip(const QString& tip) override;
@@ -197,6 +198,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void FillLocations(int panel);
   void BuildConditionsTab();
   void SetLogging(bool verbose);
+  void ShowStatusLine();
 
   // ShutdownRoad::Actions
   void HideWindow() override;
@@ -236,6 +238,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QPushButton* cmdRemove_ = nullptr;
   QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
+  QString routineStatus_;            // the last routine text of the status line
+  std::array<QString, 2> failures_;  // the standing failures, by StandingFailure
   QLabel* statusPanel2_ = nullptr;
   QFrame* line1_ = nullptr;
   QFrame* line2_ = nullptr;

@@ -1,0 +1,288 @@
+// The main window's status line against real failures: warning checks
+// that a product server refuses, a check stopped while its server hangs,
+// alert and test mail to a mail server that has stopped.  The failure stays
+// said through the routine messages that follow (the current-conditions
+// refresh, the settings written) until a later check or mailing succeeds,
+// and "Last Updated" shows only the time of a check that succeeded.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "conditions/conditions_panel.h"
+#include "conditions/windows/conditions_windows.h"
+#include "config/alarm_table.h"
+#include "config/email_settings.h"
+#include "config/windows/email_window.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/program_folder.h"
+#include "platform/registry.h"
+#include "shell/commands.h"
+#include "shell/neighbours.h"
+#include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "shell/reg_settings.h"
+#include "shell/tasks.h"
+#include "shell/windows/main_window.h"
+#include "support/find_control.h"
+#include "support/pointer.h"
+#include "support/product_server.h"
+#include "support/smtp_test_server.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "warnings/mail_alerts.h"
+#include "warnings/warning_alerts.h"
+#include "warnings/warning_check.h"
+#include "warnings/warning_lists.h"
+#include "warnings/warning_reload.h"
+#include "warnings/windows/warnings_grid.h"
+
+using testing_support::Find;
+using testing_support::ProductServer;
+using testing_support::readFile;
+using testing_support::SmtpTestServer;
+using testing_support::WaitUntil;
+
+namespace {
+
+QByteArray Fixture(const char* name) { return readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/") + name); }
+
+const QDateTime kNow(QDate(2018, 7, 19), QTime(21, 6), Qt::UTC);  // 4:06 PM CDT
+
+class StatusLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+    gSettings = &settings;
+    ASSERT_TRUE(server.LoadCatalogue(env.home() + "/galecrest.ini"));
+    qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
+    qputenv("GALECREST_BACKUP_SERVER", server.Url().toUtf8());
+    platform::setClock(&clock);
+    server.SetClockOffsetMinutes(int(QDateTime::currentDateTimeUtc().secsTo(kNow) / 60));
+    server.AddProduct("TORDMXIA", Fixture("TORDMX_201807192054.txt"));
+    server.AddProduct("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
+    // The Montana roundup, issued now: a refresh that ends with "Status: OK".
+    server.AddDocument("RWRMTMT", ProductServer::ShiftProduct(
+                                      readFile(QStringLiteral(GALECREST_CONDITIONS_FIXTURES "/RWRMTMT.TXT")), kNow));
+
+    gLocationSet = LocationSet{};
+    gLocationSet.offices = {"KDMX"};
+    gLocationSet.officeCounts = {"1"};
+    gLocationSet.states = {"IA"};
+    gLocationSet.stateCounts = {"2"};
+    gLocationSet.countyCodes = {"IAC127", "IAC169"};
+    OptionsForTests().dataSource = DataSource::Internet;
+    gStopRequested = gExiting = false;
+    gRequestTimeout = 60;
+    RunningTasks::Instance().Reset();
+    ActiveWarningList.clear();
+    IncomingWarningList.clear();
+    for (int i = 0; i < 2; ++i) Panel(i).Clear();
+
+    // No crawler, sound, print or archive copy; mail for tornado warnings.
+    AlarmTable table;
+    ASSERT_TRUE(table.Load(env.home() + "/galecrest.cfg"));
+    for (int row = 1; row <= AlarmTable::RowCount(kLocalGrid); ++row)
+      for (int column : {kColCrawler, kColAudio, kColPrint, kColEmail, kColSave})
+        table.SetTextMatrix(kLocalGrid, row, column, "NO");
+    table.SetTextMatrix(kLocalGrid, 1, kColCheck, "YES");
+    table.SetTextMatrix(kLocalGrid, 1, kColEmail, "YES");
+    ASSERT_TRUE(table.SaveAlarm(env.home() + "/galecrest.cfg", env.home() + "/temp.cfg"));
+    ForgetLiveAlarmTable();
+    SetMailPacing({20, 20});
+    platform::setModelessMessageHandler(
+        [this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
+
+    engine.Inet().SetLimits({2, 3, 5});  // short waits for the server that never answers
+    InstallServices({&engine, nullptr, nullptr, &conditions, nullptr, nullptr});
+    InstallWarningsWindows();
+    window = std::make_unique<MainWindow>(settings, CommandTable::Instance());
+    const QStringList failed = window->InitForm();
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(", ").toStdString();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Choose(0, "Montana", "Kalispell");
+  }
+  void TearDown() override {
+    EmailWindow::Instance().hide();
+    window.reset();
+    ResetServices();
+    SetWarningAlerts(nullptr);
+    SetEmailAlertSender(nullptr);
+    SetBulletinsTabHook({});
+    SetMailPacing({});
+    platform::setClock(nullptr);
+    platform::setModelessMessageHandler({});
+    qunsetenv("GALECREST_PRIMARY_SERVER");
+    qunsetenv("GALECREST_BACKUP_SERVER");
+    gEmailRecipients.clear();
+    ActiveWarningList.clear();
+    IncomingWarningList.clear();
+    RunningTasks::Instance().Reset();
+    gSettings = nullptr;
+  }
+
+  void Choose(int panel, const QString& region, const QString& location) {
+    auto* states = Find<QComboBox>(*window, QString("cmbSWRState%1").arg(panel));
+    states->setCurrentIndex(states->findText(region));
+    emit states->activated(states->currentIndex());
+    auto* locations = Find<QComboBox>(*window, QString("cmbSWRLoc%1").arg(panel));
+    locations->setCurrentIndex(locations->findText(location));
+    emit locations->activated(locations->currentIndex());
+  }
+  QString StatusLine() const { return Find<QLabel>(*window, "StatusBar1Panel1")->text(); }
+  QString LastUpdated() const { return Find<QLabel>(*window, "StatusBar1Panel2")->text(); }
+  bool Checking() const { return RunningTasks::Instance().Running("GetWarnings"); }
+
+  // F1, "Manual Bulletin Update", and the check to its end.
+  void CheckByKey() {
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ASSERT_TRUE(WaitUntil([this] { return Checking(); }, 5000)) << "F1 started no check";
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+  }
+  // The first panel's current conditions, to its end: the routine "Status: OK".
+  void RefreshConditions() {
+    Panel(0).lblWeather.clear();
+    conditions.RefreshPanel(0);
+    ASSERT_TRUE(WaitUntil([this] { return conditions.RefreshIdle(); }, 30000));
+    ASSERT_EQ(Panel(0).lblWeather, " Partly Sunny") << "the refresh filled its panel";
+  }
+
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  platform::ManualClock clock{kNow, QTimeZone(QByteArray("America/Chicago"))};
+  ProductServer server;
+  WarningEngine engine;
+  ConditionsWindows conditions;
+  std::unique_ptr<MainWindow> window;
+  QStringList messages;
+};
+
+// At start-up no check has reached the server: no "Last Updated" time.  A
+// check whose bundle the server refuses says so, and neither the
+// conditions refresh nor other routine messages take its place; the next
+// check that succeeds ends it, and routine messages show again.
+TEST_F(StatusLineTest, AFailedCheckStaysSaidUntilACheckSucceeds) {
+  ReloadStoredWarnings();
+  EXPECT_EQ(LastUpdated(), "Last Updated: ");
+
+  server.SetFault("/weather/KDMX.zip", ProductServer::ServerError{500});
+  CheckByKey();
+  const QString failed = "Download failed for KDMX: HTTP 500";
+  EXPECT_EQ(StatusLine(), failed);
+  EXPECT_EQ(LastUpdated(), "Last Updated: ") << "no check has succeeded yet";
+
+  RefreshConditions();
+  EXPECT_EQ(StatusLine(), failed);
+  window->WriteSettings();  // says "Status: OK" once galecrest.cfg is written
+  EXPECT_EQ(StatusLine(), failed);
+  EXPECT_EQ(LastUpdated(), "Last Updated: ");
+
+  // A check that is refused again in another way says the new failure.
+  server.SetFault("/weather/KDMX.zip", ProductServer::NotZip{});
+  CheckByKey();
+  EXPECT_EQ(StatusLine(), "Download failed for KDMX: not a readable zip archive");
+
+  server.ClearFault("/weather/KDMX.zip");
+  CheckByKey();
+  EXPECT_TRUE(StatusLine().startsWith("There are new warnings")) << StatusLine().toStdString();
+  EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
+  EXPECT_EQ(ActiveWarningList.size(), 3u);
+  RefreshConditions();
+  EXPECT_EQ(StatusLine(), "Status: OK") << "routine messages show again";
+
+  // A later failure keeps the time of the check that succeeded.
+  clock.set(kNow.addSecs(120));
+  server.SetFault("/weather/KDMX.zip", ProductServer::Reset{});
+  server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a new bundle, which does not arrive
+  CheckByKey();
+  EXPECT_EQ(StatusLine(), "Download failed for KDMX: the download was cut off");
+  EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
+  EXPECT_EQ(ActiveWarningList.size(), 3u) << "the warnings listed stay listed";
+}
+
+// At start-up the server hangs; the user stops the check with F5.  The
+// check is no update, and the status line says it was halted through the
+// conditions refresh that follows.
+TEST_F(StatusLineTest, ACheckStoppedWhileTheServerHangsIsNoUpdate) {
+  ReloadStoredWarnings();
+  server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
+  QTest::keyClick(window.get(), Qt::Key_F1);
+  ASSERT_TRUE(WaitUntil([this] { return server.Held() == 1; }));
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  EXPECT_TRUE(gStopRequested) << "F5 is the Stop command";
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+  EXPECT_EQ(StatusLine(), "Download Halted.");
+  EXPECT_EQ(LastUpdated(), "Last Updated: ");
+  RefreshConditions();
+  EXPECT_EQ(StatusLine(), "Download Halted.");
+  EXPECT_EQ(LastUpdated(), "Last Updated: ");
+  server.ClearFault(ProductServer::kClockPath);
+  server.Release(ProductServer::kClockPath);
+}
+
+// The mail server has stopped: neither the test message of the e-mail
+// window nor the alert mail of a new tornado warning leaves "E-Mail Sent."
+// on the status line; it says which mail or page failed and keeps saying
+// it until a later mailing goes through whole.
+TEST_F(StatusLineTest, AFailedMailIsSaidUntilAMailGoesThrough) {
+  auto smtp = std::make_unique<SmtpTestServer>(SmtpTestServer::Options{});
+  ASSERT_TRUE(smtp->Started());
+  const int stoppedPort = smtp->Port();
+  smtp.reset();  // the server stops
+  gEmailRecipients = {"spotter@example.org,0,0,,,", "pager@example.org,1,0,120,,1"};
+
+  EmailWindow::ShowOver(window.get());
+  EmailWindow& mail = EmailWindow::Instance();
+  auto* result = Find<QLabel>(mail, "lblTestResult");
+  auto test = [&](int port) {
+    Find<QLineEdit>(mail, "txtEmailFrom")->setText("alerts@example.net");
+    Find<QLineEdit>(mail, "txtEmailServer")->setText("127.0.0.1");
+    Find<QLineEdit>(mail, "txtSMTPPort")->setText(QString::number(port));
+    auto* text = Find<QPlainTextEdit>(mail, "txtAdmin");
+    text->clear();
+    text->setFocus();
+    QTest::keyClicks(text, "Testing the spotter network");
+    result->clear();
+    EXPECT_EQ(testing_support::ClickOn(Find<QPushButton>(mail, "cmdTest")), Find<QPushButton>(mail, "cmdTest"));
+    EXPECT_TRUE(WaitUntil([&] { return result->text().startsWith("The test message"); }, 25000))
+        << result->text().toStdString();
+  };
+
+  test(stoppedPort);
+  EXPECT_TRUE(result->text().startsWith("The test message could not be sent")) << result->text().toStdString();
+  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and 1 more: "))
+      << StatusLine().toStdString();
+  RefreshConditions();
+  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and 1 more: "))
+      << StatusLine().toStdString();
+
+  // A new tornado warning, mailed and paged through the stopped server.
+  mail.hide();
+  CheckByKey();
+  ASSERT_EQ(ActiveWarningList.size(), 3u);
+  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and ")) << StatusLine().toStdString();
+  EXPECT_FALSE(StatusLine().contains("E-Mail Sent."));
+  EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM") << "the check itself succeeded";
+  EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("EMAIL SEND ERROR"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+
+  // The server runs again (on another port): the next test message goes through.
+  SmtpTestServer running{{}};
+  ASSERT_TRUE(running.Started());
+  EmailWindow::ShowOver(window.get());
+  test(running.Port());
+  EXPECT_TRUE(result->text().startsWith("The test message was sent")) << result->text().toStdString();
+  EXPECT_EQ(StatusLine(), "E-Mail Sent.");
+  EXPECT_EQ(running.Messages().size(), 2) << "the e-mail and one page";
+}
+
+}  // namespace
