@@ -56,14 +56,14 @@ int SplitPosition(const QString& rest, int perPage) {
   return best > 0 ? best : perPage;
 }
 
-// Counts a message; a refused one is said on the status line at once and
-// stays said until a later mailing goes through whole.
 // The first refusal of a run, which the status line names.
 struct FirstRefusal {
   QString what;  // "E-mail not sent to spotter@example.org"
   QString why;   // the mail component's words
 };
 
+// Counts a message; a refused one is said on the status line at once and
+// stays said until a later mailing goes through whole.
 void Count(MailReport& report, MailOutcome sent, bool page, const QString& address, FirstRefusal& first) {
   if (sent == MailOutcome::Sent) {
     ++report.sent;

@@ -287,8 +287,9 @@ TEST_F(CheckTest, AFirstCheckListsTheMatchingPartsAndDropsTheOthers) {
 }
 
 // A computer in Newfoundland (three and a half hours behind UTC in winter,
-// two and a half in summer): the rows' expiry and "Last Updated" read its own
-// clock and abbreviation, after a check and after a restart.
+// two and a half in summer): the rows' expiry reads its own clock and
+// abbreviation after a check and after a restart, and so does the check's
+// "Last Updated".
 TEST_F(CheckTest, AHalfHourZoneReadsItsOwnClock) {
   struct Case {
     QDateTime now;
@@ -322,7 +323,7 @@ TEST_F(CheckTest, AHalfHourZoneReadsItsOwnClock) {
                                        [&](const WarningRow& r) { return r.Filename == row.Filename; });
     ASSERT_NE(reloaded, ActiveWarningList.end());
     EXPECT_EQ(reloaded->EnglishExpire, QString(c.expiryText));
-    EXPECT_EQ(frame.lastUpdated, QString(c.lastUpdated));
+    EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "the reload is no update";
     platform::setClock(&clock);
   }
 }
