@@ -410,6 +410,11 @@ struct StoreScan {
   QString folder;
   bool matched = false;  // the store was matched again since the start (and since the last failed write)
   EventEndings startupEndings;
+  // The store's record as last read or written, and the file's size and
+  // time then: a check reads it again only when it changed.
+  std::optional<StoreLedger> record;
+  qint64 recordSize = -1;
+  QDateTime recordTime;
 };
 
 StoreScan& ScanOfFolder() {
@@ -420,6 +425,28 @@ StoreScan& ScanOfFolder() {
     scan.folder = folder;
   }
   return scan;
+}
+
+const StoreLedger& Record(StoreScan& scan) {
+  const QFileInfo info(StoreLedgerPath());
+  const qint64 size = info.exists() ? info.size() : -1;
+  const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
+  if (!scan.record || size != scan.recordSize || time != scan.recordTime) {
+    scan.record = LoadStoreLedger();
+    scan.recordSize = size;
+    scan.recordTime = time;
+  }
+  return *scan.record;
+}
+
+bool SaveRecord(StoreScan& scan, const StoreLedger& record, QString* why) {
+  scan.record.reset();
+  if (!SaveStoreLedger(record, why)) return false;
+  const QFileInfo info(StoreLedgerPath());
+  scan.record = record;
+  scan.recordSize = info.size();
+  scan.recordTime = info.lastModified();
+  return true;
 }
 
 // A file of warnings/ that holds the bytes, or the first free name for them:
@@ -641,7 +668,7 @@ QCoro::Task<bool> ProductIntake::MatchProductAgain(QString path, std::optional<Q
 
 QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   StoreScan& scan = ScanOfFolder();
-  const StoreLedger ledger = LoadStoreLedger();
+  const StoreLedger ledger = Record(scan);
   const bool changed = !ledger.codes || *ledger.codes != codes_ || (run_.intakeCodes && *run_.intakeCodes != codes_);
   if (!changed && scan.matched) co_return;
   StoreLedger matched;
@@ -695,13 +722,13 @@ void NoteStoreMatched(const CheckRun& run) {
     ledger = *run.matchedStore;
   } else {
     if (run.storedProducts.isEmpty()) return;
-    ledger = LoadStoreLedger();
+    ledger = Record(scan);
     if (!ledger.codes || ledger.codes != run.intakeCodes) return;  // matched again at the next check
     for (auto it = run.storedProducts.cbegin(); it != run.storedProducts.cend(); ++it)
       ledger.complete.insert(it.key(), it.value());
   }
   QString why;
-  if (!SaveStoreLedger(ledger, &why)) {
+  if (!SaveRecord(scan, ledger, &why)) {
     LogEvent(QStringLiteral("GetWARN"), 75, QStringLiteral("Path/File access error: ") + why);
     scan.matched = false;
     return;
@@ -713,4 +740,5 @@ void NoteStartupEndings(const EventEndings& endings) {
   StoreScan& scan = ScanOfFolder();
   scan.startupEndings = endings;
   scan.matched = false;
+  scan.record.reset();
 }
