@@ -673,15 +673,22 @@ TEST_F(CheckTest, ACountyChosenAgainGetsTheWarningsInForceForItBack) {
 }
 
 // Marshall County added after a check of Polk and Story: the next check
-// lists what a first check of the three counties lists.  The tornado
-// warning's part was dropped for Story (the statement cancelled it there)
-// and is written again for Marshall and alerted; without the statement the
-// part is listed for Story already, and its row names Marshall too without
-// raising anything again.
+// lists what a first check of the three counties lists, also when the
+// program was closed in between.  The tornado warning's part was dropped
+// for Story (the statement cancelled it there) and is written again for
+// Marshall and alerted; without the statement the part is listed for Story
+// already, and its row names Marshall too without raising anything again.
 TEST_F(CheckTest, ACountyAddedAfterACheckIsListedAsAFirstCheckListsIt) {
-  for (const bool statement : {true, false}) {
-    SCOPED_TRACE(statement ? "with the statement" : "without the statement");
-    if (!statement) server.RemoveProduct("SVSDMXIA");
+  const struct {
+    bool statement;
+    bool restart;  // the program closed and started again before the next check
+  } cases[] = {{false, false}, {true, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.statement ? "with" : "without") + " the statement" + (c.restart ? ", restarted" : ""));
+    if (c.statement)
+      server.AddProduct("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
+    else
+      server.RemoveProduct("SVSDMXIA");
     EmptyStore();
     Places three(env.home());
     three.Add(kThree);
@@ -693,16 +700,19 @@ TEST_F(CheckTest, ACountyAddedAfterACheckIsListedAsAFirstCheckListsIt) {
     Places places(env.home());
     places.Add({"Polk,IA", "Story,IA"});
     ASSERT_EQ(Check(), CheckEnd::Finished);
-    const QStringList before = RowTexts();
     const std::map<QString, QByteArray> files = RowFiles();
     std::map<QString, QDateTime> written;
     for (const auto& [file, bytes] : files) written[file] = QFileInfo(file).lastModified();
     places.Add({"Marshall,IA"});
+    if (c.restart) {
+      ActiveWarningsModel::Instance().Replace({});
+      ReloadStoredWarnings();
+    }
     alerts.parts.clear();
     ASSERT_EQ(Check(), CheckEnd::Finished);
     EXPECT_EQ(RowTexts(), first) << RowTexts().join("\n").toStdString();
     for (const auto& [file, when] : written) EXPECT_EQ(QFileInfo(file).lastModified(), when) << file.toStdString();
-    if (statement) {
+    if (c.statement) {
       ASSERT_EQ(alerts.parts.size(), 2u);
       for (const MatchedPart& part : alerts.parts) EXPECT_EQ(part.codes, QStringList({"IAC127"}));
     } else {
