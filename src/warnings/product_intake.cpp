@@ -1,8 +1,12 @@
 #include "product_intake.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+
+#include <QCoroTimer>
 
 #include "config/alarm_table.h"
 #include "platform/clock.h"
@@ -12,6 +16,8 @@
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
+#include "shell/program_state.h"
+#include "warnings/active_warnings_model.h"
 #include "warnings/county_zone.h"
 #include "warnings/product_decoder.h"
 #include "warnings/warn_type.h"
@@ -109,6 +115,15 @@ CatalogueLine ParseCatalogueLine(const QString& line) {
 
 // --- matching -----------------------------------------------------------------
 
+QStringList LocationCodes(const LocationSet& locations) {
+  QStringList codes;
+  for (const QStringList* list : {&locations.countyCodes, &locations.marineCodes})
+    for (const QString& code : *list) codes << code.toUpper();
+  codes.sort();
+  codes.removeDuplicates();
+  return codes;
+}
+
 LocationMatcher::LocationMatcher(const LocationSet& locations) {
   for (const QString& code : locations.countyCodes) {
     counties_.insert(code.toUpper());
@@ -156,7 +171,9 @@ ProductIntake::ProductIntake(ProductSource source, CheckRun& run, const AlarmTab
       matcher_(locations),
       warningsFolder_(WarningsFolder() + QLatin1Char('/')),
       incomingFolder_(IncomingFolder()),
-      workFile_(TempWarnPath()) {}
+      workFile_(TempWarnPath()),
+      codes_(LocationCodes(locations)),
+      offices_(locations.offices) {}
 
 std::optional<QByteArray> ProductIntake::IncomingMember(const QString& id) {
   if (!incomingIndexed_) {
@@ -309,8 +326,9 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.displayName = product.kind.displayName;
     part.text = QString::fromLatin1(product.text);
     part.codes = codes;
-    co_await ListAndAlert(std::move(part), product.ugc.states, product.ugc.isZone, product.kind.fore,
+    co_await ListAndAlert(std::move(part), codes, product.ugc.states, product.ugc.isZone, product.kind.fore,
                           product.kind.back);
+    NoteStored(stored, product.text.size());
     co_return RowOutcome::Next;
   }
 
@@ -350,13 +368,16 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.text = QString::fromLatin1(fileText);
     part.partText = QString::fromLatin1(product.segments.PartText(segment));
     part.codes = codes;
-    co_await ListAndAlert(std::move(part), segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
+    co_await ListAndAlert(std::move(part), codes, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
                           segment.kind.back);
   }
+  // Every part that concerns the user is in the store now.
+  NoteStored(stored, product.text.size());
   co_return RowOutcome::Next;
 }
 
-QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QString states, bool zones, int fore, int back) {
+QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QStringList rowCodes, QString states, bool zones, int fore,
+                                          int back) {
   part.englishExpire = FormatStampLocal(StampText(part.currentExpiry), true);
   // A local storm report is not listed (it shows in the storm-report panel)
   // but raises its alerts.
@@ -366,12 +387,12 @@ QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QString states, bool
     row.Filename = part.file;
     row.WarningType = part.displayName;
     row.State = states + QLatin1Char('.');
-    row.Area = GetCountyZone(part.codes, table);
+    row.Area = GetCountyZone(rowCodes, table);
     row.Expire = StampText(part.partExpiry == 0 ? part.currentExpiry : part.partExpiry);
     row.EnglishExpire = part.englishExpire;
     row.FG = QString::number(fore);
     row.BG = QString::number(back);
-    row.Codes = part.codes;
+    row.Codes = rowCodes;
     IncomingWarningList.push_back(std::move(row));
     part.listed = true;
     run_.newRow = true;
@@ -381,4 +402,346 @@ QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QString states, bool
   if (alarms_.IsOn(kLocalGrid, part.alarmRow, kColAudio) && (run_.soundRow == 0 || run_.soundRow > part.alarmRow))
     run_.soundRow = part.alarmRow;
   co_await Alerts().RaiseAlerts(std::move(part));
+}
+
+// --- the store matched again ------------------------------------------------------
+
+namespace {
+
+// What the check knows of the store of one program folder between its runs.
+struct StoreScan {
+  QString folder;
+  bool matched = false;  // the store was matched again since the start (and since the last failed write)
+  EventEndings startupEndings;
+  // The store's record as last read or written, and the file's size and
+  // time then: a check reads it again only when it changed.
+  std::optional<StoreLedger> record;
+  qint64 recordSize = -1;
+  QDateTime recordTime;
+};
+
+StoreScan& ScanOfFolder() {
+  static StoreScan scan;
+  const QString folder = platform::programFolder();
+  if (scan.folder != folder) {
+    scan = StoreScan{};
+    scan.folder = folder;
+  }
+  return scan;
+}
+
+const StoreLedger& Record(StoreScan& scan) {
+  const QFileInfo info(StoreLedgerPath());
+  const qint64 size = info.exists() ? info.size() : -1;
+  const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
+  if (!scan.record || size != scan.recordSize || time != scan.recordTime) {
+    scan.record = LoadStoreLedger();
+    scan.recordSize = size;
+    scan.recordTime = time;
+  }
+  return *scan.record;
+}
+
+bool SaveRecord(StoreScan& scan, const StoreLedger& record, QString* why) {
+  scan.record.reset();
+  if (!SaveStoreLedger(record, why)) return false;
+  const QFileInfo info(StoreLedgerPath());
+  scan.record = record;
+  scan.recordSize = info.size();
+  scan.recordTime = info.lastModified();
+  return true;
+}
+
+// A file of warnings/ that holds the bytes, or the first free name for them:
+// the part's name, then with "_2", "_3" ... before ".TXT", as the first
+// intake chose it.  present tells which.
+QString PartFileFor(const QString& name, const QByteArray& bytes, bool* present) {
+  const QString stem = name.left(name.size() - 4);
+  QString candidate = name;
+  for (int n = 2;; ++n) {
+    const QFileInfo info(candidate);
+    if (!info.exists()) {
+      *present = false;
+      return candidate;
+    }
+    if (info.size() == bytes.size() && platform::readWholeFile(candidate) == bytes) {
+      *present = true;
+      return candidate;
+    }
+    candidate = stem + QStringLiteral("_%1").arg(n) + name.right(4);
+  }
+}
+
+// Whether a row of the active or incoming list shows the file.
+bool Listed(const QString& file) {
+  auto shows = [&file](const WarningRow& row) { return row.Filename == file; };
+  return std::any_of(ActiveWarningList.begin(), ActiveWarningList.end(), shows) ||
+         std::any_of(IncomingWarningList.begin(), IncomingWarningList.end(), shows);
+}
+
+// The rows of the file name codes now, named from the table.
+void NameRowsAgain(const QString& file, const QStringList& codes, bool zones) {
+  QString table = platform::programPath(zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+  auto rename = [&](WarningList& rows) {
+    bool changed = false;
+    for (WarningRow& row : rows) {
+      if (row.Filename != file || row.Codes == codes) continue;
+      row.Codes = codes;
+      row.Area = GetCountyZone(codes, table);
+      changed = true;
+    }
+    return changed;
+  };
+  rename(IncomingWarningList);
+  WarningList active = ActiveWarningList;
+  if (rename(active)) ActiveWarningsModel::Instance().Update(std::move(active));
+}
+
+}  // namespace
+
+void ProductIntake::NoteStored(const QString& stored, qint64 size) {
+  run_.storedProducts.insert(QFileInfo(stored).fileName(), size);
+  if (!run_.intakeCodes) run_.intakeCodes = codes_;
+}
+
+std::optional<ProductIntake::Origin> ProductIntake::OriginOf(const QString& storedName, const QByteArray& text) {
+  if (!catalogue_) {
+    catalogue_.emplace();
+    catalogue_->Load(platform::programPath(QStringLiteral("galecrest.ini")));
+  }
+  const QString office3 = storedName.mid(12, 3);
+  const QString label = storedName.mid(15, 3);
+  struct Row {
+    QString office, id;
+    int j = 0;
+  };
+  std::vector<Row> rows;
+  for (const QString& office : offices_) {
+    const int section = catalogue_->Section(office);
+    if (section < 0) continue;
+    // The 20 lines of the section; the fourth serves both watch rows (3 and 4).
+    for (int line = 0; line < 20; ++line) {
+      const std::optional<QString> entry = catalogue_->Line(section + 1 + line);
+      if (!entry) break;
+      const CatalogueLine parsed = ParseCatalogueLine(*entry);
+      if (parsed.field.right(3) == office3) rows.push_back({office, parsed.id, line <= 3 ? line : line + 1});
+    }
+  }
+  // The row whose identifier names the label is the likeliest.
+  std::stable_partition(rows.begin(), rows.end(), [&label](const Row& row) { return row.id.startsWith(label); });
+  const std::string_view bytes(text.constData(), size_t(text.size()));
+  for (const Row& row : rows) {
+    const QByteArray category = row.id.left(3).toUpper().toLatin1();
+    if (decoder::Classify(bytes, std::string_view(category.constData(), size_t(category.size()))).label != label)
+      continue;
+    // The row a check takes it in on, and the row whose alarms it raises.
+    int alarmRow = row.j + 1;
+    if (row.j == 3) {
+      const bool tornado = alarms_.IsOn(kLocalGrid, 4, kColCheck);
+      if (!tornado && !alarms_.IsOn(kLocalGrid, 5, kColCheck)) continue;
+      alarmRow = label == QLatin1String("SVA") ? 5 : label == QLatin1String("TOA") ? 4 : tornado ? 4 : 5;
+    } else if (!alarms_.IsOn(kLocalGrid, alarmRow, kColCheck)) {
+      continue;
+    }
+    return Origin{row.office, row.id, alarmRow};
+  }
+  return std::nullopt;
+}
+
+const EventEndings& ProductIntake::StoreEndings() {
+  if (storeEndings_) return *storeEndings_;
+  storeEndings_.emplace(ScanOfFolder().startupEndings);
+  storeEndings_->insert(storeEndings_->end(), run_.endings.begin(), run_.endings.end());
+  // Every stored product, expired ones included: what a product ended stays
+  // ended while it is in the store.
+  const QDir dir(warningsFolder_);
+  for (const QString& name : dir.entryList({QStringLiteral("*.TXT")}, QDir::Files, QDir::Name)) {
+    if (!IsStoredProductName(name)) continue;
+    const std::optional<QByteArray> bytes = platform::readWholeFile(dir.filePath(name));
+    if (!bytes || !bytes->contains("/O.")) continue;
+    const std::string_view text(bytes->constData(), size_t(bytes->size()));
+    const auto lines = decoder::SplitLines(text);
+    const decoder::Expiry expiry = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock());
+    AddStoredEndings(text, expiry.issue, *storeEndings_);
+  }
+  return *storeEndings_;
+}
+
+QStringList ProductIntake::NotEnded(const QStringList& codes, const QByteArray& fileText,
+                                    const decoder::Segment& segment) {
+  if (codes.isEmpty()) return codes;
+  const EventEndings& endings = StoreEndings();
+  if (endings.empty()) return codes;
+  // The part as the rebuild sees its row: its events and issue, the codes it names.
+  auto facts = std::make_shared<RowFile>();
+  for (const VtecAction& v : VtecActions(std::string_view(fileText.constData(), size_t(fileText.size()))))
+    if (IsLiveAction(v.action)) facts->events.insert(v.event);
+  facts->issue = segment.expiry.issue;
+  facts->zones = segment.ugc.isZone;
+  facts->stormReport = fileText.contains("LSR");
+  WarningRow row;
+  // No file of the store has this name: the part's file is not touched.
+  row.Filename = warningsFolder_ + QStringLiteral(".not-a-part");
+  row.Codes = codes;
+  row.file = std::move(facts);
+  WarningList rows{std::move(row)};
+  ApplyEventEndings(rows, endings);
+  return rows.empty() ? QStringList() : rows.front().Codes;
+}
+
+QCoro::Task<bool> ProductIntake::MatchProductAgain(QString path, std::optional<QStringList> base) {
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+  if (!bytes) co_return false;
+  const QString name = QFileInfo(path).fileName();
+  // Taken in now by none of the user's rows: a first check would not list it either.
+  const std::optional<Origin> origin = OriginOf(name, *bytes);
+  if (!origin) co_return true;
+  const QByteArray id = origin->id.toLatin1();
+  const decoder::DecodedProduct product =
+      decoder::DecodeProduct(std::string_view(bytes->constData(), size_t(bytes->size())),
+                             std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
+  if (product.bad || product.segments.parts.empty()) co_return true;  // a product handled whole is its own row
+
+  const Stamp utcNow = run_.utcNow != 0 ? run_.utcNow : CurrentUtcStamp();
+  const QString office3 = name.mid(12, 3);
+  const QString label = name.mid(15, 3);
+  const QString suffix = name.mid(18, name.size() - 22);
+  const QString issue = StampText(product.expiry.issue != 0 ? product.expiry.issue : CurrentUtcStamp());
+  LocationSet earlierSet;
+  if (base) earlierSet.countyCodes = *base;
+  const LocationMatcher earlier(earlierSet);
+
+  const std::vector<decoder::Segment>& segments = product.segments.parts;
+  for (int k = 1; k <= int(segments.size()); ++k) {
+    const decoder::Segment& segment = segments[size_t(k - 1)];
+    const Stamp partExpiry = segment.expiry.bad ? 0 : segment.expiry.expiry;
+    if (partExpiry <= utcNow) continue;  // expired, or expiring now: not listed
+    const Stamp currentExpiry = partExpiry;
+    QStringList codes = segment.ugc.codes;
+    if (!matcher_.Match(codes)) continue;
+    // The places the part concerns that it did not concern before.
+    QStringList fresh = codes;
+    if (base) {
+      QStringList before = segment.ugc.codes;
+      earlier.Match(before);
+      fresh.removeIf([&before](const QString& code) { return before.contains(code); });
+      if (fresh.isEmpty()) continue;  // (a part without codes concerns every set of places alike)
+    }
+    const QByteArray fileText = product.segments.FileText(segment);
+    // What its row shows: the places its event was not ended for.
+    const QStringList shown = NotEnded(codes, fileText, segment);
+    if (!codes.isEmpty()) {
+      fresh.removeIf([&shown](const QString& code) { return !shown.contains(code); });
+      if (shown.isEmpty() || (base && fresh.isEmpty())) continue;
+    }
+    // Where the first intake put it.
+    QString part = PartFileName(path, k);
+    part =
+        part.left(part.lastIndexOf(QLatin1Char('/')) + 1) + StampText(partExpiry) + QFileInfo(part).fileName().mid(12);
+    bool present = false;
+    const QString file = PartFileFor(part, fileText, &present);
+    if (present) {
+      // Listed already: its row names the places it concerns now.
+      NameRowsAgain(file, shown, segment.ugc.isZone);
+      continue;
+    }
+    KeptFiles kept{run_, {}};
+    kept.Write(file, fileText);
+    if (Listed(file)) continue;  // its row is still shown: its alerts went out
+    NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
+    MatchedPart matched;
+    matched.label = label;
+    matched.office = origin->office;
+    matched.productId = origin->id;
+    matched.alarmRow = origin->alarmRow;
+    matched.file = file;
+    matched.currentExpiry = currentExpiry;
+    matched.partExpiry = partExpiry;
+    matched.part = k;
+    matched.archiveName = issue + office3 + label + suffix + QString::number(k) + QStringLiteral(".TXT");
+    matched.displayName = segment.kind.displayName;
+    matched.text = QString::fromLatin1(fileText);
+    matched.partText = QString::fromLatin1(product.segments.PartText(segment));
+    matched.codes = fresh;
+    co_await ListAndAlert(std::move(matched), shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
+                          segment.kind.back);
+  }
+  co_return true;
+}
+
+QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
+  StoreScan& scan = ScanOfFolder();
+  const StoreLedger ledger = Record(scan);
+  const bool changed = !ledger.codes || *ledger.codes != codes_ || (run_.intakeCodes && *run_.intakeCodes != codes_);
+  if (!changed && scan.matched) co_return;
+  StoreLedger matched;
+  matched.codes = codes_;
+  QElapsedTimer slice;
+  slice.start();
+  const QFileInfoList files = QDir(warningsFolder_).entryInfoList({QStringLiteral("*.TXT")}, QDir::Files, QDir::Name);
+  for (const QFileInfo& info : files) {
+    const QString name = info.fileName();
+    if (!IsStoredProductName(name)) continue;
+    // The places its parts were matched against: this run's, or those of
+    // the record; none known when its parts may have been cut short.
+    std::optional<QStringList> base;
+    if (run_.storedProducts.value(name, -1) == info.size())
+      base = run_.intakeCodes;
+    else if (ledger.codes && ledger.complete.value(name, -1) == info.size())
+      base = ledger.codes;
+    if (!base || *base != codes_) {
+      if (!co_await MatchProductAgain(info.filePath(), base)) continue;  // unreadable: not in the record
+      if (closing()) co_return;
+    }
+    matched.complete.insert(name, info.size());
+    if (slice.elapsed() >= 15) {
+      co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+      if (closing()) co_return;
+      slice.restart();
+    }
+  }
+  run_.matchedStore = std::move(matched);
+}
+
+QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing) {
+  ProductIntake intake(ProductSource::Bundles, run, LiveAlarmTable(), gLocationSet);
+  try {
+    co_await intake.MatchStoreAgain(std::move(closing));
+  } catch (const CheckFault& fault) {
+    LogEvent(QStringLiteral("GetWARN"), fault.number, fault.description);
+  } catch (const std::exception& e) {
+    LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
+  }
+}
+
+void NoteStoreMatched(const CheckRun& run) {
+  StoreScan& scan = ScanOfFolder();
+  if (!run.writeFailure.isEmpty()) {
+    scan.matched = false;  // what did not get to the disk is looked for again
+    return;
+  }
+  StoreLedger ledger;
+  if (run.matchedStore) {
+    ledger = *run.matchedStore;
+  } else {
+    if (run.storedProducts.isEmpty()) return;
+    ledger = Record(scan);
+    if (!ledger.codes || ledger.codes != run.intakeCodes) return;  // matched again at the next check
+    for (auto it = run.storedProducts.cbegin(); it != run.storedProducts.cend(); ++it)
+      ledger.complete.insert(it.key(), it.value());
+  }
+  QString why;
+  if (!SaveRecord(scan, ledger, &why)) {
+    LogEvent(QStringLiteral("GetWARN"), 75, QStringLiteral("Path/File access error: ") + why);
+    scan.matched = false;
+    return;
+  }
+  if (run.matchedStore) scan.matched = true;
+}
+
+void NoteStartupEndings(const EventEndings& endings) {
+  StoreScan& scan = ScanOfFolder();
+  scan.startupEndings = endings;
+  scan.matched = false;
+  scan.record.reset();
 }

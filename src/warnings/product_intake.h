@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include <QCoroTask>
@@ -19,9 +20,11 @@
 #include "shell/location_set.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/event_endings.h"
+#include "warnings/product_decoder.h"
 #include "warnings/time_stamps.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_alerts.h"
+#include "warnings/warnings_store.h"
 
 class AlarmTable;
 
@@ -62,6 +65,10 @@ struct CatalogueLine {
 CatalogueLine ParseCatalogueLine(const QString& line);
 
 // --- location matching ---------------------------------------------------------
+
+// The user's county, zone and marine codes in one list: upper case, sorted,
+// each once.
+QStringList LocationCodes(const LocationSet& locations);
 
 // The user's counties, zones and marine zones as the matching compares them.
 class LocationMatcher {
@@ -117,6 +124,13 @@ struct CheckRun {
   // in place at once, on the disk together when the run flushes them (at
   // the latest when the run ends).
   platform::DeferredSync durable;
+  // The products the walk stored with all their parts (file name -> size),
+  // and the user's codes it matched them against.
+  QHash<QString, qint64> storedProducts;
+  std::optional<QStringList> intakeCodes;
+  // The store's record once the stored products were matched again against
+  // the user's places (nullopt when they were not).
+  std::optional<StoreLedger> matchedStore;
 };
 
 class ProductIntake {
@@ -136,13 +150,48 @@ class ProductIntake {
   // that the walk goes on where it was.  Throws CheckFault.
   QCoro::Task<RowOutcome> TakeIn(QString office, int* j, int* rowShift, CatalogueLine line);
 
+  // The stored products matched again, as a first check would match them,
+  // where the user's places are not those they were matched against, or
+  // where a product's parts were cut short (a kill, the program's exit, a
+  // failed write): a part that now concerns a newly chosen place and whose
+  // file is missing is written again, with the same bytes, listed and
+  // alerted for the new places; a part already in the store names the new
+  // places in its row and raises nothing again.  Nothing is done for a part
+  // whose event a later product ended there, or that has expired.  The
+  // run's matchedStore receives the record to keep.  Throws CheckFault when
+  // a file cannot be written.
+  QCoro::Task<> MatchStoreAgain(std::function<bool()> closing);
+
  private:
   QCoro::Task<std::optional<QByteArray>> SourceText(const QString& id, RowOutcome* end);
   std::optional<QByteArray> IncomingMember(const QString& id);
   std::optional<QByteArray> EmwinFile(const QString& id);
-  // Lists the part (its matched codes in part.codes; the states and the
-  // zone flag of its UGC codes) and raises its alerts.
-  QCoro::Task<> ListAndAlert(MatchedPart part, QString states, bool zones, int fore, int back);
+  // Lists the part (rowCodes are the codes its row names; the states and
+  // the zone flag of its UGC codes) and raises its alerts (for the codes in
+  // part.codes).
+  QCoro::Task<> ListAndAlert(MatchedPart part, QStringList rowCodes, QString states, bool zones, int fore, int back);
+
+  // A product stored with every part that concerns the user.
+  void NoteStored(const QString& stored, qint64 size);
+  // Where a stored product came from: the office, identifier and catalogue
+  // row of the user's offices that take it in now (its label and office
+  // field as its name gives them); nullopt when none does.
+  struct Origin {
+    QString office;
+    QString id;
+    int alarmRow = 0;
+  };
+  std::optional<Origin> OriginOf(const QString& storedName, const QByteArray& text);
+  // One stored product matched again; base holds the codes it was matched
+  // against, nullopt when its parts may have been cut short.  False when it
+  // cannot be read.
+  QCoro::Task<bool> MatchProductAgain(QString path, std::optional<QStringList> base);
+  // The codes of a part that its row shows: those a later product of its
+  // event ended are taken off.
+  QStringList NotEnded(const QStringList& codes, const QByteArray& fileText, const decoder::Segment& segment);
+  // The endings known of the store: those the start-up's reload read, this
+  // run's, and those of every stored product.
+  const EventEndings& StoreEndings();
 
   ProductSource source_;
   CheckRun& run_;
@@ -158,7 +207,25 @@ class ProductIntake {
   // once: nothing but this check's downloads writes there.
   QHash<QString, QString> incomingIndex_;
   bool incomingIndexed_ = false;
+  // The user's codes and offices when the intake began.
+  QStringList codes_;
+  QStringList offices_;
+  std::optional<ProductCatalogue> catalogue_;  // read when the store is matched again
+  std::optional<EventEndings> storeEndings_;
 };
+
+// The check's matching of the stored products against the user's places
+// (ProductIntake::MatchStoreAgain, its failures logged); closing tells
+// that the program is closing.
+QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing);
+// Keeps the store's record once the run's files are on the disk: the
+// products the run stored and, when the store was matched again, the places
+// it was matched against.  After a run that could not write a file the
+// store is matched again at the next check.
+void NoteStoreMatched(const CheckRun& run);
+// What the reload at start-up read of the endings in the store (expired
+// products included); the next check matches the store again.
+void NoteStartupEndings(const EventEndings& endings);
 
 // The file name of a part moved to carry its own expiry: the part name with
 // its first twelve characters replaced; when another product's file holds

@@ -295,6 +295,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     gStopRequested = false;
   }
 
+  // The stored products matched again where the user's places changed
+  // since they were matched (or where a product's parts were cut short).
+  co_await MatchStoredProducts(run, closing);
+  if (closing()) co_return CheckEnd::Cancelled;
+
   // The run's files on the disk, before the list shows them as stored (a
   // file that did not get there is taken away, for the next check to take
   // its product in anew).
@@ -302,6 +307,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     LogEvent(QStringLiteral("GetWARN"), 75, QStringLiteral("Path/File access error: ") + lost);
     if (run.writeFailure.isEmpty()) run.writeFailure = lost;
   }
+  NoteStoreMatched(run);
 
   // The closing steps, once whatever happens in them.  A check that could
   // not reach the server, was refused a download, was stopped or could not

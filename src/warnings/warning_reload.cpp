@@ -24,27 +24,10 @@ namespace {
 
 const QString kTag = QStringLiteral("Load");
 
-// A stored product rather than one of its parts: the name ends in "_" or a
-// capital letter before ".TXT".
-bool IsStoredProductName(const QString& name) {
-  if (!name.endsWith(QLatin1String(".TXT")) || name.size() < 5) return false;
-  const QChar last = name[name.size() - 5];
-  return last == QLatin1Char('_') || (last >= QLatin1Char('A') && last <= QLatin1Char('Z'));
-}
-
 // The codes the lists were last matched against, as a set; nullopt until a
 // reload or a check has matched them.
 std::optional<QStringList>& MatchedCodes() {
   static std::optional<QStringList> codes;
-  return codes;
-}
-
-QStringList CodesOf(const LocationSet& locations) {
-  QStringList codes;
-  for (const QStringList* list : {&locations.countyCodes, &locations.marineCodes})
-    for (const QString& code : *list) codes << code.toUpper();
-  codes.sort();
-  codes.removeDuplicates();
   return codes;
 }
 
@@ -147,7 +130,11 @@ void ReloadStoredWarningFiles(const QStringList& names) {
       LogEvent(kTag, 1, name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     }
   }
-  MatchedCodes() = CodesOf(gLocationSet);
+  MatchedCodes() = LocationCodes(gLocationSet);
+  // The next check matches the store's products again where they were cut
+  // short, knowing what the files read here ended (the expired among them
+  // are gone now).
+  NoteStartupEndings(endings);
   try {
     RebuildActiveList(utcNow, endings);
   } catch (const std::exception& e) {
@@ -164,7 +151,7 @@ void ReloadStoredWarningFiles(const QStringList& names) {
 }
 
 bool MatchListsToLocations(const LocationSet& locations) {
-  const QStringList codes = CodesOf(locations);
+  const QStringList codes = LocationCodes(locations);
   std::optional<QStringList>& matched = MatchedCodes();
   const bool changed = matched && *matched != codes;
   matched = codes;

@@ -134,3 +134,36 @@ StoreResult StoreProduct(const QString& fileName, QString* storedName, ProductPa
   LogEvent(QStringLiteral("FileExists"), 1, QStringLiteral("Taken out of the store again: ") + stored);
   return StoreResult::Failed;
 }
+
+bool IsStoredProductName(const QString& name) {
+  if (!name.endsWith(QLatin1String(".TXT")) || name.size() < 5) return false;
+  const QChar last = name[name.size() - 5];
+  return last == QLatin1Char('_') || (last >= QLatin1Char('A') && last <= QLatin1Char('Z'));
+}
+
+QString StoreLedgerPath() { return platform::programPath(QStringLiteral("Incoming/warnings.matched")); }
+
+// The record's text: a line "codes=" with the codes joined by commas, then
+// one line per complete product, its name, a blank and its size.
+StoreLedger LoadStoreLedger() {
+  StoreLedger ledger;
+  const std::optional<QStringList> lines = platform::readLines(StoreLedgerPath());
+  if (!lines || lines->isEmpty() || !lines->first().startsWith(QLatin1String("codes="))) return ledger;
+  ledger.codes = lines->first().mid(6).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (qsizetype i = 1; i < lines->size(); ++i) {
+    const QStringList fields = lines->at(i).split(QLatin1Char(' '));
+    bool ok = false;
+    const qint64 size = fields.value(1).toLongLong(&ok);
+    if (fields.size() == 2 && ok) ledger.complete.insert(fields[0], size);
+  }
+  return ledger;
+}
+
+bool SaveStoreLedger(const StoreLedger& ledger, QString* why) {
+  QByteArray text = "codes=" + (ledger.codes ? ledger.codes->join(QLatin1Char(',')).toLatin1() : QByteArray()) + "\r\n";
+  QStringList names = ledger.complete.keys();
+  names.sort();
+  for (const QString& name : names)
+    text += name.toLatin1() + ' ' + QByteArray::number(ledger.complete.value(name)) + "\r\n";
+  return WriteWhole(StoreLedgerPath(), text, nullptr, why);
+}

@@ -3,8 +3,10 @@
 // files in warnings\ named E O L S ".TXT" (expiry stamp, office, label,
 // store suffix), and their part files E O L S k ".TXT", one per segment.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "platform/text_file.h"
 
@@ -60,3 +62,24 @@ QString PartFileName(const QString& storedName, int part);
 // next check stores it anew.  storedName receives the name with its suffix,
 // parts what the split gave.
 StoreResult StoreProduct(const QString& fileName, QString* storedName, ProductParts* parts = nullptr);
+
+// A stored product rather than one of its parts: the name ends in "_" or a
+// capital letter before ".TXT".
+bool IsStoredProductName(const QString& name);
+
+// --- what the store's products were matched against ---------------------------
+
+// The record of the store kept beside the bundles (Incoming/warnings.matched):
+// the user's codes that the stored products were last matched against, and
+// the stored products all of whose parts for those places were written (a
+// product cut short by a kill or the program's exit is not among them).  A
+// product is known by its file name and size.
+struct StoreLedger {
+  std::optional<QStringList> codes;  // upper case, sorted; nullopt when no record is kept
+  QHash<QString, qint64> complete;   // stored product file name -> its size
+};
+QString StoreLedgerPath();
+// The record on the disk; an empty one when there is none or it cannot be read.
+StoreLedger LoadStoreLedger();
+// Written whole or not at all; why receives what failed.
+bool SaveStoreLedger(const StoreLedger& ledger, QString* why = nullptr);

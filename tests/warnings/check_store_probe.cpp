@@ -3,8 +3,12 @@
 // kills it at moments of its writes.  Its program folder is GALECREST_HOME.
 // On standard output: "round <n>" before each round empties the store and
 // "part <file name>" for each part the check alerts, after its file is
-// written.
-//   check_store_probe ROUNDS   (ROUNDS 0: until killed)
+// written.  With "resume" it is the program's next start on the store a
+// kill left: the reload of the stored warnings, then one check.
+// With "step" after ROUNDS it waits after each alert until a line comes on
+// standard input.
+//   check_store_probe ROUNDS [step]   (ROUNDS 0: until killed)
+//   check_store_probe resume
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,15 +26,19 @@
 #include "warnings/bulletin_download.h"
 #include "warnings/warning_alerts.h"
 #include "warnings/warning_check.h"
+#include "warnings/warning_reload.h"
 #include "warnings/warnings_store.h"
 
 namespace {
 
 class SayingAlerts : public WarningAlerts {
  public:
+  bool step = false;
   QCoro::Task<> RaiseAlerts(MatchedPart part) override {
     std::printf("part %s\n", qPrintable(QFileInfo(part.file).fileName()));
     std::fflush(stdout);
+    char line[16];
+    if (step && !std::fgets(line, sizeof line, stdin)) step = false;
     co_return;
   }
   void PlayAlertSound(const QString&) override {}
@@ -45,7 +53,8 @@ QByteArray Fixture(const char* name) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
+  const bool resume = argc > 1 && QByteArray(argv[1]) == "resume";
+  const int rounds = argc > 1 && !resume ? QByteArray(argv[1]).toInt() : 0;
   if (!platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), platform::programFolder())) return 2;
 
   // The products of the check tests, at their time.
@@ -70,14 +79,24 @@ int main(int argc, char* argv[]) {
   gLocationSet.countyCodes = {"IAC127", "IAC169", "IAZALL"};
   OptionsForTests().dataSource = DataSource::Internet;
   SayingAlerts alerts;
+  alerts.step = argc > 2 && QByteArray(argv[2]) == "step";
   SetWarningAlerts(&alerts);
 
   WarningTransferControl inet;
+  if (resume) {
+    ReloadStoredWarnings();
+    return testing_support::Await(RunWarningCheck(inet), 60000) == CheckEnd::Finished ? 0 : 3;
+  }
   for (int round = 1; rounds == 0 || round <= rounds; ++round) {
     std::printf("round %d\n", round);
     std::fflush(stdout);
-    QDir(WarningsFolder()).removeRecursively();
-    QDir(IncomingFolder()).removeRecursively();
+    // Each folder moved away at once, then removed: a kill while the store
+    // is emptied leaves each folder whole or gone.
+    for (const QString& folder : {IncomingFolder(), WarningsFolder()}) {
+      QDir(folder + ".old").removeRecursively();
+      QDir().rename(folder, folder + ".old");
+    }
+    for (const QString& folder : {IncomingFolder(), WarningsFolder()}) QDir(folder + ".old").removeRecursively();
     if (testing_support::Await(RunWarningCheck(inet), 60000) != CheckEnd::Finished) return 3;
   }
   return 0;

@@ -760,6 +760,259 @@ TEST_F(CheckTest, NarrowedLocationsLeaveOnlyTheirRows) {
   SetWarningsView(nullptr);
 }
 
+// --- the places changed while warnings are in force --------------------------
+
+// The user's places as the location window changes them: counties added to
+// and removed from gLocationSet through the window's editor.
+class Places {
+ public:
+  explicit Places(const QString& home) : table_(CountyTable::Load(home + "/counties.ini")) {
+    gLocationSet = LocationSet{};
+  }
+  void Add(const QStringList& counties) { EXPECT_TRUE(Editor().AddCounties(counties).ok()); }
+  void Remove(const QStringList& counties) { EXPECT_TRUE(Editor().RemoveCounties(counties).ok()); }
+  void RemoveAll() { Editor().RemoveAll(); }
+
+ private:
+  LocationEditor Editor() { return LocationEditor(gLocationSet, display_, table_); }
+  CountyTable table_;
+  LocationDisplayLines display_;
+};
+
+const QStringList kThree = {"Polk,IA", "Story,IA", "Marshall,IA"};
+
+// The active rows with all they show and name, in a fixed order.
+QStringList RowTexts() {
+  QStringList rows;
+  for (const WarningRow& row : ActiveWarningList)
+    rows << QStringList({QFileInfo(row.Filename).fileName(), row.WarningType, row.Area, row.State, row.Expire,
+                         row.EnglishExpire, row.FG, row.BG, row.Codes.join(",")})
+                .join(" | ");
+  rows.sort();
+  return rows;
+}
+
+// The files of the rows and what each holds.
+std::map<QString, QByteArray> RowFiles() {
+  std::map<QString, QByteArray> files;
+  for (const WarningRow& row : ActiveWarningList) files[row.Filename] = readFile(row.Filename);
+  return files;
+}
+
+void EmptyStore() {
+  for (const QString& folder : {WarningsFolder(), IncomingFolder()}) QDir(folder).removeRecursively();
+  ActiveWarningsModel::Instance().Replace({});
+}
+
+// Polk, Story and Marshall counties chosen: Marshall's tornado warning, the
+// statement that continues it there, and the statement's cancellation for
+// Story.  Marshall taken off, its rows go; chosen again, the warning and
+// the statement are listed for it again, written with the bytes they had,
+// and alerted once for it, as new; the row of Story, chosen all along, keeps
+// its file and raises nothing.  The next start lists the same rows.
+TEST_F(CheckTest, ACountyChosenAgainGetsTheWarningsInForceForItBack) {
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  ASSERT_EQ(all.size(), 3) << all.join("\n").toStdString();
+  EXPECT_EQ(Types(), QStringList({"Tornado Warning | IA. | Marshall.", "Tornado Warning - Cancellation | IA. | Story.",
+                                  "Tornado Warning - Update | IA. | Marshall."}));
+  const std::map<QString, QByteArray> files = RowFiles();
+  QString story;
+  for (const WarningRow& row : ActiveWarningList)
+    if (row.Area == "Story.") story = row.Filename;
+  const QDateTime storyWritten = QFileInfo(story).lastModified();
+  std::map<QString, MatchedPart> first;
+  for (const MatchedPart& part : alerts.parts) first[part.file] = part;
+
+  places.Remove({"Marshall,IA"});
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(Types(), QStringList({"Tornado Warning - Cancellation | IA. | Story."}));
+  EXPECT_TRUE(alerts.parts.empty());
+
+  places.Add({"Marshall,IA"});
+  alerts.sounds.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), all);
+  EXPECT_EQ(RowFiles(), files) << "written again with the bytes they had";
+  // Alerted as the first check alerted them, for Marshall.
+  ASSERT_EQ(alerts.parts.size(), 2u);
+  for (const MatchedPart& part : alerts.parts) {
+    SCOPED_TRACE(part.file.toStdString());
+    ASSERT_EQ(first.count(part.file), 1u);
+    const MatchedPart& was = first[part.file];
+    EXPECT_EQ(part.codes, QStringList({"IAC127"}));
+    EXPECT_TRUE(part.listed);
+    for (const auto& [now, then] : {std::pair(part.archiveName, was.archiveName),
+                                    {part.label, was.label},
+                                    {part.displayName, was.displayName},
+                                    {part.englishExpire, was.englishExpire},
+                                    {part.text, was.text},
+                                    {part.partText, was.partText},
+                                    {part.office, was.office},
+                                    {part.productId, was.productId}})
+      EXPECT_EQ(now, then);
+    EXPECT_EQ(part.alarmRow, was.alarmRow);
+    EXPECT_EQ(part.part, was.part);
+    EXPECT_EQ(part.currentExpiry, was.currentExpiry);
+    EXPECT_EQ(part.partExpiry, was.partExpiry);
+  }
+  EXPECT_EQ(alerts.sounds, QStringList({gAlarmSoundFiles[kLocalGrid][1]}));
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.Status().toStdString();
+  EXPECT_EQ(QFileInfo(story).lastModified(), storyWritten) << "the row of Story keeps its file";
+
+  // Nothing is raised twice, and the next start lists the same rows.
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(alerts.parts.empty());
+  ActiveWarningsModel::Instance().Replace({});
+  ReloadStoredWarnings();
+  EXPECT_EQ(RowTexts(), all);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(alerts.parts.empty());
+  EXPECT_EQ(RowTexts(), all);
+}
+
+// Marshall County added after a check of Polk and Story: the next check
+// lists what a first check of the three counties lists, also when the
+// program was closed in between.  The tornado warning's part was dropped
+// for Story (the statement cancelled it there) and is written again for
+// Marshall and alerted; without the statement the part is listed for Story
+// already, and its row names Marshall too without raising anything again.
+TEST_F(CheckTest, ACountyAddedAfterACheckIsListedAsAFirstCheckListsIt) {
+  const struct {
+    bool statement;
+    bool restart;  // the program closed and started again before the next check
+  } cases[] = {{false, false}, {true, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.statement ? "with" : "without") + " the statement" + (c.restart ? ", restarted" : ""));
+    if (c.statement)
+      server.AddProduct("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
+    else
+      server.RemoveProduct("SVSDMXIA");
+    EmptyStore();
+    Places three(env.home());
+    three.Add(kThree);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList first = RowTexts();
+    ASSERT_FALSE(first.filter("Marshall").isEmpty());
+
+    EmptyStore();
+    Places places(env.home());
+    places.Add({"Polk,IA", "Story,IA"});
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const std::map<QString, QByteArray> files = RowFiles();
+    std::map<QString, QDateTime> written;
+    for (const auto& [file, bytes] : files) written[file] = QFileInfo(file).lastModified();
+    places.Add({"Marshall,IA"});
+    if (c.restart) {
+      ActiveWarningsModel::Instance().Replace({});
+      ReloadStoredWarnings();
+    }
+    alerts.parts.clear();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(RowTexts(), first) << RowTexts().join("\n").toStdString();
+    for (const auto& [file, when] : written) EXPECT_EQ(QFileInfo(file).lastModified(), when) << file.toStdString();
+    if (c.statement) {
+      ASSERT_EQ(alerts.parts.size(), 2u);
+      for (const MatchedPart& part : alerts.parts) EXPECT_EQ(part.codes, QStringList({"IAC127"}));
+    } else {
+      EXPECT_EQ(Types(), QStringList({"Tornado Warning | IA. | Marshall, Story."}));
+      EXPECT_TRUE(alerts.parts.empty()) << "the warning was raised for Story already";
+    }
+  }
+}
+
+// "Remove All", then the same counties again: every product in force comes
+// back, each alerted once.  Taken off and chosen again between two checks,
+// nothing changes.
+TEST_F(CheckTest, RemoveAllThenTheSameCountiesBringsBackEveryProductInForce) {
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  ASSERT_EQ(all.size(), 3);
+
+  places.RemoveAll();
+  places.Add(kThree);
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), all);
+  EXPECT_TRUE(alerts.parts.empty());
+
+  places.RemoveAll();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(ActiveWarningList.empty());
+  EXPECT_EQ(frame.Status(), "Select location(s) from the Setup/Location Setup menu");
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), all);
+  EXPECT_EQ(RowFiles(), files);
+  QStringList alerted;
+  for (const MatchedPart& part : alerts.parts) alerted << part.file;
+  alerted.sort();
+  QStringList listed;
+  for (const auto& [file, bytes] : files) listed << file;
+  EXPECT_EQ(alerted, listed) << "each once";
+}
+
+// A product whose file is stored but one of whose parts is not, as a kill
+// between them leaves it: the store's record names a product only once its
+// parts are all written.  The next start lists what it finds, and its check
+// writes the missing part with the bytes it had, lists it and alerts it
+// once.  A part that a later product of its event ended stays gone, even
+// with the whole record lost.
+TEST_F(CheckTest, APartCutShortIsWrittenByTheNextStartsCheck) {
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  QString update;
+  for (const WarningRow& row : ActiveWarningList)
+    if (row.WarningType == "Tornado Warning - Update") update = row.Filename;
+  ASSERT_TRUE(QFileInfo::exists(update));
+  QFile::remove(update);
+  const QString record = IncomingFolder() + "/warnings.matched";
+  QByteArray kept;
+  for (const QByteArray& line : readFile(record).split('\n'))
+    if (!line.contains("DMXSVS") && !line.isEmpty()) kept += line + "\n";
+  ASSERT_TRUE(kept.startsWith("codes=IAC127,IAC153,IAC169,IAZ048,IAZ049,IAZ060\r\n")) << kept.toStdString();
+  ASSERT_TRUE(writeFile(record, kept));
+
+  ActiveWarningsModel::Instance().Replace({});
+  alerts.parts.clear();
+  ReloadStoredWarnings();
+  EXPECT_EQ(RowTexts().size(), all.size() - 1);
+  EXPECT_FALSE(QFileInfo::exists(update)) << "the reload writes nothing";
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), all);
+  EXPECT_EQ(RowFiles(), files);
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  EXPECT_EQ(alerts.parts[0].file, update);
+  EXPECT_EQ(alerts.parts[0].codes, QStringList({"IAC127"}));
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.Status().toStdString();
+
+  // Story alone: the statement cancelled the warning there, and its part went.
+  EmptyStore();
+  Places story(env.home());
+  story.Add({"Story,IA"});
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(Types(), QStringList({"Tornado Warning - Cancellation | IA. | Story."}));
+  const QStringList stored = Stored();
+  QFile::remove(record);
+  ActiveWarningsModel::Instance().Replace({});
+  alerts.parts.clear();
+  ReloadStoredWarnings();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(alerts.parts.empty());
+  EXPECT_EQ(Stored(), stored);
+  EXPECT_EQ(Types(), QStringList({"Tornado Warning - Cancellation | IA. | Story."}));
+}
+
 // A disk that takes no more bytes during a check: the status line says it,
 // a message says it once for the run of failed checks, nothing of the last
 // good bundle changes and no empty file is left behind; once there is room
