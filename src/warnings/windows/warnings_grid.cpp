@@ -182,6 +182,12 @@ void InstallWarningsWindows() {
   SetCrawlerWindows(&crawlers);
   // The settings windows' tests: a crawler and a sound.
   SetTestCrawlerOpener([](const QString& caption, const QString& text) { OpenTestCrawlerWindow(caption, text); });
-  SetSoundTester([](const QString& path) { return PlayAlertSound(path); });
+  SetSoundTester([](const QString& path) {
+    if (PlayAlertSound(path)) return true;
+    if (sound->HasDevice()) return false;  // the file is at fault
+    platform::showMessage(QStringLiteral("Galecrest cannot play the sound: this computer has no audio device."),
+                          QStringLiteral("Galecrest"));
+    return true;  // said: the file is not at fault
+  });
   SetBulletinsTabHook([](BulletinsTab& tab) { new WarningsGridView(tab); });
 }
