@@ -19,7 +19,6 @@
 #include "shell/program_state.h"
 #include "warnings/alert_outputs.h"
 #include "warnings/mail_alerts.h"
-#include "warnings/print_text.h"
 #include "warnings/product_expiry.h"
 #include "warnings/warning_alerts.h"
 
@@ -48,7 +47,7 @@ QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath, Sta
   BookmarkList::Instance().SetTime(index, UtcStampToLocalDayTime(StampText(issueStamp)));
   if (bookmark.print) {
     Frame().SetStatus(QStringLiteral("Printing ") + bookmark.header + QStringLiteral("..."));
-    PrintRichText(text, 1440, 720, 1440, 720);
+    PrintAlert(text, QStringLiteral("bookmark ") + bookmark.header);
   }
   if (bookmark.save) {
     Frame().SetStatus(QStringLiteral("Archiving ") + bookmark.header + QStringLiteral("..."));

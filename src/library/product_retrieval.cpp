@@ -33,7 +33,8 @@ class NoViewer : public ProductViewer {
   void SetVersionButtonsEnabled(bool) override {}
   void SetBookmarkControlsEnabled(bool) override {}
   void SetRefreshEnabled(bool) override {}
-  void ShowCurrent(bool) override {}
+  void ShowExpiry(Stamp) override {}
+  void ShowNothingFor(const QString&) override {}
   bool Accumulate() const override { return false; }
   void ShowText(const QString&, bool) override {}
   void ShowRequest(const QString&) override {}
@@ -53,19 +54,26 @@ const QString kNoVersionOnServer = QStringLiteral("There is no version of this p
 const QString kCorrupted =
     QStringLiteral("Current version of this file is corrupted, likely due to EMWIN transmission problems.");
 
-// The steps after a failure message.
-void AfterFailure() {
+// The identifier without its version prefix.
+QString PlainId(const QString& id) {
+  static const QRegularExpression version(QStringLiteral("^[0-9]+_"));
+  return QString(id).remove(version);
+}
+
+// The steps after a failure message: nothing is shown for the identifier.
+void AfterFailure(const QString& id) {
+  Viewer().ShowNothingFor(PlainId(id));
   Frame().SetStatus(QStringLiteral("Done"));
   Viewer().SelectRequest();
   Viewer().SetRefreshEnabled(true);
 }
 
-void NoVersion(const QString& message, bool showResult) {
+void NoVersion(const QString& message, const QString& id, bool showResult) {
   if (!showResult) return;
   platform::showMessageModeless(message, kTitle, platform::MsgIcon::Exclamation);
   Viewer().SetVersionLabel(QString());
   gVersionIndex = 0;
-  AfterFailure();
+  AfterFailure(id);
 }
 
 // Writes the work file whole.
@@ -82,6 +90,8 @@ bool WriteWorkFile(const QByteArray& bytes) {
 }  // namespace
 
 ProductViewer& Viewer() { return *CurrentViewer(); }
+
+bool ProductIsCurrent(Stamp expiry) { return expiry > CurrentUtcStamp(); }
 
 void SetProductViewer(ProductViewer* viewer) {
   static NoViewer none;
@@ -146,16 +156,14 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
   RetrievalOutcome outcome = RetrievalOutcome::Failed;
   // The product on display by its plain identifier (no version prefix);
   // the bookmark check's silent retrievals leave it alone.
-  if (showResult) {
-    static const QRegularExpression version(QStringLiteral("^[0-9]+_"));
-    gLastRequest = QString(productId).remove(version) + caption;
-  }
+  if (showResult) gLastRequest = PlainId(productId) + caption;
   LibraryTransferControl& inet = ProgramLibraryTransfer();
 
   if (retrieve) {
     const std::optional<QString> checked = CheckedProductId(productId);
     if (!checked) {
-      NoVersion(Options().dataSource == DataSource::Internet ? kNoVersionOnServer : kNoVersionOnDisk, showResult);
+      NoVersion(Options().dataSource == DataSource::Internet ? kNoVersionOnServer : kNoVersionOnDisk, productId,
+                showResult);
       co_return outcome;
     }
     const QString id = *checked;
@@ -171,14 +179,14 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
         if (!bytes || !WriteWorkFile(*bytes)) {
           if (showResult) {
             platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
-            AfterFailure();
+            AfterFailure(id);
           }
           co_return outcome;
         }
         if (NormaliseProduct(LibraryWorkFile()).bad) {
           if (showResult) {
             platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
-            AfterFailure();
+            AfterFailure(id);
           }
           co_return outcome;
         }
@@ -187,7 +195,7 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
         // Always the primary product folder, whatever the warning check chose.
         url = ProductAddress(PrimaryProductFolder(), id);
       } else {
-        NoVersion(kNoVersionOnDisk, showResult);
+        NoVersion(kNoVersionOnDisk, id, showResult);
         co_return outcome;
       }
     }
@@ -214,7 +222,7 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
         }
         if (!second) {
           inet.Cancel();
-          NoVersion(kNoVersionOnServer, showResult);
+          NoVersion(kNoVersionOnServer, id, showResult);
           if (!showResult) viewer.SetRefreshEnabled(true);
           co_return outcome;
         }
@@ -225,9 +233,8 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
     if (!showResult) co_return outcome;
   }
 
-  // The display.
-  const Stamp expiry = GetProductExpiry(LibraryWorkFile()) + 10;
-  viewer.ShowCurrent(expiry > CurrentUtcStamp());
+  // The display: current while the product's expiry has not passed.
+  viewer.ShowExpiry(GetProductExpiry(LibraryWorkFile()));
   const auto work = platform::readWholeFile(LibraryWorkFile());
   viewer.ShowText(work ? QString::fromLatin1(*work) : QString(), viewer.Accumulate());
   viewer.ShowRequest(productId.size() > 8 ? productId.right(8) : productId);

@@ -11,6 +11,7 @@
 
 #include "library/download_text.h"
 #include "platform/download_result.h"
+#include "warnings/time_stamps.h"
 
 // The stored version on display: 0 the newest, -n the n-th older one.
 extern int gVersionIndex;
@@ -28,8 +29,13 @@ class ProductViewer {
   virtual void SetVersionButtonsEnabled(bool enabled) = 0;    // Previous, Next, Latest
   virtual void SetBookmarkControlsEnabled(bool enabled) = 0;  // Bookmark button and menu item
   virtual void SetRefreshEnabled(bool enabled) = 0;
-  // The indicator: current or not.
-  virtual void ShowCurrent(bool current) = 0;
+  // The indicator of the product shown, by its expiry: current while the
+  // expiry is later than now (ProductIsCurrent).  The viewer keeps it true
+  // as time passes.
+  virtual void ShowExpiry(Stamp expiry) = 0;
+  // A request for id shown nothing: the indicator goes, and a text of
+  // another product goes with it unless the viewer accumulates.
+  virtual void ShowNothingFor(const QString& id) = 0;
   virtual bool Accumulate() const = 0;
   // The viewer's text: replaced, or the new text in front of the old.
   virtual void ShowText(const QString& text, bool inFront) = 0;
@@ -40,6 +46,8 @@ class ProductViewer {
   virtual void SetVersionLabel(const QString& text) = 0;
 };
 ProductViewer& Viewer();
+// A product with that expiry is current now.
+bool ProductIsCurrent(Stamp expiry);
 void SetProductViewer(ProductViewer* viewer);
 
 // The library's transfer (Inet5), shared by every retrieval.

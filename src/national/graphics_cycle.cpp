@@ -124,6 +124,7 @@ QCoro::Task<> SPCGDL() {
     frame.SetCaption(QStringLiteral(" Galecrest   [Checking for new national graphics...%1% Done]").arg(percent));
     if (gExiting || StopRequestCount() != stopsBefore) {
       LogVerbose(tag, QString());
+      frame.RestoreCaption();
       Running() = false;
       co_return;
     }
@@ -145,7 +146,9 @@ QCoro::Task<> SPCGDL() {
     }
     if (reply.status == TransferStatus::ConnectFailed || reply.status == TransferStatus::ShortBody) {
       // The site cannot be reached: the pictures after this one would fail
-      // alike, so the cycle ends here, with the status line as it was.
+      // alike, so the cycle ends here, with the status line as it was and
+      // the caption no longer saying that it checks.
+      frame.RestoreCaption();
       LogEvent(tag, 35756,
                QStringLiteral("The picture site cannot be reached at ") + QLatin1String(p.path) + QStringLiteral(": ") +
                    platform::TransferStatusWord(reply.status));

@@ -23,9 +23,12 @@ void setQuestionHandler(QuestionHandler handler);
 bool askYesNo(const QString& text, const QString& title);
 
 // A choice among buttons: Yes/No/Cancel, or OK/Cancel.  Without a handler
-// the answer is Cancel.
+// the answer is Cancel.  NoYes asks Yes or No with No as the button that
+// Enter presses (for a question whose Yes loses something); SaveDiscardCancel
+// answers Yes for Save and No for Discard, with Cancel the button that Enter
+// presses.
 enum class Answer { Yes, No, Ok, Cancel };
-enum class Buttons { YesNoCancel, OkCancel, YesNo };
+enum class Buttons { YesNoCancel, OkCancel, YesNo, NoYes, SaveDiscardCancel };
 using ChoiceHandler = std::function<Answer(const QString& text, const QString& title, Buttons buttons, MsgIcon icon)>;
 void setChoiceHandler(ChoiceHandler handler);
 Answer askChoice(const QString& text, const QString& title, Buttons buttons, MsgIcon icon = MsgIcon::Question);

@@ -54,11 +54,18 @@ QString CrawlerCaption(const QString& displayName, const QString& englishExpire)
 
 void AlertDispatch::PlayAlertSound(const QString& soundFile) { PlayRunSound(soundFile); }
 
+// The bookmark check ends the warning check's alerts.
+QCoro::Task<> AlertDispatch::CheckBookmarks() {
+  co_await RunBookmarkCheck();
+  EndOfAlertCheck();
+}
+
 QCoro::Task<> AlertDispatch::RaiseAlerts(MatchedPart part) {
   const AlarmTable& alarms = LiveAlarmTable();
   const int row = part.alarmRow;
   if (alarms.IsOn(kLocalGrid, row, kColSave)) MediaSave(part.archiveName, part.file);
-  if (alarms.IsOn(kLocalGrid, row, kColPrint)) PrintRichText(part.text, 1440, 720, 1440, 720);
+  if (alarms.IsOn(kLocalGrid, row, kColPrint))
+    PrintAlert(part.text, part.displayName + QStringLiteral(" (") + part.file + QStringLiteral(")"));
 
   const bool mail = alarms.IsOn(kLocalGrid, row, kColEmail);
   const bool crawler = alarms.IsOn(kLocalGrid, row, kColCrawler);

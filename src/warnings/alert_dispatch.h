@@ -52,5 +52,5 @@ class AlertDispatch : public WarningAlerts {
  public:
   QCoro::Task<> RaiseAlerts(MatchedPart part) override;
   void PlayAlertSound(const QString& soundFile) override;
-  QCoro::Task<> CheckBookmarks() override { return RunBookmarkCheck(); }
+  QCoro::Task<> CheckBookmarks() override;
 };

@@ -10,8 +10,12 @@
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "warnings/print_text.h"
 
 namespace {
+
+// A printout of this check was lost and logged.
+bool gPrintoutLostThisCheck = false;
 
 SoundOutput*& CurrentOutput() {
   static SoundOutput* output = nullptr;
@@ -42,6 +46,11 @@ bool PlayAlertSound(const QString& soundPath) {
     LogEvent(QStringLiteral("PlaySound"), 1, QStringLiteral("Sound file not found: ") + soundPath);
     return false;
   }
+  if (CurrentOutput() && !CurrentOutput()->HasDevice()) {
+    LogEvent(QStringLiteral("PlaySound"), 1,
+             QStringLiteral("No audio device: the alert sound was not played: ") + soundPath);
+    return false;
+  }
   if (!CurrentOutput() || !CurrentOutput()->Play(soundPath)) {
     LogEvent(QStringLiteral("PlaySound"), 1, QStringLiteral("The sound could not be played: ") + soundPath);
     return false;
@@ -51,11 +60,26 @@ bool PlayAlertSound(const QString& soundPath) {
 
 void PlayRunSound(const QString& soundPath) {
   if (PlayAlertSound(soundPath)) return;
+  if (CurrentOutput() && !CurrentOutput()->HasDevice()) return;  // logged: the file is not at fault
   platform::showMessageModeless(
       QStringLiteral("One or more of the active audio alerts you have set is connected to an invalid audio file. "
                      "Either change that file or disable the active alert"),
       QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
 }
+
+bool PrintAlert(const QString& text, const QString& what) {
+  if (PrintRichText(text, 1440, 720, 1440, 720)) return true;
+  if (!gPrintoutLostThisCheck) {
+    gPrintoutLostThisCheck = true;
+    LogEvent(QStringLiteral("PrintAlert"), 482,
+             (PrinterAvailable() ? QStringLiteral("The printer failed: the alert printout was not printed: ")
+                                 : QStringLiteral("No printer is set up: the alert printout was not printed: ")) +
+                 what);
+  }
+  return false;
+}
+
+void EndOfAlertCheck() { gPrintoutLostThisCheck = false; }
 
 bool MediaSave(const QString& archiveName, const QString& sourceFile) {
   QString folder = gSettings ? CurrentArchivePath(*gSettings) : QString();

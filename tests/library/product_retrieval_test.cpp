@@ -45,10 +45,12 @@ class RecordingViewer : public ProductViewer {
   void SetVersionButtonsEnabled(bool on) override { calls << QStringLiteral("versions ") + (on ? "on" : "off"); }
   void SetBookmarkControlsEnabled(bool on) override { calls << QStringLiteral("bookmark ") + (on ? "on" : "off"); }
   void SetRefreshEnabled(bool on) override { calls << QStringLiteral("refresh ") + (on ? "on" : "off"); }
-  void ShowCurrent(bool isCurrent) override {
+  void ShowExpiry(Stamp expiry) override {
+    const bool isCurrent = ProductIsCurrent(expiry);
     calls << QStringLiteral("current ") + (isCurrent ? "yes" : "no");
     current = isCurrent;
   }
+  void ShowNothingFor(const QString& id) override { calls << QStringLiteral("nothing for ") + id; }
   bool Accumulate() const override { return accumulate; }
   void ShowText(const QString& shown, bool inFront) override {
     calls << QStringLiteral("text");
@@ -121,15 +123,13 @@ class RetrievalTest : public ::testing::Test {
 TEST_F(RetrievalTest, AServerProductIsShownWithItsCurrentIndicator) {
   const QByteArray tor = Fixture("TORDMX_201807192054.txt");
   server.AddDocument("TORDMXIA", tor);
-  // Valid until 21:45; shown as current up to ten minutes after that.
+  // Valid until 21:45: current before that minute, not from it on.
   const struct {
     QDateTime now;
     bool current;
   } cases[] = {
-      {Utc(2018, 7, 19, 21, 0), true},
-      {Utc(2018, 7, 19, 21, 54), true},
-      {Utc(2018, 7, 19, 21, 55), false},
-      {Utc(2018, 7, 20, 3, 0), false},
+      {Utc(2018, 7, 19, 21, 0), true},   {Utc(2018, 7, 19, 21, 44), true}, {Utc(2018, 7, 19, 21, 45), false},
+      {Utc(2018, 7, 19, 21, 47), false}, {Utc(2018, 7, 20, 3, 0), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
@@ -219,7 +219,7 @@ TEST_F(RetrievalTest, AnErrorPageIsRetriedAsAZipArchive) {
   EXPECT_EQ(messages, QStringList({kOnServer}));
   EXPECT_EQ(titles, QStringList({"Galecrest Error"}));
   EXPECT_EQ(gVersionIndex, 0);
-  EXPECT_EQ(viewer.calls, QStringList({"versions off", "label ", "select", "refresh on"}));
+  EXPECT_EQ(viewer.calls, QStringList({"versions off", "label ", "nothing for SVSDMXIA", "select", "refresh on"}));
   EXPECT_EQ(frame.statuses.last(), "Done");
   // The error page was written over the work file as an empty product.
   EXPECT_FALSE(Work().contains("Severe Weather Statement"));

@@ -35,6 +35,7 @@
 #include "shell/settings_schema.h"
 #include "shell/tasks.h"
 #include "support/ftp_test_server.h"
+#include "support/pointer.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/warning_lists.h"
@@ -267,13 +268,30 @@ TEST_F(RapidcastWindowTest, ItOpensOverTheMainWindow) {
   EXPECT_LE(std::abs(offset.y()), 25) << w.frameGeometry().y();
 }
 
+// The viewers, used by clicks on their buttons: a file that does not exist
+// yet is said so (the log by its name), an existing one goes to the
+// desktop's viewer, and only a file that no viewer takes is said to lack one.
 TEST_F(RapidcastWindowTest, ViewersAndHelp) {
   RapidcastWindow& w = Open();
-  w.cmdViewSummary->click();
-  w.cmdLog->click();
+  EXPECT_EQ(testing_support::ClickOn(w.cmdViewSummary), w.cmdViewSummary);
+  EXPECT_EQ(testing_support::ClickOn(w.cmdLog), w.cmdLog);
   EXPECT_TRUE(opened.isEmpty()) << "neither file exists yet";
+  const QString log = QDir::toNativeSeparators(env.home() + "/rapidcast.log");
   EXPECT_EQ(messages, QStringList({"Galecrest Error: A summary file does not yet exist.",
-                                   "Galecrest: Galecrest could not find a default viewer to load the log file."}));
+                                   "Galecrest: The log file " + log +
+                                       " does not exist yet. Galecrest writes it when an upload fails."}));
+  ASSERT_TRUE(testing_support::writeFile(log, "12/14/2026 12:05 PM\r\n"));
+  messages.clear();
+  testing_support::ClickOn(w.cmdLog);
+  EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(log)}));
+  EXPECT_TRUE(messages.isEmpty());
+  openerAnswers = false;
+  testing_support::ClickOn(w.cmdLog);
+  EXPECT_EQ(messages, QStringList({"Galecrest: Galecrest could not find a default viewer to load the log file."}))
+      << "the file exists: no viewer is the trouble";
+  openerAnswers = true;
+  opened.clear();
+  messages.clear();
   Generate(w);
   messages.clear();
   w.cmdViewSummary->click();

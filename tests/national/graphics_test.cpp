@@ -237,7 +237,7 @@ TEST_F(GraphicsTest, AnUnreachableSiteEndsTheCycleAMissingPictureDoesNot) {
     if (!c.complete) {
       EXPECT_TRUE(frame.statuses.isEmpty()) << "the status line stays as it was";
       EXPECT_TRUE(frame.tray.isEmpty()) << "the tray stays as it was";
-      EXPECT_NE(frame.captions.last(), "restored") << "the caption keeps the progress";
+      EXPECT_EQ(frame.captions.last(), "restored") << "the caption no longer says that it checks";
     }
   }
 }

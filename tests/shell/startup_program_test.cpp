@@ -3,7 +3,8 @@
 // main window paints before the stored warnings are reloaded, however many
 // there are; the browser engine and the graphics it needs are loaded only
 // with the first web page, and without the web window's library the page
-// goes to the desktop's browser.
+// goes to the desktop's browser.  A second start brings the running copy's
+// window to the front.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -130,6 +131,40 @@ TEST_F(StartupProgram, TheMainWindowStaysAsShownWithTheDefaultOptions) {
   ASSERT_TRUE(state) << err.toStdString();
   EXPECT_TRUE(state->contains("main window normal ")) << state->toStdString();
   EXPECT_FALSE(state->contains(" 1366x")) << "the window fills the screen: " << state->toStdString();
+  End();
+}
+
+// A second start while the program runs, its window closed to the taskbar
+// (the desktop has no tray, so the close box minimises it): the second copy
+// ends at once, showing nothing, and the running copy's window comes back
+// in front.
+TEST_F(StartupProgram, ASecondStartBringsTheRunningCopyToTheFront) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(Drive("close", "click driver: closed the main window")) << err.toStdString();
+  const std::optional<QByteArray> closed = Drive("window", "click driver: main window");
+  ASSERT_TRUE(closed) << err.toStdString();
+  ASSERT_TRUE(closed->contains("main window minimized ")) << closed->toStdString();
+
+  QProcess second;
+  QProcessEnvironment environment = program.processEnvironment();
+  environment.remove("LD_PRELOAD");
+  second.setProcessEnvironment(environment);
+  second.start(testing_support::binDir() + "/galecrest");
+  ASSERT_TRUE(second.waitForStarted());
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_FALSE(second.readAllStandardOutput().contains("Galecrest is starting")) << "the second copy ends at once";
+
+  std::optional<QByteArray> state;
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] {
+        state = Drive("window", "click driver: main window");
+        return state && state->contains("main window normal ");
+      },
+      20000))
+      << (state ? state->toStdString() : err.toStdString());
+  EXPECT_EQ(program.state(), QProcess::Running) << "the running copy goes on";
   End();
 }
 

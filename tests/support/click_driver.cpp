@@ -17,6 +17,8 @@
 //                click driver: <n> rows listed
 //   window     says the main window's state and size:
 //                click driver: main window <normal|maximized|minimized|hidden> <width>x<height>
+//   close      closes the main window as its close box does:
+//                click driver: closed the main window
 // From the start it also watches the main window and says when it first
 // painted, with the rows its warnings grid listed then:
 //   click driver: the main window painted with <n> rows listed
@@ -113,13 +115,23 @@ int ListedRows() {
 QString MainWindowState() {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->objectName() != QLatin1String("frmMain")) continue;
-    const QString state = !top->isVisible()     ? QStringLiteral("hidden")
+    const QString state = !top->isVisible()    ? QStringLiteral("hidden")
                           : top->isMinimized() ? QStringLiteral("minimized")
                           : top->isMaximized() ? QStringLiteral("maximized")
                                                : QStringLiteral("normal");
     return QStringLiteral("main window %1 %2x%3").arg(state).arg(top->width()).arg(top->height());
   }
   return QStringLiteral("no main window");
+}
+
+void CloseMainWindow() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("frmMain")) {
+      top->close();
+      Say(QStringLiteral("closed the main window"));
+      return;
+    }
+  Say(QStringLiteral("no main window"));
 }
 
 void Drive(const QString& command) {
@@ -131,6 +143,8 @@ void Drive(const QString& command) {
     Say(QStringLiteral("%1 rows listed").arg(ListedRows()));
   else if (command == QLatin1String("window"))
     Say(MainWindowState());
+  else if (command == QLatin1String("close"))
+    CloseMainWindow();
   else
     Say(QStringLiteral("unknown command ") + command);
 }

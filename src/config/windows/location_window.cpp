@@ -12,9 +12,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "platform/busy_pointer.h"
+#include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/windows/window_size.h"
 #include "shell/config_file.h"
@@ -181,44 +183,48 @@ void LocationWindow::Build() {
                   {cmdMarineRemove, "cmdMarineRemove"},
                   {cmdExit, "cmdExit"}});
 
+  // Tab goes as the eye does: each list, then the buttons beside it, then the chosen list.
+  QWidget* order[] = {optNWSState[0],
+                      optNWSState[1],
+                      cmbState,
+                      listCounties,
+                      cmdCountiesAdd,
+                      cmdCountiesRemove,
+                      cmdCountiesRemoveAll,
+                      listCountiesSelected,
+                      cmbMarine,
+                      listMarineZones,
+                      cmdMarineAdd,
+                      cmdMarineRemove,
+                      listMarineSelected,
+                      cmdExit};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
   connect(optNWSState[0], &QRadioButton::clicked, this, [this] { ChooseMode(0); });
   connect(optNWSState[1], &QRadioButton::clicked, this, [this] { ChooseMode(1); });
   connect(cmbState, &QComboBox::activated, this, [this](int entry) { ChooseStateOrOffice(entry); });
   connect(cmbMarine, &QComboBox::activated, this, [this](int area) { ChooseMarineArea(area); });
-  // A click on entry 0 chooses every entry but it ("All of ...", "Entire county warning area").
-  connect(listCounties, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (listCounties->row(item) == 0 && item->isSelected() &&
-        cmbState->currentText() != LocationStateList()[kDistrictOfColumbiaEntry]) {
-      for (int i = 1; i < listCounties->count(); ++i) listCounties->item(i)->setSelected(true);
-      item->setSelected(false);
-    }
-    cmdCountiesAdd->setEnabled(true);
+  // Entry 0 ("All of ...", "Entire county warning area") chosen by a click
+  // or by Space chooses every entry but it; the buttons follow the choice.
+  connect(listCounties, &QListWidget::itemSelectionChanged, this, [this] {
+    SelectAllForFirstEntry(listCounties, FirstCountyIsAPlace());
+    FollowSelection();
   });
-  connect(listMarineZones, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    if (listMarineZones->row(item) == 0 && item->isSelected()) {
-      for (int i = 1; i < listMarineZones->count(); ++i) listMarineZones->item(i)->setSelected(true);
-      item->setSelected(false);
-    }
-    cmdMarineAdd->setEnabled(true);
+  connect(listMarineZones, &QListWidget::itemSelectionChanged, this, [this] {
+    SelectAllForFirstEntry(listMarineZones, false);
+    FollowSelection();
   });
-  connect(listCountiesSelected, &QListWidget::itemClicked, this, [this] { cmdCountiesRemove->setEnabled(true); });
-  connect(listMarineSelected, &QListWidget::itemClicked, this, [this] { cmdMarineRemove->setEnabled(true); });
-  connect(listCounties, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    item->setSelected(true);
-    AddCounties();
-  });
-  connect(listCountiesSelected, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    item->setSelected(true);
-    RemoveCounties();
-  });
-  connect(listMarineZones, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    item->setSelected(true);
-    AddMarine();
-  });
-  connect(listMarineSelected, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    item->setSelected(true);
-    RemoveMarine();
-  });
+  connect(listCountiesSelected, &QListWidget::itemSelectionChanged, this, [this] { FollowSelection(); });
+  connect(listMarineSelected, &QListWidget::itemSelectionChanged, this, [this] { FollowSelection(); });
+  // A double click takes the entry double-clicked, whatever else is highlighted.
+  connect(listCounties, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { AddCounties(listCounties->row(item)); });
+  connect(listCountiesSelected, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { RemoveCounties(listCountiesSelected->row(item)); });
+  connect(listMarineZones, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { AddMarine(listMarineZones->row(item)); });
+  connect(listMarineSelected, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { RemoveMarine(listMarineSelected->row(item)); });
   connect(cmdCountiesAdd, &QPushButton::clicked, this, [this] { AddCounties(); });
   connect(cmdCountiesRemove, &QPushButton::clicked, this, [this] { RemoveCounties(); });
   connect(cmdCountiesRemoveAll, &QPushButton::clicked, this, [this] { RemoveAll(); });
@@ -227,8 +233,10 @@ void LocationWindow::Build() {
   connect(cmdExit, &QPushButton::clicked, this, [this] { SaveAndExit(); });
 
   auto* typeAhead = new TypeAheadMovesOnly(this);
-  for (QListWidget* l : {listCounties, listCountiesSelected, listMarineZones, listMarineSelected})
+  for (QListWidget* l : {listCounties, listCountiesSelected, listMarineZones, listMarineSelected}) {
     l->installEventFilter(typeAhead);
+    l->installEventFilter(this);  // Enter
+  }
 }
 
 // Form_Load: the marine areas, state mode, the stored marine area, the display lines of galecrest.cfg.
@@ -241,8 +249,10 @@ void LocationWindow::Load() {
   cmbMarine->setCurrentIndex(area);
   ChooseMarineArea(area);
   display_ = config_file::ReadDisplayLines(config_file::ConfigPath());
+  openedSet_ = gLocationSet;
+  openedDisplay_ = display_;
   ShowSelected();
-  for (QPushButton* b : {cmdCountiesAdd, cmdCountiesRemove, cmdMarineAdd, cmdMarineRemove}) b->setEnabled(false);
+  FollowSelection();
 }
 
 int LocationWindow::MarineArea() const { return cmbMarine->currentIndex(); }
@@ -253,6 +263,7 @@ void LocationWindow::ChooseMode(int index) {
   cmbState->addItems(index == 0 ? LocationStateList() : LocationOfficeList());
   cmbState->setCurrentIndex(-1);
   cmbState->setPlaceholderText(index == 0 ? QStringLiteral("Choose a State") : QStringLiteral("Choose a NWS Office"));
+  FollowSelection();
 }
 
 void LocationWindow::ChooseStateOrOffice(int entry) {
@@ -262,6 +273,7 @@ void LocationWindow::ChooseStateOrOffice(int entry) {
   const QString text = cmbState->itemText(entry);
   listCounties->addItems(optNWSState[0]->isChecked() ? table_.StateListing(text, entry == kDistrictOfColumbiaEntry)
                                                      : table_.OfficeListing(text));
+  FollowSelection();
 }
 
 void LocationWindow::ChooseMarineArea(int area) {
@@ -269,11 +281,20 @@ void LocationWindow::ChooseMarineArea(int area) {
   listMarineZones->clear();
   if (area >= 0 && area < cmbMarine->count())
     listMarineZones->addItems(table_.MarineListing(cmbMarine->itemText(area)));
+  FollowSelection();
 }
 
-std::vector<bool> LocationWindow::Selection(const QListWidget* list) {
+// The entries an Add or Remove takes: the highlighted ones, or the one row
+// given; row 0 of a listing that is not itself a place stands for every
+// entry after it.
+std::vector<bool> LocationWindow::Selection(const QListWidget* list, int onlyRow, bool firstIsAPlace) {
   std::vector<bool> selected(size_t(list->count()));
-  for (int i = 0; i < list->count(); ++i) selected[size_t(i)] = list->item(i)->isSelected();
+  for (int i = 0; i < list->count(); ++i)
+    selected[size_t(i)] = onlyRow < 0 ? list->item(i)->isSelected() : i == onlyRow;
+  if (!firstIsAPlace && !selected.empty() && selected[0]) {
+    std::fill(selected.begin(), selected.end(), true);
+    selected[0] = false;
+  }
   return selected;
 }
 
@@ -284,11 +305,46 @@ QStringList LocationWindow::Entries(const QListWidget* list, bool selectedOnly) 
   return out;
 }
 
+// The chosen lists anew; entries still there keep their highlight.
 void LocationWindow::ShowSelected() {
-  listCountiesSelected->clear();
-  listCountiesSelected->addItems(display_.counties);
-  listMarineSelected->clear();
-  listMarineSelected->addItems(display_.marine);
+  auto refill = [](QListWidget* list, const QStringList& lines) {
+    QStringList highlighted;
+    for (const QListWidgetItem* item : list->selectedItems()) highlighted << item->text();
+    QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(lines);
+    for (int i = 0; i < list->count(); ++i)
+      if (highlighted.contains(list->item(i)->text())) list->item(i)->setSelected(true);
+  };
+  refill(listCountiesSelected, display_.counties);
+  refill(listMarineSelected, display_.marine);
+  FollowSelection();
+}
+
+// Each Add and Remove button can be pressed while its list has entries highlighted.
+void LocationWindow::FollowSelection() {
+  const std::pair<QListWidget*, QPushButton*> pairs[] = {{listCounties, cmdCountiesAdd},
+                                                         {listCountiesSelected, cmdCountiesRemove},
+                                                         {listMarineZones, cmdMarineAdd},
+                                                         {listMarineSelected, cmdMarineRemove}};
+  for (const auto& [list, button] : pairs)
+    if (list && button) button->setEnabled(!list->selectedItems().isEmpty());
+}
+
+// Entry 0 highlighted (not a place itself) highlights every entry after it instead.
+void LocationWindow::SelectAllForFirstEntry(QListWidget* list, bool firstIsAPlace) {
+  if (selecting_ || firstIsAPlace || list->count() == 0 || !list->item(0)->isSelected()) return;
+  selecting_ = true;
+  QItemSelectionModel* model = list->selectionModel();
+  if (list->count() > 1)
+    model->select(QItemSelection(list->model()->index(1, 0), list->model()->index(list->count() - 1, 0)),
+                  QItemSelectionModel::Select);
+  model->select(list->model()->index(0, 0), QItemSelectionModel::Deselect);
+  selecting_ = false;
+}
+
+bool LocationWindow::FirstCountyIsAPlace() const {
+  return optNWSState[0]->isChecked() && cmbState->currentText() == LocationStateList()[kDistrictOfColumbiaEntry];
 }
 
 // An entry that could not be taken is named in the status line and the log.
@@ -300,77 +356,130 @@ void LocationWindow::Report(const char* what, const LocationEditor::Result& resu
   Frame().SetStatus(QStringLiteral("Location Setup: ") + text);
 }
 
-namespace {
-
-// Entry 0 ("All of ...", "Entire county warning area") stands for every other entry.
-void ExpandFirstEntry(QListWidget* list, bool firstIsAPlace) {
-  if (firstIsAPlace || list->count() == 0 || !list->item(0)->isSelected()) return;
-  for (int i = 1; i < list->count(); ++i) list->item(i)->setSelected(true);
-  list->item(0)->setSelected(false);
-}
-
-}  // namespace
-
-void LocationWindow::AddCounties() {
+void LocationWindow::AddCounties(int onlyRow) {
   platform::BusyPointer hourglass;
-  ExpandFirstEntry(listCounties, cmbState->currentText() == LocationStateList()[kDistrictOfColumbiaEntry]);
+  const std::vector<bool> taken = Selection(listCounties, onlyRow, FirstCountyIsAPlace());
   LocationEditor editor(gLocationSet, display_, table_);
-  const QStringList entries = Entries(listCounties, false);
-  const LocationEditor::Result result = editor.AddCounties(entries, Selection(listCounties), [this](int percent) {
+  const LocationEditor::Result result = editor.AddCounties(Entries(listCounties, false), taken, [this](int percent) {
     setWindowTitle(kWorkCaption + QStringLiteral("      Parsing out county codes...%1%").arg(percent));
   });
-  listCounties->clearSelection();
+  {
+    QSignalBlocker quiet(listCounties);
+    for (int i = 0; i < listCounties->count(); ++i)
+      if (taken[size_t(i)] || i == onlyRow) listCounties->item(i)->setSelected(false);
+  }
   ShowSelected();
-  cmdCountiesAdd->setEnabled(false);
   setWindowTitle(kWorkCaption);
   Report("Add", result);
 }
 
-void LocationWindow::RemoveCounties() {
+void LocationWindow::RemoveCounties(int onlyRow) {
+  const QStringList entries =
+      onlyRow < 0 ? Entries(listCountiesSelected, true) : QStringList{listCountiesSelected->item(onlyRow)->text()};
   LocationEditor editor(gLocationSet, display_, table_);
-  const LocationEditor::Result result = editor.RemoveCounties(Entries(listCountiesSelected, true));
+  const LocationEditor::Result result = editor.RemoveCounties(entries);
   ShowSelected();
-  cmdCountiesRemove->setEnabled(false);
   Report("Remove", result);
 }
 
+// Emptying every list loses the user's choice: asked first, unless the lists are empty already.
 void LocationWindow::RemoveAll() {
+  const bool holdsEntries = !display_.counties.isEmpty() || !display_.marine.isEmpty() ||
+                            !gLocationSet.offices.isEmpty() || !gLocationSet.countyCodes.isEmpty() ||
+                            !gLocationSet.marineCodes.isEmpty();
+  if (holdsEntries &&
+      platform::askChoice(QStringLiteral("Remove all counties and marine zones from your locations? Galecrest then "
+                                         "watches no place for warnings."),
+                          kCaption, platform::Buttons::NoYes, platform::MsgIcon::Question) != platform::Answer::Yes)
+    return;
   LocationEditor(gLocationSet, display_, table_).RemoveAll();
   ShowSelected();
 }
 
-void LocationWindow::AddMarine() {
+void LocationWindow::AddMarine(int onlyRow) {
   setWindowTitle(kWorkCaption);
-  ExpandFirstEntry(listMarineZones, false);
+  const std::vector<bool> taken = Selection(listMarineZones, onlyRow, false);
   LocationEditor editor(gLocationSet, display_, table_);
-  const LocationEditor::Result result =
-      editor.AddMarine(Entries(listMarineZones, false), Selection(listMarineZones), [this](int percent) {
-        setWindowTitle(kWorkCaption + QStringLiteral("      Parsing out marine codes... %1%").arg(percent));
-      });
-  listMarineZones->clearSelection();
+  const LocationEditor::Result result = editor.AddMarine(Entries(listMarineZones, false), taken, [this](int percent) {
+    setWindowTitle(kWorkCaption + QStringLiteral("      Parsing out marine codes... %1%").arg(percent));
+  });
+  {
+    QSignalBlocker quiet(listMarineZones);
+    for (int i = 0; i < listMarineZones->count(); ++i)
+      if (taken[size_t(i)] || i == onlyRow) listMarineZones->item(i)->setSelected(false);
+  }
   ShowSelected();
-  cmdMarineAdd->setEnabled(false);
   setWindowTitle(kWorkCaption);
   Report("Add", result);
 }
 
-void LocationWindow::RemoveMarine() {
+void LocationWindow::RemoveMarine(int onlyRow) {
+  const QStringList entries =
+      onlyRow < 0 ? Entries(listMarineSelected, true) : QStringList{listMarineSelected->item(onlyRow)->text()};
   LocationEditor editor(gLocationSet, display_, table_);
-  const LocationEditor::Result result = editor.RemoveMarine(Entries(listMarineSelected, true));
+  const LocationEditor::Result result = editor.RemoveMarine(entries);
   ShowSelected();
-  cmdMarineRemove->setEnabled(false);
   Report("Remove", result);
 }
 
 // WriteSettings writes galecrest.cfg with this window's lines and area, then unloads the window.
 void LocationWindow::SaveAndExit() { SaveConfiguration(settings_); }
 
-void LocationWindow::reject() { SaveAndExit(); }
+// Nothing changed since the window opened: nothing to ask.  Else Save
+// writes the choice (and unloads the window), Discard puts back the
+// locations it opened with, Cancel keeps it open.
+bool LocationWindow::MayLeave() {
+  if (gLocationSet == openedSet_ && display_ == openedDisplay_) return true;
+  switch (platform::askChoice(
+      QStringLiteral("Save the changes to your locations before this window closes?\n\nSave: Galecrest watches the "
+                     "counties and marine zones listed now.\nDiscard: Galecrest watches again the locations it watched "
+                     "when this window opened.\nCancel: the window stays open."),
+      kCaption, platform::Buttons::SaveDiscardCancel, platform::MsgIcon::Question)) {
+    case platform::Answer::Yes:
+      SaveAndExit();  // which unloads the window, unless it is closing already
+      return true;
+    case platform::Answer::No:
+      gLocationSet = openedSet_;
+      display_ = openedDisplay_;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LocationWindow::reject() {
+  if (MayLeave() && isVisible()) close();
+}
 
 void LocationWindow::closeEvent(QCloseEvent* event) {
-  // The window manager's close writes the choice first, as "Save and Exit"
-  // does (the unload that follows the save is this close).  The unload of a
-  // save, and the program's exit, which has saved already, just close.
-  if (event->spontaneous()) SaveConfiguration(settings_);
+  // The window manager's close asks as Escape does.  The unload of a save,
+  // and the program's exit, which has saved already, just close.
+  if (event->spontaneous() && gLocationWindow == this && !MayLeave()) {
+    event->ignore();
+    return;
+  }
   event->accept();
+}
+
+// Enter in a listing adds its highlighted entries; elsewhere (but on a
+// button, which takes it itself) it does nothing: no button of the window
+// answers Enter pressed in a list or a box.
+void LocationWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool LocationWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (watched == listCounties && cmdCountiesAdd->isEnabled()) AddCounties();
+      if (watched == listMarineZones && cmdMarineAdd->isEnabled()) AddMarine();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }

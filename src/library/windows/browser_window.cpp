@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -17,6 +18,7 @@
 #include "library/product_catalogue.h"
 #include "library/product_retrieval.h"
 #include "library/windows/graphics_window.h"
+#include "platform/windows/window_size.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
@@ -80,6 +82,8 @@ BrowserWindow::BrowserWindow() {
   mnuExit->setObjectName(QStringLiteral("mnuExit"));
   // The item toggles its own tick when triggered.
   connect(mnuExit, &QAction::triggered, this, [this] { close(); });
+  // Escape closes the browser, as "&Close Browser" does.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { close(); });
 
   QFont bold(QStringLiteral("Arial"), 9, QFont::Bold);
   NWSTree = new QTreeWidget;
@@ -196,6 +200,8 @@ void InstallBrowserWindows() {
   SetInternetTick(&tick);
   CommandTable::Instance().Install(Command::OpenBrowser, [](int) {
     BrowserWindow& browser = LoadedBrowser();
+    // Over the main window when it opens; where the user left it while it stays open.
+    if (!browser.isVisible()) PlaceOverMainWindow(&browser);
     browser.show();
     browser.raise();
     browser.activateWindow();

@@ -4,7 +4,8 @@
 // retrieves it (a text product onto the "Text Data" tab, a picture into a
 // picture window).  One window for the whole program, loaded on first use
 // (also hidden, by whoever reads its Internet tick) and released when it
-// closes; the tick is saved as "EMWINInternet" whenever it unloads.
+// closes; the tick is saved as "EMWINInternet" whenever it unloads.  It
+// opens over the main window, and Escape closes it.
 
 #include <QMainWindow>
 #include <QPointer>

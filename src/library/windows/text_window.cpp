@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
@@ -133,6 +134,8 @@ TextWindow::TextWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
   setCentralWidget(central);
 
   BuildMenus();
+  // Escape closes the window, as File, Close does.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &TextWindow::CloseText);
   resize(700, 520);
   ApplyEnablingRule();  // Form_Load
 }

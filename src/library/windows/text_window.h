@@ -8,8 +8,8 @@
 // national and tropical viewers, whose fetch cycles also enable and disable
 // its product items; every OpenTextWindow call opens a separate window.
 // Every window applies the same enabling rule when it is made: a product
-// item is enabled when its stored file is in the program folder.  A window
-// is deleted when it closes.
+// item is enabled when its stored file is in the program folder.  Escape
+// closes a window as File, Close does; a window is deleted when it closes.
 
 #include <QHash>
 #include <QMainWindow>

@@ -41,6 +41,10 @@ ViewerTab::ViewerTab(const TextDataTab& tab) : QObject(tab.window), tab_(tab) {
   connect(tab_.cmdLatest, &QPushButton::clicked, this, [this] { Latest(); });
   connect(tab_.cmdClear, &QPushButton::clicked, this, [this] { Clear(); });
   connect(tab_.cmdPrint, &QPushButton::clicked, this, [this] { Print(); });
+  // The box turns red within seconds of the shown product's expiry.
+  clockWatch_ = new QTimer(this);
+  clockWatch_->setInterval(5000);
+  connect(clockWatch_, &QTimer::timeout, this, [this] { ShowCurrentState(); });
   gViewerTab = this;
   SetProductViewer(this);
 }
@@ -127,8 +131,8 @@ void ViewerTab::Clear() {
   tab_.txtRequest->clear();
   tab_.txtRequest->setFocus();
   tab_.txtRequest->setCursorPosition(0);
-  tab_.CurrentBox->hide();
-  tab_.lblCurrent->hide();
+  HideCurrent();
+  shownId_.clear();
   SetVersionButtonsEnabled(false);
 }
 
@@ -149,14 +153,40 @@ void ViewerTab::SetBookmarkControlsEnabled(bool enabled) { Frame().SetCommandEna
 
 void ViewerTab::SetRefreshEnabled(bool enabled) { Frame().SetCommandEnabled(Command::RefreshProduct, enabled); }
 
-void ViewerTab::ShowCurrent(bool current) {
+void ViewerTab::ShowExpiry(Stamp expiry) {
+  shownExpiry_ = expiry;
+  ShowCurrentState();
+  tab_.CurrentBox->show();
+  tab_.lblCurrent->show();
+  clockWatch_->start();
+}
+
+void ViewerTab::ShowCurrentState() {
+  if (!shownExpiry_) return;
+  const bool current = ProductIsCurrent(*shownExpiry_);
   QPalette palette = tab_.CurrentBox->palette();
   palette.setColor(QPalette::Window, current ? QColor(0, 255, 0) : QColor(255, 0, 0));
   tab_.CurrentBox->setPalette(palette);
   tab_.lblCurrent->setText(current ? QStringLiteral("Displayed product is current")
                                    : QStringLiteral("Displayed product is not current"));
-  tab_.CurrentBox->show();
-  tab_.lblCurrent->show();
+  if (!current) clockWatch_->stop();  // an expiry that has passed stays passed
+}
+
+void ViewerTab::HideCurrent() {
+  shownExpiry_.reset();
+  clockWatch_->stop();
+  tab_.CurrentBox->hide();
+  tab_.lblCurrent->hide();
+}
+
+// The product on display stays when the request that failed was for it (an
+// older version that is missing); another identifier's failure leaves
+// nothing shown under it, save what the user keeps by "Accumulate".
+void ViewerTab::ShowNothingFor(const QString& id) {
+  if (!shownId_.isEmpty() && id.compare(shownId_, Qt::CaseInsensitive) == 0) return;
+  HideCurrent();
+  if (!Accumulate()) tab_.rtfEMWIN->clear();
+  shownId_.clear();
 }
 
 bool ViewerTab::Accumulate() const { return tab_.chkAccum->isChecked(); }
@@ -170,6 +200,7 @@ void ViewerTab::ShowText(const QString& text, bool inFront) {
 }
 
 void ViewerTab::ShowRequest(const QString& id) {
+  shownId_ = id;
   tab_.txtRequest->setText(id);
   if (tab_.window->isMinimized()) tab_.window->showNormal();
   tab_.tabs->setCurrentIndex(3);

@@ -1,9 +1,14 @@
 #pragma once
 // The "Text Data" tab's controller: the request box and its buttons, the
 // stepping through stored versions, Clear, Print, and the viewer that
-// product retrieval shows its products in.
+// product retrieval shows its products in.  The current/not-current box
+// speaks of the product shown, by its expiry and the time now: it turns red
+// when the expiry passes, and goes with a product that a request for
+// another identifier replaced with nothing.
 
 #include <QObject>
+#include <QTimer>
+#include <optional>
 
 #include "library/product_retrieval.h"
 #include "shell/windows/main_window.h"
@@ -31,7 +36,8 @@ class ViewerTab : public QObject, public ProductViewer {
   void SetVersionButtonsEnabled(bool enabled) override;
   void SetBookmarkControlsEnabled(bool enabled) override;
   void SetRefreshEnabled(bool enabled) override;
-  void ShowCurrent(bool current) override;
+  void ShowExpiry(Stamp expiry) override;
+  void ShowNothingFor(const QString& id) override;
   bool Accumulate() const override;
   void ShowText(const QString& text, bool inFront) override;
   void ShowRequest(const QString& id) override;
@@ -44,7 +50,13 @@ class ViewerTab : public QObject, public ProductViewer {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void Request(const QString& id);
   void ShowVersionLabel();
+  // The indicator as the shown product's expiry and the clock make it.
+  void ShowCurrentState();
+  void HideCurrent();
   TextDataTab tab_;
+  std::optional<Stamp> shownExpiry_;  // of the product the indicator speaks of
+  QString shownId_;                   // the identifier of the product shown
+  QTimer* clockWatch_ = nullptr;      // the indicator follows the time
 };
 
 // Installs the tab's controller when the main window is built, and the

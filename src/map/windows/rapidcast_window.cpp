@@ -452,7 +452,12 @@ QCoro::Task<> RapidcastWindow::UploadFile() {
 
 void RapidcastWindow::ViewLog() {
   const QString path = platform::programPath(QStringLiteral("rapidcast.log"));
-  if (!QFile::exists(path) || !platform::openExternal(QUrl::fromLocalFile(path)))
+  // The log is written by the first upload that fails: until then there is nothing to view.
+  if (!QFile::exists(path))
+    platform::showMessage(QStringLiteral("The log file ") + QDir::toNativeSeparators(path) +
+                              QStringLiteral(" does not exist yet. Galecrest writes it when an upload fails."),
+                          QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+  else if (!platform::openExternal(QUrl::fromLocalFile(path)))
     platform::showMessage(QStringLiteral("Galecrest could not find a default viewer to load the log file."),
                           QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
 }

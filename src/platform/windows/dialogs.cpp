@@ -40,17 +40,36 @@ void installDesktopDialogs() {
     return box.exec() == QMessageBox::Yes;
   });
   setChoiceHandler([](const QString& text, const QString& title, Buttons buttons, MsgIcon icon) {
-    const QMessageBox::StandardButtons shown = buttons == Buttons::YesNoCancel
-                                                   ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                               : buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                                           : QMessageBox::Ok | QMessageBox::Cancel;
+    QMessageBox::StandardButtons shown = QMessageBox::Ok | QMessageBox::Cancel;
+    QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+    switch (buttons) {
+      case Buttons::YesNoCancel:
+        shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+      case Buttons::YesNo:
+        shown = QMessageBox::Yes | QMessageBox::No;
+        break;
+      case Buttons::NoYes:
+        shown = QMessageBox::Yes | QMessageBox::No;
+        byDefault = QMessageBox::No;
+        break;
+      case Buttons::SaveDiscardCancel:
+        shown = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        byDefault = QMessageBox::Cancel;
+        break;
+      case Buttons::OkCancel:
+        break;
+    }
     QMessageBox box(QtIcon(icon), title, text, shown);
+    if (byDefault != QMessageBox::NoButton) box.setDefaultButton(byDefault);
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (box.exec()) {
       case QMessageBox::Yes:
+      case QMessageBox::Save:
         return Answer::Yes;
       case QMessageBox::No:
+      case QMessageBox::Discard:
         return Answer::No;
       case QMessageBox::Ok:
         return Answer::Ok;

@@ -30,6 +30,7 @@
 #include "shell/windows/first_paint.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/open_message.h"
+#include "shell/windows/running_copy.h"
 #include "shell/windows/settings_dialog.h"
 #include "shell/windows/setup_wizard.h"
 #include "shell/windows/splash.h"
@@ -102,8 +103,16 @@ class ProgramHost : public StartupHost {
     if (!QDir().mkpath(platform::programFolder())) return SingleCopy::FolderNotWritable;
     lock_ = std::make_unique<platform::FileLock>(platform::programPath(QStringLiteral("galecrest.lock")),
                                                  platform::FileLock::Wait::DontBlock);
-    if (lock_->locked()) return SingleCopy::Acquired;
-    return lock_->unavailable() ? SingleCopy::FolderNotWritable : SingleCopy::OtherCopyRunning;
+    if (lock_->locked()) {
+      // A second start will ask this copy to come to the front.
+      runningCopy_ = std::make_unique<RunningCopyListener>([this] { BringToFront(); });
+      runningCopy_->Listen();
+      return SingleCopy::Acquired;
+    }
+    if (lock_->unavailable()) return SingleCopy::FolderNotWritable;
+    // The running copy comes to the front; this one ends silently all the same.
+    AskRunningCopyToFront();
+    return SingleCopy::OtherCopyRunning;
   }
   void InstallShippedData() override { platform::installShippedData(); }
   void CreateSplash() override { splash_ = std::make_unique<SplashWindow>(); }
@@ -146,7 +155,10 @@ class ProgramHost : public StartupHost {
             programSettings_->windowMode == WindowMode::Tray};
   }
   void InitMainWindow() override { Window().InitForm(); }
-  void ShowMainWindow() override { Window().show(); }
+  void ShowMainWindow() override {
+    Window().show();
+    mainWindowShown_ = true;
+  }
   void OpenRapidcast() override { Services().publishing->OpenRapidcast(); }
   void OpenMap() override {
     Window().SetCommandEnabled(Command::OpenMap, false);
@@ -170,6 +182,15 @@ class ProgramHost : public StartupHost {
   }
 
  private:
+  // The main window once the start-up has shown it; the splash before.
+  void BringToFront() {
+    if (mainWindowShown_ && window_) {
+      window_->BringToFront();
+    } else if (splash_ && splash_->isVisible()) {
+      splash_->raise();
+      splash_->activateWindow();
+    }
+  }
   // Every other window, the most recently opened first.
   void UnloadOtherWindows() {
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -179,6 +200,8 @@ class ProgramHost : public StartupHost {
 
   CRegSettings& settings_;
   std::unique_ptr<platform::FileLock> lock_;
+  std::unique_ptr<RunningCopyListener> runningCopy_;
+  bool mainWindowShown_ = false;
   std::unique_ptr<SplashWindow> splash_;
   std::unique_ptr<ProgramSettingsForm> programSettings_;
   std::unique_ptr<MainWindow> window_;

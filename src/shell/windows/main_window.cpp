@@ -1025,6 +1025,13 @@ void MainWindow::ShowOnFirstTab() {
   activateWindow();
 }
 
+void MainWindow::BringToFront() {
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  show();
+  raise();
+  activateWindow();
+}
+
 void MainWindow::ApplyStartupMode(bool minimised, bool tray) {
   if (tray && HasTray()) {
     hide();

@@ -148,6 +148,9 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void RequestExit();
   // Shows the window in the normal state on its first tab.
   void ShowOnFirstTab();
+  // A second start of the program: the window comes back from the tray or
+  // the taskbar (maximised stays maximised), in front of the others.
+  void BringToFront();
   // Window mode at start-up: minimised, or in the tray (minimised when there is no tray).
   void ApplyStartupMode(bool minimised, bool tray);
   // The national storm reports on the "Storm Reports" tab.

@@ -113,7 +113,10 @@ frmAbout::frmAbout(QWidget* parent)
   stored.WriteProperty(QStringLiteral("ShadowSize"), QVariant::fromValue<qint16>(3));
   stored.WriteProperty(QStringLiteral("ShadowDirection"), 4);
   stored.WriteProperty(QStringLiteral("ScrollDirection"), 1);
-  stored.WriteProperty(QStringLiteral("ScrollSpeed"), 3);
+  // A pixel every 16 ms, about 60 pixels a second: each line stays on the
+  // face for two seconds, time to read it.  (At 3 ms the whole text went
+  // past in about a second.)
+  stored.WriteProperty(QStringLiteral("ScrollSpeed"), kScrollSpeed);
   stored.WriteProperty(QStringLiteral("ScrollRepeatCount"), 0.0f);
   stored.WriteProperty(QStringLiteral("TextAlign"), 1);
   stored.WriteProperty(QStringLiteral("WordWrap"), true);
@@ -133,7 +136,9 @@ void frmAbout::Form_Load() {
     move(area.left() + tkb::Div2(area.width() - size.width()), area.top() + tkb::Div2(area.height() - size.height()));
   }
   setWindowTitle(QString::fromLatin1(tkb::kAppTitle));
-  tkbTextScroll1->SetText(AboutText());
+  // Two empty lines after the text carry its last line up into the face
+  // before the pass, and with it the window, ends.
+  tkbTextScroll1->SetText(AboutText() + QStringLiteral("||"));
   tkbTextScroll1->StartScroll();
 }
 

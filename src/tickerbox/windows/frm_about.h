@@ -1,9 +1,9 @@
 #pragma once
 // frmAbout: the control's about box.  320 by 134, centred on the screen, two
 // pictures on the left and a scroller of its own that scrolls the class
-// name, the version, the maker and the library's description once; a click
-// on the window or a picture, a key press or the end of that first pass
-// closes it.
+// name, the version, the maker and the library's description once, at a
+// pace that lets them be read; a click on the window or a picture, a key
+// press or the end of that first pass closes it.
 
 #include <QDialog>
 
@@ -21,6 +21,9 @@ class TICKERBOX_EXPORT frmAbout : public QDialog {
   explicit frmAbout(QWidget* parent = nullptr);
 
   tkbTextScroll* Scroller() const { return tkbTextScroll1; }
+
+  // The scroller's pace: milliseconds per pixel.
+  static constexpr int kScrollSpeed = 16;
 
   // The scroller's text: "tkbTextScroll|v2.0.5||by|" and the maker's name one
   // word per line, then "||", the file description, "||" and the comments.

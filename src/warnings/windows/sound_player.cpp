@@ -1,8 +1,12 @@
 #include "sound_player.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QUrl>
 
 #include "shell/log.h"
+
+bool QtSoundOutput::HasDevice() const { return !QMediaDevices::audioOutputs().isEmpty(); }
 
 bool QtSoundOutput::Play(const QString& path) {
   if (!player_) {

@@ -11,6 +11,8 @@
 class QtSoundOutput : public SoundOutput {
  public:
   bool Play(const QString& path) override;
+  // The desktop has an audio output.
+  bool HasDevice() const override;
 
  private:
   // Made at the first sound, so that a program that never sounds never starts the media system.

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -67,6 +68,7 @@ WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window
   });
   connect(grid, &QTableView::clicked, this, [this] { Click(); });
   connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { DoubleClick(index); });
+  grid->installEventFilter(this);  // Enter opens the chosen row as a double click does
   // The map button takes Remove away until the grid is clicked again.
   connect(tab_.map, &QPushButton::clicked, this, [] { Frame().SetCommandEnabled(Command::RemoveWarning, false); });
   SetWarningsView(this);
@@ -119,6 +121,17 @@ void WarningsGridView::ShowStormReports(const QString& text) {
   tab_.stormReports->setPlainText(text);
 }
 
+bool WarningsGridView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tab_.grid && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && tab_.grid->currentIndex().isValid()) {
+      DoubleClick(tab_.grid->currentIndex());
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 void WarningsGridView::Click() {
   tab_.grid->viewport()->update();
   Frame().SetCommandEnabled(Command::RemoveWarning, true);
@@ -169,6 +182,12 @@ void InstallWarningsWindows() {
   SetCrawlerWindows(&crawlers);
   // The settings windows' tests: a crawler and a sound.
   SetTestCrawlerOpener([](const QString& caption, const QString& text) { OpenTestCrawlerWindow(caption, text); });
-  SetSoundTester([](const QString& path) { return PlayAlertSound(path); });
+  SetSoundTester([](const QString& path) {
+    if (PlayAlertSound(path)) return true;
+    if (sound->HasDevice()) return false;  // the file is at fault
+    platform::showMessage(QStringLiteral("Galecrest cannot play the sound: this computer has no audio device."),
+                          QStringLiteral("Galecrest"));
+    return true;  // said: the file is not at fault
+  });
   SetBulletinsTabHook([](BulletinsTab& tab) { new WarningsGridView(tab); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The warnings grid on the "Bulletins" tab: the view of ActiveWarningsModel
 // (no header row, wrapped text, rows as high as their text), the column
-// titles above it, open on double click, the Remove button, and the local
+// titles above it, open on double click or Enter, the Remove button, and the local
 // storm-report box.
 
 #include <QObject>
@@ -25,8 +25,12 @@ class WarningsGridView : public QObject, public WarningsView {
 
   // A click in the grid: Remove is ready for the chosen row.
   void Click();
-  // A double click: the row's product in a text window of its own.
+  // A double click, or Enter on the chosen row: the row's product in a text
+  // window of its own.
   void DoubleClick(const QModelIndex& index);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Rebuilt();

@@ -1,7 +1,9 @@
-// The location window under the offscreen platform, used by clicks: a state
-// listed, all of it chosen, a county removed by a double click, a marine zone
-// added, "Save and Exit"; the choice is in galecrest.cfg and comes back at
-// the next start.
+// The location window under the offscreen platform, used by clicks and by
+// the keyboard: a state listed, all of it chosen, a county removed by a
+// double click, a marine zone added, "Save and Exit"; the choice is in
+// galecrest.cfg and comes back at the next start.  The keyboard alone,
+// double clicks that take their own entry, "Remove All" and Escape, which
+// ask before they lose or write a choice.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,13 +21,16 @@
 
 #include "config/location_setup.h"
 #include "config/windows/location_window.h"
+#include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/windows/dialogs.h"
 #include "platform/windows/window_size.h"
 #include "shell/config_file.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
+#include "support/answer_box.h"
 #include "support/find_control.h"
 #include "support/pointer.h"
 #include "support/test_env.h"
@@ -71,6 +76,13 @@ QStringList Texts(const QListWidget* list) {
   return out;
 }
 
+QStringList Selected(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) out << list->item(i)->text();
+  return out;
+}
+
 class LocationWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,6 +92,15 @@ class LocationWindowTest : public ::testing::Test {
     if (LocationWindow* open = LocationWindow::Loaded()) open->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(LocationWindow::Loaded(), nullptr);
+    // The desktop's own boxes, answered by the tests as a user answers them.
+    platform::installDesktopDialogs();
+  }
+  void TearDown() override {
+    platform::setMessageHandler({});
+    platform::setQuestionHandler({});
+    platform::setChoiceHandler({});
+    platform::setModelessMessageHandler({});
+    platform::setAsyncQuestionHandler({});
   }
   testing_support::ScopedProgramEnv env;
   platform::Registry registry{env.registryPath()};
@@ -160,37 +181,282 @@ TEST_F(LocationWindowTest, AChoiceMadeByClicksIsSavedAndComesBack) {
   Unload(again);
 }
 
-// Leaving the window by Escape or by the window manager's close leaves no
-// choice in use that galecrest.cfg does not hold: the window saves as
-// "Save and Exit" does, and the next start reads the same offices.
-TEST_F(LocationWindowTest, EscapeAndTheWindowManagersCloseSaveTheChoice) {
-  for (const char* how : {"Escape", "close"}) {
+// The window by the keyboard alone: a state typed, Tab to its counties,
+// the arrow keys and Space highlight (and so enable "Add Counties"), Enter
+// adds the highlighted entries; the same in the marine half.  Enter in the
+// chosen list or the boxes removes nothing and presses no button.
+TEST_F(LocationWindowTest, TheKeyboardAloneChoosesCountiesAndZones) {
+  LocationWindow& w = LocationWindow::Instance(settings);
+  w.show();
+  w.activateWindow();
+  auto* states = Find<QComboBox>(w, "cmbState");
+  auto* counties = Find<QListWidget>(w, "listCounties");
+  auto* chosen = Find<QListWidget>(w, "listCountiesSelected");
+  auto* add = Find<QPushButton>(w, "cmdCountiesAdd");
+  states->setFocus();
+  QTest::keyClicks(states, "Iowa");
+  ASSERT_EQ(counties->item(0)->text(), "All of Iowa");
+  QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(w.focusWidget(), counties);
+  EXPECT_FALSE(add->isEnabled());
+
+  // Down to "All of Iowa" (the arrows highlight nothing), then to Adair
+  // and Adams, each highlighted by Space.
+  QTest::keyClick(counties, Qt::Key_Down);
+  EXPECT_EQ(counties->currentRow(), 0);
+  EXPECT_TRUE(Selected(counties).isEmpty());
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(counties, Qt::Key_Down);
+    QTest::keyClick(counties, Qt::Key_Space);
+  }
+  EXPECT_EQ(Selected(counties), QStringList({"Adair,IA", "Adams,IA"}));
+  EXPECT_TRUE(add->isEnabled()) << "the button follows the keyboard's highlight";
+  QTest::keyClick(counties, Qt::Key_Space);  // Adams again: off
+  QTest::keyClick(counties, Qt::Key_Up);
+  QTest::keyClick(counties, Qt::Key_Space);  // Adair: off
+  EXPECT_TRUE(Selected(counties).isEmpty());
+  EXPECT_FALSE(add->isEnabled()) << "nothing highlighted, nothing to add";
+  QTest::keyClick(counties, Qt::Key_Return);
+  EXPECT_EQ(chosen->count(), 0) << "Enter with nothing highlighted adds nothing";
+  QTest::keyClick(counties, Qt::Key_Space);
+  QTest::keyClick(counties, Qt::Key_Return);
+  EXPECT_EQ(Texts(chosen), QStringList({"Adair,IA"}));
+  EXPECT_TRUE(gLocationSet.offices.contains("KDMX"));
+  EXPECT_FALSE(add->isEnabled());
+  EXPECT_TRUE(Selected(counties).isEmpty());
+
+  // Space on "All of Iowa" highlights every county; Enter adds them all.
+  QTest::keyClick(counties, Qt::Key_Home);
+  QTest::keyClick(counties, Qt::Key_Space);
+  EXPECT_EQ(Selected(counties).size(), counties->count() - 1);
+  EXPECT_FALSE(counties->item(0)->isSelected());
+  QTest::keyClick(counties, Qt::Key_Enter);
+  EXPECT_EQ(chosen->count(), counties->count() - 1);
+
+  // Enter in the chosen list with an entry highlighted removes nothing;
+  // "Remove Counties" follows the highlight there.
+  auto* remove = Find<QPushButton>(w, "cmdCountiesRemove");
+  EXPECT_FALSE(remove->isEnabled());
+  chosen->setFocus();
+  QTest::keyClick(chosen, Qt::Key_Down);
+  QTest::keyClick(chosen, Qt::Key_Space);
+  EXPECT_TRUE(remove->isEnabled());
+  const int before = chosen->count();
+  QTest::keyClick(chosen, Qt::Key_Return);
+  EXPECT_EQ(chosen->count(), before);
+  QTest::keyClick(states, Qt::Key_Return);
+  EXPECT_EQ(chosen->count(), before);
+  EXPECT_TRUE(w.isVisible());
+
+  // The marine half: a zone highlighted by the keyboard enables "Add"; Enter adds it.
+  auto* zones = Find<QListWidget>(w, "listMarineZones");
+  auto* addMarine = Find<QPushButton>(w, "cmdMarineAdd");
+  zones->setFocus();
+  EXPECT_FALSE(addMarine->isEnabled());
+  QTest::keyClick(zones, Qt::Key_Home);
+  QTest::keyClick(zones, Qt::Key_Down);
+  QTest::keyClick(zones, Qt::Key_Space);
+  EXPECT_TRUE(addMarine->isEnabled());
+  const QString zone = zones->item(1)->text();
+  QTest::keyClick(zones, Qt::Key_Return);
+  EXPECT_EQ(Texts(Find<QListWidget>(w, "listMarineSelected")), QStringList({zone}));
+  EXPECT_FALSE(addMarine->isEnabled());
+  Unload(w);
+}
+
+// A double click adds the entry double-clicked, not also one highlighted
+// earlier and scrolled out of view; Add takes the highlighted ones.  The
+// same for Remove in the chosen list.
+TEST_F(LocationWindowTest, ADoubleClickTakesTheEntryDoubleClickedAlone) {
+  LocationWindow& w = LocationWindow::Instance(settings);
+  w.show();
+  Pick(Find<QComboBox>(w, "cmbState"), "Iowa");
+  auto* counties = Find<QListWidget>(w, "listCounties");
+  auto* chosen = Find<QListWidget>(w, "listCountiesSelected");
+  EXPECT_EQ(testing_support::ClickItem(counties, int(Texts(counties).indexOf("Benton,IA"))), counties->viewport());
+  counties->setFocus();
+  QTest::keyClicks(counties, "polk");
+  ASSERT_EQ(counties->currentItem()->text(), "Polk,IA");
+  EXPECT_EQ(testing_support::ClickItem(counties, counties->currentRow(), true), counties->viewport());
+  EXPECT_EQ(Texts(chosen), QStringList({"Polk,IA"}));
+  EXPECT_EQ(Selected(counties), QStringList({"Benton,IA"})) << "Benton stays highlighted";
+  EXPECT_TRUE(Find<QPushButton>(w, "cmdCountiesAdd")->isEnabled());
+  testing_support::ClickOn(Find<QPushButton>(w, "cmdCountiesAdd"));
+  EXPECT_EQ(Texts(chosen), QStringList({"Polk,IA", "Benton,IA"}));
+
+  // Story too; then Benton highlighted and Story double-clicked: Story alone goes.
+  testing_support::ClickItem(counties, int(Texts(counties).indexOf("Story,IA")), true);
+  ASSERT_EQ(Texts(chosen), QStringList({"Polk,IA", "Benton,IA", "Story,IA"}));
+  testing_support::ClickItem(chosen, 1);
+  EXPECT_TRUE(Find<QPushButton>(w, "cmdCountiesRemove")->isEnabled());
+  testing_support::ClickItem(chosen, 2, true);
+  EXPECT_EQ(Texts(chosen), QStringList({"Polk,IA", "Benton,IA"}));
+  EXPECT_EQ(Selected(chosen), QStringList({"Benton,IA"})) << "Benton stays highlighted";
+  EXPECT_EQ(gLocationSet.countyCodes.filter("IAC").size(), 2) << gLocationSet.countyCodes.join(",").toStdString();
+
+  // Double-clicking "All of ..." adds every entry of the listing.
+  Pick(Find<QComboBox>(w, "cmbState"), "Delaware");
+  const int delaware = counties->count() - 1;
+  testing_support::ClickItem(counties, 0, true);
+  EXPECT_EQ(chosen->count(), 2 + delaware);
+  Unload(w);
+}
+
+// "Remove All" asks before it empties lists that hold entries: No (also
+// Escape, and Enter, which presses No) keeps them, Yes empties them; with
+// nothing chosen it asks nothing.  The keyboard reaches it by Tab.
+TEST_F(LocationWindowTest, RemoveAllAsksFirst) {
+  LocationWindow& w = LocationWindow::Instance(settings);
+  w.show();
+  w.activateWindow();
+  Pick(Find<QComboBox>(w, "cmbState"), "Iowa");
+  auto* counties = Find<QListWidget>(w, "listCounties");
+  auto* chosen = Find<QListWidget>(w, "listCountiesSelected");
+  testing_support::ClickItem(counties, int(Texts(counties).indexOf("Polk,IA")), true);
+  Pick(Find<QComboBox>(w, "cmbMarine"), "Lake Erie");
+  testing_support::ClickItem(Find<QListWidget>(w, "listMarineZones"), 1, true);
+  ASSERT_EQ(chosen->count(), 1);
+  const LocationSet inUse = gLocationSet;
+  auto* removeAll = Find<QPushButton>(w, "cmdCountiesRemoveAll");
+
+  // By Tab and Enter, the way the keyboard reaches it.
+  counties->setFocus();
+  for (int i = 0; i < 10 && w.focusWidget() != removeAll; ++i) QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(w.focusWidget(), removeAll);
+  const struct {
+    const char* how;
+    std::function<void(QMessageBox&)> answer;
+  } keeps[] = {{"Enter", testing_support::PressKey(Qt::Key_Return)},
+               {"Escape", testing_support::PressKey(Qt::Key_Escape)},
+               {"No", testing_support::ClickButton("No")}};
+  for (const auto& c : keeps) {
+    SCOPED_TRACE(c.how);
+    auto box = testing_support::AnswerNextBox(c.answer);
+    QTest::keyClick(removeAll, Qt::Key_Return);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->title, "Galecrest Location Setup");
+    EXPECT_TRUE(box->text.startsWith("Remove all counties and marine zones")) << box->text.toStdString();
+    EXPECT_EQ(box->buttons, QStringList({"Yes", "No"}));
+    EXPECT_EQ(box->defaultButton, "No");
+    EXPECT_EQ(Texts(chosen), QStringList({"Polk,IA"}));
+    EXPECT_EQ(gLocationSet, inUse);
+  }
+  auto yes = testing_support::AnswerNextBox(testing_support::ClickButton("Yes"));
+  testing_support::ClickOn(removeAll);
+  ASSERT_TRUE(yes->seen);
+  EXPECT_EQ(chosen->count(), 0);
+  EXPECT_EQ(Find<QListWidget>(w, "listMarineSelected")->count(), 0);
+  EXPECT_EQ(gLocationSet, LocationSet());
+
+  // Nothing left to remove: no question (a box would hold the click until answered).
+  auto none = testing_support::AnswerNextBox(testing_support::PressKey(Qt::Key_Escape));
+  testing_support::ClickOn(removeAll);
+  EXPECT_FALSE(none->seen);
+  Unload(w);
+}
+
+// Escape (and the window manager's close) leaves at once when nothing has
+// changed; after a change it asks: Cancel keeps the window, Discard puts
+// back the locations the window opened with and writes nothing, Save
+// writes the choice that the next start reads.  An emptied set is never
+// written without the user choosing Save.
+TEST_F(LocationWindowTest, EscapeAsksBeforeItSavesOrDiscardsAChange) {
+  // The user's choice as saved before: Polk, Iowa.
+  {
     LocationWindow& w = LocationWindow::Instance(settings);
     w.show();
-    Pick(Find<QComboBox>(w, "cmbState"), "Oklahoma");
+    Pick(Find<QComboBox>(w, "cmbState"), "Iowa");
     auto* counties = Find<QListWidget>(w, "listCounties");
-    // A county of a new office in each round: Cimarron (Amarillo), then Adair (Tulsa).
-    const QString county = QString::fromLatin1(QByteArray(how) == "Escape" ? "Cimarron,OK" : "Adair,OK");
-    Click(counties, int(Texts(counties).indexOf(county)), true);
-    ASSERT_TRUE(Texts(Find<QListWidget>(w, "listCountiesSelected")).contains(county)) << how;
-    const LocationSet inUse = gLocationSet;
+    testing_support::ClickItem(counties, int(Texts(counties).indexOf("Polk,IA")), true);
+    testing_support::ClickOn(Find<QPushButton>(w, "cmdExit"));
+    ASSERT_TRUE(testing_support::WaitUntil([] { return LocationWindow::Loaded() == nullptr; }));
+  }
+  const LocationSet saved = gLocationSet;
+  ASSERT_TRUE(saved.offices.contains("KDMX"));
+  const QByteArray file = testing_support::readFile(config_file::ConfigPath());
 
-    if (QByteArray(how) == "Escape") {
-      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-      QApplication::sendEvent(counties, &escape);
-    } else {
-      // The window manager's close, as the window system delivers it to the window.
-      ASSERT_TRUE(w.windowHandle());
-      QCloseEvent close;
-      QSpontaneKeyEvent::setSpontaneous(&close);
-      QApplication::sendEvent(w.windowHandle(), &close);
+  auto escape = [](LocationWindow& w) {
+    QTest::keyClick(Find<QListWidget>(w, "listCountiesSelected"), Qt::Key_Escape);
+  };
+  auto windowManager = [](LocationWindow& w) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::sendEvent(w.windowHandle(), &close);
+  };
+  auto emptyIt = [](LocationWindow& w) {
+    auto yes = testing_support::AnswerNextBox(testing_support::ClickButton("Yes"));
+    testing_support::ClickOn(Find<QPushButton>(w, "cmdCountiesRemoveAll"));
+    ASSERT_TRUE(yes->seen);
+    ASSERT_EQ(gLocationSet, LocationSet());
+  };
+
+  // Unchanged: no question, nothing written.
+  for (auto leave :
+       {std::function<void(LocationWindow&)>(escape), std::function<void(LocationWindow&)>(windowManager)}) {
+    LocationWindow& w = LocationWindow::Instance(settings);
+    w.show();
+    auto box = testing_support::AnswerNextBox(testing_support::PressKey(Qt::Key_Escape));
+    leave(w);
+    EXPECT_TRUE(testing_support::WaitUntil([] { return LocationWindow::Loaded() == nullptr; }));
+    EXPECT_FALSE(box->seen);
+    EXPECT_EQ(testing_support::readFile(config_file::ConfigPath()), file);
+    EXPECT_EQ(gLocationSet, saved);
+  }
+
+  const struct {
+    const char* what;
+    std::function<void(LocationWindow&)> leave;
+    std::function<void(QMessageBox&)> answer;
+    bool closes;
+    bool writes;
+  } cases[] = {
+      {"Escape, then Escape in the box", escape, testing_support::PressKey(Qt::Key_Escape), false, false},
+      {"Escape, then Enter in the box", escape, testing_support::PressKey(Qt::Key_Return), false, false},
+      {"Escape, Cancel", escape, testing_support::ClickButton("Cancel"), false, false},
+      {"Escape, Discard", escape, testing_support::ClickButton("Discard"), true, false},
+      {"the window manager's close, Discard", windowManager, testing_support::ClickButton("Discard"), true, false},
+      {"the window manager's close, Cancel", windowManager, testing_support::ClickButton("Cancel"), false, false},
+      {"Escape, Save", escape, testing_support::ClickButton("Save"), true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocationWindow& w = LocationWindow::Instance(settings);
+    w.show();
+    ASSERT_EQ(Texts(Find<QListWidget>(w, "listCountiesSelected")), QStringList({"Polk,IA"}));
+    ASSERT_NO_FATAL_FAILURE(emptyIt(w));
+    auto box = testing_support::AnswerNextBox(c.answer);
+    c.leave(w);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->title, "Galecrest Location Setup");
+    EXPECT_TRUE(box->text.startsWith("Save the changes to your locations")) << box->text.toStdString();
+    EXPECT_EQ(box->buttons.size(), 3);
+    EXPECT_EQ(box->defaultButton, "Cancel");
+    if (!c.closes) {
+      EXPECT_TRUE(w.isVisible());
+      EXPECT_EQ(LocationWindow::Loaded(), &w);
+      EXPECT_EQ(gLocationSet, LocationSet()) << "the change stays in use while the window is open";
+      EXPECT_EQ(testing_support::readFile(config_file::ConfigPath()), file);
+      // Put back by hand, and leave unchanged.
+      Pick(Find<QComboBox>(w, "cmbState"), "Iowa");
+      auto* counties = Find<QListWidget>(w, "listCounties");
+      testing_support::ClickItem(counties, int(Texts(counties).indexOf("Polk,IA")), true);
+      ASSERT_EQ(gLocationSet, saved);
+      auto none = testing_support::AnswerNextBox(testing_support::PressKey(Qt::Key_Escape));
+      escape(w);
+      EXPECT_FALSE(none->seen) << "the window holds what it opened with";
     }
-    EXPECT_TRUE(testing_support::WaitUntil([] { return LocationWindow::Loaded() == nullptr; })) << how;
-    EXPECT_EQ(gLocationSet, inUse) << how;
+    EXPECT_TRUE(testing_support::WaitUntil([] { return LocationWindow::Loaded() == nullptr; }));
     config_file::StartupConfig next;
     ASSERT_EQ(config_file::ReadAtStartup(config_file::ConfigPath(), &next), config_file::ReadOutcome::Read);
-    EXPECT_EQ(next.locations, inUse) << how << ": the offices of the next check are those of the file";
-    EXPECT_TRUE(config_file::ReadDisplayLines(config_file::ConfigPath()).counties.contains(county)) << how;
+    if (c.writes) {
+      EXPECT_EQ(gLocationSet, LocationSet());
+      EXPECT_EQ(next.locations, LocationSet()) << "saved as chosen";
+      EXPECT_TRUE(config_file::ReadDisplayLines(config_file::ConfigPath()).counties.isEmpty());
+    } else {
+      EXPECT_EQ(gLocationSet, saved) << "the locations the window opened with are in use";
+      EXPECT_EQ(testing_support::readFile(config_file::ConfigPath()), file) << "nothing written";
+      EXPECT_EQ(next.locations, saved);
+    }
   }
 }
 

@@ -96,7 +96,8 @@ class RecordingViewer : public ProductViewer {
   void SetVersionButtonsEnabled(bool) override {}
   void SetBookmarkControlsEnabled(bool) override {}
   void SetRefreshEnabled(bool) override {}
-  void ShowCurrent(bool) override {}
+  void ShowExpiry(Stamp) override {}
+  void ShowNothingFor(const QString&) override {}
   bool Accumulate() const override { return false; }
   void ShowText(const QString& t, bool) override { text = t; }
   void ShowRequest(const QString&) override {}

@@ -174,6 +174,29 @@ TEST_F(BrowserTest, TheTreeTheListAndTheMenu) {
   EXPECT_TRUE(Find<QPushButton>(*window, "cmdBrowser")->isEnabled());
 }
 
+// The browser opens over the main window, not at the screen's corner, and
+// Escape closes it as "&Close Browser" does (its tick saved, the next use
+// loads it anew).
+TEST_F(BrowserTest, ItOpensOverTheMainWindowAndEscapeClosesIt) {
+  window->setGeometry(420, 160, 820, 520);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    BrowserWindow& browser = Open();
+    const QPoint offset = browser.frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 2) << browser.frameGeometry().x();
+    EXPECT_LE(std::abs(offset.y()), 25) << browser.frameGeometry().y();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    browser.mnuInternet->setChecked(round == 0);
+    QTest::keyClick(browser.NWSTree, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(BrowserIfLoaded(), nullptr) << "Escape closes the browser";
+    EXPECT_EQ(settings.GetSetting("Settings", "EMWINInternet", ""), round == 0 ? "True" : "False");
+  }
+}
+
 TEST_F(BrowserTest, TheShippedCatalogueListsAndRetrievesATextProduct) {
   BrowserWindow& b = Open();
   Click(b, Node(b, "Oklahoma", "Forecasts"));

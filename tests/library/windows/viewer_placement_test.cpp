@@ -1,5 +1,5 @@
 // Where the text and picture viewers open: over the main window, on the
-// screen; and Escape closes a picture viewer.
+// screen; and Escape closes them.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -31,11 +31,16 @@ class ViewerPlacementTest : public ::testing::Test {
   QWidget main;
 };
 
-TEST_F(ViewerPlacementTest, ViewersOpenOverTheMainWindowAndEscapeClosesAPicture) {
+TEST_F(ViewerPlacementTest, ViewersOpenOverTheMainWindowAndEscapeClosesThem) {
   QPointer<TextWindow> text = OpenTextWindow("Product", "Some text\r\n");
   ASSERT_TRUE(text);
   ExpectCentredOverMain(*text);
-  delete text;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(text));
+  text->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(text));
+  QTest::keyClick(text->findChild<QWidget*>("RichTextBox1"), Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(text.isNull()) << "Escape closes the text";
 
   QTemporaryDir dir;
   const QString picture = dir.filePath("radar.png");

@@ -1,7 +1,7 @@
 // The main window's "Text Data" tab, offscreen, over an EMWIN store of real
 // products and a real product server: the request box, stepping through the
-// stored versions, accumulating, Clear, Copy, Print, Find and the status
-// message.
+// stored versions, accumulating, Clear, Copy, Print, Find, the status
+// message, and the current/not-current box.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -21,6 +21,7 @@
 #include "library/product_retrieval.h"
 #include "library/windows/find_window.h"
 #include "library/windows/text_window.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
@@ -310,6 +311,70 @@ TEST_F(ViewerTabTest, AccumulateClearCopyPrintAndFind) {
   Find<QPushButton>(*window, "cmdPrint")->click();
   ASSERT_EQ(printer.texts.size(), 2);
   EXPECT_EQ(printer.texts[1], "") << "an empty viewer prints a blank page";
+}
+
+// The current/not-current box speaks of the product shown and of the time
+// now.  A real tornado warning from the product server (Cameron Parish,
+// valid until 22:00 UTC): green while it is valid, red within seconds once
+// the clock passes its expiry, without a new request.  An unknown
+// identifier (the server answers 404) leaves nothing under it: no text of
+// the product before, no box; with "Accumulate" the texts stay, the box goes.
+TEST_F(ViewerTabTest, TheCurrentBoxFollowsTheProductShownAndTheTime) {
+  OptionsForTests().dataSource = DataSource::Internet;
+  const QByteArray stream = Fixture("streams/warnings_20210604_21.txt");
+  const qsizetype start = stream.indexOf("WFUS54 KLCH 042130");
+  const qsizetype end = stream.indexOf("$$", start);
+  ASSERT_TRUE(start >= 0 && end > start);
+  const QByteArray tor = stream.mid(start, end + 2 - start) + "\r\r\n";
+  ASSERT_TRUE(tor.contains("LAC023-042200-"));
+  server.AddDocument("TORLCHLA", tor);
+  platform::ManualClock clock(QDateTime(QDate(2021, 6, 4), QTime(21, 50), Qt::UTC),
+                              QTimeZone(QByteArray("America/Chicago")));
+  platform::setClock(&clock);
+  struct ClockBack {
+    ~ClockBack() { platform::setClock(nullptr); }
+  } back;
+  auto* box = Find<QFrame>(*window, "CurrentBox");
+  auto* label = Find<QLabel>(*window, "lblCurrent");
+  auto green = [&] { return box->palette().color(QPalette::Window) == QColor(0, 255, 0); };
+
+  Ask("TORLCHLA");
+  ASSERT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+  EXPECT_TRUE(Shown().contains("Central Cameron Parish"));
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), "Displayed product is current");
+  EXPECT_TRUE(green());
+
+  // 22:02, two minutes past its expiry: the box turns red by itself.
+  clock.set(QDateTime(QDate(2021, 6, 4), QTime(22, 2), Qt::UTC));
+  EXPECT_TRUE(WaitUntil([&] { return label->text() == "Displayed product is not current"; }, 15000));
+  EXPECT_FALSE(green());
+  EXPECT_TRUE(Shown().contains("Central Cameron Parish")) << "the product stays on display";
+  // Asked again at that time it is not current either.
+  Ask("TORLCHLA");
+  EXPECT_EQ(label->text(), "Displayed product is not current");
+
+  // An unknown identifier: the product before does not stay under it.
+  clock.set(QDateTime(QDate(2021, 6, 4), QTime(21, 50), Qt::UTC));
+  Ask("TORLCHLA");
+  ASSERT_TRUE(green());
+  messages.clear();
+  Ask("ZZZXXXYY");
+  EXPECT_EQ(messages, QStringList({"There is no version of this product available on the server."}));
+  EXPECT_EQ(request->text(), "ZZZXXXYY");
+  EXPECT_TRUE(Shown().isEmpty()) << Shown().left(100).toStdString();
+  EXPECT_FALSE(label->isVisible());
+  EXPECT_FALSE(box->isVisible());
+
+  // Accumulating, the texts stay; the box, which spoke of one of them, goes.
+  Find<QCheckBox>(*window, "chkAccum")->setChecked(true);
+  Ask("TORLCHLA");
+  ASSERT_TRUE(label->isVisible());
+  messages.clear();
+  Ask("ZZZXXXYY");
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(Shown().contains("Central Cameron Parish"));
+  EXPECT_FALSE(label->isVisible());
 }
 
 TEST_F(ViewerTabTest, TheStatusMessageComesFromTheServer) {

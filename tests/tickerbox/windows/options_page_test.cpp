@@ -289,7 +289,7 @@ TEST(TickerboxAbout, Window) {
   EXPECT_EQ(about.pos(), QPoint(tkb::Div2(screen.width() - 320), tkb::Div2(screen.height() - 134)));
 
   tkbTextScroll* scroller = about.Scroller();
-  EXPECT_EQ(scroller->Text(), TKBTxtScrll::frmAbout::AboutText());
+  EXPECT_EQ(scroller->Text(), TKBTxtScrll::frmAbout::AboutText() + "||");
   EXPECT_TRUE(scroller->IsScrolling());
   EXPECT_EQ(scroller->ScrollDirection(), cTKBEnums::tkbVertical);
   EXPECT_EQ(scroller->TextAlign(), cTKBEnums::tkbJustifyCenter);
@@ -302,7 +302,7 @@ TEST(TickerboxAbout, Window) {
   EXPECT_EQ(scroller->ShadowSize(), 3);
   EXPECT_EQ(scroller->ShadowDirection(), cTKBEnums::tkbDropShadowSouthEast);
   EXPECT_EQ(scroller->BackColor(), 0x00C0FFFFu);
-  EXPECT_EQ(scroller->ScrollSpeed(), 3);
+  EXPECT_EQ(scroller->ScrollSpeed(), 16);
   EXPECT_EQ(scroller->ScrollRepeatCount(), 0.0f);
   // Word-wrapped to the scroller's width: "Scrolling text control" does not fit on one line.
   EXPECT_GT(scroller->TextLines().size(), 9);
@@ -348,6 +348,28 @@ TEST(TickerboxAbout, ClosesOnClickKeyOrEndOfFirstPass) {
   about.show();
   click(about.Scroller());
   EXPECT_TRUE(about.isVisible());
+}
+
+// The box stays open long enough to be read: its first pass, which closes
+// it, takes seconds, not one; and the pass carries the text's last line up
+// into the face before it ends.
+TEST(TickerboxAbout, StaysOpenLongEnoughToBeRead) {
+  TKBTxtScrll::frmAbout about;
+  about.show();
+  tkbTextScroll* scroller = about.Scroller();
+  const QStringList lines = scroller->TextLines();
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_FALSE(lines[lines.size() - 3].isEmpty());
+  EXPECT_TRUE(lines[lines.size() - 2].isEmpty() && lines.last().isEmpty());
+  int ticks = 0;
+  while (about.isVisible() && ticks < 100000) {
+    scroller->Timer1_Timer();
+    ++ticks;
+  }
+  EXPECT_FALSE(about.isVisible());
+  const int milliseconds = ticks * scroller->ScrollSpeed();
+  EXPECT_GE(milliseconds, 6000) << ticks << " ticks";
+  EXPECT_LE(milliseconds, 15000) << ticks << " ticks";
 }
 
 TEST(TickerboxAbout, AboutIsModal) {

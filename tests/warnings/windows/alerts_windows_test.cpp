@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMediaDevices>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "shell/log.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -35,6 +39,7 @@
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/windows/crawler_window.h"
+#include "warnings/windows/sound_player.h"
 #include "warnings/windows/text_printer.h"
 #include "warnings/windows/warnings_grid.h"
 
@@ -267,6 +272,41 @@ TEST_F(AlertsTest, ARealTornadoWarningRaisesEveryAlertInOrder) {
   bool viewer = false;
   for (QWidget* w : QApplication::topLevelWidgets()) viewer |= w->objectName() == "frmTEXT" && w->isVisible();
   EXPECT_TRUE(viewer);
+}
+
+// On a computer without a printer and without an audio device (as this
+// one is) a check's printouts and its sound are lost: the log says so, once
+// for each in a check, however many printouts the check had.  The sound's
+// file is not at fault, so no message says it is.
+TEST_F(AlertsTest, WithoutAPrinterOrAnAudioDeviceEachIsLoggedOncePerCheck) {
+  if (!QPrinterInfo::availablePrinters().isEmpty() || !QMediaDevices::audioOutputs().isEmpty())
+    GTEST_SKIP() << "this computer has a printer or an audio device";
+  QtSoundOutput speaker;
+  SetSoundOutput(&speaker);
+  QtTextPrinter paper;
+  SetTextPrinter(&paper);
+  LiveAlarmTable().SetTextMatrix(kLocalGrid, 3, kColPrint, "YES");  // the statement prints too
+  ASSERT_TRUE(QFileInfo(gAlarmSoundFiles[kLocalGrid][1]).isFile()) << gAlarmSoundFiles[kLocalGrid][1].toStdString();
+  auto count = [](const char* text) { return QString::fromLatin1(readFile(LogFilePath())).count(text); };
+
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 120000), CheckEnd::Finished);
+  ASSERT_GE(ActiveWarningList.size(), 2u) << "products of the check, each with a printout";
+  EXPECT_EQ(count("No printer is set up: the alert printout was not printed: "), 1)
+      << readFile(LogFilePath()).toStdString();
+  EXPECT_EQ(count("the alert printout was not printed: Tornado Warning"), 1);
+  EXPECT_EQ(count("No audio device: the alert sound was not played: "), 1);
+  EXPECT_FALSE(messages.join("\n").contains("invalid audio file")) << messages.join("\n").toStdString();
+
+  // The next check with a new warning: one line for each again.
+  QByteArray next = Fixture("TORDMX_201807192054.txt");
+  next.replace("TO.W.0043", "TO.W.0044").replace("KDMX 192054", "KDMX 192058");
+  server.AddProduct("TORDMXIA", next);
+  clock.advanceSecs(120);
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 120000), CheckEnd::Finished);
+  EXPECT_EQ(count("No printer is set up: the alert printout was not printed: "), 2);
+  EXPECT_EQ(count("No audio device: the alert sound was not played: "), 2);
+  SetTextPrinter(nullptr);
+  SetSoundOutput(nullptr);
 }
 
 // The count is the number of open alert crawlers, however they close.

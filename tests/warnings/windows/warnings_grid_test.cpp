@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -283,6 +284,32 @@ TEST_F(GridTest, ADoubleClickOpensTheProductAsPlainText) {
   emit grid->doubleClicked(grid->model()->index(0, 0));
   EXPECT_EQ(TextWindows().size(), 2);
   EXPECT_EQ(messages, QStringList({"The product you are trying to view has been deleted."}));
+}
+
+// As a user reaches a row: by the keyboard (the arrows choose it, Enter
+// opens it) or by a double click where the row is drawn; each opens one
+// window with that row's product.
+TEST_F(GridTest, EnterOnARowOpensItsTextAsADoubleClickDoes) {
+  ASSERT_EQ(Await(RunWarningCheck(engine.Inet()), 60000), CheckEnd::Finished);
+  ASSERT_GE(grid->model()->rowCount(), 2);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Home);
+  QTest::keyClick(grid, Qt::Key_Down);
+  ASSERT_EQ(grid->currentIndex().row(), 1);
+  QTest::keyClick(grid, Qt::Key_Return);
+  ASSERT_EQ(TextWindows().size(), 1);
+  EXPECT_EQ(TextWindows().first()->windowTitle(), ActiveWarningList[1].WarningType);
+  EXPECT_EQ(TextWindows().first()->findChild<QPlainTextEdit*>("RichTextBox1")->toPlainText(),
+            QString::fromLatin1(readFile(ActiveWarningList[1].Filename)).replace("\r\n", "\n"));
+  QTest::keyClick(grid, Qt::Key_Enter);  // the keypad's
+  EXPECT_EQ(TextWindows().size(), 2);
+
+  const QRect row0 = grid->visualRect(grid->model()->index(0, 2));
+  EXPECT_EQ(testing_support::ClickAt(grid->viewport(), row0.center(), true), grid->viewport());
+  ASSERT_EQ(TextWindows().size(), 3) << "one window for one double click";
+  QStringList titles;
+  for (QWidget* w : TextWindows()) titles << w->windowTitle();
+  EXPECT_TRUE(titles.contains(ActiveWarningList[0].WarningType)) << titles.join(" | ").toStdString();
 }
 
 TEST_F(GridTest, TheSummaryPrintsOnYesOnly) {
