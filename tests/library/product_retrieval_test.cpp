@@ -165,8 +165,8 @@ TEST_F(RetrievalTest, AnOutlookIntoTheNextMonthIsCurrentToItsEnd) {
   } cases[] = {
       {Utc(2018, 3, 24, 7, 30), true},
       {Utc(2018, 3, 29, 18, 0), true},
-      {Utc(2018, 4, 1, 12, 5), true},
-      {Utc(2018, 4, 1, 12, 10), false},
+      {Utc(2018, 4, 1, 11, 59), true},
+      {Utc(2018, 4, 1, 12, 0), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
