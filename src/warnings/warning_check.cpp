@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
@@ -18,10 +19,12 @@
 #include "shell/program_state.h"
 #include "shell/tasks.h"
 #include "warnings/print_text.h"
+#include "warnings/bulletin_download.h"
 #include "warnings/product_intake.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
+#include "warnings/warnings_store.h"
 
 using platform::DownloadStatus;
 using namespace std::chrono_literals;
@@ -110,6 +113,11 @@ QString LastUpdatedText(const QDateTime& local, int utcOffsetHours) {
 QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(kTaskName);
   if (!ticket) co_return CheckEnd::AlreadyRunning;
+  // The check is the only writer of the store and of Incoming/, and one
+  // runs at a time: a file written aside there now was left by a kill or a
+  // crash between its write and its rename, and goes.
+  platform::sweepAside(WarningsFolder());
+  platform::sweepAside(IncomingFolder());
   MainFrame& frame = Frame();
   auto closing = [&ticket] { return ticket->StopRequested() || (gStopRequested && gExiting); };
 

@@ -3,8 +3,8 @@
 // kills it at moments of its writes.  Its program folder is GALECREST_HOME.
 // On standard output: "round <n>" before each round empties the store and
 // "part <file name>" for each part the check alerts, after its file is
-// written.
-//   check_store_probe ROUNDS   (ROUNDS 0: until killed)
+// written.  With "keep" the first round takes the store as it finds it.
+//   check_store_probe ROUNDS [keep]   (ROUNDS 0: until killed)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +46,7 @@ QByteArray Fixture(const char* name) {
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 0;
+  const bool keep = argc > 2 && QByteArray(argv[2]) == "keep";
   if (!platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), platform::programFolder())) return 2;
 
   // The products of the check tests, at their time.
@@ -76,8 +77,10 @@ int main(int argc, char* argv[]) {
   for (int round = 1; rounds == 0 || round <= rounds; ++round) {
     std::printf("round %d\n", round);
     std::fflush(stdout);
-    QDir(WarningsFolder()).removeRecursively();
-    QDir(IncomingFolder()).removeRecursively();
+    if (!keep || round > 1) {
+      QDir(WarningsFolder()).removeRecursively();
+      QDir(IncomingFolder()).removeRecursively();
+    }
     if (testing_support::Await(RunWarningCheck(inet), 60000) != CheckEnd::Finished) return 3;
   }
   return 0;
