@@ -176,9 +176,9 @@ QStringList AlarmTable::SectionLines() const {
 bool AlarmTable::SaveAlarm(const QString& configPath, const QString& tempPath) const {
   QString why;
   auto fail = [&why] {
-    platform::showMessage(platform::saysDiskFull(why) ? config_file::DiskFullMessage()
-                                                       : config_file::WriteFailureMessage(),
-                          QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+    platform::showMessage(
+        platform::saysDiskFull(why) ? config_file::DiskFullMessage() : config_file::WriteFailureMessage(),
+        QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     return false;
   };
   auto lines = platform::readLines(configPath);

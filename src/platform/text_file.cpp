@@ -181,6 +181,25 @@ bool writeAndRename(const QString& path, const QString& tempPath, const QByteArr
 
 }  // namespace
 
+bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failed(why, QStringLiteral("cannot create ") + path);
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return failed(why, QStringLiteral("cannot write ") + path);
+    }
+    done += n;
+  }
+  if (::close(fd) != 0) return failed(why, QStringLiteral("cannot write ") + path);
+  return true;
+}
+
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,
                            bool syncFolderNow) {
   if (!writeAndRename(path, tempPath, bytes, why, true)) return false;

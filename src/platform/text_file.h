@@ -49,6 +49,11 @@ QString writeErrorText(int error);
 // Whether why, as the writers below give it, says that the disk was full.
 bool saysDiskFull(const QString& why);
 
+// Writes bytes into path in place (created, or emptied first), without
+// waiting for the disk: for work files, which a failure may leave empty or
+// cut.  False on failure, with why ("disk full" when there was no room).
+bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
 // Replaces path's contents with bytes through tempPath: the temporary file
 // is written, flushed to disk, checked and renamed over path, so that path
 // holds either its old or its new contents whole, whatever happens (a full

@@ -310,7 +310,8 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     QFile::remove(timePath);
   } else if (lastModified.size() > 20 && durable) {
     durable->replaceAfter(timePath, lastModified.toLatin1() + "\r\n");
-  } else if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, lastModified.toLatin1() + "\r\n", &why)) {
+  } else if (lastModified.size() > 20 &&
+             !platform::replaceFileAtomically(timePath, lastModified.toLatin1() + "\r\n", &why)) {
     failed(timePath);
   }
   if (!durable) platform::syncFolder(incoming);
