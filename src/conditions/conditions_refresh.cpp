@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/servers.h"
+#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
@@ -27,11 +28,12 @@ namespace {
 
 const QString kTag = QStringLiteral("CurrCond");
 
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
+// Writes a file whole: aside, then renamed into place, so that a failed
+// write (a full disk) leaves the old file and no empty or cut one; why says
+// what failed.
+bool WriteBytes(const QString& path, const QByteArray& bytes, QString* why) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(bytes) == bytes.size();
+  return platform::replaceFileAtomically(path, bytes, why);
 }
 
 // The store's file of the product, whatever the case of its name.
@@ -81,7 +83,8 @@ QString BackupRoundupUrl(const QString& productId) {
          QString::fromLatin1(QUrl::toPercentEncoding(productId)) + QStringLiteral(".TXT");
 }
 
-QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url) {
+QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, QString* writeFailure) {
+  if (writeFailure) writeFailure->clear();
   inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = gRequestTimeout > 0 ? gRequestTimeout : 60;
@@ -116,8 +119,10 @@ QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url) {
   const bool empty = text.isEmpty();
   text.replace("\r", "");
   text.replace("\n", "\r\n");
-  if (!WriteBytes(RoundupWorkFile(), text)) {
-    LogEvent(QStringLiteral("SWRDL"), 75, QStringLiteral("Path/File access error: ") + RoundupWorkFile());
+  QString why;
+  if (!WriteBytes(RoundupWorkFile(), text, &why)) {
+    LogEvent(QStringLiteral("SWRDL"), 75, QStringLiteral("Path/File access error: ") + why);
+    if (writeFailure) *writeFailure = why;
     co_return QStringLiteral("error");
   }
   co_return empty ? QStringLiteral("error") : QString();
@@ -166,7 +171,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   Frame().SetStatus(QStringLiteral("Retrieving Current Conditions For ") + location + QStringLiteral("..."));
 
   bool retry = false;
-  QString result, url;
+  QString result, url, writeFailure;
   enum class Step { Download, StampCheck, Freshness };
   Step step = Step::Download;
   bool productBad = false;
@@ -198,7 +203,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   End end = End::Failure;
   for (;;) {
     if (step == Step::Download) {
-      result = co_await SWRDownload(inet_, url);
+      result = co_await SWRDownload(inet_, url, &writeFailure);
       inet_.Cancel();
       if (ticket->StopRequested()) {
         end = End::Failure;
@@ -250,7 +255,10 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     if (!work.open(QIODevice::ReadOnly)) break;
     const QByteArray bytes = work.readAll();
     work.close();
-    if (!WriteBytes(copy, bytes)) break;
+    if (!WriteBytes(copy, bytes, &writeFailure)) {
+      LogEvent(QStringLiteral("CurrCond"), 75, QStringLiteral("Path/File access error: ") + writeFailure);
+      break;
+    }
     static RoundupObservation obs;
     obs.picture = panel.imgWxGraphic;
     DecodeRoundupLine(QString::fromLatin1(bytes),
@@ -287,7 +295,9 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     panel.summary = location + QStringLiteral(": No Report Available");
     Frame().SetStatus(QStringLiteral("Current Conditions unavailable."));
   } else if (end == End::Failure) {
-    if (result == QLatin1String("timeout"))
+    if (!writeFailure.isEmpty())
+      Frame().SetStatus(QStringLiteral("Unable to write to disk: ") + writeFailure);
+    else if (result == QLatin1String("timeout"))
       Frame().SetStatus(QStringLiteral("Request for current conditions timed out."));
     else if (result == QLatin1String("error"))
       Frame().SetStatus(QStringLiteral("Conditions for ") + location + QStringLiteral(" currently unavailable."));

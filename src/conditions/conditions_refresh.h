@@ -42,8 +42,9 @@ QString BackupRoundupUrl(const QString& productId);
 
 // SWRDownload: fetches url into the work file (CR LF line ends).  "" on
 // success, else "NoNet", "error" (an error status, an empty reply, one
-// holding " proxy " or " 404", a failed transfer) or "timeout".
-QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url);
+// holding " proxy " or " 404", a failed transfer, a work file that cannot
+// be written: then writeFailure, when given, says why) or "timeout".
+QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, QString* writeFailure = nullptr);
 
 class ConditionsRefresh {
  public:

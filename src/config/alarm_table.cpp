@@ -174,9 +174,11 @@ QStringList AlarmTable::SectionLines() const {
 }
 
 bool AlarmTable::SaveAlarm(const QString& configPath, const QString& tempPath) const {
-  auto fail = [] {
-    platform::showMessage(config_file::WriteFailureMessage(), QStringLiteral("Galecrest Error"),
-                          platform::MsgIcon::Critical);
+  QString why;
+  auto fail = [&why] {
+    platform::showMessage(
+        platform::saysDiskFull(why) ? config_file::DiskFullMessage() : config_file::WriteFailureMessage(),
+        QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
     return false;
   };
   auto lines = platform::readLines(configPath);
@@ -188,7 +190,7 @@ bool AlarmTable::SaveAlarm(const QString& configPath, const QString& tempPath) c
   QStringList out;
   out << kSectionLine << SectionLines() << config_file::kCountiesSelected;
   out << lines->mid(i + 1);
-  if (!platform::replaceFileAtomically(configPath, tempPath, platform::joinLines(out))) return fail();
+  if (!platform::replaceFileAtomically(configPath, tempPath, platform::joinLines(out), &why)) return fail();
   return true;
 }
 

@@ -129,6 +129,21 @@ void ProductStore::Failed(const QString& what, const QString& name) {
   LogEvent(QStringLiteral("EMWIN Store"), 75, what + QStringLiteral("\r\nFilename: ") + name);
 }
 
+void ProductStore::NotStoredFor(const QString& name, const QString& date, int error) {
+  Failed(platform::isDiskFull(error) ? QStringLiteral("The product cannot be stored: disk full")
+                                     : QStringLiteral("The product cannot be stored"),
+         name);
+  NotStored(name, date);
+}
+
+void ProductStore::Sweep(const QString& staging) {
+  if (swept_.contains(staging)) return;
+  swept_.insert(staging);
+  // Files of this store are staged only within a batch, and none is yet:
+  // what the folder holds was left by a kill or a crash.
+  Empty(staging);
+}
+
 void ProductStore::EndBatch() {
   if (batchDepth_ > 0 && --batchDepth_ > 0) return;
   Commit();
@@ -209,10 +224,10 @@ void ProductStore::Complete(const QString& name, const QString& date, QByteArray
   }
   // Text is kept without NUL bytes.
   if (text) data.replace('\0', QByteArray());
-  const QString staged = Stage(folder, name, data, true, date);
+  int error = 0;
+  const QString staged = Stage(folder, name, data, true, date, QString(), &error);
   if (staged.isEmpty()) {
-    Failed(QStringLiteral("The product cannot be stored"), name);
-    NotStored(name, date);
+    NotStoredFor(name, date, error);
     return;
   }
   if (!IsArchive(name)) return;
@@ -223,16 +238,29 @@ void ProductStore::Complete(const QString& name, const QString& date, QByteArray
 // the text's name: the text is unpacked, never the zip stored as text.
 void ProductStore::CompleteZippedText(const QString& name, const QString& date, const QByteArray& data,
                                       const QString& folder) {
+  Sweep(StagingFolder(folder));
   const QString archive = StagingFolder(folder) + name + QStringLiteral(".zip");
-  QFile file(archive);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  const QByteArray archiveName = QFile::encodeName(archive);
+  int fd = ::open(archiveName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     QDir().mkpath(StagingFolder(folder));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    fd = ::open(archiveName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
-  const bool written = file.isOpen() && file.write(data) == data.size();
-  file.close();
-  const auto members = written ? Unpack(archive, folder, name) : QList<std::pair<QString, QByteArray>>();
+  bool written = fd >= 0 && WriteAll(fd, data);
+  int error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  bool diskFull = false;
+  const auto members = written ? Unpack(archive, folder, name, &diskFull) : QList<std::pair<QString, QByteArray>>();
   QFile::remove(archive);
+  // A zip that could not be written or unpacked for want of space says so:
+  // it is no zip without its text.
+  if (!written || diskFull) {
+    NotStoredFor(name, date, diskFull ? ENOSPC : error);
+    return;
+  }
   QByteArray own;
   bool found = false;
   for (const auto& [member, bytes] : members) {
@@ -250,17 +278,15 @@ void ProductStore::CompleteZippedText(const QString& name, const QString& date, 
     return;
   }
   own.replace('\0', QByteArray());
-  if (Stage(folder, name, own, true, date).isEmpty()) {
-    Failed(QStringLiteral("The product cannot be stored"), name);
-    NotStored(name, date);
-  }
+  if (Stage(folder, name, own, true, date, QString(), &error).isEmpty()) NotStoredFor(name, date, error);
 }
 
 QString ProductStore::Stage(const QString& folder, const QString& name, const QByteArray& bytes, bool versioned,
-                            const QString& date, const QString& archive) {
+                            const QString& date, const QString& archive, int* error) {
   if (staged_.size() >= kMaxStaged) Commit();
   const QString path = folder + name;
   const QString staging = StagingFolder(folder);
+  Sweep(staging);
   // A place staged again in the same batch (a product sent twice): each
   // file of its own, put in place in turn.
   const int again = stagedPaths_.value(path);
@@ -270,11 +296,15 @@ QString ProductStore::Stage(const QString& folder, const QString& name, const QB
   if (fd < 0) {
     QDir().mkpath(staging);
     fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return QString();
+    if (fd < 0) {
+      if (error) *error = errno;
+      return QString();
+    }
   }
   struct stat old {};
   if (::stat(QFile::encodeName(path).constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep its mode
   if (!WriteAll(fd, bytes)) {
+    if (error) *error = errno;
     ::close(fd);
     ::unlink(tempName.constData());
     return QString();
@@ -285,7 +315,7 @@ QString ProductStore::Stage(const QString& folder, const QString& name, const QB
 }
 
 QList<std::pair<QString, QByteArray>> ProductStore::Unpack(const QString& path, const QString& folder,
-                                                           const QString& name) {
+                                                           const QString& name, bool* diskFull) {
   // The working folder is emptied before and after, and kept.
   const QString work = folder + QStringLiteral("compress/");
   Empty(work);
@@ -297,6 +327,7 @@ QList<std::pair<QString, QByteArray>> ProductStore::Unpack(const QString& path, 
   unzip.SetZipFileName(path);
   unzip.SetExtractDir(work);
   const int32_t result = unzip.Unzip(QString(), QString());
+  if (diskFull) *diskFull = result == unzip_result::DiskFull;
   if (result != 0)
     LogEvent(QStringLiteral("EMWIN Unzip"), result,
              CGUnzipFiles::GetLastMessage() + QStringLiteral("\r\nCould not unzip: ") + name);
@@ -321,8 +352,11 @@ void ProductStore::StageMember(const QString& folder, const QString& member, con
   const bool text = member.endsWith(QLatin1String(".TXT")) || member.endsWith(QLatin1String(".HTM"));
   QString target = (text ? Options().emwinTextDir : folder);
   if (!target.endsWith(QLatin1Char('/')) && !target.endsWith(QLatin1Char('\\'))) target += QLatin1Char('/');
-  if (Stage(target, member, bytes, false, QString(), archive).isEmpty())
-    LogEvent(QStringLiteral("EMWIN Unzip"), 75, QStringLiteral("Could not unzip: ") + archive);
+  int error = 0;
+  if (Stage(target, member, bytes, false, QString(), archive, &error).isEmpty())
+    LogEvent(QStringLiteral("EMWIN Unzip"), 75,
+             QStringLiteral("Could not unzip: ") + archive +
+                 (platform::isDiskFull(error) ? QStringLiteral(": disk full") : QString()));
 }
 
 void ProductStore::Commit() {
@@ -330,11 +364,13 @@ void ProductStore::Commit() {
   // The data of every staged file to the disk: its writing started for
   // all of them, then waited for, so that the disk takes them together.
   for (const Staged& s : staged_) ::sync_file_range(s.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  std::vector<char> synced;
-  synced.reserve(staged_.size());
+  std::vector<int> errors;  // 0: on the disk
+  errors.reserve(staged_.size());
   for (const Staged& s : staged_) {
     const bool flushed = ::fdatasync(s.fd) == 0;
-    synced.push_back(::close(s.fd) == 0 && flushed);
+    int error = flushed ? 0 : errno;
+    if (::close(s.fd) != 0 && error == 0) error = errno;
+    errors.push_back(error);
   }
   // Into place, in the order completed: a file replaced by a rename holds
   // its old contents or its new ones, whole.
@@ -343,15 +379,16 @@ void ProductStore::Commit() {
   for (size_t i = 0; i < staged_.size(); ++i) {
     const Staged& s = staged_[i];
     const QByteArray temp = QFile::encodeName(s.temp);
-    const bool placed = synced[i] && (!s.versioned || Version(s.folder, s.name)) &&
+    const bool placed = errors[i] == 0 && (!s.versioned || Version(s.folder, s.name)) &&
                         ::rename(temp.constData(), QFile::encodeName(s.folder + s.name).constData()) == 0;
     if (!placed) {
       ::unlink(temp.constData());
       if (s.versioned) {
-        Failed(QStringLiteral("The product cannot be stored"), s.name);
-        NotStored(s.name, s.date);
+        NotStoredFor(s.name, s.date, errors[i]);
       } else {
-        LogEvent(QStringLiteral("EMWIN Unzip"), 75, QStringLiteral("Could not unzip: ") + s.archive);
+        LogEvent(QStringLiteral("EMWIN Unzip"), 75,
+                 QStringLiteral("Could not unzip: ") + s.archive +
+                     (platform::isDiskFull(errors[i]) ? QStringLiteral(": disk full") : QString()));
       }
       continue;
     }

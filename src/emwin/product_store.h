@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -77,14 +78,22 @@ class ProductStore {
   void CompleteZippedText(const QString& name, const QString& date, const QByteArray& data, const QString& folder);
   // The assembly of a product that could not be stored: a repeat may store it.
   void NotStored(const QString& name, const QString& date);
+  // The same, logged with why (error: the system's error number, or 0).
+  void NotStoredFor(const QString& name, const QString& date, int error);
+  // A staging folder emptied of what a kill left there, once per store
+  // before its first use.
+  void Sweep(const QString& staging);
   // Writes bytes for folder + name into the staging folder and gives where
-  // (empty when they could not be written).  A product (versioned) is
-  // reported under its name once in place, a member of archive is not.
+  // (empty when they could not be written, with the system's error number
+  // in error).  A product (versioned) is reported under its name once in
+  // place, a member of archive is not.
   QString Stage(const QString& folder, const QString& name, const QByteArray& bytes, bool versioned,
-                const QString& date = QString(), const QString& archive = QString());
+                const QString& date = QString(), const QString& archive = QString(), int* error = nullptr);
   // The archive at path unpacked in folder's compress/ working folder: the
-  // members' upper-cased names and bytes, by name.
-  QList<std::pair<QString, QByteArray>> Unpack(const QString& path, const QString& folder, const QString& name);
+  // members' upper-cased names and bytes, by name; diskFull tells whether
+  // the unpacking ran out of space.
+  QList<std::pair<QString, QByteArray>> Unpack(const QString& path, const QString& folder, const QString& name,
+                                               bool* diskFull = nullptr);
   // A member placed as unpacked members are: text into the text folder, the
   // rest beside the archive.
   void StageMember(const QString& folder, const QString& member, const QByteArray& bytes, const QString& archive);
@@ -100,6 +109,7 @@ class ProductStore {
   QHash<QString, Assembly> assemblies_;
   std::vector<Staged> staged_;
   QHash<QString, int> stagedPaths_;  // how many times each place is staged
+  QSet<QString> swept_;              // the staging folders swept
   // Part maps changed since the last commit: name -> line (null: removed).
   QHash<QString, QString> maps_;
 };

@@ -136,9 +136,7 @@ bool BookmarkList::Save() const {
   QStringList lines;
   for (const Bookmark& b : items_) lines << b.Line();
   QString why;
-  if (platform::replaceFileAtomically(FilePath(), FilePath() + QStringLiteral(".tmp"), platform::joinLines(lines),
-                                      &why))
-    return true;
+  if (platform::replaceFileAtomically(FilePath(), platform::joinLines(lines), &why)) return true;
   LogEvent(QStringLiteral("Bookmarks"), 1, QStringLiteral("bookmarks.ini could not be written: ") + why);
   return false;
 }

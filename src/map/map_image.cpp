@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 
 namespace map {
 
@@ -64,9 +65,10 @@ bool ConvertCapture(const QString& bitmapPath, const QString& imagePath, ImageFo
   dib24.dib = FreeImage_ConvertTo24Bits(dib.dib);
   if (!dib24.dib) return fail(QStringLiteral("The image library cannot convert the picture."));
 
-  // A scratch name that the uploader's "galecrest_wwa.*" does not match.
+  // Written aside, under a hidden name that the uploader's "galecrest_wwa.*"
+  // does not match.
   const QFileInfo target(imagePath);
-  const QString scratch = target.absolutePath() + QStringLiteral("/wwa_image.tmp");
+  const QString scratch = platform::asidePath(imagePath);
   QFile::remove(scratch);
   const QByteArray scratchName = QFile::encodeName(scratch);
   const bool saved = format == ImageFormat::Jpeg

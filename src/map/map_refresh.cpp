@@ -39,10 +39,7 @@ QString StoredStamp() {
 
 bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  const QString scratch = path + QStringLiteral(".new");
-  if (platform::replaceFileAtomically(path, scratch, bytes, why)) return true;
-  QFile::remove(scratch);
-  return false;
+  return platform::replaceFileAtomically(path, bytes, why);
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ QByteArray ReadProductFile(const QString& path) {
 }
 
 void WriteWhole(const QString& path, const QByteArray& bytes) {
-  const QString part = path + QStringLiteral(".part");
-  if (!platform::replaceFileAtomically(path, part, bytes)) {
-    QFile::remove(part);
+  QString why;
+  if (!platform::replaceFileAtomically(path, bytes, &why)) {
+    if (platform::saysDiskFull(why)) throw RapidcastFault{kDiskFull, QStringLiteral("Disk full")};
     throw RapidcastFault{kPathFileAccess, QStringLiteral("Path/File access error")};
   }
 }

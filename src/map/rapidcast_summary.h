@@ -33,6 +33,7 @@ struct RapidcastFault {
 // The failures GenSum raises itself.
 inline constexpr int kFileNotFound = 53;    // "File not found": a listed product file is missing
 inline constexpr int kPathFileAccess = 75;  // "Path/File access error": a file that cannot be read or written
+inline constexpr int kDiskFull = 61;        // "Disk full": a file that cannot be written for want of space
 
 // What the Rapidcast window does for GenSum.
 class RapidcastView {

@@ -22,13 +22,10 @@ DownloadTimeouts& Timeouts() {
 
 void UseProxy(CycleTransfer& inet) { inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort); }
 
-bool WriteFile(const QString& path, const QByteArray& bytes) {
+// A failed write (a full disk) is found and said: why tells what failed.
+bool WriteFile(const QString& path, const QByteArray& bytes, QString* why) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool written = file.write(bytes) == bytes.size();
-  file.close();
-  return written;
+  return platform::writeFileInPlace(path, bytes, why);
 }
 
 }  // namespace
@@ -64,8 +61,9 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
       co_return QStringLiteral("timeout");
   }
   QFile::remove(bundle);
-  if (!WriteFile(bundle, reply.body)) {
-    LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + bundle);
+  QString why;
+  if (!WriteFile(bundle, reply.body, &why)) {
+    LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
     co_return QStringLiteral("error");
   }
   inet.Cancel();
@@ -73,8 +71,8 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
   const std::optional<BundleMembers> members = ReadBundle(reply.body);
   if (!members) co_return QStringLiteral("corrupted");
   for (const auto& [name, bytes] : *members) {
-    if (!WriteFile(IncomingFolder() + QLatin1Char('/') + name, bytes)) {
-      LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + name);
+    if (!WriteFile(IncomingFolder() + QLatin1Char('/') + name, bytes, &why)) {
+      LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
       co_return QStringLiteral("error");
     }
   }
@@ -114,9 +112,10 @@ QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString ur
   if (!result.isEmpty()) text.clear();
   text.replace("\r", "");
   text.replace("\n", "\r\n");
-  if (!WriteFile(CycleWorkFile(group), text)) {
+  QString why;
+  if (!WriteFile(CycleWorkFile(group), text, &why)) {
     LogEvent(national ? QStringLiteral("DLSPC") : QStringLiteral("DLTPC"), 75,
-             QStringLiteral("Path/File access error: ") + CycleWorkFile(group));
+             QStringLiteral("Path/File access error: ") + why);
     co_return QStringLiteral("error");
   }
   co_return result;

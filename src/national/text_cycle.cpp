@@ -174,7 +174,7 @@ void TextCycles::KeepStoredNames(Group group) {
   const QString path = StoredListPath(group);
   QDir().mkpath(QFileInfo(path).absolutePath());
   QString why;
-  if (!platform::replaceFileAtomically(path, path + QStringLiteral(".part"), platform::joinLines(names), &why))
+  if (!platform::replaceFileAtomically(path, platform::joinLines(names), &why))
     LogEvent(QLatin1String(group == Group::National ? kNational.tag : kTropical.tag), 75,
              QStringLiteral("The list of stored products cannot be written: ") + why);
 }

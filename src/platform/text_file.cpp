@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -115,11 +116,39 @@ bool writeAllAndSync(int fd, const QByteArray& bytes, bool wait = true) {
 }
 
 bool failed(QString* why, const QString& what) {
-  if (why) *why = what + QStringLiteral(": ") + QString::fromLocal8Bit(::strerror(errno));
+  if (why) *why = what + QStringLiteral(": ") + writeErrorText(errno);
   return false;
 }
 
 }  // namespace
+
+QString asidePath(const QString& path) {
+  const QFileInfo info(path);
+  return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+}
+
+bool isAsideName(const QString& fileName) {
+  return fileName.size() > 6 && fileName.startsWith(QLatin1Char('.')) && fileName.endsWith(QLatin1String(".part"));
+}
+
+int sweepAside(const QString& folder) {
+  const QDir dir(folder);
+  int swept = 0;
+  for (const QFileInfo& entry :
+       dir.entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (isAsideName(entry.fileName()) && (entry.isFile() || entry.isSymLink()) && QFile::remove(entry.filePath()))
+      ++swept;
+  return swept;
+}
+
+bool isDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+QString writeErrorText(int error) {
+  if (isDiskFull(error)) return QStringLiteral("disk full");
+  return QString::fromLocal8Bit(::strerror(error));
+}
+
+bool saysDiskFull(const QString& why) { return why.endsWith(QLatin1String(": disk full")); }
 
 void syncFolder(const QString& folder) {
   int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -152,6 +181,25 @@ bool writeAndRename(const QString& path, const QString& tempPath, const QByteArr
 
 }  // namespace
 
+bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failed(why, QStringLiteral("cannot create ") + path);
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return failed(why, QStringLiteral("cannot write ") + path);
+    }
+    done += n;
+  }
+  if (::close(fd) != 0) return failed(why, QStringLiteral("cannot write ") + path);
+  return true;
+}
+
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,
                            bool syncFolderNow) {
   if (!writeAndRename(path, tempPath, bytes, why, true)) return false;
@@ -160,12 +208,26 @@ bool replaceFileAtomically(const QString& path, const QString& tempPath, const Q
   return true;
 }
 
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* why, bool syncFolderNow) {
+  const QString aside = asidePath(path);
+  if (replaceFileAtomically(path, aside, bytes, why, syncFolderNow)) return true;
+  QFile::remove(aside);
+  return false;
+}
+
 DeferredSync::~DeferredSync() { flush(); }
 
 bool DeferredSync::replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why) {
   if (!writeAndRename(path, tempPath, bytes, why, false)) return false;
   written_.push_back(path);
   return true;
+}
+
+bool DeferredSync::replace(const QString& path, const QByteArray& bytes, QString* why) {
+  const QString aside = asidePath(path);
+  if (replace(path, aside, bytes, why)) return true;
+  QFile::remove(aside);
+  return false;
 }
 
 void DeferredSync::replaceAfter(const QString& path, const QByteArray& bytes) { after_.emplace_back(path, bytes); }
@@ -201,9 +263,7 @@ QString DeferredSync::flush() {
   if (!failure.isEmpty()) return failure;
   for (const auto& [path, bytes] : queued) {
     QString why;
-    const QString part = path + QStringLiteral(".part");
-    if (replace(path, part, bytes, &why)) continue;
-    QFile::remove(part);
+    if (replace(path, bytes, &why)) continue;
     if (failure.isEmpty()) failure = why;
   }
   const QString late = flushWritten();

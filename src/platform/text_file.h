@@ -30,15 +30,43 @@ QByteArray joinLines(const QStringList& lines);
 QString decodeLine(const QByteArray& bytes);
 QByteArray encodeLine(const QString& line);
 
+// Where the program writes a file of its own folders aside before it renames
+// it into place: the hidden ".<name>.part" beside it.  A kill between the
+// write and the rename leaves it behind; nothing reads it as data, and
+// sweepAside() takes it away where no writer of the folder runs.
+QString asidePath(const QString& path);
+// Whether a file name is such a write-aside name.
+bool isAsideName(const QString& fileName);
+// Takes away the write-aside files in folder (not in its subfolders); how
+// many it took.
+int sweepAside(const QString& folder);
+
+// Whether a write failed for want of space (a full disk or a used-up quota),
+// and the words for why a write failed: "disk full" then, else the
+// system's text.
+bool isDiskFull(int error);
+QString writeErrorText(int error);
+// Whether why, as the writers below give it, says that the disk was full.
+bool saysDiskFull(const QString& why);
+
+// Writes bytes into path in place (created, or emptied first), without
+// waiting for the disk: for work files, which a failure may leave empty or
+// cut.  False on failure, with why ("disk full" when there was no room).
+bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
 // Replaces path's contents with bytes through tempPath: the temporary file
 // is written, flushed to disk, checked and renamed over path, so that path
 // holds either its old or its new contents whole, whatever happens (a full
 // disk included).  On failure path is untouched, tempPath may stay behind,
-// and why (when given) says what failed.
+// and why (when given) says what failed ("disk full" when there was no
+// room).
 // With syncFolder false the rename is made durable later, by one
 // syncFolder() call for many files written into the same folder.
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes,
                            QString* why = nullptr, bool syncFolder = true);
+// The same through asidePath(path), which does not stay behind on failure.
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* why = nullptr,
+                           bool syncFolder = true);
 
 // Makes the renames into a folder durable.
 void syncFolder(const QString& folder);
@@ -61,7 +89,9 @@ class DeferredSync {
   // Writes path through tempPath as replaceFileAtomically does (a failure
   // leaves path as it was), its flush to the disk started but not waited for.
   bool replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why = nullptr);
-  // Writes path (through path + ".part") at the next flush, once the files
+  // The same through asidePath(path), which does not stay behind on failure.
+  bool replace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+  // Writes path (through asidePath(path)) at the next flush, once the files
   // written before are on the disk.
   void replaceAfter(const QString& path, const QByteArray& bytes);
 

@@ -23,6 +23,12 @@ QString WriteFailureMessage() {
          platform::serverAddress(platform::kWebSite) + QLatin1Char('/');
 }
 
+QString DiskFullMessage() {
+  return QStringLiteral(
+      "Galecrest cannot save galecrest.cfg: the disk is full. The file is kept as it was; make room on the disk and "
+      "save again.");
+}
+
 namespace {
 
 // Where a whole line equal to section starts, from `from` on; -1 when none does.
@@ -200,7 +206,10 @@ bool WriteSettings(const QString& path, const QString& tempPath, const LocationS
   }
   out << kEmail << recipients << kEnd;
 
-  if (!platform::replaceFileAtomically(path, tempPath, platform::joinLines(out), &why)) return fail();
+  if (!platform::replaceFileAtomically(path, tempPath, platform::joinLines(out), &why)) {
+    if (platform::saysDiskFull(why)) message = DiskFullMessage();
+    return fail();
+  }
   saveMarine();
   return true;
 }

@@ -28,8 +28,10 @@ inline const QString kEnd = QStringLiteral("[End]");
 QString ConfigPath();
 QString TempConfigPath();
 
-// The message both writers show when the file cannot be rewritten.
+// The message both writers show when the file cannot be rewritten, and
+// the one they show instead when it failed for want of space.
 QString WriteFailureMessage();
+QString DiskFullMessage();
 
 struct StartupConfig {
   LocationSet locations;

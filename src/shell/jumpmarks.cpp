@@ -118,9 +118,7 @@ void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& se
       setting::Save(settings, setting::JumpmarkPassword(index), m.Password);
   }
   QString why;
-  const QString scratch = path + QStringLiteral(".new");
-  if (!platform::replaceFileAtomically(path, scratch, out, &why)) {
-    QFile::remove(scratch);
+  if (!platform::replaceFileAtomically(path, out, &why)) {
     LogEvent(QStringLiteral("SaveJumpmarks"), 1, why);
     return;
   }

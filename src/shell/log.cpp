@@ -69,9 +69,7 @@ void LogEvent(const QString& tag, int number, const QString& text) {
   // Written aside and renamed over the old file, so that a crash or a full
   // disk keeps the old log; a log that cannot be written says so on stderr.
   QString why;
-  const QString scratch = path + QStringLiteral(".new");
-  if (!platform::replaceFileAtomically(path, scratch, out.toUtf8(), &why)) {
-    QFile::remove(scratch);
+  if (!platform::replaceFileAtomically(path, out.toUtf8(), &why)) {
     std::fprintf(stderr, "Galecrest: the log cannot be written (%s); entry: %s\n", qPrintable(why),
                  qPrintable(tag + QStringLiteral(": ") + text));
   }

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
@@ -24,6 +26,22 @@ void DeleteMatching(const QString& folder, const QString& pattern) {
 }
 
 void EmptyFolder(const QString& folder) { DeleteMatching(folder, QStringLiteral("*")); }
+
+// What the program's writers leave behind when they are cut short: the
+// files written aside (a kill or a crash between a write and its rename),
+// the configuration's scratch file, and the work files that a failed write
+// (a full disk) left empty.  Nothing reads them as data.  Swept once this
+// copy owns the program folder and before anything writes into it; the
+// EMWIN store sweeps its own staging folders when it starts.
+void SweepLeftovers() {
+  for (const char* folder :
+       {"", "Incoming", "warnings", "temp", "archive", "bookmarks", "national", "tropical", "hourly", "Maps"})
+    platform::sweepAside(platform::programPath(QLatin1String(folder)));
+  QFile::remove(config_file::TempConfigPath());
+  const QDir temp(platform::programPath(QStringLiteral("temp")));
+  for (const QFileInfo& work : temp.entryInfoList(QDir::Files))
+    if (work.size() == 0 && !work.isSymLink()) QFile::remove(work.filePath());
+}
 
 }  // namespace
 
@@ -77,6 +95,7 @@ StartupSequence::Outcome StartupSequence::Main() {
       host_.ShowMessage(FolderNotWritableText(platform::programFolder()), QStringLiteral("Galecrest Critical Error"));
       return Outcome::End;
   }
+  SweepLeftovers();
   gExiting = false;
   GetWindowsVersion();
   host_.InstallShippedData();

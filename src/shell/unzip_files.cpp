@@ -55,7 +55,10 @@ void logProblem(int number, const QString& description) {
   LogEvent(kLogTag, number, QStringLiteral("CodeModule:: VBUnzip -- ") + description);
 }
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errnoText(int err) {
+  if (err == ENOSPC || err == EDQUOT) return QStringLiteral("disk full");
+  return QString::fromLocal8Bit(std::strerror(err));
+}
 
 QString zipErrorText(int zipError) {
   zip_error_t error;
@@ -673,7 +676,7 @@ DirResult Extraction::ensureDirs(const QStringList& parts) {
       }
       const int err = errno;
       if (err != EEXIST || ::lstat(next.c_str(), &st) != 0) {
-        r.outcome = err == ENOSPC ? Outcome::DiskFull : Outcome::Error;
+        r.outcome = (err == ENOSPC || err == EDQUOT) ? Outcome::DiskFull : Outcome::Error;
         r.why = QStringLiteral("cannot create folder %1: %2").arg(decodePath(next), errnoText(err));
         return r;
       }
@@ -795,7 +798,7 @@ Outcome Extraction::writeFile(const Entry& e, zip_file_t* zf, const std::string&
   }
   if (fd < 0) {
     const int err = errno;
-    return fail(err == ENOSPC ? Outcome::DiskFull : Outcome::Error,
+    return fail((err == ENOSPC || err == EDQUOT) ? Outcome::DiskFull : Outcome::Error,
                 QStringLiteral("cannot create %1: %2").arg(shown, errnoText(err)));
   }
   note((e.compMethod == ZIP_CM_STORE ? QStringLiteral(" extracting: ") : QStringLiteral("  inflating: ")) + shown);
@@ -888,7 +891,7 @@ Outcome Extraction::writeLink(const Entry& e, zip_file_t* zf, const std::string&
   }
   if (rc != 0) {
     const int err = errno;
-    return fail(err == ENOSPC ? Outcome::DiskFull : Outcome::Error,
+    return fail((err == ENOSPC || err == EDQUOT) ? Outcome::DiskFull : Outcome::Error,
                 QStringLiteral("cannot create link %1: %2").arg(shown, errnoText(err)));
   }
   if (e.hasMtime) {

@@ -91,16 +91,16 @@ bool MediaSave(const QString& archiveName, const QString& sourceFile) {
   const QString target = folder + name;
   const auto bytes = platform::readWholeFile(sourceFile);
   QString why;
-  if (name.isEmpty() || !bytes ||
-      !platform::replaceFileAtomically(target, folder + QStringLiteral(".") + name + QStringLiteral(".part"), *bytes,
-                                       &why)) {
-    QFile::remove(folder + QStringLiteral(".") + name + QStringLiteral(".part"));
+  if (name.isEmpty() || !bytes || !platform::replaceFileAtomically(target, *bytes, &why)) {
     LogEvent(QStringLiteral("MediaSave"), 1,
              QStringLiteral("Cannot copy ") + sourceFile + QStringLiteral(" to ") + target +
                  (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     platform::showMessageModeless(
-        QStringLiteral("You have chosen to auto-save this product to your hard drive, yet the directory chosen does "
-                       "not exist. Aborting save function. Please create this directory."),
+        platform::saysDiskFull(why)
+            ? QStringLiteral("You have chosen to auto-save this product to your hard drive, yet the disk is full. "
+                             "Aborting save function. Please make room on the disk.")
+            : QStringLiteral("You have chosen to auto-save this product to your hard drive, yet the directory chosen "
+                             "does not exist. Aborting save function. Please create this directory."),
         QStringLiteral("Galecrest Error"), platform::MsgIcon::NoIcon);
     return false;
   }

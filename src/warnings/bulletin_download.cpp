@@ -125,13 +125,7 @@ QString FirstLine(const QString& path) {
 // empty or cut one.  Without durable the caller makes the names durable
 // with one platform::syncFolder.
 bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why, platform::DeferredSync* durable) {
-  const QFileInfo info(path);
-  const QString aside = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-  if (durable ? durable->replace(path, aside, bytes, why)
-              : platform::replaceFileAtomically(path, aside, bytes, why, false))
-    return true;
-  QFile::remove(aside);
-  return false;
+  return durable ? durable->replace(path, bytes, why) : platform::replaceFileAtomically(path, bytes, why, false);
 }
 
 }  // namespace
@@ -371,9 +365,8 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     QFile::remove(timePath);
   } else if (lastModified.size() > 20 && durable) {
     durable->replaceAfter(timePath, lastModified.toLatin1() + "\r\n");
-  } else if (lastModified.size() > 20 && !platform::replaceFileAtomically(timePath, timePath + QStringLiteral(".part"),
-                                                                          lastModified.toLatin1() + "\r\n", &why)) {
-    QFile::remove(timePath + QStringLiteral(".part"));
+  } else if (lastModified.size() > 20 &&
+             !platform::replaceFileAtomically(timePath, lastModified.toLatin1() + "\r\n", &why)) {
     failed(timePath);
   }
   if (!durable) platform::syncFolder(incoming);

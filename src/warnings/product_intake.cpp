@@ -44,18 +44,10 @@ void SetWorkFileAside(const QString& work) {
 // Writes the work file; one that cannot be written whole (a full disk) is
 // not left behind empty or cut.  False, with why, on a failure.
 bool WriteWorkFile(const QString& work, const QByteArray& text, QString* why) {
-  QFile file(work);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    QDir().mkpath(QFileInfo(work).absolutePath());
-    file.setFileName(work);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      *why = QStringLiteral("cannot create ") + work + QStringLiteral(": ") + file.errorString();
-      return false;
-    }
-  }
-  if (file.write(text) == text.size() && file.flush()) return true;
-  *why = QStringLiteral("cannot write ") + work + QStringLiteral(": ") + file.errorString();
-  file.close();
+  if (platform::writeFileInPlace(work, text, why)) return true;
+  if (!QFileInfo::exists(work) && QDir().mkpath(QFileInfo(work).absolutePath()) &&
+      platform::writeFileInPlace(work, text, why))
+    return true;
   QFile::remove(work);
   return false;
 }

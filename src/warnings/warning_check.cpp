@@ -11,17 +11,20 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
+#include "warnings/bulletin_download.h"
 #include "warnings/print_text.h"
 #include "warnings/product_intake.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
+#include "warnings/warnings_store.h"
 
 using platform::DownloadStatus;
 using namespace std::chrono_literals;
@@ -122,6 +125,12 @@ QString LastUpdatedText(const QDateTime& local, int utcOffsetMinutes) {
 QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(kTaskName);
   if (!ticket) co_return CheckEnd::AlreadyRunning;
+  // The writers of the store and of Incoming/ (this check, one at a time,
+  // and the national cycles) write a file aside and rename it in one turn
+  // of the event loop: a file aside there now was left by a kill or a crash
+  // between its write and its rename, and goes.
+  platform::sweepAside(WarningsFolder());
+  platform::sweepAside(IncomingFolder());
   MainFrame& frame = Frame();
   auto closing = [&ticket] { return ticket->StopRequested() || (gStopRequested && gExiting); };
 

@@ -26,21 +26,16 @@ bool ReadBytes(const QString& path, QByteArray* out) {
 bool WriteWhole(const QString& path, const QByteArray& bytes, platform::DeferredSync* durable = nullptr,
                 QString* why = nullptr) {
   const QString folder = QFileInfo(path).absolutePath();
-  const QString aside = folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".part");
   auto write = [&] {
-    return durable ? durable->replace(path, aside, bytes, why)
-                   : platform::replaceFileAtomically(path, aside, bytes, why);
+    return durable ? durable->replace(path, bytes, why) : platform::replaceFileAtomically(path, bytes, why);
   };
   if (write()) return true;
-  QFile::remove(aside);
   if (QFileInfo(folder).isDir()) return false;
   if (!QDir().mkpath(folder)) {
     if (why) *why = QStringLiteral("cannot create ") + folder;
     return false;
   }
-  if (write()) return true;
-  QFile::remove(aside);
-  return false;
+  return write();
 }
 
 QString WithSuffix(const QString& fileName, const QString& suffix) {

@@ -383,8 +383,10 @@ TEST_F(EmwinTest, ATextProductSentAsAZipIsStoredAsItsText) {
 
 // The ingest killed (kill -9) at moments of a stream of products being
 // stored: every product it reported stored is on the disk whole, as
-// reported or newer, and every file of the store is whole.
+// reported or newer, and every file of the store is whole.  What the kill
+// left in the staging folder goes when the next store starts.
 TEST_F(EmwinTest, AKillWhileStoringLosesNoProductReportedStored) {
+  const QString leftover = Options().emwinTextDir + ".new/LEFTOVER.TXT";
   for (int run = 1; run <= 6; ++run) {
     SCOPED_TRACE(run);
     QProcess probe;
@@ -421,7 +423,54 @@ TEST_F(EmwinTest, AKillWhileStoringLosesNoProductReportedStored) {
     for (const QString& file : QDir(Options().emwinTextDir).entryList(QDir::Files))
       EXPECT_TRUE(StoredSending(readFile(Options().emwinTextDir + file)).has_value())
           << file.toStdString() << " is not whole";
+    // The run's store started on the staging folder as the last kill left
+    // it, with one more file there.
+    if (run > 1) {
+      EXPECT_FALSE(QFile::exists(leftover)) << "the last run's leftover is still there";
+    }
+    ASSERT_TRUE(testing_support::writeFile(leftover, "SXUS70 KWBC cut"));
   }
+  PacketReader reader(&view);
+  reader.Store().FileStore("one more", "MORE0001.TXT", "1/2/2024 2:00:00 AM", 1, 1, Options().emwinTextDir);
+  EXPECT_EQ(readFile(Options().emwinTextDir + "MORE0001.TXT"), "one more");
+  EXPECT_EQ(QDir(Options().emwinTextDir + ".new").entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A store on a full disk says so in its log, never that a zipped text is a
+// zip without its text; the stored copy stays, and a repeat once there is
+// room again is stored.  What a kill left staged goes when a store starts.
+TEST_F(EmwinTest, AFullDiskIsSaidAsSuch) {
+  testing_support::SmallDisk disk(Options().emwinTextDir, 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  const QString text = Options().emwinTextDir, staging = text + ".new/";
+  QDir().mkpath(staging);
+  for (const char* left : {"SAHOURLY.TXT", "SAHOURLY.TXT.zip", "version", "OTHER001.TXT.n1"})
+    ASSERT_TRUE(testing_support::writeFile(staging + left, "cut"));
+
+  PacketReader reader(&view);
+  ProductStore& store = reader.Store();
+  store.FileStore("the old text\r\n", "SAHOURLY.TXT", "3/3/2026 3:00:00 PM", 1, 1, text);
+  ASSERT_EQ(readFile(text + "SAHOURLY.TXT"), "the old text\r\n");
+  EXPECT_EQ(QDir(staging).entryList(QDir::Files | QDir::Hidden), QStringList()) << "swept at the store's start";
+
+  disk.Fill();
+  const QByteArray own = "SAUS70 KWBC 031600\r\nMETAR KOKC 031552Z\r\n";
+  const QByteArray zip = testing_support::ProductServer::ZipOf("SAHOURLY.TXT", own);
+  ASSERT_LE(zip.size(), 1024);
+  view.stored.clear();
+  store.FileStore(zip, "SAHOURLY.TXT", "3/3/2026 4:00:00 PM", 1, 1, text);
+  store.FileStore("plain text\r\n", "PLAIN001.TXT", "3/3/2026 4:00:00 PM", 1, 1, text);
+  const QString log = QString::fromLatin1(readFile(LogFilePath()));
+  EXPECT_TRUE(log.contains("The product cannot be stored: disk full\r\nFilename: SAHOURLY.TXT")) << log.toStdString();
+  EXPECT_TRUE(log.contains("The product cannot be stored: disk full\r\nFilename: PLAIN001.TXT")) << log.toStdString();
+  EXPECT_FALSE(log.contains("zip without its text")) << log.toStdString();
+  EXPECT_EQ(readFile(text + "SAHOURLY.TXT"), "the old text\r\n");
+  EXPECT_TRUE(view.stored.isEmpty()) << view.stored.join(", ").toStdString();
+
+  disk.Free();
+  store.FileStore(zip, "SAHOURLY.TXT", "3/3/2026 4:00:00 PM", 1, 1, text);
+  EXPECT_EQ(readFile(text + "SAHOURLY.TXT"), own) << "the repeat is stored";
+  EXPECT_EQ(QDir(staging).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

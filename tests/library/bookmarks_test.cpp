@@ -108,7 +108,7 @@ TEST_F(BookmarkListTest, EveryReaderGetsTheSameBookmarks) {
   ASSERT_TRUE(list.Save());
   EXPECT_EQ(readFile(BookmarkList::FilePath()), written);
   EXPECT_TRUE(written.endsWith("AFDILNOH - Area Forecast Discussion ILN;S\r\n"));
-  EXPECT_FALSE(QFile::exists(BookmarkList::FilePath() + ".tmp"));
+  EXPECT_FALSE(QFile::exists(platform::asidePath(BookmarkList::FilePath())));
 }
 
 TEST_F(BookmarkListTest, ChangesAreWrittenAtOnceAndCopiesAreKeyedByTheWholeHeader) {

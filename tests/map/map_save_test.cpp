@@ -28,6 +28,7 @@
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/text_file.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
@@ -222,7 +223,7 @@ TEST_F(MapSaveTest, TheSavedImages) {
 
   // A target that cannot be written keeps the old image and says so.
   const QByteArray old = readFile(png);
-  ASSERT_TRUE(QDir().mkpath(platform::programPath("wwa_image.tmp/x")));
+  ASSERT_TRUE(QDir().mkpath(platform::asidePath(png) + "/x"));
   at35.StoreWWA();
   EXPECT_EQ(at35.StatusText(), "Error in creating real-time map capture.");
   EXPECT_EQ(readFile(png), old);

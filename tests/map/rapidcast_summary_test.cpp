@@ -450,6 +450,18 @@ TEST_F(RapidcastSummaryTest, FailureSteps) {
     EXPECT_EQ(Summary() != "the summary before\r\n", c.written);
     EXPECT_TRUE(messages.isEmpty());
   }
+  // A local folder on a full disk: the log says so.
+  testing_support::SmallDisk disk(env.root() + QStringLiteral("/full"), 64 * 1024);
+  if (!disk.mounted()) return;
+  disk.Fill();
+  view = RecordingView();
+  view.options.condensed = true;
+  view.options.localFolder = true;
+  view.options.localDir = env.root() + QStringLiteral("/full/");
+  Run({});
+  log += "61 : Disk full\r\n";
+  EXPECT_EQ(Log(), log);
+  EXPECT_EQ(view.panel1, QStringLiteral("Error: Cannot Upload Summary Message."));
 }
 
 TEST_F(RapidcastSummaryTest, RunWaitsForTheUpload) {

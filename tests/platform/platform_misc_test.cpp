@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -143,6 +145,70 @@ TEST(DeferredSync, FilesAreWholeAtOnceAndTheQueuedOnesFollowTheFlush) {
   EXPECT_EQ(testing_support::readFile(stamp), "later\r\n") << "flushed at the end of the batch";
   for (const QString& name : QDir(env.root()).entryList(QDir::Files | QDir::Hidden))
     EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
+}
+
+// A write on a full disk fails saying "disk full", leaves the old file as it
+// was and, through the one write-aside name, nothing aside; with a scratch
+// file of its own the caller finds it there, empty.
+TEST(WriteAside, AFullDiskSaysDiskFullAndLeavesTheOldFile) {
+  testing_support::ScopedProgramEnv env;
+  testing_support::SmallDisk disk(env.root() + "/disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  const QString path = env.root() + "/disk/galecrest.log", scratch = env.root() + "/disk/temp.cfg";
+  ASSERT_TRUE(platform::replaceFileAtomically(path, "old\r\n"));
+  disk.Fill();
+  const QByteArray big(20000, 'x');
+  QString why;
+  EXPECT_FALSE(platform::replaceFileAtomically(path, big, &why));
+  EXPECT_TRUE(why.endsWith(": disk full")) << why.toStdString();
+  EXPECT_TRUE(platform::saysDiskFull(why));
+  {
+    platform::DeferredSync durable;
+    why.clear();
+    EXPECT_FALSE(durable.replace(path, big, &why));
+    EXPECT_TRUE(platform::saysDiskFull(why)) << why.toStdString();
+  }
+  EXPECT_EQ(testing_support::readFile(path), "old\r\n");
+  EXPECT_FALSE(QFile::exists(platform::asidePath(path)));
+  EXPECT_FALSE(platform::replaceFileAtomically(path, scratch, big, &why));
+  EXPECT_TRUE(platform::saysDiskFull(why)) << why.toStdString();
+  EXPECT_EQ(QFileInfo(scratch).size(), 0);
+
+  // Any other failure keeps the system's words.
+  EXPECT_FALSE(platform::replaceFileAtomically(env.root() + "/none/x.txt", "x", &why));
+  EXPECT_FALSE(platform::saysDiskFull(why)) << why.toStdString();
+  EXPECT_EQ(platform::writeErrorText(EDQUOT), "disk full");
+
+  disk.Free();
+  EXPECT_TRUE(platform::replaceFileAtomically(path, big, &why)) << why.toStdString();
+  EXPECT_EQ(testing_support::readFile(path), big);
+}
+
+// The sweep takes the files written aside, hidden ".<name>.part", and
+// nothing else: not a file of another name, not a folder, not a subfolder's.
+TEST(WriteAside, TheSweepTakesOnlyWhatWasWrittenAside) {
+  testing_support::ScopedProgramEnv env;
+  const QString folder = env.home();
+  EXPECT_EQ(platform::asidePath(folder + "/KDMX.time"), folder + "/.KDMX.time.part");
+  const struct {
+    const char* name;
+    bool swept;
+  } cases[] = {
+      {".KDMX.time.part", true},      {".201807192145DMXTOR1.TXT.part", true},
+      {".gcunzip-a1b2c3.part", true}, {"KDMX.time.part", false},
+      {"notes.part", false},          {".part", false},
+      {".KDMX.zip", false},           {".x.part.keep", false},
+      {"KDMX.time", false},
+  };
+  for (const auto& c : cases) ASSERT_TRUE(testing_support::writeFile(folder + "/" + c.name, "x"));
+  ASSERT_TRUE(QDir().mkpath(folder + "/.folder.part"));
+  ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+  ASSERT_TRUE(testing_support::writeFile(folder + "/sub/.deeper.part", "x"));
+  EXPECT_EQ(platform::sweepAside(folder), 3);
+  for (const auto& c : cases) EXPECT_EQ(QFile::exists(folder + "/" + c.name), !c.swept) << c.name;
+  EXPECT_TRUE(QFileInfo(folder + "/.folder.part").isDir());
+  EXPECT_TRUE(QFile::exists(folder + "/sub/.deeper.part"));
+  EXPECT_EQ(platform::sweepAside(folder + "/none"), 0);
 }
 
 }  // namespace

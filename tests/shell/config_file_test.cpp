@@ -358,6 +358,23 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
   }
 }
 
+// A rewrite on a full disk says that the disk is full, not that the file
+// was touched; the file stays byte for byte, and the scratch file stays
+// behind, empty, for the next start to sweep.
+TEST_F(ConfigFileTest, AFullDiskIsSaidAsSuch) {
+  testing_support::SmallDisk disk(env.home(), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  ASSERT_TRUE(writeFile(path(), FullFile()));
+  disk.Fill();
+  EXPECT_FALSE(
+      cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}, 3, settings));
+  EXPECT_EQ(readFile(path()), FullFile());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "Galecrest Error: " + cf::DiskFullMessage());
+  EXPECT_TRUE(QFileInfo(temp()).isFile());
+  EXPECT_EQ(QFileInfo(temp()).size(), 0);
+}
+
 // Another process rewrites the file over and over and is killed at random
 // moments: the file is always one of the two contents, whole.
 TEST_F(ConfigFileTest, CrashDuringARewriteLeavesAWholeFile) {

@@ -10,6 +10,7 @@
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
+#include "platform/text_file.h"
 #include "shell/config_file.h"
 #include "shell/jumpmarks.h"
 #include "shell/log.h"
@@ -82,8 +83,8 @@ TEST_F(NoDataLossTest, AFullDiskLeavesTheLinksTheConfigurationAndTheLogAsTheyWer
   EXPECT_EQ(readFile(JumpmarksPath()), links);
   EXPECT_EQ(readFile(Cfg()), cfg);
   EXPECT_EQ(readFile(LogFilePath()), log);
-  EXPECT_FALSE(QFile::exists(LogFilePath() + ".new"));
-  EXPECT_FALSE(QFile::exists(JumpmarksPath() + ".new"));
+  EXPECT_FALSE(QFile::exists(platform::asidePath(LogFilePath())));
+  EXPECT_FALSE(QFile::exists(platform::asidePath(JumpmarksPath())));
 }
 
 // Lines of an older release or a hand edit that are not UTF-8 read as

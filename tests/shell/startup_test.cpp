@@ -177,6 +177,58 @@ TEST_F(StartupTest, OldProductsGoAndAnUpgradeEmptiesTheStores) {
   }
 }
 
+// What the writers left behind when they were cut short goes at start:
+// the files written aside in the program's folders, the configuration's
+// scratch file, and work files left empty by a failed write.  A file of
+// any other name stays, and a second copy sweeps nothing.
+TEST_F(StartupTest, WhatTheWritersLeftBehindIsSweptAtStart) {
+  Set("AppInfo", "1");
+  Set("Version", "4200");
+  const struct {
+    const char* path;
+    QByteArray bytes;
+    bool swept;
+  } cases[] = {
+      {"Incoming/.KDMX.time.part", "Sat, 21", true},
+      {"Incoming/.KDMX.zip.part", "PK", true},
+      {"warnings/.201807192145DMXTOR1.TXT.part", "", true},
+      {"temp/.ActiveWWA.txt.part", "x", true},
+      {"national/.stored.txt.part", "x", true},
+      {".galecrest.cfg.part", "x", true},
+      {".URLS.ini.part", "x", true},
+      {"Maps/.gcunzip-a1b2c3.part", "x", true},
+      {"temp.cfg", "", true},
+      {"temp/tempHWR.txt", "", true},
+      {"temp/tempwarn.txt", "", true},
+      {"temp/tempEMWIN.txt", "SXUS70 KWBC", false},
+      {"Incoming/KDMX.zip", "PK", false},
+      {"Incoming/KDMX.time.part", "x", false},
+      {"warnings/201807192145DMXTOR1.TXT", "", false},
+      {"notes.part", "x", false},
+      {"summary.txt", "", false},
+      {"archive/.keep.part.txt", "x", false},
+      {"EMWINIngest/Text/.new/SAHOURLY.TXT", "x", false},
+  };
+  auto plant = [&] {
+    for (const auto& c : cases) {
+      QDir().mkpath(QFileInfo(platform::programPath(c.path)).absolutePath());
+      ASSERT_TRUE(writeFile(platform::programPath(c.path), c.bytes)) << c.path;
+    }
+  };
+  plant();
+  host.otherCopy = true;
+  ASSERT_EQ(startup.Main(), StartupSequence::Outcome::EndSilently);
+  for (const auto& c : cases) EXPECT_TRUE(QFile::exists(platform::programPath(c.path))) << "second copy: " << c.path;
+
+  host.otherCopy = false;
+  ASSERT_EQ(startup.Main(), StartupSequence::Outcome::Continue);
+  for (const auto& c : cases) EXPECT_EQ(QFile::exists(platform::programPath(c.path)), !c.swept) << c.path;
+  // A non-empty temp.cfg is no less a scratch file: the program never reads it.
+  ASSERT_TRUE(writeFile(platform::programPath("temp.cfg"), "[Alarm Configuration]\r\n"));
+  ASSERT_EQ(startup.Main(), StartupSequence::Outcome::Continue);
+  EXPECT_FALSE(QFile::exists(platform::programPath("temp.cfg")));
+}
+
 TEST_F(StartupTest, TheOrderedStartUpRunsItsStepsInOrder) {
   Set("RapidcastAuto", "1");
   Set("MapStartup", "True");

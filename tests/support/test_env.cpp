@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include "platform/registry.h"
 
 namespace testing_support {
@@ -31,6 +35,31 @@ ScopedProgramEnv::~ScopedProgramEnv() {
     qunsetenv("GALECREST_REGISTRY");
   platform::Registry::resetMachine();
 }
+
+SmallDisk::SmallDisk(const QString& folder, qint64 bytes) : folder_(folder) {
+  QDir().mkpath(folder);
+  const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+  mounted_ =
+      ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+}
+
+void SmallDisk::Fill() {
+  const int fd = ::open(QFile::encodeName(folder_ + QStringLiteral("/.filler")).constData(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  static const char block[4096] = {};
+  while (::write(fd, block, sizeof block) > 0) {
+  }
+  while (::write(fd, block, 1) > 0) {
+  }
+  ::close(fd);
+}
+
+void SmallDisk::Free() { QFile::remove(folder_ + QStringLiteral("/.filler")); }
 
 QByteArray readFile(const QString& path) {
   QFile f(path);

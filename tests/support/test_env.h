@@ -25,6 +25,28 @@ class ScopedProgramEnv {
   bool hadHome_, hadRegistry_;
 };
 
+// A folder on a small disk of its own (a memory file system of `bytes`,
+// mounted over the folder, which is made): writes past its room fail for
+// want of space, as on a full disk.  Mounting takes the right to mount (the
+// test machines run the tests as root); where it is refused mounted() is
+// false and the test skips.  Unmounted when it goes.
+class SmallDisk {
+ public:
+  SmallDisk(const QString& folder, qint64 bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  // Takes up all the room that is left (in a hidden file of the folder),
+  // and gives it back.
+  void Fill();
+  void Free();
+
+ private:
+  QString folder_;
+  bool mounted_ = false;
+};
+
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 

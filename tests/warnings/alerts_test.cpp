@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/text_file.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
@@ -198,6 +199,20 @@ TEST(ArchiveCopy, IntoTheArchiveFolderOnly) {
   EXPECT_FALSE(MediaSave("gone.TXT", env.root() + "/gone.TXT"));
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith("You have chosen to auto-save this product"));
+  // On a full disk it says so, not that the folder is missing.
+  {
+    testing_support::SmallDisk disk(archive, 64 * 1024);
+    if (disk.mounted()) {
+      disk.Fill();
+      messages.clear();
+      EXPECT_FALSE(MediaSave("201807192054DMXTOR1.TXT", source));
+      ASSERT_EQ(messages.size(), 1);
+      EXPECT_TRUE(messages[0].contains("yet the disk is full")) << messages[0].toStdString();
+      EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains(": disk full"));
+      EXPECT_FALSE(QFile::exists(archive + "/201807192054DMXTOR1.TXT"));
+      EXPECT_FALSE(QFile::exists(platform::asidePath(archive + "/201807192054DMXTOR1.TXT"))) << "nothing left aside";
+    }
+  }
   platform::setModelessMessageHandler({});
   gSettings = nullptr;
 }

@@ -2,34 +2,45 @@
 // process of its own (check_store_probe): every file it leaves in the store
 // and in Incoming/ is whole, as an uninterrupted check writes it, every part
 // it alerted is in the store, and a bundle's time stands only beside its
-// bundle.  The program's next start (the probe resumed on the same folder)
-// brings the store to what an uninterrupted check leaves: a part the kill
-// kept out of the store is written then, and alerted once.
+// bundle.  A file the kill caught written aside, not yet renamed into
+// place, is no file of the store.  The program's next start (the probe
+// resumed on the same folder) takes such files away and brings the store to
+// what an uninterrupted check leaves: a part the kill kept out of the store
+// is written then, and alerted once.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <csignal>
 #include <map>
 
+#include "platform/text_file.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
 using testing_support::readFile;
+using testing_support::writeFile;
 
 namespace {
 
 using Files = std::map<QString, QByteArray>;
 
-// The files of the store and of Incoming/ (not those still aside) by name.
-Files StoredFiles(const QString& home) {
+// The files of the store and of Incoming/ by name (not those still aside),
+// and the names of those aside.
+Files StoredFiles(const QString& home, QStringList* aside = nullptr) {
   Files files;
   for (const char* folder : {"warnings", "Incoming"}) {
     const QDir dir(home + "/" + folder);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-      files[QString::fromLatin1(folder) + "/" + name] = readFile(dir.filePath(name));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+      const QString path = QString::fromLatin1(folder) + "/" + name;
+      if (!platform::isAsideName(name))
+        files[path] = readFile(dir.filePath(name));
+      else if (aside)
+        *aside << path;
+    }
   }
   return files;
 }
@@ -51,7 +62,10 @@ Files ReferenceFiles(int* partsPerRound) {
   EXPECT_EQ(reference.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(reference.exitCode(), 0) << reference.readAllStandardError().toStdString();
   *partsPerRound = int(reference.readAllStandardOutput().count("part "));
-  return StoredFiles(whole.home());
+  QStringList aside;
+  Files files = StoredFiles(whole.home(), &aside);
+  EXPECT_TRUE(aside.isEmpty()) << aside.join(", ").toStdString();
+  return files;
 }
 
 // Every file is one the check writes, whole, as an uninterrupted round leaves it.
@@ -82,8 +96,8 @@ QStringList AlertedParts(const QByteArray& out) {
 }
 
 // The program's next start on what the kill left: the store then holds
-// every file an uninterrupted round leaves, and only the parts that were
-// missing are alerted, each once.  The parts it alerted.
+// every file an uninterrupted round leaves and nothing aside, and only the
+// parts that were missing are alerted, each once.  The parts it alerted.
 QStringList ExpectNextStartCompletes(const testing_support::ScopedProgramEnv& env, const Files& left,
                                      const Files& expected) {
   QProcess next;
@@ -91,7 +105,9 @@ QStringList ExpectNextStartCompletes(const testing_support::ScopedProgramEnv& en
   next.start(testing_support::binDir() + "/check_store_probe", {"resume"});
   EXPECT_TRUE(next.waitForFinished(60000));
   EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
-  const Files resumed = StoredFiles(env.home());
+  QStringList aside;
+  const Files resumed = StoredFiles(env.home(), &aside);
+  EXPECT_TRUE(aside.isEmpty()) << aside.join(", ").toStdString() << " left aside";
   for (const auto& [name, bytes] : expected)
     EXPECT_TRUE(resumed.count(name)) << name.toStdString() << " is missing after the next start";
   ExpectWhole(resumed, expected);
@@ -139,6 +155,11 @@ TEST(CheckKill, AKillWhileStoringLeavesEveryFileWholeAndEveryAlertedPartStored) 
       if (!lines[i].startsWith("part ")) continue;
       EXPECT_TRUE(left.count("warnings/" + QString::fromLatin1(lines[i].mid(5))))
           << lines[i].toStdString() << " was alerted but is not stored";
+    }
+    // Beside what the kill left aside, one more file in each folder, cut.
+    for (const char* cut : {"warnings/.201807192145DMXTOR.TXT.part", "Incoming/.KDMX.zip.part"}) {
+      QDir().mkpath(QFileInfo(env.home() + "/" + cut).absolutePath());
+      ASSERT_TRUE(writeFile(env.home() + "/" + cut, "PK\x03\x04 cut"));
     }
     ExpectNextStartCompletes(env, left, expected);
   }

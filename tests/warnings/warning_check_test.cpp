@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <csignal>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "config/alarm_table.h"
 #include "config/location_setup.h"
@@ -1066,6 +1068,21 @@ TEST_F(CheckTest, AFullDiskIsSaidAndLeavesNoEmptyFile) {
   server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC169-192145-"));
   ASSERT_EQ(checkOnAFullDisk(), CheckEnd::Finished);
   EXPECT_EQ(messages.size(), 2);
+}
+
+// A disk with no room left: the status line and the message say "disk full".
+TEST_F(CheckTest, AFullDiskIsSaidAsDiskFull) {
+  std::vector<std::unique_ptr<testing_support::SmallDisk>> disks;
+  for (const QString& folder : {IncomingFolder(), WarningsFolder(), env.home() + "/temp"}) {
+    disks.push_back(std::make_unique<testing_support::SmallDisk>(folder, 64 * 1024));
+    if (!disks.back()->mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    disks.back()->Fill();
+  }
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(frame.Status().startsWith("Unable to write to disk: ")) << frame.Status().toStdString();
+  EXPECT_TRUE(frame.Status().endsWith(": disk full")) << frame.Status().toStdString();
+  for (const QString& message : messages) EXPECT_TRUE(message.contains(": disk full)")) << message.toStdString();
+  EXPECT_TRUE(alerts.parts.empty()) << "no alert for a part that is not stored";
 }
 
 TEST_F(CheckTest, AStopRequestHaltsTheWalkAndExitEndsItWithoutClosing) {

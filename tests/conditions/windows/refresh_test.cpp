@@ -19,7 +19,9 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/text_file.h"
 #include "shell/commands.h"
+#include "shell/log.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -278,6 +280,33 @@ TEST_F(RefreshTest, OneRetryWhateverItsReason) {
       EXPECT_EQ(window->TrayTip().trimmed(), "Kalispell: No Report Available");
     }
   }
+}
+
+// A work file that cannot be written for want of space: the status line and
+// the log say the disk is full, and the last work file stays as it was,
+// neither emptied nor cut.
+TEST_F(RefreshTest, AFullDiskIsSaidInTheStatusLine) {
+  testing_support::SmallDisk disk(platform::programPath("temp"), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  server.AddDocument("RWRMTMT", Roundup());
+  Refresh(0);
+  ASSERT_EQ(window->Status(), "Status: OK");
+  const QString work = platform::programPath("temp/tempHWR.txt");
+  const QByteArray last = readFile(work);
+  ASSERT_FALSE(last.isEmpty());
+
+  disk.Fill();
+  Refresh(0);
+  EXPECT_EQ(server.Requests(), QStringList({kPrimary, kBackup}));
+  EXPECT_TRUE(window->Status().startsWith("Unable to write to disk: ")) << window->Status().toStdString();
+  EXPECT_TRUE(window->Status().endsWith(": disk full")) << window->Status().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(readFile(LogFilePath())).contains("tempHWR.txt.part: disk full"));
+  EXPECT_EQ(readFile(work), last);
+  EXPECT_FALSE(QFile::exists(platform::asidePath(work)));
+
+  disk.Free();
+  Refresh(0);
+  EXPECT_EQ(window->Status(), "Status: OK");
 }
 
 TEST_F(RefreshTest, TenMinutesOfGraceCountedInTime) {
