@@ -71,6 +71,17 @@ struct KeptFiles {
   }
 };
 
+// What a part takes of its segment: its number, archive name (the stem
+// and the number), kind and texts.
+void TakeSegment(MatchedPart& part, const decoder::Segments& segments, const decoder::Segment& segment,
+                 const QByteArray& fileText, int k, const QString& archiveStem) {
+  part.part = k;
+  part.archiveName = archiveStem + QString::number(k) + QStringLiteral(".TXT");
+  part.displayName = segment.kind.displayName;
+  part.text = QString::fromLatin1(fileText);
+  part.partText = QString::fromLatin1(segments.PartText(segment));
+}
+
 }  // namespace
 
 // --- catalogue ----------------------------------------------------------------
@@ -354,11 +365,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.file = current;
     part.currentExpiry = currentExpiry;
     part.partExpiry = partExpiry;
-    part.part = k;
-    part.archiveName = issue + office3 + label + suffix + QString::number(k) + QStringLiteral(".TXT");
-    part.displayName = segment.kind.displayName;
-    part.text = QString::fromLatin1(fileText);
-    part.partText = QString::fromLatin1(product.segments.PartText(segment));
+    TakeSegment(part, product.segments, segment, fileText, k, issue + office3 + label + suffix);
     part.codes = codes;
     co_await ListAndAlert(std::move(part), codes, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
                           segment.kind.back);
@@ -649,11 +656,7 @@ QCoro::Task<bool> ProductIntake::MatchProductAgain(QString path, std::optional<Q
     matched.file = file;
     matched.currentExpiry = currentExpiry;
     matched.partExpiry = partExpiry;
-    matched.part = k;
-    matched.archiveName = issue + office3 + label + suffix + QString::number(k) + QStringLiteral(".TXT");
-    matched.displayName = segment.kind.displayName;
-    matched.text = QString::fromLatin1(fileText);
-    matched.partText = QString::fromLatin1(product.segments.PartText(segment));
+    TakeSegment(matched, product.segments, segment, fileText, k, issue + office3 + label + suffix);
     matched.codes = fresh;
     co_await ListAndAlert(std::move(matched), shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
                           segment.kind.back);
