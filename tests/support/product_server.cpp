@@ -636,10 +636,27 @@ ProductServer::Bundle& ProductServer::Built(const QString& office) {
   bundle.members.clear();
   const bool national = office == QLatin1String(kNationalGroup) || office == QLatin1String(kTropicalGroup) ||
                         office == QLatin1String(kOutlookGroup);
+  // Moved to now, an office's products keep the order they were issued in:
+  // the last one reads as issued now, each earlier one a minute before the
+  // next (a statement that cancels part of a warning still comes after it).
+  QList<QDateTime> issued;
+  if (shiftToNow_ && !national) {
+    for (auto it = officeOf_.cbegin(); it != officeOf_.cend(); ++it)
+      if (it.value() == office)
+        if (const QDateTime at = IssueTime(SplitLines(products_.value(it.key()))); at.isValid()) issued << at;
+    std::sort(issued.begin(), issued.end());
+    issued.erase(std::unique(issued.begin(), issued.end()), issued.end());
+  }
   for (auto it = officeOf_.cbegin(); it != officeOf_.cend(); ++it) {
     if (it.value() != office) continue;
     QByteArray product = products_.value(it.key());
-    if (shiftToNow_) product = national ? ShiftNationalProduct(product, now) : ShiftProduct(product, now);
+    if (shiftToNow_ && national) {
+      product = ShiftNationalProduct(product, now);
+    } else if (shiftToNow_) {
+      const qsizetype rank = issued.indexOf(IssueTime(SplitLines(product)));
+      const qint64 earlier = rank < 0 ? 0 : issued.size() - 1 - rank;
+      product = ShiftProduct(product, now.addSecs(-60 * earlier));
+    }
     bundle.members.insert(it.key() + QStringLiteral(".txt"), product);
   }
   if (!bundle.lastModifiedSet) {

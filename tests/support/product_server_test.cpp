@@ -408,6 +408,11 @@ TEST(ProductServer, ShiftToNowOnServedProducts) {
   auto torAt = [](const QDateTime& t) { return ProductServer::ShiftProduct(kTor2, t); };
   const QByteArray tor = bundle->value("TOROUNOK.txt");
   EXPECT_TRUE(tor == torAt(before) || tor == torAt(after)) << tor.toStdString();
+  // The office's products keep their order of issue: the statement, issued
+  // before that warning, reads as issued a minute before it.
+  auto svsAt = [](const QDateTime& t) { return ProductServer::ShiftProduct(kSvs, t.addSecs(-60)); };
+  const QByteArray svs = bundle->value("SVSOUNOK.txt");
+  EXPECT_TRUE(svs == svsAt(before) || svs == svsAt(after)) << svs.toStdString();
 
   server.SetShiftToNow(false);
   EXPECT_EQ(client.Get(server.BackupUrl() + "SVRTSAOK.TXT").body, kSvr);
