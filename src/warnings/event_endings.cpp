@@ -117,6 +117,30 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into) {
   }
 }
 
+QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const EventEndings& endings,
+                          QHash<QString, QSet<QString>>& ended) {
+  if (own.events.isEmpty()) return codes;  // no live event: nothing of it can end
+  // What products issued after the row's own have ended of its live
+  // events, code by code; a code leaves once all of them have ended there.
+  for (const EventEnding& e : endings) {
+    if (e.issue <= own.issue || !own.events.contains(e.event)) continue;
+    for (const QString& code : codes) {
+      const QString upper = code.toUpper();
+      if (e.codes.contains(upper)) ended[upper].insert(e.event);
+    }
+  }
+  QStringList left = codes;
+  left.removeIf([&](const QString& code) { return ended.value(code.toUpper()).contains(own.events); });
+  return left;
+}
+
+QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, const EventEndings& endings) {
+  RowFile own;
+  ReadFacts(fileText, &own);
+  QHash<QString, QSet<QString>> ended;
+  return CodesNotEnded(own, codes, endings, ended);
+}
+
 void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
   if (endings.empty()) return;
   QSet<QString> ended;
@@ -135,17 +159,7 @@ void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
       kept.push_back(std::move(row));
       continue;
     }
-    // What products issued after the row's own have ended of its live
-    // events, code by code; a code leaves once all of them have ended there.
-    for (const EventEnding& e : endings) {
-      if (e.issue <= own->issue || !own->events.contains(e.event)) continue;
-      for (const QString& code : std::as_const(row.Codes)) {
-        const QString upper = code.toUpper();
-        if (e.codes.contains(upper)) row.ended[upper].insert(e.event);
-      }
-    }
-    QStringList codes = row.Codes;
-    codes.removeIf([&row, own](const QString& code) { return row.ended.value(code.toUpper()).contains(own->events); });
+    const QStringList codes = CodesNotEnded(*own, row.Codes, endings, row.ended);
     if (codes.isEmpty()) {
       QFile::remove(row.Filename);
       continue;

@@ -13,6 +13,8 @@
 // without live events (a cancellation's own row, say), and rows of products
 // without VTEC, are not touched.
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <string_view>
@@ -55,3 +57,11 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into);
 // row's events and issue are those of its file (row.file, read when not
 // known yet); a row whose file cannot be read stays as it is.
 void ApplyEventEndings(WarningList& rows, const EventEndings& endings);
+
+// The codes of a row that the endings leave it: those where not every live
+// event of its file (own) has been ended by a product issued after it.
+// ended holds what earlier endings ended, code by code, and receives these.
+QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const EventEndings& endings,
+                          QHash<QString, QSet<QString>>& ended);
+// The same for a part file's text that no row shows yet (nothing ended known).
+QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, const EventEndings& endings);

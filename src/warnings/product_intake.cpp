@@ -566,26 +566,10 @@ const EventEndings& ProductIntake::StoreEndings() {
   return *storeEndings_;
 }
 
-QStringList ProductIntake::NotEnded(const QStringList& codes, const QByteArray& fileText,
-                                    const decoder::Segment& segment) {
+QStringList ProductIntake::NotEnded(const QStringList& codes, const QByteArray& fileText) {
   if (codes.isEmpty()) return codes;
   const EventEndings& endings = StoreEndings();
-  if (endings.empty()) return codes;
-  // The part as the rebuild sees its row: its events and issue, the codes it names.
-  auto facts = std::make_shared<RowFile>();
-  for (const VtecAction& v : VtecActions(std::string_view(fileText.constData(), size_t(fileText.size()))))
-    if (IsLiveAction(v.action)) facts->events.insert(v.event);
-  facts->issue = segment.expiry.issue;
-  facts->zones = segment.ugc.isZone;
-  facts->stormReport = fileText.contains("LSR");
-  WarningRow row;
-  // No file of the store has this name: the part's file is not touched.
-  row.Filename = warningsFolder_ + QStringLiteral(".not-a-part");
-  row.Codes = codes;
-  row.file = std::move(facts);
-  WarningList rows{std::move(row)};
-  ApplyEventEndings(rows, endings);
-  return rows.empty() ? QStringList() : rows.front().Codes;
+  return endings.empty() ? codes : CodesNotEnded(fileText, codes, endings);
 }
 
 QCoro::Task<bool> ProductIntake::MatchProductAgain(QString path, std::optional<QStringList> base) {
@@ -628,7 +612,7 @@ QCoro::Task<bool> ProductIntake::MatchProductAgain(QString path, std::optional<Q
     }
     const QByteArray fileText = product.segments.FileText(segment);
     // What its row shows: the places its event was not ended for.
-    const QStringList shown = NotEnded(codes, fileText, segment);
+    const QStringList shown = NotEnded(codes, fileText);
     if (!codes.isEmpty()) {
       fresh.removeIf([&shown](const QString& code) { return !shown.contains(code); });
       if (shown.isEmpty() || (base && fresh.isEmpty())) continue;

@@ -188,7 +188,7 @@ class ProductIntake {
   QCoro::Task<bool> MatchProductAgain(QString path, std::optional<QStringList> base);
   // The codes of a part that its row shows: those a later product of its
   // event ended are taken off.
-  QStringList NotEnded(const QStringList& codes, const QByteArray& fileText, const decoder::Segment& segment);
+  QStringList NotEnded(const QStringList& codes, const QByteArray& fileText);
   // The endings known of the store: those the start-up's reload read, this
   // run's, and those of every stored product.
   const EventEndings& StoreEndings();
