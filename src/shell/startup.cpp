@@ -27,12 +27,8 @@ void DeleteMatching(const QString& folder, const QString& pattern) {
 
 void EmptyFolder(const QString& folder) { DeleteMatching(folder, QStringLiteral("*")); }
 
-// What the program's writers leave behind when they are cut short: the
-// files written aside (a kill or a crash between a write and its rename),
-// the configuration's scratch file, and the work files that a failed write
-// (a full disk) left empty.  Nothing reads them as data.  Swept once this
-// copy owns the program folder and before anything writes into it; the
-// EMWIN store sweeps its own staging folders when it starts.
+}  // namespace
+
 void SweepLeftovers() {
   for (const char* folder :
        {"", "Incoming", "warnings", "temp", "archive", "bookmarks", "national", "tropical", "hourly", "Maps"})
@@ -42,8 +38,6 @@ void SweepLeftovers() {
   for (const QFileInfo& work : temp.entryInfoList(QDir::Files))
     if (work.size() == 0 && !work.isSymLink()) QFile::remove(work.filePath());
 }
-
-}  // namespace
 
 int StartupSequence::VersionNumber() { return kVersionMajor * 1000 + kVersionMinor * 100 + kVersionRevision; }
 

@@ -68,6 +68,14 @@ class StartupHost {
 // Map image upload on (the value "WWAFTP" reads as 1).
 extern bool gMapUploadEnabled;
 
+// What the program's writers leave behind when they are cut short: the
+// files written aside (a kill or a crash between a write and its rename),
+// the configuration's scratch file, and the work files that a failed write
+// (a full disk) left empty.  Nothing reads them as data.  Swept at start,
+// once this copy owns the program folder and before anything writes into
+// it; the EMWIN store sweeps its own staging folders when it starts.
+void SweepLeftovers();
+
 class StartupSequence {
  public:
   StartupSequence(StartupHost& host, CRegSettings& settings) : host_(host), settings_(settings) {}

@@ -125,12 +125,6 @@ QString LastUpdatedText(const QDateTime& local, int utcOffsetMinutes) {
 QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(kTaskName);
   if (!ticket) co_return CheckEnd::AlreadyRunning;
-  // The writers of the store and of Incoming/ (this check, one at a time,
-  // and the national cycles) write a file aside and rename it in one turn
-  // of the event loop: a file aside there now was left by a kill or a crash
-  // between its write and its rename, and goes.
-  platform::sweepAside(WarningsFolder());
-  platform::sweepAside(IncomingFolder());
   MainFrame& frame = Frame();
   auto closing = [&ticket] { return ticket->StopRequested() || (gStopRequested && gExiting); };
 

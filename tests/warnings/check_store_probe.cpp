@@ -4,7 +4,8 @@
 // On standard output: "round <n>" before each round empties the store and
 // "part <file name>" for each part the check alerts, after its file is
 // written.  With "resume" it is the program's next start on the store a
-// kill left: the reload of the stored warnings, then one check.
+// kill left: the leftovers swept as at start, the reload of the stored
+// warnings, then one check.
 // With "step" after ROUNDS it waits after each alert until a line comes on
 // standard input.
 //   check_store_probe ROUNDS [step]   (ROUNDS 0: until killed)
@@ -20,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
+#include "shell/startup.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -84,6 +86,7 @@ int main(int argc, char* argv[]) {
 
   WarningTransferControl inet;
   if (resume) {
+    SweepLeftovers();
     ReloadStoredWarnings();
     return testing_support::Await(RunWarningCheck(inet), 60000) == CheckEnd::Finished ? 0 : 3;
   }
