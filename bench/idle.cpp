@@ -14,18 +14,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
-#include <QPushButton>
-#include <QTableView>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QThread>
-#include <QVBoxLayout>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "grid_window.h"
 #include "served_products.h"
 
 #include "platform/program_folder.h"
@@ -44,21 +38,8 @@
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
 #include "warnings/warnings_store.h"
-#include "warnings/windows/warnings_grid.h"
 
 namespace {
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec) +
-         double(usage.ru_stime.tv_usec) / 1e6;
-}
-
-// What the window does after a check: layout and painting.
-void Settle() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // The products of the folder stored by one full check against the product
 // server; false when the server did not start.
@@ -110,12 +91,12 @@ double CpuPerCheck(WarningTransferControl& inet, int checks) {
   LetTheStoreSettle();
   Run(RunWarningCheck(inet));
   Settle();
-  const double start = CpuSeconds();
+  const double start = ProcessCpuSeconds();
   for (int i = 0; i < checks; ++i) {
     Run(RunWarningCheck(inet));
     Settle();
   }
-  return (CpuSeconds() - start) / checks;
+  return (ProcessCpuSeconds() - start) / checks;
 }
 
 }  // namespace
@@ -144,22 +125,7 @@ int main(int argc, char* argv[]) {
 
   // The grid on the screen, as the Bulletins tab shows it.
   QMainWindow window;
-  auto* central = new QWidget(&window);
-  auto* layout = new QVBoxLayout(central);
-  BulletinsTab tab;
-  tab.window = &window;
-  tab.titles = new QLabel(central);
-  tab.grid = new QTableView(central);
-  tab.remove = new QPushButton(QStringLiteral("Delete"), central);
-  tab.map = new QPushButton(QStringLiteral("Map"), central);
-  tab.stormReports = new QTextEdit(central);
-  for (QWidget* w : std::initializer_list<QWidget*>{tab.titles, tab.grid, tab.remove, tab.map, tab.stormReports})
-    layout->addWidget(w);
-  window.setCentralWidget(central);
-  window.resize(900, 700);
-  new WarningsGridView(tab);
-  window.show();
-  Settle();
+  ShowWarningsGrid(window);
 
   // The store.
   if (!StoreRealProducts(products)) {
@@ -173,13 +139,7 @@ int main(int argc, char* argv[]) {
   const qsizetype listed = qsizetype(ActiveWarningList.size());
   const qsizetype files = QDir(WarningsFolder()).entryList(QDir::Files).size();
 
-  // Servers that do not answer: a port of this computer that nobody listens on.
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost);
-  const QString nobody = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
-  probe.close();
-  qputenv("GALECREST_PRIMARY_SERVER", nobody.toUtf8());
-  qputenv("GALECREST_BACKUP_SERVER", nobody.toUtf8());
+  SilenceServers();
 
   WarningTransferControl inet;
   const double full = CpuPerCheck(inet, checks);

@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <QTcpServer>
+
+#include <sys/resource.h>
+
 #include <cstdio>
 
 #include "platform/program_folder.h"
@@ -74,4 +78,30 @@ std::optional<QStringList> ServeProducts(QProcess& server, const QString& produc
   qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
   qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
   return offices;
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec) +
+         double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void SilenceServers() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  const QString nobody = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+  probe.close();
+  qputenv("GALECREST_PRIMARY_SERVER", nobody.toUtf8());
+  qputenv("GALECREST_BACKUP_SERVER", nobody.toUtf8());
 }

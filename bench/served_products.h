@@ -30,6 +30,18 @@ bool UseScratchProgram(const QTemporaryDir& home, const QString& folder);
 // Every UGC code the products of the folder name: the user's locations.
 void WatchEverything(const QString& folder);
 
+// The process's CPU time so far (user and system), in seconds, and its
+// peak memory in kilobytes.
+double ProcessCpuSeconds();
+long PeakKilobytes();
+
+// Lets the event loop do what follows a check: layout and painting.
+void Settle();
+
+// Makes both of the program's servers a port of this computer that nobody
+// listens on: servers that do not answer.
+void SilenceServers();
+
 // Starts the product server on the products (valid from now, the program
 // folder's catalogue) and makes it both of the program's servers; the
 // offices it serves, or nullopt when it did not start.

@@ -7,9 +7,11 @@
 #include <QMutex>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -18,11 +20,52 @@
 namespace platform {
 
 std::optional<QByteArray> readWholeFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = f.readAll();
-  if (f.error() != QFile::NoError) return std::nullopt;
+  // Read with the system's calls: an open, a size, the reads and a close
+  // (the program reads thousands of small files in a check).
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // The size the file has now, and more if it grows (or tells none, as
+  // the system's own files do).
+  QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+  qsizetype have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  ::close(fd);
+  bytes.truncate(have);
   return bytes;
+}
+
+std::vector<std::pair<QString, qint64>> listFileSizes(const QString& folder, const QString& suffix) {
+  std::vector<std::pair<QString, qint64>> files;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return files;
+  const QByteArray end = QFile::encodeName(suffix);
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name.startsWith('.') || !name.endsWith(end)) continue;
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    files.emplace_back(QFile::decodeName(name), qint64(info.st_size));
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::optional<QStringList> readLines(const QString& path) {

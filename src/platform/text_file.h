@@ -17,6 +17,11 @@ namespace platform {
 // The whole file; nullopt when it cannot be read.
 std::optional<QByteArray> readWholeFile(const QString& path);
 
+// The plain files of a folder (not its subfolders, not hidden files) whose
+// names end in suffix (case-sensitive), with their sizes, in name order;
+// what the folder lists at once, without a stat of each file by its path.
+std::vector<std::pair<QString, qint64>> listFileSizes(const QString& folder, const QString& suffix);
+
 // The file's lines without their line ends; nullopt when it cannot be read.
 // A final line without a line end is a line; a final line end starts none.
 std::optional<QStringList> readLines(const QString& path);

@@ -98,16 +98,24 @@ void ActiveWarningsModel::Update(WarningList list) {
     rows.erase(rows.begin() + (r + 1), rows.begin() + (last + 1));
     endRemoveRows();
   }
-  // The rows that stay, with their new values.
-  for (size_t i = 0; i < rows.size(); ++i) {
+  // The rows that stay, with their new values (said once for each run of
+  // changed rows).
+  int changedFrom = -1;
+  for (size_t i = 0; i <= rows.size(); ++i) {
+    const bool changed = i < rows.size() && !(rows[i] == list[fresh + i]);
+    if (changed && changedFrom < 0) changedFrom = int(i);
+    if (!changed && changedFrom >= 0) {
+      emit dataChanged(index(changedFrom, 0), index(int(i) - 1, kExpire));
+      changedFrom = -1;
+    }
+    if (i == rows.size()) break;
     WarningRow& next = list[fresh + i];
-    if (rows[i] == next) {
+    if (changed) {
+      rows[i] = std::move(next);
+    } else {
       rows[i].file = std::move(next.file);
       rows[i].ended = std::move(next.ended);
-      continue;
     }
-    rows[i] = std::move(next);
-    emit dataChanged(index(int(i), 0), index(int(i), kExpire));
   }
   // The new rows, at the top.
   if (fresh > 0) {

@@ -1,9 +1,13 @@
 #include "county_zone.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <map>
+
+#include <sys/stat.h>
 
 #include "shell/log.h"
 #include "warnings/product_lines.h"
@@ -12,7 +16,7 @@ namespace {
 
 // Code -> name of the first line that holds it, for one file.
 struct NameTable {
-  QDateTime modified;
+  qint64 modified = 0;  // nanoseconds
   qint64 size = -1;
   QHash<QString, QString> names;
 };
@@ -22,20 +26,33 @@ std::map<QString, NameTable>& Tables() {
   return tables;
 }
 
+// The holds (NameTablesHeld) and the tables looked at during them.
+int gHolds = 0;
+QSet<QString>& LookedAtWhileHeld() {
+  static QSet<QString> paths;
+  return paths;
+}
+
 // The table of a file, read once and again only when the file changes;
 // nullptr when it cannot be read.
 const NameTable* TableOf(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isFile()) return nullptr;
   auto& tables = Tables();
+  if (gHolds > 0) {
+    const auto held = tables.find(path);
+    if (held != tables.end() && LookedAtWhileHeld().contains(path)) return &held->second;
+    LookedAtWhileHeld().insert(path);
+  }
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   auto it = tables.find(path);
-  if (it != tables.end() && it->second.modified == info.lastModified() && it->second.size == info.size())
+  if (it != tables.end() && it->second.modified == modified && it->second.size == qint64(info.st_size))
     return &it->second;
   auto lines = ReadProductLines(path);
   if (!lines) return nullptr;
   NameTable table;
-  table.modified = info.lastModified();
-  table.size = info.size();
+  table.modified = modified;
+  table.size = qint64(info.st_size);
   auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
   auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
   for (const QString& line : *lines) {
@@ -67,7 +84,15 @@ QString Sibling(const QString& path, const QString& name) {
 
 }  // namespace
 
-void ForgetNameTables() { Tables().clear(); }
+void ForgetNameTables() {
+  Tables().clear();
+  LookedAtWhileHeld().clear();
+}
+
+NameTablesHeld::NameTablesHeld() { ++gHolds; }
+NameTablesHeld::~NameTablesHeld() {
+  if (--gHolds == 0) LookedAtWhileHeld().clear();
+}
 
 QString GetCountyZone(const QStringList& codes, QString& fileName, QStringList* names) {
   QStringList found;
@@ -76,12 +101,19 @@ QString GetCountyZone(const QStringList& codes, QString& fileName, QStringList* 
     if (names) *names = found;
     return text;
   };
+  // The tables are looked at once for the call: the one of the file in use,
+  // and the one it changes to.
+  std::map<QString, const NameTable*> looked;
+  auto tableOf = [&looked](const QString& path) {
+    const auto seen = looked.find(path);
+    return seen != looked.end() ? seen->second : (looked[path] = TableOf(path));
+  };
   for (const QString& code : codes) {
     if (code.endsWith(QLatin1String("ALL"))) {
       found << QStringLiteral("Entire State");
       continue;
     }
-    const NameTable* table = TableOf(fileName);
+    const NameTable* table = tableOf(fileName);
     if (!table) return done(QString());
     auto name = table->names.constFind(code);
     if (name == table->names.constEnd()) {
@@ -94,7 +126,7 @@ QString GetCountyZone(const QStringList& codes, QString& fileName, QStringList* 
         other = Sibling(fileName, QStringLiteral("counties.ini"));
       else if (kind == QLatin1Char('Z') && base.compare(QLatin1String("counties.ini"), Qt::CaseInsensitive) == 0)
         other = Sibling(fileName, QStringLiteral("zones.ini"));
-      const NameTable* otherTable = other.isEmpty() ? nullptr : TableOf(other);
+      const NameTable* otherTable = other.isEmpty() ? nullptr : tableOf(other);
       if (otherTable) name = otherTable->names.constFind(code);
       if (!otherTable || name == otherTable->names.constEnd()) {
         LogVerbose(QStringLiteral("GetCZ"), QStringLiteral("Could not access zone/county ") + code +

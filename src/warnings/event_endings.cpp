@@ -12,6 +12,7 @@
 #include "platform/text_file.h"
 #include "warnings/county_zone.h"
 #include "warnings/product_decoder.h"
+#include "warnings/warnings_store.h"
 
 namespace {
 
@@ -34,6 +35,25 @@ bool VtecAt(std::string_view s, size_t p) {
 
 QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
+// The event's end after the 22 characters at p: "yymmddThhnnZ-yymmddThhnnZ/";
+// 0 when it is open (all zeros) or not there.
+Stamp VtecEnd(std::string_view s, size_t p) {
+  if (p + 22 + 26 > s.size()) return 0;
+  const std::string_view times = s.substr(p + 22, 26);
+  if (times[6] != 'T' || times[11] != 'Z' || times[12] != '-' || times[19] != 'T' || times[24] != 'Z' ||
+      times[25] != '/')
+    return 0;
+  const std::string_view end = times.substr(13, 11);
+  Stamp stamp = 0;
+  for (size_t i = 0; i < end.size(); ++i) {
+    if (i == 6) continue;
+    if (!Digit(end[i])) return 0;
+    stamp = stamp * 10 + (end[i] - '0');
+  }
+  if (stamp == 0) return 0;
+  return 200000000000LL + stamp;  // yy -> 20yy
+}
+
 // The file's identity for RowFile; false when it is gone.
 bool FileIdentity(const QString& path, RowFile* into) {
   struct stat info {};
@@ -51,9 +71,7 @@ void ReadFacts(const QByteArray& bytes, RowFile* row) {
     if (IsLiveAction(v.action)) row->events.insert(v.event);
   if (row->events.isEmpty()) return;
   const auto lines = decoder::SplitLines(text);
-  const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
-  row->zones = ugc.isZone;
-  row->issue = decoder::DecodeExpiry(lines, ugc, platform::clock()).issue;
+  row->issue = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock()).issue;
 }
 
 }  // namespace
@@ -62,7 +80,8 @@ std::vector<VtecAction> VtecActions(std::string_view text) {
   std::vector<VtecAction> found;
   for (size_t p = text.find('/'); p != std::string_view::npos; p = text.find('/', p + 1)) {
     if (!VtecAt(text, p)) continue;
-    found.push_back({Latin1(text.substr(p + 3, 3)), Latin1(text.substr(p + 1, 1)) + Latin1(text.substr(p + 6, 15))});
+    found.push_back({Latin1(text.substr(p + 3, 3)), Latin1(text.substr(p + 1, 1)) + Latin1(text.substr(p + 6, 15)),
+                     VtecEnd(text, p)});
   }
   return found;
 }
@@ -100,6 +119,7 @@ void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, S
     ending.event = v.event;
     for (const QString& code : codes) ending.codes << code.toUpper();
     ending.issue = issue;
+    ending.until = v.end;
     into.push_back(std::move(ending));
   }
 }
@@ -141,8 +161,19 @@ QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, 
   return CodesNotEnded(own, codes, endings, ended);
 }
 
+QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QStringList& codes,
+                          const EventEndings& endings) {
+  RowFile own;
+  own.issue = issue;
+  for (const VtecAction& v : VtecActions(partText))
+    if (IsLiveAction(v.action)) own.events.insert(v.event);
+  QHash<QString, QSet<QString>> ended;
+  return CodesNotEnded(own, codes, endings, ended);
+}
+
 void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
   if (endings.empty()) return;
+  const NameTablesHeld names;
   QSet<QString> ended;
   for (const EventEnding& e : endings) ended.insert(e.event);
   WarningList kept;
@@ -165,11 +196,64 @@ void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
       continue;
     }
     if (codes.size() != row.Codes.size()) {
-      QString table = platform::programPath(own->zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+      QString table = platform::programPath(row.Zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
       row.Area = GetCountyZone(codes, table);
       row.Codes = codes;
     }
     kept.push_back(std::move(row));
   }
   rows = std::move(kept);
+}
+
+bool AddNewEndings(EventEndings& known, const EventEndings& more) {
+  if (more.empty()) return false;
+  QSet<QString> held;
+  auto key = [](const EventEnding& e) {
+    return e.event + QLatin1Char(' ') + QString::number(e.issue) + QLatin1Char(' ') + e.codes.join(QLatin1Char(','));
+  };
+  for (const EventEnding& e : known) held.insert(key(e));
+  bool added = false;
+  for (const EventEnding& e : more) {
+    const QString k = key(e);
+    if (held.contains(k)) continue;
+    held.insert(k);
+    known.push_back(e);
+    added = true;
+  }
+  return added;
+}
+
+QString EndingsRecordPath() { return platform::programPath(QStringLiteral("Incoming/warnings.ended")); }
+
+namespace {
+// The record's text: the line kEndingsHeading, then one line per ending:
+// its event, issue stamp, end (0 when open) and codes joined by commas,
+// separated by blanks.
+constexpr char kEndingsHeading[] = "ended events 1";
+}  // namespace
+
+EventEndings LoadEndingsRecord() {
+  EventEndings endings;
+  const std::optional<QList<QByteArray>> lines = ReadRecordLines(EndingsRecordPath(), QStringLiteral("GetWARN"));
+  if (!lines || lines->isEmpty() || lines->first() != kEndingsHeading) return endings;
+  for (qsizetype i = 1; i < lines->size(); ++i) {
+    const QList<QByteArray> fields = lines->at(i).split(' ');
+    if (fields.size() != 4 || fields[0].isEmpty()) continue;
+    EventEnding e;
+    bool issueOk = false, untilOk = false;
+    e.event = QString::fromLatin1(fields[0]);
+    e.issue = fields[1].toLongLong(&issueOk);
+    e.until = fields[2].toLongLong(&untilOk);
+    e.codes = QString::fromLatin1(fields[3]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (issueOk && untilOk && !e.codes.isEmpty()) endings.push_back(std::move(e));
+  }
+  return endings;
+}
+
+bool SaveEndingsRecord(const EventEndings& endings, QString* why) {
+  QByteArray text = QByteArray(kEndingsHeading) + "\r\n";
+  for (const EventEnding& e : endings)
+    text += e.event.toLatin1() + ' ' + QByteArray::number(e.issue) + ' ' + QByteArray::number(e.until) + ' ' +
+            e.codes.join(QLatin1Char(',')).toLatin1() + "\r\n";
+  return WriteRecordFile(EndingsRecordPath(), text, why);
 }

@@ -12,6 +12,11 @@
 // product never ends its own rows.  A row left with none is dropped.  Rows
 // without live events (a cancellation's own row, say), and rows of products
 // without VTEC, are not touched.
+//
+// What products ended is known beyond their own life in the store: the
+// endings are kept (Incoming/warnings.ended) until the ended event's own end,
+// and while a stored file still names the event, so that a warning does not
+// come back for a place once the statement that cancelled it there is gone.
 
 #include <QHash>
 #include <QSet>
@@ -28,6 +33,7 @@
 struct VtecAction {
   QString action;
   QString event;
+  Stamp end = 0;  // the event's end time as the string gives it; 0 when open ("000000T0000Z") or not given
 };
 // Every VTEC string of a text, in order.
 std::vector<VtecAction> VtecActions(std::string_view text);
@@ -41,8 +47,23 @@ struct EventEnding {
   QString event;      // "O.KDMX.TO.W.0043"
   QStringList codes;  // the segment's UGC codes, upper case
   Stamp issue = 0;    // the issue stamp of the product that ended them
+  Stamp until = 0;    // the ended event's own end (from the ending's VTEC string); 0 when open
+
+  bool operator==(const EventEnding& other) const {
+    return event == other.event && issue == other.issue && until == other.until && codes == other.codes;
+  }
 };
 using EventEndings = std::vector<EventEnding>;
+
+// Adds to known the endings of more that it does not hold yet; true when any was added.
+bool AddNewEndings(EventEndings& known, const EventEndings& more);
+
+// The endings kept beside the bundles (Incoming/warnings.ended).
+QString EndingsRecordPath();
+// What the record holds; none when it is missing, unreadable or damaged.
+EventEndings LoadEndingsRecord();
+// Written whole or not at all; why receives what failed.
+bool SaveEndingsRecord(const EventEndings& endings, QString* why = nullptr);
 
 // The endings of one segment: its text and its UGC codes.
 void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, EventEndings& into);
@@ -65,3 +86,6 @@ QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const Ev
                           QHash<QString, QSet<QString>>& ended);
 // The same for a part file's text that no row shows yet (nothing ended known).
 QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, const EventEndings& endings);
+// The same for a segment's own text, of a product issued at issue.
+QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QStringList& codes,
+                          const EventEndings& endings);

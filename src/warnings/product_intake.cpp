@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 
 #include <QCoroTimer>
@@ -21,6 +22,8 @@
 #include "warnings/county_zone.h"
 #include "warnings/product_decoder.h"
 #include "warnings/warn_type.h"
+#include "warnings/intake_files.h"
+#include "warnings/store_match.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warnings_store.h"
 
@@ -50,36 +53,6 @@ bool WriteWorkFile(const QString& work, const QByteArray& text, QString* why) {
     return true;
   QFile::remove(work);
   return false;
-}
-
-// The kept files of one row: written whole, on the disk with the run's
-// other files when the run flushes them.  A file that cannot be written
-// takes the row's files out of the store again, so that the next check
-// takes the product in anew, and ends the check's walk.
-struct KeptFiles {
-  CheckRun& run;
-  QStringList written;
-  void Write(const QString& path, const QByteArray& bytes) {
-    QString why;
-    if (!WriteStoreFile(path, bytes, run.durable, &why)) {
-      for (const QString& file : written) QFile::remove(file);
-      if (why.isEmpty()) why = QStringLiteral("cannot write ") + path;
-      if (run.writeFailure.isEmpty()) run.writeFailure = why;
-      throw CheckFault{75, QStringLiteral("Path/File access error: ") + why};
-    }
-    written << path;
-  }
-};
-
-// What a part takes of its segment: its number, archive name (the stem
-// and the number), kind and texts.
-void TakeSegment(MatchedPart& part, const decoder::Segments& segments, const decoder::Segment& segment,
-                 const QByteArray& fileText, int k, const QString& archiveStem) {
-  part.part = k;
-  part.archiveName = archiveStem + QString::number(k) + QStringLiteral(".TXT");
-  part.displayName = segment.kind.displayName;
-  part.text = QString::fromLatin1(fileText);
-  part.partText = QString::fromLatin1(segments.PartText(segment));
 }
 
 }  // namespace
@@ -329,15 +302,22 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.displayName = product.kind.displayName;
     part.text = QString::fromLatin1(product.text);
     part.codes = codes;
+    NoteStoredFile(std::string_view(product.text.constData(), size_t(product.text.size())), productExpiry);
     co_await ListAndAlert(std::move(part), codes, product.ugc.states, product.ugc.isZone, product.kind.fore,
                           product.kind.back);
-    NoteStored(stored, product.text.size());
+    NoteStored(stored, product.text.size(), {});
     co_return RowOutcome::Next;
   }
 
   // Cut into parts: the whole product stays in the store, for later copies
   // to be compared with.
   kept.Write(stored, product.text);
+  Stamp lastsUntil = productExpiry;
+  for (const decoder::Segment& segment : segments)
+    if (!segment.expiry.bad) lastsUntil = std::max(lastsUntil, segment.expiry.expiry);
+  NoteStoredProduct(QFileInfo(stored).fileName(), product.ugc.codes,
+                    std::string_view(product.text.constData(), size_t(product.text.size())), lastsUntil);
+  QStringList parts;
   const int partCount = int(segments.size());
   for (int k = 1; k <= partCount; ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
@@ -361,6 +341,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     if (!matched || currentExpiry <= run_.utcNow) continue;
     const QByteArray fileText = product.segments.FileText(segment);
     kept.Write(current, fileText);
+    parts << QFileInfo(current).fileName();
     MatchedPart part = base;
     part.file = current;
     part.currentExpiry = currentExpiry;
@@ -371,8 +352,25 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
                           segment.kind.back);
   }
   // Every part that concerns the user is in the store now.
-  NoteStored(stored, product.text.size());
+  NoteStored(stored, product.text.size(), std::move(parts));
   co_return RowOutcome::Next;
+}
+
+WarningRow PartRow(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones, int fore,
+                   int back) {
+  QString table = platform::programPath(zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+  WarningRow row;
+  row.Filename = part.file;
+  row.WarningType = part.displayName;
+  row.State = states + QLatin1Char('.');
+  row.Area = GetCountyZone(rowCodes, table);
+  row.Expire = StampText(part.partExpiry == 0 ? part.currentExpiry : part.partExpiry);
+  row.EnglishExpire = part.englishExpire;
+  row.FG = QString::number(fore);
+  row.BG = QString::number(back);
+  row.Codes = rowCodes;
+  row.Zones = zones;
+  return row;
 }
 
 QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QStringList rowCodes, QString states, bool zones, int fore,
@@ -381,18 +379,7 @@ QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QStringList rowCodes
   // A local storm report is not listed (it shows in the storm-report panel)
   // but raises its alerts.
   if (!part.text.contains(QLatin1String("LSR"))) {
-    QString table = platform::programPath(zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
-    WarningRow row;
-    row.Filename = part.file;
-    row.WarningType = part.displayName;
-    row.State = states + QLatin1Char('.');
-    row.Area = GetCountyZone(rowCodes, table);
-    row.Expire = StampText(part.partExpiry == 0 ? part.currentExpiry : part.partExpiry);
-    row.EnglishExpire = part.englishExpire;
-    row.FG = QString::number(fore);
-    row.BG = QString::number(back);
-    row.Codes = rowCodes;
-    IncomingWarningList.push_back(std::move(row));
+    IncomingWarningList.push_back(PartRow(part, rowCodes, states, zones, fore, back));
     part.listed = true;
     run_.newRow = true;
     Services().warnings->WarningsChanged = true;
@@ -403,324 +390,7 @@ QCoro::Task<> ProductIntake::ListAndAlert(MatchedPart part, QStringList rowCodes
   co_await Alerts().RaiseAlerts(std::move(part));
 }
 
-// --- the store matched again ------------------------------------------------------
-
-namespace {
-
-// What the check knows of the store of one program folder between its runs.
-struct StoreScan {
-  QString folder;
-  bool matched = false;  // the store was matched again since the start (and since the last failed write)
-  EventEndings startupEndings;
-  // The store's record as last read or written, and the file's size and
-  // time then: a check reads it again only when it changed.
-  std::optional<StoreLedger> record;
-  qint64 recordSize = -1;
-  QDateTime recordTime;
-};
-
-StoreScan& ScanOfFolder() {
-  static StoreScan scan;
-  const QString folder = platform::programFolder();
-  if (scan.folder != folder) {
-    scan = StoreScan{};
-    scan.folder = folder;
-  }
-  return scan;
-}
-
-const StoreLedger& Record(StoreScan& scan) {
-  const QFileInfo info(StoreLedgerPath());
-  const qint64 size = info.exists() ? info.size() : -1;
-  const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
-  if (!scan.record || size != scan.recordSize || time != scan.recordTime) {
-    scan.record = LoadStoreLedger();
-    scan.recordSize = size;
-    scan.recordTime = time;
-  }
-  return *scan.record;
-}
-
-bool SaveRecord(StoreScan& scan, const StoreLedger& record, QString* why) {
-  scan.record.reset();
-  if (!SaveStoreLedger(record, why)) return false;
-  const QFileInfo info(StoreLedgerPath());
-  scan.record = record;
-  scan.recordSize = info.size();
-  scan.recordTime = info.lastModified();
-  return true;
-}
-
-// A file of warnings/ that holds the bytes, or the first free name for them:
-// the part's name, then with "_2", "_3" ... before ".TXT", as the first
-// intake chose it.  present tells which.
-QString PartFileFor(const QString& name, const QByteArray& bytes, bool* present) {
-  const QString stem = name.left(name.size() - 4);
-  QString candidate = name;
-  for (int n = 2;; ++n) {
-    const QFileInfo info(candidate);
-    if (!info.exists()) {
-      *present = false;
-      return candidate;
-    }
-    if (info.size() == bytes.size() && platform::readWholeFile(candidate) == bytes) {
-      *present = true;
-      return candidate;
-    }
-    candidate = stem + QStringLiteral("_%1").arg(n) + name.right(4);
-  }
-}
-
-// Whether a row of the active or incoming list shows the file.
-bool Listed(const QString& file) {
-  auto shows = [&file](const WarningRow& row) { return row.Filename == file; };
-  return std::any_of(ActiveWarningList.begin(), ActiveWarningList.end(), shows) ||
-         std::any_of(IncomingWarningList.begin(), IncomingWarningList.end(), shows);
-}
-
-// The rows of the file name codes now, named from the table.
-void NameRowsAgain(const QString& file, const QStringList& codes, bool zones) {
-  QString table = platform::programPath(zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
-  auto rename = [&](WarningList& rows) {
-    bool changed = false;
-    for (WarningRow& row : rows) {
-      if (row.Filename != file || row.Codes == codes) continue;
-      row.Codes = codes;
-      row.Area = GetCountyZone(codes, table);
-      changed = true;
-    }
-    return changed;
-  };
-  rename(IncomingWarningList);
-  WarningList active = ActiveWarningList;
-  if (rename(active)) ActiveWarningsModel::Instance().Update(std::move(active));
-}
-
-}  // namespace
-
-void ProductIntake::NoteStored(const QString& stored, qint64 size) {
-  run_.storedProducts.insert(QFileInfo(stored).fileName(), size);
+void ProductIntake::NoteStored(const QString& stored, qint64 size, QStringList parts) {
+  run_.storedProducts.insert(QFileInfo(stored).fileName(), StoreLedger::Product{size, std::move(parts)});
   if (!run_.intakeCodes) run_.intakeCodes = codes_;
-}
-
-std::optional<ProductIntake::Origin> ProductIntake::OriginOf(const QString& storedName, const QByteArray& text) {
-  if (!catalogue_) {
-    catalogue_.emplace();
-    catalogue_->Load(platform::programPath(QStringLiteral("galecrest.ini")));
-  }
-  const QString office3 = storedName.mid(12, 3);
-  const QString label = storedName.mid(15, 3);
-  struct Row {
-    QString office, id;
-    int j = 0;
-  };
-  std::vector<Row> rows;
-  for (const QString& office : offices_) {
-    const int section = catalogue_->Section(office);
-    if (section < 0) continue;
-    // The 20 lines of the section; the fourth serves both watch rows (3 and 4).
-    for (int line = 0; line < 20; ++line) {
-      const std::optional<QString> entry = catalogue_->Line(section + 1 + line);
-      if (!entry) break;
-      const CatalogueLine parsed = ParseCatalogueLine(*entry);
-      if (parsed.field.right(3) == office3) rows.push_back({office, parsed.id, line <= 3 ? line : line + 1});
-    }
-  }
-  // The row whose identifier names the label is the likeliest.
-  std::stable_partition(rows.begin(), rows.end(), [&label](const Row& row) { return row.id.startsWith(label); });
-  const std::string_view bytes(text.constData(), size_t(text.size()));
-  for (const Row& row : rows) {
-    const QByteArray category = row.id.left(3).toUpper().toLatin1();
-    if (decoder::Classify(bytes, std::string_view(category.constData(), size_t(category.size()))).label != label)
-      continue;
-    // The row a check takes it in on, and the row whose alarms it raises.
-    int alarmRow = row.j + 1;
-    if (row.j == 3) {
-      const bool tornado = alarms_.IsOn(kLocalGrid, 4, kColCheck);
-      if (!tornado && !alarms_.IsOn(kLocalGrid, 5, kColCheck)) continue;
-      alarmRow = label == QLatin1String("SVA") ? 5 : label == QLatin1String("TOA") ? 4 : tornado ? 4 : 5;
-    } else if (!alarms_.IsOn(kLocalGrid, alarmRow, kColCheck)) {
-      continue;
-    }
-    return Origin{row.office, row.id, alarmRow};
-  }
-  return std::nullopt;
-}
-
-const EventEndings& ProductIntake::StoreEndings() {
-  if (storeEndings_) return *storeEndings_;
-  storeEndings_.emplace(ScanOfFolder().startupEndings);
-  storeEndings_->insert(storeEndings_->end(), run_.endings.begin(), run_.endings.end());
-  // Every stored product, expired ones included: what a product ended stays
-  // ended while it is in the store.
-  const QDir dir(warningsFolder_);
-  for (const QString& name : dir.entryList({QStringLiteral("*.TXT")}, QDir::Files, QDir::Name)) {
-    if (!IsStoredProductName(name)) continue;
-    const std::optional<QByteArray> bytes = platform::readWholeFile(dir.filePath(name));
-    if (!bytes || !bytes->contains("/O.")) continue;
-    const std::string_view text(bytes->constData(), size_t(bytes->size()));
-    const auto lines = decoder::SplitLines(text);
-    const decoder::Expiry expiry = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock());
-    AddStoredEndings(text, expiry.issue, *storeEndings_);
-  }
-  return *storeEndings_;
-}
-
-QStringList ProductIntake::NotEnded(const QStringList& codes, const QByteArray& fileText) {
-  if (codes.isEmpty()) return codes;
-  const EventEndings& endings = StoreEndings();
-  return endings.empty() ? codes : CodesNotEnded(fileText, codes, endings);
-}
-
-QCoro::Task<bool> ProductIntake::MatchProductAgain(QString path, std::optional<QStringList> base) {
-  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
-  if (!bytes) co_return false;
-  const QString name = QFileInfo(path).fileName();
-  // Taken in now by none of the user's rows: a first check would not list it either.
-  const std::optional<Origin> origin = OriginOf(name, *bytes);
-  if (!origin) co_return true;
-  const QByteArray id = origin->id.toLatin1();
-  const decoder::DecodedProduct product =
-      decoder::DecodeProduct(std::string_view(bytes->constData(), size_t(bytes->size())),
-                             std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
-  if (product.bad || product.segments.parts.empty()) co_return true;  // a product handled whole is its own row
-
-  const Stamp utcNow = run_.utcNow != 0 ? run_.utcNow : CurrentUtcStamp();
-  const QString office3 = name.mid(12, 3);
-  const QString label = name.mid(15, 3);
-  const QString suffix = name.mid(18, name.size() - 22);
-  const QString issue = StampText(product.expiry.issue != 0 ? product.expiry.issue : CurrentUtcStamp());
-  LocationSet earlierSet;
-  if (base) earlierSet.countyCodes = *base;
-  const LocationMatcher earlier(earlierSet);
-
-  const std::vector<decoder::Segment>& segments = product.segments.parts;
-  for (int k = 1; k <= int(segments.size()); ++k) {
-    const decoder::Segment& segment = segments[size_t(k - 1)];
-    const Stamp partExpiry = segment.expiry.bad ? 0 : segment.expiry.expiry;
-    if (partExpiry <= utcNow) continue;  // expired, or expiring now: not listed
-    const Stamp currentExpiry = partExpiry;
-    QStringList codes = segment.ugc.codes;
-    if (!matcher_.Match(codes)) continue;
-    // The places the part concerns that it did not concern before.
-    QStringList fresh = codes;
-    if (base) {
-      QStringList before = segment.ugc.codes;
-      earlier.Match(before);
-      fresh.removeIf([&before](const QString& code) { return before.contains(code); });
-      if (fresh.isEmpty()) continue;  // (a part without codes concerns every set of places alike)
-    }
-    const QByteArray fileText = product.segments.FileText(segment);
-    // What its row shows: the places its event was not ended for.
-    const QStringList shown = NotEnded(codes, fileText);
-    if (!codes.isEmpty()) {
-      fresh.removeIf([&shown](const QString& code) { return !shown.contains(code); });
-      if (shown.isEmpty() || (base && fresh.isEmpty())) continue;
-    }
-    // Where the first intake put it.
-    QString part = PartFileName(path, k);
-    part =
-        part.left(part.lastIndexOf(QLatin1Char('/')) + 1) + StampText(partExpiry) + QFileInfo(part).fileName().mid(12);
-    bool present = false;
-    const QString file = PartFileFor(part, fileText, &present);
-    if (present) {
-      // Listed already: its row names the places it concerns now.
-      NameRowsAgain(file, shown, segment.ugc.isZone);
-      continue;
-    }
-    KeptFiles kept{run_, {}};
-    kept.Write(file, fileText);
-    if (Listed(file)) continue;  // its row is still shown: its alerts went out
-    NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
-    MatchedPart matched;
-    matched.label = label;
-    matched.office = origin->office;
-    matched.productId = origin->id;
-    matched.alarmRow = origin->alarmRow;
-    matched.file = file;
-    matched.currentExpiry = currentExpiry;
-    matched.partExpiry = partExpiry;
-    TakeSegment(matched, product.segments, segment, fileText, k, issue + office3 + label + suffix);
-    matched.codes = fresh;
-    co_await ListAndAlert(std::move(matched), shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
-                          segment.kind.back);
-  }
-  co_return true;
-}
-
-QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
-  StoreScan& scan = ScanOfFolder();
-  const StoreLedger ledger = Record(scan);
-  const bool changed = !ledger.codes || *ledger.codes != codes_ || (run_.intakeCodes && *run_.intakeCodes != codes_);
-  if (!changed && scan.matched) co_return;
-  StoreLedger matched;
-  matched.codes = codes_;
-  QElapsedTimer slice;
-  slice.start();
-  const QFileInfoList files = QDir(warningsFolder_).entryInfoList({QStringLiteral("*.TXT")}, QDir::Files, QDir::Name);
-  for (const QFileInfo& info : files) {
-    const QString name = info.fileName();
-    if (!IsStoredProductName(name)) continue;
-    // The places its parts were matched against: this run's, or those of
-    // the record; none known when its parts may have been cut short.
-    std::optional<QStringList> base;
-    if (run_.storedProducts.value(name, -1) == info.size())
-      base = run_.intakeCodes;
-    else if (ledger.codes && ledger.complete.value(name, -1) == info.size())
-      base = ledger.codes;
-    if (!base || *base != codes_) {
-      if (!co_await MatchProductAgain(info.filePath(), base)) continue;  // unreadable: not in the record
-      if (closing()) co_return;
-    }
-    matched.complete.insert(name, info.size());
-    if (slice.elapsed() >= 15) {
-      co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-      if (closing()) co_return;
-      slice.restart();
-    }
-  }
-  run_.matchedStore = std::move(matched);
-}
-
-QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing) {
-  ProductIntake intake(ProductSource::Bundles, run, LiveAlarmTable(), gLocationSet);
-  try {
-    co_await intake.MatchStoreAgain(std::move(closing));
-  } catch (const CheckFault& fault) {
-    LogEvent(QStringLiteral("GetWARN"), fault.number, fault.description);
-  } catch (const std::exception& e) {
-    LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
-  }
-}
-
-void NoteStoreMatched(const CheckRun& run) {
-  StoreScan& scan = ScanOfFolder();
-  if (!run.writeFailure.isEmpty()) {
-    scan.matched = false;  // what did not get to the disk is looked for again
-    return;
-  }
-  StoreLedger ledger;
-  if (run.matchedStore) {
-    ledger = *run.matchedStore;
-  } else {
-    if (run.storedProducts.isEmpty()) return;
-    ledger = Record(scan);
-    if (!ledger.codes || ledger.codes != run.intakeCodes) return;  // matched again at the next check
-    for (auto it = run.storedProducts.cbegin(); it != run.storedProducts.cend(); ++it)
-      ledger.complete.insert(it.key(), it.value());
-  }
-  QString why;
-  if (!SaveRecord(scan, ledger, &why)) {
-    LogEvent(QStringLiteral("GetWARN"), 75, QStringLiteral("Path/File access error: ") + why);
-    scan.matched = false;
-    return;
-  }
-  if (run.matchedStore) scan.matched = true;
-}
-
-void NoteStartupEndings(const EventEndings& endings) {
-  StoreScan& scan = ScanOfFolder();
-  scan.startupEndings = endings;
-  scan.matched = false;
-  scan.record.reset();
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QCoroTask>
 
@@ -124,9 +125,9 @@ struct CheckRun {
   // in place at once, on the disk together when the run flushes them (at
   // the latest when the run ends).
   platform::DeferredSync durable;
-  // The products the walk stored with all their parts (file name -> size),
-  // and the user's codes it matched them against.
-  QHash<QString, qint64> storedProducts;
+  // The products the walk stored with all their parts (file name -> size
+  // and part files), and the user's codes it matched them against.
+  QHash<QString, StoreLedger::Product> storedProducts;
   std::optional<QStringList> intakeCodes;
   // The store's record once the stored products were matched again against
   // the user's places (nullopt when they were not).
@@ -153,13 +154,16 @@ class ProductIntake {
   // The stored products matched again, as a first check would match them,
   // where the user's places are not those they were matched against, or
   // where a product's parts were cut short (a kill, the program's exit, a
-  // failed write): a part that now concerns a newly chosen place and whose
-  // file is missing is written again, with the same bytes, listed and
-  // alerted for the new places; a part already in the store names the new
-  // places in its row and raises nothing again.  Nothing is done for a part
-  // whose event a later product ended there, or that has expired.  The
-  // run's matchedStore receives the record to keep.  Throws CheckFault when
-  // a file cannot be written.
+  // failed write, a part file gone while the program was not running): a
+  // part that now concerns a newly chosen place and whose file is missing
+  // is written again, with the same bytes, listed and alerted for the new
+  // places by the alarm row of its own kind; a part already in the store
+  // names the new places in its row (a row the user deleted comes back for
+  // them) and raises nothing again.  Nothing is done for a part whose event
+  // a later product ended there, or that has expired; a product that names
+  // none of the new places is not read.  The run's matchedStore receives
+  // the record to keep.  Throws CheckFault when a file cannot be written.
+  // (store_match.cpp)
   QCoro::Task<> MatchStoreAgain(std::function<bool()> closing);
 
  private:
@@ -171,27 +175,37 @@ class ProductIntake {
   // part.codes).
   QCoro::Task<> ListAndAlert(MatchedPart part, QStringList rowCodes, QString states, bool zones, int fore, int back);
 
-  // A product stored with every part that concerns the user.
-  void NoteStored(const QString& stored, qint64 size);
+  // A product stored with every part that concerns the user, and the part
+  // files it kept.
+  void NoteStored(const QString& stored, qint64 size, QStringList parts);
+
+  // --- the store matched again (store_match.cpp) ---
   // Where a stored product came from: the office, identifier and catalogue
-  // row of the user's offices that take it in now (its label and office
-  // field as its name gives them); nullopt when none does.
+  // row of the user's offices that take it in now, and the alarm row whose
+  // settings its alerts follow; nullopt when none does.
   struct Origin {
     QString office;
     QString id;
     int alarmRow = 0;
   };
   std::optional<Origin> OriginOf(const QString& storedName, const QByteArray& text);
-  // One stored product matched again; base holds the codes it was matched
-  // against, nullopt when its parts may have been cut short.  False when it
-  // cannot be read.
-  QCoro::Task<bool> MatchProductAgain(QString path, std::optional<QStringList> base);
-  // The codes of a part that its row shows: those a later product of its
-  // event ended are taken off.
-  QStringList NotEnded(const QStringList& codes, const QByteArray& fileText);
-  // The endings known of the store: those the start-up's reload read, this
-  // run's, and those of every stored product.
-  const EventEndings& StoreEndings();
+  // What one stored product gives when matched again.
+  struct Rematched {
+    bool read = false;  // false: it could not be read
+    QStringList parts;  // its part files in the store now
+  };
+  // One stored product matched again; earlier matches as its parts were
+  // matched before, null when they may have been cut short; parts are the
+  // part files the record gives it.
+  QCoro::Task<Rematched> MatchProductAgain(QString path, const LocationMatcher* earlier, QStringList parts);
+  // The codes of a segment that its row shows: those where a later product
+  // ended every live event of the segment are taken off.
+  QStringList NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
+                       const QStringList& codes);
+  // Lists a part already in the store whose row the lists do not show,
+  // without raising its alerts again (they went out for the places it
+  // concerned before).
+  void ListAgain(const MatchedPart& part, const QStringList& rowCodes, const decoder::Segment& segment);
 
   ProductSource source_;
   CheckRun& run_;
@@ -210,22 +224,19 @@ class ProductIntake {
   // The user's codes and offices when the intake began.
   QStringList codes_;
   QStringList offices_;
-  std::optional<ProductCatalogue> catalogue_;  // read when the store is matched again
-  std::optional<EventEndings> storeEndings_;
+  // What matching the store again keeps from product to product.
+  struct CatalogueRow {
+    QString office, id;
+    QString id6;  // the identifier as a product's own line gives it ("TORDMX")
+    int j = 0;
+  };
+  std::optional<ProductCatalogue> catalogue_;                // read when the store is matched again
+  QHash<QString, std::vector<CatalogueRow>> catalogueRows_;  // the user's catalogue rows by office field
+  QSet<QString> listedFiles_;                                 // the files the lists show
+  QHash<QString, std::pair<QStringList, bool>> renamed_;     // rows named again at the end: codes, zones
+  QHash<QString, qint64> storeFiles_;                         // the names in warnings/ and their sizes
+  std::optional<QHash<QString, EventEndings>> endingsByEvent_;  // the known endings by their event
 };
-
-// The check's matching of the stored products against the user's places
-// (ProductIntake::MatchStoreAgain, its failures logged); closing tells
-// that the program is closing.
-QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing);
-// Keeps the store's record once the run's files are on the disk: the
-// products the run stored and, when the store was matched again, the places
-// it was matched against.  After a run that could not write a file the
-// store is matched again at the next check.
-void NoteStoreMatched(const CheckRun& run);
-// What the reload at start-up read of the endings in the store (expired
-// products included); the next check matches the store again.
-void NoteStartupEndings(const EventEndings& endings);
 
 // The file name of a part moved to carry its own expiry: the part name with
 // its first twelve characters replaced; when another product's file holds

@@ -21,6 +21,7 @@
 #include "warnings/bulletin_download.h"
 #include "warnings/print_text.h"
 #include "warnings/product_intake.h"
+#include "warnings/store_match.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
@@ -298,8 +299,14 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     gStopRequested = false;
   }
 
-  // The stored products matched again where the user's places changed
-  // since they were matched (or where a product's parts were cut short).
+  // The rows of places no longer chosen go; the stored products are
+  // matched again where the user's places changed since they were matched
+  // (or where a product's parts were cut short).
+  try {
+    MatchListsToLocations(gLocationSet);
+  } catch (const std::exception& e) {
+    LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
+  }
   co_await MatchStoredProducts(run, closing);
   if (closing()) co_return CheckEnd::Cancelled;
 
@@ -321,9 +328,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   if (!run.writeFailure.isEmpty()) failures << QStringLiteral("Unable to write to disk: ") + run.writeFailure;
   const bool failed = !failures.isEmpty();
   try {
-    // The rows of places no longer chosen go.
-    MatchListsToLocations(gLocationSet);
-    RebuildActiveList(CurrentUtcStamp(), run.endings);
+    RebuildActiveList(CurrentUtcStamp(), run.endings, KnownEndings());
     frame.RestoreCaption();
     if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);
     const QString status = NewProductsStatus(run.newRow, run.newKinds);

@@ -157,9 +157,9 @@ QString StormReportPanelText(const QStringList& files) {
   return panel;
 }
 
-void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}); }
+void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}, {}); }
 
-void RebuildActiveList(Stamp utcNow, const EventEndings& endings) {
+void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEndings& newRowEndings) {
   // The rows' files are looked at only when the folder's names have changed.
   static FolderMark mark;
   const bool unchanged = mark.Unchanged(WarningsFolder());
@@ -181,6 +181,7 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings) {
   // This run's rows, as their files are now (a file gone since its row was
   // made is dropped at the next rebuild).
   for (WarningRow& row : IncomingWarningList) row.file = ReadRowFile(row.Filename, row.file);
+  ApplyEventEndings(IncomingWarningList, newRowEndings);
 
   ActiveWarningsModel& model = ActiveWarningsModel::Instance();
   if (!IncomingWarningList.empty() || kept.size() != ActiveWarningList.size() || !endings.empty()) {

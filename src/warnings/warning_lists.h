@@ -26,7 +26,6 @@ struct RowFile {
   bool stormReport = false;  // its text holds "LSR"
   QSet<QString> events;      // its segment's live VTEC events (event_endings.h), not those it ends or lets expire
   Stamp issue = 0;           // its issue stamp (read when it has events)
-  bool zones = false;        // its codes are named from zones.ini
 };
 
 // The file's facts; null when it cannot be read.  known, when given, is
@@ -45,6 +44,7 @@ struct WarningRow {
   QString FG;                           // text colour, decimal
   QString BG;                           // background colour, decimal
   QStringList Codes;                    // the matched codes that Area names, in its order (not shown)
+  bool Zones = false;                   // Area is named from zones.ini, else counties.ini (not shown)
   std::shared_ptr<const RowFile> file;  // what the rebuild knows of the file; null until read
   // Per code (upper case), the row's live events that later products have
   // ended there so far; the code leaves the row once all have (event_endings.h).
@@ -79,16 +79,19 @@ void SetWarningsView(WarningsView* view);
 // The end-of-run rebuild: the still-valid rows of the active list are
 // carried over behind the incoming rows (expired ones lose their file, rows
 // whose file is gone are dropped, storm reports are not listed), the
-// run's endings are noted on the rows of their events and a county or zone
-// where every live event of a row has ended leaves it (event_endings.h),
-// the incoming list becomes the active one and the grid shows it, the tray
-// picture tells whether warnings are active, and the storm-report panel
-// shows the reports still valid that concern the user (expired ones
-// deleted).  What it needs of the files is kept with the rows (RowFile);
-// while no file of warnings/ has been added, removed or renamed since the
-// last rebuild, the rows' files are taken to be there as they were, and the
-// grid changes only by the rows that come and go.
-void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings);
+// endings are noted on the rows of their events and a county or zone
+// where every live event of a row has ended leaves it (event_endings.h):
+// newRowEndings on the incoming rows (what is known of the store's
+// endings, so that a row listed late starts with them), endings on every
+// row (the run's); the incoming list becomes the active one and the grid
+// shows it, the tray picture tells whether warnings are active, and the
+// storm-report panel shows the reports still valid that concern the user
+// (expired ones deleted).  What it needs of the files is kept with the rows
+// (RowFile); while no file of warnings/ has been added, removed or renamed
+// since the last rebuild, the rows' files are taken to be there as they
+// were, and the grid changes only by the rows that come and go.
+void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings,
+                       const std::vector<EventEnding>& newRowEndings);
 void RebuildActiveList(Stamp utcNow);
 
 // "*LSR*.TXT" files of warnings/ that are still valid and concern the

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <exception>
 
 #include "platform/clock.h"
@@ -16,6 +18,7 @@
 #include "warnings/event_endings.h"
 #include "warnings/product_decoder.h"
 #include "warnings/product_intake.h"
+#include "warnings/store_match.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warnings_store.h"
@@ -31,60 +34,90 @@ std::optional<QStringList>& MatchedCodes() {
   return codes;
 }
 
-// A stored part matched again; false when it concerns none of the places,
-// and its file is then deleted.  A row that stays names the codes that
-// still match: of those it named (a later product of its event may have
-// taken some off), else of its file.
-bool MatchFileAgain(const QString& path, const LocationMatcher& matcher, WarningRow* row) {
+// A stored part whose row names no codes matched again; false when it
+// concerns none of the places, and its file is then deleted.
+bool MatchFileAgain(const QString& path, const LocationMatcher& matcher) {
   const std::optional<QByteArray> bytes = platform::readWholeFile(path);
   if (!bytes) return true;  // gone: the rebuild drops its row
-  const decoder::UgcCodes ugc =
-      decoder::DecodeUgc(decoder::SplitLines(std::string_view(bytes->constData(), size_t(bytes->size()))));
-  QStringList codes = row && !row->Codes.isEmpty() ? row->Codes : ugc.codes;
-  if (codes.isEmpty()) return true;  // concerns everyone
-  if (!matcher.Match(codes)) {
-    QFile::remove(path);
-    return false;
-  }
-  if (row) {
-    QString table = platform::programPath(ugc.isZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
-    row->Area = GetCountyZone(codes, table);
-    row->Codes = codes;
-  }
-  return true;
+  QStringList codes =
+      decoder::DecodeUgc(decoder::SplitLines(std::string_view(bytes->constData(), size_t(bytes->size())))).codes;
+  if (codes.isEmpty() || matcher.Match(codes)) return true;  // (a part without codes concerns everyone)
+  QFile::remove(path);
+  return false;
 }
 
+// The rows matched again: a row keeps the codes it named that still match
+// (a later product of its event may have taken some off) and is named anew
+// from them when it lost some; a row left with none is dropped and its file
+// deleted.  No file is read.
 void MatchRowsAgain(WarningList& rows, const LocationMatcher& matcher) {
+  const NameTablesHeld names;
   WarningList kept;
-  for (WarningRow& row : rows)
-    if (MatchFileAgain(row.Filename, matcher, &row)) kept.push_back(std::move(row));
+  kept.reserve(rows.size());
+  for (WarningRow& row : rows) {
+    if (row.Codes.isEmpty()) {  // a product without codes concerns everyone
+      kept.push_back(std::move(row));
+      continue;
+    }
+    QStringList codes = row.Codes;
+    if (!matcher.Match(codes)) {
+      QFile::remove(row.Filename);
+      continue;
+    }
+    if (codes.size() != row.Codes.size()) {
+      QString table =
+          platform::programPath(row.Zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+      row.Area = GetCountyZone(codes, table);
+      row.Codes = codes;
+    }
+    kept.push_back(std::move(row));
+  }
   rows = std::move(kept);
 }
 
-// One file of the walk.  What the file ends of its events' earlier
-// warnings goes to endings, whether the file stays or not.
-void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher,
+// The latest expiry of a stored product's segments (its own when it has none).
+Stamp LastsUntil(std::string_view text, const QString& name, Stamp expiry) {
+  decoder::Segments segments = decoder::SplitSegments(text);
+  if (segments.parts.size() < 2) return expiry;
+  const QByteArray label = name.mid(15, 3).toLatin1();
+  decoder::DecodeSegments(segments, std::string_view(label.constData(), size_t(label.size())), platform::clock());
+  for (const decoder::Segment& segment : segments.parts)
+    if (!segment.expiry.bad) expiry = std::max(expiry, segment.expiry.expiry);
+  return expiry;
+}
+
+// One file of the walk; false when it was deleted.  What the file ends of
+// its events' earlier warnings goes to endings, whether the file stays or
+// not.
+bool ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher,
                 EventEndings& endings) {
   const QString path = dir.filePath(name);
   const std::optional<QByteArray> bytes = platform::readWholeFile(path);
   if (!bytes) {
     LogEvent(kTag, 53, QStringLiteral("File Not Found On Startup:LoadWarnings -- ") + name);
-    return;
+    return true;
   }
   const std::string_view text(bytes->constData(), size_t(bytes->size()));
   const auto lines = decoder::SplitLines(text);
   const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
   const decoder::Expiry expiry = decoder::DecodeExpiry(lines, ugc, platform::clock());
-  if (expiry.bad) return;  // stays, unlisted
+  if (expiry.bad) return true;  // stays, unlisted
   AddStoredEndings(text, expiry.issue, endings);
-  if (expiry.expiry < utcNow) {
+  const bool stored = IsStoredProductName(name);
+  // A stored product lasts as long as its latest segment: a later copy of it
+  // is known as a copy while any of its parts is in force.
+  const Stamp lasts = stored && expiry.expiry < utcNow ? LastsUntil(text, name, expiry.expiry) : expiry.expiry;
+  if (lasts < utcNow) {
     QFile::remove(path);
     Frame().SetStatus(QStringLiteral("Status: Removed expired product: ") + name);
-    return;
+    return false;
   }
   // A stored product stays; it is listed itself only when it has no UGC
   // codes (it then has no parts, and the check listed it whole).
-  if (IsStoredProductName(name) && !ugc.codes.isEmpty()) return;
+  if (stored && !ugc.codes.isEmpty()) {
+    NoteStoredProduct(name, ugc.codes, text, lasts);
+    return true;
+  }
 
   const QByteArray label = name.mid(15, 3).toLatin1();
   const decoder::Kind kind = decoder::Classify(text, std::string_view(label.constData(), size_t(label.size())));
@@ -92,9 +125,10 @@ void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   const bool matched = matcher.Match(codes);
   if (!matched) {
     QFile::remove(path);
-    return;
+    return false;
   }
-  if (expiry.expiry <= utcNow || bytes->contains("LSR")) return;
+  NoteStoredFile(text, expiry.expiry);
+  if (expiry.expiry <= utcNow || bytes->contains("LSR")) return true;
   QString table = platform::programPath(ugc.isZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
   WarningRow row;
   row.Filename = path;
@@ -106,8 +140,10 @@ void ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   row.FG = QString::number(kind.fore);
   row.BG = QString::number(kind.back);
   row.Codes = codes;
+  row.Zones = ugc.isZone;
   row.file = RowFileOf(path, *bytes);
   IncomingWarningList.push_back(std::move(row));
+  return true;
 }
 
 }  // namespace
@@ -122,21 +158,25 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   const LocationMatcher matcher(gLocationSet);
   const QDir dir(WarningsFolder());
   EventEndings endings;
+  QStringList left;  // the names still in the store after the walk
+  left.reserve(names.size());
+  BeginStartupReading();
+  const NameTablesHeld tables;
   for (const QString& name : names) {
     // A file that fails is logged and the walk goes on with the next.
     try {
-      ReloadFile(dir, name, utcNow, matcher, endings);
+      if (ReloadFile(dir, name, utcNow, matcher, endings)) left << name;
     } catch (const std::exception& e) {
       LogEvent(kTag, 1, name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     }
   }
   MatchedCodes() = LocationCodes(gLocationSet);
-  // The next check matches the store's products again where they were cut
-  // short, knowing what the files read here ended (the expired among them
-  // are gone now).
-  NoteStartupEndings(endings);
+  // The endings known beyond the files read (the expired among them are
+  // gone now); the next check matches the store's products again where they
+  // were cut short.
+  EndStartupReading(endings, left, utcNow);
   try {
-    RebuildActiveList(utcNow, endings);
+    RebuildActiveList(utcNow, {}, KnownEndings());
   } catch (const std::exception& e) {
     LogEvent(kTag, 1, QString::fromLocal8Bit(e.what()));
   }
@@ -165,7 +205,7 @@ bool MatchListsToLocations(const LocationSet& locations) {
   // be compared with; the panel shows only the reports that concern the user).
   const QDir dir(WarningsFolder());
   for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name))
-    if (!IsStoredProductName(name)) MatchFileAgain(dir.filePath(name), matcher, nullptr);
+    if (!IsStoredProductName(name)) MatchFileAgain(dir.filePath(name), matcher);
   return true;
 }
 

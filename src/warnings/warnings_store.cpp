@@ -136,29 +136,73 @@ bool IsStoredProductName(const QString& name) {
   return last == QLatin1Char('_') || (last >= QLatin1Char('A') && last <= QLatin1Char('Z'));
 }
 
+std::optional<QList<QByteArray>> ReadRecordLines(const QString& path, const QString& tag) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::nullopt;
+  if (info.size() > kMaxRecordBytes) {
+    const QString damaged = path + QStringLiteral(".damaged");
+    QFile::remove(damaged);
+    if (!QFile::rename(path, damaged)) QFile::remove(path);
+    LogEvent(tag, 1,
+             QStringLiteral("Damaged record set aside (%1 bytes): ").arg(info.size()) + QFileInfo(damaged).fileName());
+    return std::nullopt;
+  }
+  const std::optional<QByteArray> text = platform::readWholeFile(path);
+  if (!text) return std::nullopt;
+  QList<QByteArray> lines = text->split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  for (QByteArray& line : lines)
+    if (line.endsWith('\r')) line.chop(1);
+  return lines;
+}
+
+bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* why) {
+  return WriteWhole(path, bytes, nullptr, why);
+}
+
 QString StoreLedgerPath() { return platform::programPath(QStringLiteral("Incoming/warnings.matched")); }
 
-// The record's text: a line "codes=" with the codes joined by commas, then
-// one line per complete product, its name, a blank and its size.
+namespace {
+
+// The record's text: the line kLedgerHeading, a line "codes=" with the
+// codes joined by commas, then one line per complete product: its name, a
+// blank, its size, and a blank before each of its part files.
+constexpr char kLedgerHeading[] = "stored products 2";
+
+}  // namespace
+
 StoreLedger LoadStoreLedger() {
   StoreLedger ledger;
-  const std::optional<QStringList> lines = platform::readLines(StoreLedgerPath());
-  if (!lines || lines->isEmpty() || !lines->first().startsWith(QLatin1String("codes="))) return ledger;
-  ledger.codes = lines->first().mid(6).split(QLatin1Char(','), Qt::SkipEmptyParts);
-  for (qsizetype i = 1; i < lines->size(); ++i) {
-    const QStringList fields = lines->at(i).split(QLatin1Char(' '));
+  const std::optional<QList<QByteArray>> read = ReadRecordLines(StoreLedgerPath(), QStringLiteral("GetWARN"));
+  if (!read) return ledger;
+  const QList<QByteArray>& lines = *read;
+  if (lines.size() < 2 || lines[0] != kLedgerHeading || !lines[1].startsWith("codes=")) return ledger;
+  ledger.codes = QString::fromLatin1(lines[1].mid(6)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  ledger.complete.reserve(qsizetype(lines.size()));
+  for (qsizetype i = 2; i < lines.size(); ++i) {
+    const QList<QByteArray> fields = lines[i].split(' ');
+    if (fields.size() < 2) continue;
     bool ok = false;
-    const qint64 size = fields.value(1).toLongLong(&ok);
-    if (fields.size() == 2 && ok) ledger.complete.insert(fields[0], size);
+    StoreLedger::Product product;
+    product.size = fields[1].toLongLong(&ok);
+    if (!ok || fields[0].isEmpty()) continue;
+    for (qsizetype f = 2; f < fields.size(); ++f)
+      if (!fields[f].isEmpty()) product.parts << QString::fromLatin1(fields[f]);
+    ledger.complete.insert(QString::fromLatin1(fields[0]), std::move(product));
   }
   return ledger;
 }
 
 bool SaveStoreLedger(const StoreLedger& ledger, QString* why) {
-  QByteArray text = "codes=" + (ledger.codes ? ledger.codes->join(QLatin1Char(',')).toLatin1() : QByteArray()) + "\r\n";
+  QByteArray text = QByteArray(kLedgerHeading) + "\r\ncodes=" +
+                    (ledger.codes ? ledger.codes->join(QLatin1Char(',')).toLatin1() : QByteArray()) + "\r\n";
   QStringList names = ledger.complete.keys();
   names.sort();
-  for (const QString& name : names)
-    text += name.toLatin1() + ' ' + QByteArray::number(ledger.complete.value(name)) + "\r\n";
-  return WriteWhole(StoreLedgerPath(), text, nullptr, why);
+  for (const QString& name : names) {
+    const StoreLedger::Product& product = ledger.complete.value(name);
+    text += name.toLatin1() + ' ' + QByteArray::number(product.size);
+    for (const QString& part : product.parts) text += ' ' + part.toLatin1();
+    text += "\r\n";
+  }
+  return WriteRecordFile(StoreLedgerPath(), text, why);
 }

@@ -69,17 +69,34 @@ bool IsStoredProductName(const QString& name);
 
 // --- what the store's products were matched against ---------------------------
 
+// The records the check keeps beside the bundles are small; one larger than
+// any store could need is damaged (or no record of ours).
+inline constexpr qint64 kMaxRecordBytes = 16 * 1024 * 1024;
+// A record file's lines, without their line ends; nullopt when there is
+// none or it cannot be read.  One past kMaxRecordBytes is set aside whole as
+// "<name>.damaged" (logged once, with tag), and counts as none.
+std::optional<QList<QByteArray>> ReadRecordLines(const QString& path, const QString& tag);
+// Writes a record file whole or not at all (its folder made when missing).
+bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
 // The record of the store kept beside the bundles (Incoming/warnings.matched):
 // the user's codes that the stored products were last matched against, and
-// the stored products all of whose parts for those places were written (a
-// product cut short by a kill or the program's exit is not among them).  A
-// product is known by its file name and size.
+// the stored products all of whose parts for those places were written, each
+// with the part files it kept (a product cut short by a kill, the program's
+// exit or a failed write is not among them).  A product is known by its file
+// name and size.
 struct StoreLedger {
+  struct Product {
+    qint64 size = 0;
+    QStringList parts;  // the names of its part files in warnings/
+  };
   std::optional<QStringList> codes;  // upper case, sorted; nullopt when no record is kept
-  QHash<QString, qint64> complete;   // stored product file name -> its size
+  QHash<QString, Product> complete;  // stored product file name -> what it kept
 };
 QString StoreLedgerPath();
-// The record on the disk; an empty one when there is none or it cannot be read.
+// The record on the disk; an empty one when there is none, it cannot be
+// read, or it is not of this form (an older release's: the store is then
+// matched again once).
 StoreLedger LoadStoreLedger();
 // Written whole or not at all; why receives what failed.
 bool SaveStoreLedger(const StoreLedger& ledger, QString* why = nullptr);

@@ -982,7 +982,8 @@ TEST_F(CheckTest, APartCutShortIsWrittenByTheNextStartsCheck) {
   QByteArray kept;
   for (const QByteArray& line : readFile(record).split('\n'))
     if (!line.contains("DMXSVS") && !line.isEmpty()) kept += line + "\n";
-  ASSERT_TRUE(kept.startsWith("codes=IAC127,IAC153,IAC169,IAZ048,IAZ049,IAZ060\r\n")) << kept.toStdString();
+  ASSERT_TRUE(kept.startsWith("stored products 2\r\ncodes=IAC127,IAC153,IAC169,IAZ048,IAZ049,IAZ060\r\n"))
+      << kept.toStdString();
   ASSERT_TRUE(writeFile(record, kept));
 
   ActiveWarningsModel::Instance().Replace({});

@@ -1,12 +1,14 @@
 #include "warnings_grid.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -26,6 +28,37 @@
 #include "warnings/windows/sound_player.h"
 #include "warnings/windows/text_printer.h"
 
+namespace {
+
+// The grid's cells as the standard delegate draws them, with the size of a
+// cell's wrapped text kept by column, width and text: the rows of a long
+// list share their kinds, states and expiry times, and the size of a text
+// is worked out once (the text's layout is the costly part of sizing a row).
+class CellSizes : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString key = QString::number(index.column()) + QLatin1Char(' ') + QString::number(option.rect.width()) +
+                        QLatin1Char(' ') + index.data().toString();
+    if (option.font.key() != font_ || sizes_.size() > kMostKept) {
+      sizes_.clear();
+      font_ = option.font.key();
+    }
+    const auto known = sizes_.constFind(key);
+    if (known != sizes_.constEnd()) return *known;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    sizes_.insert(key, size);
+    return size;
+  }
+
+ private:
+  static constexpr qsizetype kMostKept = 20000;
+  mutable QHash<QString, QSize> sizes_;
+  mutable QString font_;
+};
+
+}  // namespace
+
 WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window), tab_(tab) {
   ActiveWarningsModel& model = ActiveWarningsModel::Instance();
   QTableView* grid = tab_.grid;
@@ -33,6 +66,7 @@ WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window
   grid->horizontalHeader()->hide();
   grid->verticalHeader()->hide();
   grid->setWordWrap(true);
+  grid->setItemDelegate(new CellSizes(grid));
   grid->setStyleSheet(QStringLiteral("QTableView { background-color: white; }"));
   for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, ColumnPixels(c));
 
@@ -58,14 +92,13 @@ WarningsGridView::WarningsGridView(const BulletinsTab& tab) : QObject(tab.window
   connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { KeepPlace(); });
   connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { KeepPlace(); });
   connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-    for (int r = first; r <= last; ++r) tab_.grid->resizeRowToContents(r);
+    FitRows(first, last);
     tab_.remove->setVisible(true);
     BackInPlace();
   });
   connect(&model, &QAbstractItemModel::rowsRemoved, this, [this] { BackInPlace(); });
-  connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-    for (int r = from.row(); r <= to.row(); ++r) tab_.grid->resizeRowToContents(r);
-  });
+  connect(&model, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) { FitRows(from.row(), to.row()); });
   connect(grid, &QTableView::clicked, this, [this] { Click(); });
   connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { DoubleClick(index); });
   grid->installEventFilter(this);  // Enter opens the chosen row as a double click does
@@ -98,6 +131,16 @@ void WarningsGridView::Rebuilt() {
   // Rows as high as their wrapped text.
   tab_.grid->resizeRowsToContents();
   if (ActiveWarningsModel::Instance().rowCount() > 0) tab_.remove->setVisible(true);
+}
+
+void WarningsGridView::FitRows(int first, int last) {
+  // The header draws nothing while the rows are sized: a row sized while it
+  // draws works out where every row stands, for each row.
+  QHeaderView* rows = tab_.grid->verticalHeader();
+  const bool drawing = rows->updatesEnabled();
+  rows->setUpdatesEnabled(false);
+  for (int r = first; r <= last; ++r) tab_.grid->resizeRowToContents(r);
+  rows->setUpdatesEnabled(drawing);
 }
 
 void WarningsGridView::KeepPlace() {

@@ -34,6 +34,8 @@ class WarningsGridView : public QObject, public WarningsView {
 
  private:
   void Rebuilt();
+  // Rows first to last as high as their wrapped text.
+  void FitRows(int first, int last);
   // Rows coming and going: the row at the top of the grid stays there
   // (unless the grid shows the top of the list, where new rows appear).
   void KeepPlace();
