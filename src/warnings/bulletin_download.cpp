@@ -89,12 +89,13 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const
 }
 
 // A product that is simply not on the backup server is no error: it is
-// logged once a day at most.
+// logged once a day at most (in the program folder's log).
 void LogAbsentProduct(const QString& file, const QString& folder) {
   static QHash<QString, QDate> logged;
   const QDate today = platform::clock().nowLocal().date();
-  if (logged.value(file) == today) return;
-  logged.insert(file, today);
+  const QString key = platform::programFolder() + QLatin1Char('/') + file;
+  if (logged.value(key) == today) return;
+  logged.insert(key, today);
   LogEvent(kInetTag, 404,
            QStringLiteral("Not on the server (logged once a day): ") + file + QStringLiteral(" Server:") +
                ServerTail(folder));

@@ -233,7 +233,6 @@ class ProductIntake {
   std::optional<ProductCatalogue> catalogue_;                // read when the store is matched again
   QHash<QString, std::vector<CatalogueRow>> catalogueRows_;  // the user's catalogue rows by office field
   QSet<QString> listedFiles_;                                 // the files the lists show
-  QHash<QString, std::pair<QStringList, bool>> renamed_;     // rows named again at the end: codes, zones
   QHash<QString, qint64> storeFiles_;                         // the names in warnings/ and their sizes
   std::optional<QHash<QString, EventEndings>> endingsByEvent_;  // the known endings by their event
 };

@@ -165,27 +165,6 @@ QString PartFileFor(const QString& name, const QByteArray& bytes, const QHash<QS
   }
 }
 
-// The rows of the files named again from the codes they concern now.
-void NameRowsAgain(const QHash<QString, std::pair<QStringList, bool>>& renamed) {
-  if (renamed.isEmpty()) return;
-  const NameTablesHeld names;
-  auto rename = [&renamed](WarningRow& row) {
-    const auto found = renamed.constFind(row.Filename);
-    if (found == renamed.constEnd() || row.Codes == found->first) return false;
-    QString table =
-        platform::programPath(found->second ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
-    row.Codes = found->first;
-    row.Zones = found->second;
-    row.Area = GetCountyZone(row.Codes, table);
-    return true;
-  };
-  for (WarningRow& row : IncomingWarningList) rename(row);
-  WarningList active = ActiveWarningList;
-  bool changed = false;
-  for (WarningRow& row : active) changed = rename(row) || changed;
-  if (changed) ActiveWarningsModel::Instance().Update(std::move(active));
-}
-
 // The short lines at the top of a product, where its identifier stands
 // ("TORDMX" under the heading "WFUS53 KDMX 192054").
 QStringList HeaderIds(const QByteArray& text) {
@@ -414,7 +393,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
       // its row names the places it concerns now, and comes back for the
       // new ones if the user deleted it.
       if (listedFiles_.contains(file)) {
-        renamed_.insert(file, {shown, segment.ugc.isZone});
+        NameRowAtRebuild(file, shown, segment.ugc.isZone);
       } else if (earlier) {
         MatchedPart matched = take();
         matched.englishExpire = FormatStampLocal(StampText(partExpiry), true);
@@ -450,7 +429,6 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   listedFiles_.clear();
   for (const WarningList* list : {&ActiveWarningList, &IncomingWarningList})
     for (const WarningRow& row : *list) listedFiles_.insert(row.Filename);
-  renamed_.clear();
 
   // For each set of codes the products were matched against (the record's
   // and this run's): whether it is the user's now, the matching as it was,
@@ -524,8 +502,6 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
       slice.restart();
     }
   }
-  NameRowsAgain(renamed_);
-  renamed_.clear();
   run_.matchedStore = std::move(matched);
 }
 

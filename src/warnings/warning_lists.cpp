@@ -12,7 +12,9 @@
 #include "platform/text_file.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
+#include "platform/program_folder.h"
 #include "warnings/active_warnings_model.h"
+#include "warnings/county_zone.h"
 #include "warnings/event_endings.h"
 #include "warnings/product_expiry.h"
 #include "warnings/product_intake.h"
@@ -157,6 +159,37 @@ QString StormReportPanelText(const QStringList& files) {
   return panel;
 }
 
+namespace {
+
+// The rows to name again at the next rebuild: file -> codes, zones.
+QHash<QString, std::pair<QStringList, bool>>& RowsToName() {
+  static QHash<QString, std::pair<QStringList, bool>> rows;
+  return rows;
+}
+
+// The rows of RowsToName named from their codes; the names are taken.
+void NameRows(WarningList& rows) {
+  QHash<QString, std::pair<QStringList, bool>>& named = RowsToName();
+  if (named.isEmpty()) return;
+  const NameTablesHeld names;
+  for (WarningRow& row : rows) {
+    const auto found = named.constFind(row.Filename);
+    if (found == named.constEnd() || (row.Codes == found->first && row.Zones == found->second)) continue;
+    QString table =
+        platform::programPath(found->second ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+    row.Codes = found->first;
+    row.Zones = found->second;
+    row.Area = GetCountyZone(row.Codes, table);
+  }
+  named.clear();
+}
+
+}  // namespace
+
+void NameRowAtRebuild(const QString& file, const QStringList& codes, bool zones) {
+  RowsToName().insert(file, {codes, zones});
+}
+
 void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}, {}); }
 
 void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEndings& newRowEndings) {
@@ -184,11 +217,13 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   ApplyEventEndings(IncomingWarningList, newRowEndings);
 
   ActiveWarningsModel& model = ActiveWarningsModel::Instance();
-  if (!IncomingWarningList.empty() || kept.size() != ActiveWarningList.size() || !endings.empty()) {
+  if (!IncomingWarningList.empty() || kept.size() != ActiveWarningList.size() || !endings.empty() ||
+      !RowsToName().isEmpty()) {
     WarningList rows = std::move(IncomingWarningList);
     IncomingWarningList.clear();
     rows.reserve(rows.size() + kept.size());
     for (size_t i : kept) rows.push_back(ActiveWarningList[i]);
+    NameRows(rows);
     ApplyEventEndings(rows, endings);
     model.Update(std::move(rows));
   }

@@ -94,6 +94,11 @@ void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings,
                        const std::vector<EventEnding>& newRowEndings);
 void RebuildActiveList(Stamp utcNow);
 
+// The row of file names codes from the next rebuild on (named from
+// zones.ini when zones, else counties.ini): the places of a row that the
+// user's places changed, changed in the grid with the rest of the rebuild.
+void NameRowAtRebuild(const QString& file, const QStringList& codes, bool zones);
+
 // "*LSR*.TXT" files of warnings/ that are still valid and concern the
 // user's locations (or name no place), deleting the expired.
 QStringList CurrentStormReports(Stamp utcNow);

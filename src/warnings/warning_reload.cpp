@@ -13,7 +13,6 @@
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
-#include "warnings/active_warnings_model.h"
 #include "warnings/county_zone.h"
 #include "warnings/event_endings.h"
 #include "warnings/product_decoder.h"
@@ -46,33 +45,26 @@ bool MatchFileAgain(const QString& path, const LocationMatcher& matcher) {
   return false;
 }
 
-// The rows matched again: a row keeps the codes it named that still match
-// (a later product of its event may have taken some off) and is named anew
-// from them when it lost some; a row left with none is dropped and its file
-// deleted.  No file is read.
-void MatchRowsAgain(WarningList& rows, const LocationMatcher& matcher) {
-  const NameTablesHeld names;
-  WarningList kept;
-  kept.reserve(rows.size());
-  for (WarningRow& row : rows) {
-    if (row.Codes.isEmpty()) {  // a product without codes concerns everyone
-      kept.push_back(std::move(row));
-      continue;
-    }
-    QStringList codes = row.Codes;
-    if (!matcher.Match(codes)) {
-      QFile::remove(row.Filename);
-      continue;
-    }
-    if (codes.size() != row.Codes.size()) {
-      QString table =
-          platform::programPath(row.Zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
-      row.Area = GetCountyZone(codes, table);
-      row.Codes = codes;
-    }
-    kept.push_back(std::move(row));
+// A row matched again: it keeps the codes it named that still match (a
+// later product of its event may have taken some off), and names them (now,
+// or at the rebuild when rename is set) when it lost some; a row left with
+// none loses its file and is false.  No file is read.
+bool MatchRowAgain(WarningRow& row, const LocationMatcher& matcher, bool atRebuild) {
+  if (row.Codes.isEmpty()) return true;  // a product without codes concerns everyone
+  QStringList codes = row.Codes;
+  if (!matcher.Match(codes)) {
+    QFile::remove(row.Filename);
+    return false;
   }
-  rows = std::move(kept);
+  if (codes.size() == row.Codes.size()) return true;
+  if (atRebuild) {
+    NameRowAtRebuild(row.Filename, codes, row.Zones);
+    return true;
+  }
+  QString table = platform::programPath(row.Zones ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+  row.Area = GetCountyZone(codes, table);
+  row.Codes = codes;
+  return true;
 }
 
 // The latest expiry of a stored product's segments (its own when it has none).
@@ -197,10 +189,11 @@ bool MatchListsToLocations(const LocationSet& locations) {
   matched = codes;
   if (!changed) return false;
   const LocationMatcher matcher(locations);
-  WarningList active = ActiveWarningList;
-  MatchRowsAgain(active, matcher);
-  if (active != ActiveWarningList) ActiveWarningsModel::Instance().Update(std::move(active));
-  MatchRowsAgain(IncomingWarningList, matcher);
+  const NameTablesHeld names;
+  // The grid's rows change with the rebuild: a row that concerns none of the
+  // places has lost its file, one that lost some is named again then.
+  for (WarningRow& row : ActiveWarningList) MatchRowAgain(row, matcher, true);
+  std::erase_if(IncomingWarningList, [&](WarningRow& row) { return !MatchRowAgain(row, matcher, false); });
   // The storm reports' parts (a stored product stays, for later copies to
   // be compared with; the panel shows only the reports that concern the user).
   const QDir dir(WarningsFolder());

@@ -16,11 +16,11 @@ void ReloadStoredWarningFiles(const QStringList& names);
 
 struct LocationSet;
 
-// The active list matched again against the user's locations, the way the
-// reload matches stored parts, when they are no longer those the list was
-// last matched against (the reload and every check note them): a row whose
-// part concerns none of them is dropped and its file deleted, the others
-// keep their files and have their areas named anew from the codes that
-// still match; the storm reports' parts likewise.  Nothing is alerted.
-// True when the list was matched again.
+// The lists matched again against the user's locations, the way the reload
+// matches stored parts, when they are no longer those the lists were last
+// matched against (the reload and every check note them): a row whose part
+// concerns none of them has its file deleted (the rebuild drops the row),
+// the others keep their files and have their areas named anew (at the
+// rebuild) from the codes that still match; the storm reports' parts
+// likewise.  Nothing is alerted.  True when the lists were matched again.
 bool MatchListsToLocations(const LocationSet& locations);

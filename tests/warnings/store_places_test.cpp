@@ -1,0 +1,403 @@
+// The warning list across changes of places, restarts and lost files:
+// endings of warnings that outlast the statements that made them, a
+// product matched again alerted by its own kind's row, rows that come back
+// for a newly chosen place, part files lost while the program was not
+// running, and the store's record past any size a store needs.  Whole
+// checks against the tests' product server, with the program's clock set
+// to the products' own moments, and restarts from what the disk holds.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "config/alarm_table.h"
+#include "warnings/alert_dispatch.h"
+#include "warnings/print_text.h"
+#include "warnings/product_intake.h"
+#include "warnings/store_match.h"
+
+#include "check_fixture.h"
+
+namespace {
+
+using namespace check_testing;
+
+// The real statement of the Des Moines tornado warning (event 0043): its
+// cancellation for Story County (expiring 21:14Z) and its continuation for
+// Marshall County (21:45Z), recombined.
+struct Statement {
+  QByteArray head, cancel, go, tail;
+  Statement() {
+    const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+    const qsizetype can = svs.indexOf("IAC169-192114-\n"), con = svs.indexOf("IAC127-192145-\n");
+    const qsizetype canEnd = svs.indexOf("$$\n", can) + 3, conEnd = svs.indexOf("$$\n", con) + 3;
+    EXPECT_TRUE(can > 0 && canEnd < con && conEnd > con);
+    head = svs.left(can);
+    cancel = svs.mid(can, canEnd - can);
+    go = svs.mid(con, conEnd - con);
+    tail = svs.mid(conEnd);
+  }
+  // One segment cancelling the warning for Story and Marshall, expiring at 21:15Z.
+  QByteArray CancelledInFull() const {
+    return head + QByteArray(cancel).replace("IAC169-192114-", "IAC127-169-192115-") + tail;
+  }
+  // The continuation for Marshall, then the cancellation for Story expiring at 21:15Z.
+  QByteArray ContinuedThenCancelled() const {
+    return head + go + "\n" + QByteArray(cancel).replace("IAC169-192114-", "IAC169-192115-") + tail;
+  }
+};
+
+// The rows listed, by kind and area, in a fixed order.
+QStringList Shown() {
+  QStringList rows;
+  for (const WarningRow& row : ActiveWarningList) rows << row.WarningType + " | " + row.Area;
+  rows.sort();
+  return rows;
+}
+
+class StorePlacesTest : public CheckTest {
+ protected:
+  void Restart(const Places& places) { check_testing::Restart(places, env.registryPath()); }
+  // The statement no longer served: the office's bundle holds another
+  // product in its place (the bundle's member in Incoming/ is replaced).
+  void NoLongerServed() { server.AddProduct("SVSDMXIA", Fixture("WCNDMX_201406040254.txt")); }
+  // The files of warnings/ whose names hold text.
+  QStringList StoredWith(const QString& text) const { return Stored().filter(text); }
+};
+
+// A tornado warning for Story and Marshall, cancelled in full at 21:05Z by
+// a statement whose only segment expires at 21:15Z; Story chosen.  After
+// 21:15Z the statement is gone from the store (and, in one case, from the
+// server); Marshall chosen at the second start after that: the cancelled
+// warning is not listed again and raises nothing.  Once the warning's own
+// end has passed, what was kept of its ending goes.
+TEST_F(StorePlacesTest, ACancellationOutlastsItsStatement) {
+  const Statement svs;
+  for (const bool stillServed : {false, true}) {
+    SCOPED_TRACE(stillServed ? "the statement still served" : "the statement no longer served");
+    EmptyStore();
+    server.ClearProducts();
+    Places places(env.home());
+    places.Add({"Story,IA"});
+    SetClock(Utc(2018, 7, 19, 21, 6));
+    server.AddProduct("TORDMXIA", tor);
+    server.AddProduct("SVSDMXIA", svs.CancelledInFull());
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(Shown(), QStringList({"Tornado Warning - Cancellation | Story."}));
+
+    SetClock(Utc(2018, 7, 19, 21, 20));
+    if (!stillServed) NoLongerServed();
+    Restart(places);
+    EXPECT_TRUE(StoredWith("SVS").isEmpty() || stillServed) << Stored().join(" ").toStdString();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join("\n").toStdString();
+
+    alerts.parts.clear();
+    places.Add({"Marshall,IA"});
+    Restart(places);
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join("\n").toStdString();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join("\n").toStdString();
+    EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+    EXPECT_TRUE(StoredWith("DMXTOR1").isEmpty()) << Stored().join(" ").toStdString();
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join("\n").toStdString();
+    EXPECT_TRUE(alerts.parts.empty());
+
+    // Past the warning's end nothing of it is kept.
+    EXPECT_TRUE(readFile(EndingsRecordPath()).contains("O.KDMX.TO.W.0043"));
+    SetClock(Utc(2018, 7, 19, 21, 50));
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_FALSE(readFile(EndingsRecordPath()).contains("O.KDMX.TO.W.0043"));
+  }
+}
+
+// The same statement with its cancellation for Story after its
+// continuation for Marshall, both chosen: the statement's own expiry is its
+// last segment's (21:15Z), its continuation runs to 21:45Z.  After 21:15Z,
+// over starts with the statement served and then no longer served, the
+// continuation is listed once and raises nothing again, and the warning's
+// row never names Story again.
+TEST_F(StorePlacesTest, AStatementLastsAsLongAsItsLatestSegment) {
+  const Statement svs;
+  Places places(env.home());
+  places.Add({"Story,IA", "Marshall,IA"});
+  EmptyStore();
+  server.ClearProducts();
+  SetClock(Utc(2018, 7, 19, 21, 6));
+  server.AddProduct("TORDMXIA", tor);
+  server.AddProduct("SVSDMXIA", svs.ContinuedThenCancelled());
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList rows = {"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
+                            "Tornado Warning | Marshall."};
+  ASSERT_EQ(Shown(), rows);
+  const QStringList later = {"Tornado Warning - Update | Marshall.", "Tornado Warning | Marshall."};
+
+  SetClock(Utc(2018, 7, 19, 21, 20));
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    if (start == 2) NoLongerServed();
+    alerts.parts.clear();
+    Restart(places);
+    EXPECT_EQ(Shown(), later);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), later);
+    EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+    EXPECT_EQ(StoredWith("DMXSVS").size(), 2) << "the statement and its continuation, once: "
+                                              << Stored().join(" ").toStdString();
+  }
+}
+
+// A later Lake Charles freeze product for Tyler County: its heading and
+// issuance moved to ddhhmm and issued, the real text under each segment's
+// UGC, VTEC and names lines.
+QByteArray FreezeProduct(const QByteArray& ddhhmm, const QByteArray& issued, const QByteArray& segment) {
+  const QByteArray npw = Fixture("NPWLCH_202201011057.txt");
+  const QByteArray names = "Including the city of Woodville\n";
+  const qsizetype ugc = npw.indexOf("TXZ180-012300-\n"), text = npw.indexOf(names) + names.size(),
+                  end = npw.indexOf("$$\n") + 3;
+  EXPECT_TRUE(ugc > 0 && text > ugc && end > text);
+  QByteArray product = npw.left(ugc) + segment + npw.mid(text, end - text) + "\n";
+  return product.replace("KLCH 011057", "KLCH " + ddhhmm).replace("457 AM CST Sat Jan 1 2022", issued);
+}
+
+// A row with two live events for Tyler County (the freeze watch continued,
+// the freeze warning issued), listed for Tyler only once Tyler is chosen,
+// after a later product cancelled the watch there: when a still later one
+// cancels the warning, Tyler leaves the row at once, as it does when Tyler
+// was chosen from the start; and so it stays over a start.
+TEST_F(StorePlacesTest, ARowListedForANewPlaceStartsWithTheEndingsKnown) {
+  const QByteArray first = FreezeProduct("011057", "457 AM CST Sat Jan 1 2022",
+                                         "TXZ180-012300-\n"
+                                         "/O.CON.KLCH.FZ.A.0001.220103T0600Z-220103T1500Z/\n"
+                                         "/O.NEW.KLCH.FZ.W.0001.220102T0600Z-220102T1500Z/\n"
+                                         "Tyler-\n");
+  const QByteArray watchCancelled = FreezeProduct("011630", "1030 AM CST Sat Jan 1 2022",
+                                                  "TXZ180-020600-\n"
+                                                  "/O.CAN.KLCH.FZ.A.0001.220103T0600Z-220103T1500Z/\n"
+                                                  "Tyler-\n");
+  const QByteArray warningCancelled = FreezeProduct("012100", "300 PM CST Sat Jan 1 2022",
+                                                    "TXZ180-020600-\n"
+                                                    "/O.CAN.KLCH.FZ.W.0001.220102T0600Z-220102T1500Z/\n"
+                                                    "Tyler-\n");
+  const struct {
+    const char* what;
+    bool chosenFirst;
+    bool restart;  // a start between the cancellation of the watch and the choice of Tyler
+  } cases[] = {{"Tyler chosen later", false, false},
+               {"Tyler chosen later, over a start", false, true},
+               {"Tyler chosen from the start", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    server.ClearProducts();
+    alerts.parts.clear();
+    Places places(env.home());
+    places.Add({c.chosenFirst ? "Tyler,TX" : "Jasper,TX"});
+    SetClock(Utc(2022, 1, 1, 10, 57));
+    server.AddProduct("NPWLCHLA", first);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+
+    SetClock(Utc(2022, 1, 1, 16, 30));
+    server.AddProduct("NPWLCHLA", watchCancelled);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    if (c.restart) Restart(places);
+    if (!c.chosenFirst) {
+      places.Add({"Tyler,TX"});
+      SetClock(Utc(2022, 1, 1, 16, 35));
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+    }
+    // The first product's row names Tyler: its warning is in force there.
+    QString firstFile;
+    for (const WarningRow& row : ActiveWarningList)
+      if (readFile(row.Filename).contains("/O.NEW.KLCH.FZ.W.0001.")) firstFile = row.Filename;
+    ASSERT_FALSE(firstFile.isEmpty()) << Shown().join("\n").toStdString();
+    EXPECT_FALSE(alerts.parts.empty());
+
+    SetClock(Utc(2022, 1, 1, 21, 0));
+    server.AddProduct("NPWLCHLA", warningCancelled);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    for (const WarningRow& row : ActiveWarningList)
+      EXPECT_NE(row.Filename, firstFile) << "the first product's row left: " << Shown().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(firstFile));
+    const QStringList left = Shown();
+    SetClock(Utc(2022, 1, 1, 21, 5));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), left);
+    Restart(places);
+    EXPECT_EQ(Shown(), left);
+  }
+}
+
+class RecordingPrinter : public TextPrinter {
+ public:
+  bool Print(const QString& text, int, int, int, int) override {
+    printed << text;
+    return true;
+  }
+  QStringList printed;
+};
+
+class RecordingCrawlers : public CrawlerWindows {
+ public:
+  void OpenCrawler(const CrawlerRequest& request) override { opened << request.caption; }
+  QStringList opened;
+};
+
+// The real tornado watch cancellation for Adair County and others, with
+// "Tornado Warnings" printing and crawling and "Tornado Watches" not
+// examined, without a crawler or a printout (the severe thunderstorm watch
+// row takes in the shared watch line): Marshall chosen, then Adair added,
+// the cancellation raises what its own row asks for, as it does for a
+// user who chose Adair from the start.  With a crawler asked for the watch
+// row, the crawler comes in both cases.
+TEST_F(StorePlacesTest, AProductMatchedAgainRaisesTheAlertsOfItsOwnKind) {
+  AlertDispatch dispatch;
+  RecordingPrinter printer;
+  RecordingCrawlers crawlers;
+  SetWarningAlerts(&dispatch);
+  SetTextPrinter(&printer);
+  SetCrawlerWindows(&crawlers);
+  const QString cfg = env.home() + "/galecrest.cfg";
+  for (const bool watchCrawler : {false, true}) {
+    AlarmTable table;
+    ASSERT_TRUE(table.Load(cfg));
+    for (int column : {kColCrawler, kColAudio, kColPrint, kColEmail, kColSave})
+      table.SetTextMatrix(kLocalGrid, 1, column, column == kColPrint || column == kColCrawler ? "YES" : "NO");
+    for (int column : {kColCheck, kColCrawler, kColAudio, kColPrint, kColEmail, kColSave})
+      table.SetTextMatrix(kLocalGrid, 4, column, column == kColCrawler && watchCrawler ? "YES" : "NO");
+    ASSERT_TRUE(table.SaveAlarm(cfg, env.home() + "/temp.cfg"));
+    ForgetLiveAlarmTable();
+    for (const bool addedLater : {true, false}) {
+      SCOPED_TRACE(std::string(watchCrawler ? "watch crawler, " : "") +
+                   (addedLater ? "Adair added later" : "Adair from the start"));
+      EmptyStore();
+      server.ClearProducts();
+      server.AddProduct("WCNDMXIA", Fixture("WCNDMX_201406040254.txt"));
+      SetClock(Utc(2014, 6, 4, 3, 0));
+      Places places(env.home());
+      places.Add({addedLater ? "Marshall,IA" : "Adair,IA"});
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      if (addedLater) {
+        EXPECT_TRUE(Shown().isEmpty());
+        places.Add({"Adair,IA"});
+        ASSERT_EQ(Check(), CheckEnd::Finished);
+      }
+      EXPECT_EQ(Shown(), QStringList({"Tornado Watch - Cancellation | Adair."}));
+      EXPECT_TRUE(printer.printed.isEmpty()) << printer.printed.join("\n").toStdString();
+      EXPECT_EQ(crawlers.opened.size(), watchCrawler ? 1 : 0) << crawlers.opened.join("\n").toStdString();
+      printer.printed.clear();
+      crawlers.opened.clear();
+    }
+  }
+  SetCrawlerWindows(nullptr);
+  SetTextPrinter(nullptr);
+}
+
+// Story chosen, the tornado warning's row deleted, Marshall chosen: the
+// warning's row comes back for the new place (and Story, which it names),
+// without raising again what went out for Story; a start lists it too.
+TEST_F(StorePlacesTest, ARowTheUserDeletedComesBackForANewPlace) {
+  EmptyStore();
+  server.ClearProducts();
+  server.AddProduct("TORDMXIA", tor);
+  Places places(env.home());
+  places.Add({"Story,IA"});
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(Shown(), QStringList({"Tornado Warning | Story."}));
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  const QString file = ActiveWarningList[0].Filename;
+  ASSERT_TRUE(ActiveWarningsModel::Instance().RemoveRow(0));  // Delete on the row
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(Shown().isEmpty()) << "a deleted row stays deleted";
+
+  places.Add({"Marshall,IA"});
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(Shown(), QStringList({"Tornado Warning | Marshall, Story."}));
+  ASSERT_EQ(ActiveWarningList.size(), 1u);
+  EXPECT_EQ(ActiveWarningList[0].Filename, file);
+  EXPECT_TRUE(alerts.parts.empty()) << "the warning went out for Story";
+  EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+  Restart(places);
+  EXPECT_EQ(Shown(), QStringList({"Tornado Warning | Marshall, Story."}));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_TRUE(alerts.parts.empty());
+}
+
+// A part file taken away while the program was not running, its product
+// recorded as stored with it: the start lists what it finds, and its check
+// writes the part again with the bytes it had, lists it and raises it
+// once; the starts after that find nothing to do.
+TEST_F(StorePlacesTest, APartLostWhileStoppedIsWrittenAgain) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  QString lost;
+  for (const WarningRow& row : ActiveWarningList)
+    if (row.WarningType == "Tornado Warning") lost = row.Filename;
+  ASSERT_TRUE(QFileInfo::exists(lost));
+  ASSERT_TRUE(readFile(StoreLedgerPath()).contains(QFileInfo(lost).fileName().toLatin1()));
+
+  QFile::remove(lost);
+  alerts.parts.clear();
+  Restart(places);
+  EXPECT_EQ(RowTexts().size(), all.size() - 1);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), all);
+  EXPECT_EQ(RowFiles(), files);
+  ASSERT_EQ(alerts.parts.size(), 1u);
+  EXPECT_EQ(alerts.parts[0].file, lost);
+
+  alerts.parts.clear();
+  for (int start = 0; start < 2; ++start) {
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(RowTexts(), all);
+    EXPECT_TRUE(alerts.parts.empty());
+  }
+}
+
+// A record of the store past any size a store could need (a damaged disk,
+// or a file that is not the program's) is set aside whole, said once in the
+// log, and the store matched again once: the rows stay as they are, and a
+// record of the usual size takes its place.
+TEST_F(StorePlacesTest, AnOversizedRecordIsSetAsideAndTheStoreMatchedAgain) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const QByteArray record = readFile(StoreLedgerPath());
+  ASSERT_FALSE(record.isEmpty());
+
+  {
+    QFile big(StoreLedgerPath());
+    ASSERT_TRUE(big.open(QIODevice::Append));
+    const QByteArray line = QByteArray(200, 'x') + " 1\r\n";
+    for (qint64 written = record.size(); written <= kMaxRecordBytes; written += line.size()) big.write(line);
+  }
+  const QString log = env.home() + "/galecrest.log";
+  QFile::remove(log);
+  alerts.parts.clear();
+  Restart(places);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), all);
+  EXPECT_TRUE(alerts.parts.empty());
+  EXPECT_GT(QFileInfo(StoreLedgerPath() + ".damaged").size(), kMaxRecordBytes);
+  EXPECT_LT(QFileInfo(StoreLedgerPath()).size(), 4096);
+  EXPECT_TRUE(readFile(StoreLedgerPath()).contains("DMXTOR.TXT")) << readFile(StoreLedgerPath()).toStdString();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  Restart(places);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(readFile(log).count("warnings.matched.damaged"), 1) << readFile(log).toStdString();
+  EXPECT_EQ(RowTexts(), all);
+}
+
+}  // namespace
