@@ -137,8 +137,12 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   });
   if (limits.sameHostRedirectsOnly) {
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&refusedRedirect, reply, url](const QUrl& to) {
-      if (to.scheme() == url.scheme() && to.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
-          to.port(-1) == url.port(-1)) {
+      // The same server (scheme, host and port), or the same host by https.
+      const bool sameHost = to.host().compare(url.host(), Qt::CaseInsensitive) == 0;
+      const bool sameServer = to.scheme().compare(url.scheme(), Qt::CaseInsensitive) == 0 &&
+                              to.port(-1) == url.port(-1);
+      const bool secure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+      if (sameHost && (sameServer || secure)) {
         emit reply->redirectAllowed();
         return;
       }
@@ -182,6 +186,12 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   } else if (!refusedRedirect.isEmpty()) {
     result.status = TransferStatus::HttpError;
     result.refusedRedirect = refusedRedirect;
+  } else if (limits.sameHostRedirectsOnly && result.httpStatus >= 300 && result.httpStatus <= 399 &&
+             !result.Header("Location").isEmpty()) {
+    // A redirect the network library does not follow at all (to a scheme
+    // it does not speak): refused as well, with where it pointed.
+    result.status = TransferStatus::HttpError;
+    result.refusedRedirect = url.resolved(QUrl(result.Header("Location")));
   } else if (headersOnly) {
     result.status = TransferStatus::Ok;
     result.stoppedAfterHeaders = true;

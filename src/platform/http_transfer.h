@@ -63,8 +63,9 @@ struct TransferLimits {
   // result holds httpStatus and headers); returning false ends the request
   // there, without its body.
   std::function<bool(const TransferResult& head)> onHeaders;
-  // Redirects are followed only to the same scheme, host and port; one to
-  // anywhere else ends the request (see TransferResult::refusedRedirect).
+  // Redirects are followed only to the same scheme, host and port, or to
+  // https on the same host; one to anywhere else ends the request (see
+  // TransferResult::refusedRedirect).
   bool sameHostRedirectsOnly = false;
 };
 

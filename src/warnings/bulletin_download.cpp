@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 #include "platform/clock.h"
@@ -30,14 +31,26 @@ const QString kInetTag = QStringLiteral("MainInet1");
 // The last 8 characters of the folder, as the log names the server.
 QString ServerTail(const QString& folder) { return folder.right(8); }
 
+// A redirect the transfer did not follow, in a few words: where it went
+// and why that is refused (the folder is the server's).
+QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
+  const QString where = to.host() + (to.port() > 0 ? QStringLiteral(":%1").arg(to.port()) : QString());
+  if (to.host().compare(QUrl(folder).host(), Qt::CaseInsensitive) != 0)
+    return QStringLiteral("redirected to another host (") + where + QLatin1Char(')');
+  const QUrl server(folder);
+  if (to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+      server.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("redirected from https to http (") + where + QLatin1Char(')');
+  if (to.scheme().compare(server.scheme(), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("redirected to another port (") + where + QLatin1Char(')');
+  return QStringLiteral("redirected to another scheme (") + to.scheme() + QStringLiteral("://") + where +
+         QLatin1Char(')');
+}
+
 // What went wrong with a reply that is no success, in a few words for the
 // status line and the log ("HTTP 500", "redirected to another host ...").
-QString FailureWords(const TransferResult& reply, qint64 cap) {
-  if (!reply.refusedRedirect.isEmpty()) {
-    const QUrl& to = reply.refusedRedirect;
-    return QStringLiteral("redirected to another host (") + to.host() +
-           (to.port() > 0 ? QStringLiteral(":%1").arg(to.port()) : QString()) + QLatin1Char(')');
-  }
+QString FailureWords(const TransferResult& reply, const QString& folder, qint64 cap) {
+  if (!reply.refusedRedirect.isEmpty()) return RefusedRedirectWords(reply.refusedRedirect, folder);
   switch (reply.status) {
     case TransferStatus::HttpError:
       return reply.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(reply.httpStatus) : QStringLiteral("an error reply");
@@ -80,7 +93,7 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const
     case TransferStatus::ShortBody:
       break;
   }
-  const QString what = FailureWords(reply, cap);
+  const QString what = FailureWords(reply, folder, cap);
   LogEvent(kInetTag, reply.httpStatus > 0 ? reply.httpStatus : 1,
            QStringLiteral("Unknown Error: ") + what + QStringLiteral(" for ") + file + QStringLiteral(" Server:") +
                ServerTail(folder));
@@ -99,6 +112,21 @@ void LogAbsentProduct(const QString& file, const QString& folder) {
   LogEvent(kInetTag, 404,
            QStringLiteral("Not on the server (logged once a day): ") + file + QStringLiteral(" Server:") +
                ServerTail(folder));
+}
+
+// Members of an office's bundle left out for their size: each logged once
+// in a program run (a bundle that comes again without a new stamp is read
+// at every check).
+void LogOversizedMembers(const QString& stem, const QStringList& members) {
+  static QSet<QString> logged;
+  for (const QString& member : members) {
+    const QString key = platform::programFolder() + QLatin1Char('/') + stem + QLatin1Char('/') + member;
+    if (logged.contains(key)) continue;
+    logged.insert(key);
+    LogEvent(kInetTag, 1,
+             QStringLiteral("Bundle member left out, too large: ") + member + QStringLiteral(" in ") + stem +
+                 QStringLiteral(".zip"));
+  }
 }
 
 void LogState(int state, const QString& folder) {
@@ -204,7 +232,7 @@ bool IsProductMemberName(const QString& name) {
   return form.match(name).hasMatch();
 }
 
-std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimits& limits) {
+std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimits& limits, QStringList* oversized) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
@@ -232,7 +260,11 @@ std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimit
     const QString name = QString::fromUtf8(stat.name ? stat.name : "");
     if (!IsProductMemberName(name)) continue;
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) continue;
-    if (!(stat.valid & ZIP_STAT_SIZE) || qint64(stat.size) > limits.maxMemberBytes) continue;
+    if (!(stat.valid & ZIP_STAT_SIZE)) continue;
+    if (qint64(stat.size) > limits.maxMemberBytes) {
+      if (oversized) *oversized << name + QStringLiteral(" (%1 bytes)").arg(qint64(stat.size));
+      continue;
+    }
     if (total + qint64(stat.size) > limits.maxTotalBytes) break;
     zip_file_t* member = zip_fopen_index(archive, zip_uint64_t(i), 0);
     if (!member) {
@@ -322,7 +354,17 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   if (head == Head::Unstamped)
     LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip without Last-Modified: ") + stem);
 
-  std::optional<BundleMembers> members = ReadBundle(reply.body, limits);
+  // An empty reply is no bundle (an empty zip archive has its end record).
+  if (reply.body.isEmpty()) {
+    LogEvent(kInetTag, 1,
+             QStringLiteral("Empty bundle: the server sent no bytes for ") + file + QStringLiteral(" Server:") +
+                 ServerTail(folder));
+    refused(QStringLiteral("empty reply"));
+    co_return DownloadStatus::Corrupted;
+  }
+  QStringList oversized;
+  std::optional<BundleMembers> members = ReadBundle(reply.body, limits, &oversized);
+  LogOversizedMembers(stem, oversized);
   if (!members) {
     LogEvent(kInetTag, 1,
              QStringLiteral("Corrupted bundle: ") + file + QStringLiteral(" is not a readable zip archive Server:") +

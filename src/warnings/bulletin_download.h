@@ -87,8 +87,10 @@ using BundleMembers = std::vector<std::pair<QString, QByteArray>>;
 
 // The product members of a zip archive in memory, in archive order; other
 // members (folders, other names, encrypted ones, ones past the caps) are
-// left out.  nullopt when the archive cannot be read.
-std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimits& limits = {});
+// left out, and the product members left out for their size go to
+// oversized ("NAME (N bytes)").  nullopt when the archive cannot be read.
+std::optional<BundleMembers> ReadBundle(const QByteArray& zip, const BundleLimits& limits = {},
+                                        QStringList* oversized = nullptr);
 
 // The products unpacked in this check, by identifier in upper case, so that
 // the intake takes them from memory.

@@ -279,17 +279,22 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
           QStringLiteral("An error has occured with the printer. Make sure your printer is "
                          "online and that there is paper in the tray. Click OK to try again."),
           QStringLiteral("Galecrest"));
+      failures << QStringLiteral("Check failed: printer error");
     } else if (interrupt == Interrupt::Fault && fault.number == 53) {
       LogEvent(QStringLiteral("GetWarn"), 53, QStringLiteral("File Not Found"));
+      failures << QStringLiteral("Check failed: galecrest.ini not found");
     } else if (interrupt == Interrupt::Fault && fault.number == 62) {
       const QString text = QStringLiteral(
           "Your galecrest.cfg file is not compatible with this version. Please go into your location settings, "
           "remove all counties and marine zones, and then re-add them");
       LogEvent(QStringLiteral("GetWARN"), 62, text);
       platform::showMessageModeless(text, QStringLiteral("Galecrest Error"));
+      failures << QStringLiteral("Check failed: galecrest.cfg is not compatible with this version");
     } else if (!gStopRequested) {
       LogEvent(QStringLiteral("GetWARN"), fault.number, fault.description);
       inet.Cancel();
+      // (A file that could not be written is said with the run's write failure.)
+      if (run.writeFailure.isEmpty()) failures << QStringLiteral("Check failed: ") + fault.description;
     } else {
       frame.RestoreCaption();
       failures << QStringLiteral("Download Halted.");

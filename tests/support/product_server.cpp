@@ -943,6 +943,8 @@ void ProductServer::Read(QTcpSocket* socket) {
           Write(socket, method, path,
                 {200, "application/zip", "This is no zip archive: the server sent something else.\r\n",
                  "Thu, 01 Jan 2015 00:00:00 GMT"});
+        } else if constexpr (std::is_same_v<Kind, Empty>) {
+          Write(socket, method, path, {200, "application/zip", QByteArray(), "Thu, 01 Jan 2015 00:00:00 GMT"});
         }
       },
       fault.value());

@@ -45,8 +45,9 @@ class ProductServer : public QObject {
   struct Oversize {};  // the true headers but a Content-Length of 1 GiB, a little of the body, then closed
   struct Reset {};     // the true headers, a quarter of the body, then the connection reset
   struct NotZip {};    // 200, application/zip, a Last-Modified of its own, and bytes that are no zip archive
+  struct Empty {};     // 200, application/zip, a Last-Modified of its own, and no bytes at all
   using Fault = std::variant<Slow, Hold, Drop, NotFound, ErrorPage, ShortBody, Corrupt, ServerError, Redirect, Oversize,
-                             Reset, NotZip>;
+                             Reset, NotZip, Empty>;
 
   // The clock file; SetFault(kClockPath, NotFound{}) makes it missing,
   // ErrorPage{} an HTML page.
@@ -111,6 +112,8 @@ class ProductServer : public QObject {
   // the identifier's characters 4-6 ("PHFO" for HFO).  Gives the office.
   QString AddProduct(const QString& id8, const QByteArray& text);
   void AddProduct(const QString& office, const QString& id8, const QByteArray& text);
+  // The product served under an identifier (empty when none is).
+  QByteArray Product(const QString& id8) const { return products_.value(id8); }
   void RemoveProduct(const QString& id8);
   void ClearProducts();
   QStringList Offices() const;                           // offices with products, sorted (no groups)
@@ -160,6 +163,7 @@ class ProductServer : public QObject {
 
   // The clock file shows the UTC time moved by this many minutes.
   void SetClockOffsetMinutes(int minutes) { clockOffsetMinutes_ = minutes; }
+  int ClockOffsetMinutes() const { return clockOffsetMinutes_; }
   // Products rewritten to the time their bundle is built (see ShiftProduct).
   void SetShiftToNow(bool on);
   // Rebuilds every bundle at its next request (new times when shifting).

@@ -29,6 +29,7 @@
 #include "shell/tasks.h"
 #include "support/product_server.h"
 #include "support/script_server.h"
+#include "support/tls_relay.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/active_warnings_model.h"
@@ -361,6 +362,7 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
       {"body cut off", ProductServer::ShortBody{}, "the download was cut off"},
       {"connection reset in the body", ProductServer::Reset{}, "the download was cut off"},
       {"bytes that are no zip", ProductServer::NotZip{}, "not a readable zip archive"},
+      {"an empty reply", ProductServer::Empty{}, "empty reply"},
       {"a web page", ProductServer::ErrorPage{}, "a web page in place of the bundle"},
   };
   for (const Case& c : cases) {
@@ -388,6 +390,8 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
     EXPECT_TRUE(logged.contains("KDMX.zip")) << logged.toStdString();
     EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
     EXPECT_TRUE(frame.timer);
+    EXPECT_NE(readFile(Incoming("KDMX.time")).trimmed(), "Thu, 01 Jan 2015 00:00:00 GMT")
+        << "the refused reply's time is not kept";
   }
 
   // Two offices refused, nothing new: both named, and nothing else said.
@@ -408,6 +412,136 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
 
 // The Stop command while the server hangs: the check ends as halted when
 // the hanging request gives up, and a halted check is no update.
+// A product server that moved to https: the bundle's address redirected
+// from http to https on the same host is followed, and the check is an
+// update.  Any other redirect is refused and said for what it is: to
+// another host, from https back to http, to another port, to another scheme.
+TEST_F(CheckTest, ARedirectToHttpsOnTheSameHostIsFollowed) {
+  testing_support::TrustTestCertificate();
+  ProductServer secure;
+  ASSERT_TRUE(secure.LoadCatalogue(env.home() + "/galecrest.ini"));
+  secure.SetClockOffsetMinutes(server.ClockOffsetMinutes());
+  for (const char* id : {"TORDMXIA", "SVSDMXIA", "WCNDMXIA", "TOROAXNE", "SVROAXNE", "FFWOAXNE"})
+    secure.AddProduct(id, server.Product(id));
+  testing_support::TlsRelay tls(secure.Port());
+  ASSERT_TRUE(tls.IsListening());
+  const QString log = env.home() + "/galecrest.log";
+
+  server.SetFault("/weather/KDMX.zip", ProductServer::Redirect{tls.Url() + "/weather/KDMX.zip"});
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.statuses.join(" / ").toStdString();
+  EXPECT_FALSE(frame.lastUpdated.isEmpty());
+  EXPECT_EQ(secure.RequestCount("/weather/KDMX.zip"), 1);
+  EXPECT_EQ(readFile(Incoming("KDMX.zip")), secure.BundleBytes("KDMX"));
+  server.ClearFault("/weather/KDMX.zip");
+
+  // Redirects elsewhere, from the server reached by http or by https.
+  struct Case {
+    const char* what;
+    bool fromSecure;
+    QString to;
+    QString said;
+  };
+  const QString port = QString::number(server.Port()), tlsPort = QString::number(tls.Port());
+  const Case cases[] = {
+      {"from https to http", true, server.Url() + "/weather/KDMX.zip",
+       "redirected from https to http (127.0.0.1:" + port + ")"},
+      {"to another host", true, "https://127.0.0.2:" + tlsPort + "/weather/KDMX.zip",
+       "redirected to another host (127.0.0.2:" + tlsPort + ")"},
+      {"to another port", false, "http://127.0.0.1:" + tlsPort + "/weather/KDMX.zip",
+       "redirected to another port (127.0.0.1:" + tlsPort + ")"},
+      {"to another scheme", true, "ftp://127.0.0.1:" + tlsPort + "/KDMX.zip",
+       "redirected to another scheme (ftp://127.0.0.1:" + tlsPort + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProductServer& from = c.fromSecure ? secure : server;
+    ProductServer& to = c.fromSecure ? server : secure;
+    qputenv("GALECREST_PRIMARY_SERVER", (c.fromSecure ? tls.Url() : server.Url()).toUtf8());
+    from.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a new bundle that does not arrive
+    from.SetFault("/weather/KDMX.zip", ProductServer::Redirect{c.to});
+    const QString updated = frame.lastUpdated;
+    QFile::remove(log);
+    to.ClearRequests();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(frame.Status(), "Download failed for KDMX: " + c.said) << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, updated);
+    EXPECT_EQ(to.RequestCount("/weather/KDMX.zip"), 0) << "the redirect is not followed";
+    EXPECT_TRUE(readFile(log).contains(c.said.toLatin1())) << readFile(log).toStdString();
+    from.RemoveProduct("NOWDMXIA");
+    from.ClearFault("/weather/KDMX.zip");
+  }
+}
+
+// A fault of the check itself (its catalogue missing, an office without a
+// section in it, a stored file that cannot be read) is a failed check: said
+// on the status line until a check succeeds, and "Last Updated" keeps the
+// time of the last one that did.
+TEST_F(CheckTest, AFaultOfTheCheckIsAFailedCheck) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QString updated = frame.lastUpdated;
+  ASSERT_FALSE(updated.isEmpty());
+  const QString catalogue = env.home() + "/galecrest.ini";
+  const QByteArray shipped = readFile(catalogue);
+  const QString stored = WarningsFolder() + "/201807192145DMXTOR.TXT";
+  ASSERT_TRUE(QFileInfo::exists(stored));
+  const QByteArray storedBytes = readFile(stored);
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+    QString said;
+  };
+  const Case cases[] = {
+      {"the catalogue missing", [&] { QFile::remove(catalogue); }, [&] { writeFile(catalogue, shipped); },
+       "Check failed: galecrest.ini not found"},
+      {"an office without a section", [&] { gLocationSet.offices.prepend("KXYZ"); },
+       [&] { gLocationSet.offices.removeAll("KXYZ"); },
+       "Download failed for KXYZ: HTTP 404 | Check failed: galecrest.cfg is not compatible with this version"},
+      {"a stored file that cannot be read",
+       [&] {
+         // In the stored product's place, a folder of the same name.
+         QFile::remove(stored);
+         QDir().mkpath(stored);
+         for (const QString& name : Stored()) QFile::remove(WarningsFolder() + "/" + name);
+         ActiveWarningsModel::Instance().Replace({});
+       },
+       [&] {
+         QDir(stored).removeRecursively();
+         writeFile(stored, storedBytes);
+       },
+       "Check failed: Path/File access error: " + stored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetClock(Utc(2018, 7, 19, 21, 9));
+    c.make();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_TRUE(frame.Status().endsWith(c.said)) << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, updated) << "no update";
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+    EXPECT_TRUE(frame.timer);
+    c.undo();
+    SetClock(Utc(2018, 7, 19, 21, 10));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_FALSE(frame.Status().contains("failed")) << frame.Status().toStdString();
+    EXPECT_EQ(frame.lastUpdated, "Last Updated: 4:10 PM");
+    frame.lastUpdated = updated;
+  }
+}
+
+// A product in a bundle past the size a product can have is left out, and
+// the log says so once, however often the bundle comes again.
+TEST_F(CheckTest, ABundleMemberPastTheCapIsLoggedOnce) {
+  server.AddProduct("HWODMXIA", QByteArray(3 * 1024 * 1024, 'x'));
+  server.SetOmitLastModified(true);  // the bundle read at every check
+  const QString log = env.home() + "/galecrest.log";
+  for (int check = 0; check < 3; ++check) ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(ActiveWarningList.size(), 4u);
+  EXPECT_EQ(readFile(log).count("Bundle member left out, too large: HWODMXIA.txt"), 1) << readFile(log).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Incoming("HWODMXIA.txt")));
+}
+
 TEST_F(CheckTest, ACheckStoppedWhileItsServerHangsIsNoUpdate) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   const QString lastUpdated = frame.lastUpdated;
@@ -905,7 +1039,9 @@ TEST_F(CheckTest, AnOfficeWithoutACatalogueSectionAndNoLocations) {
   EXPECT_TRUE(alerts.parts.empty()) << "the offices after it are not walked";
   EXPECT_EQ(alerts.bookmarkChecks, 1) << "the closing steps ran";
   EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
-  EXPECT_EQ(frame.Status(), "Download failed for KXYZ: HTTP 404") << "the server has no bundle for it either";
+  EXPECT_EQ(frame.Status(),
+            "Download failed for KXYZ: HTTP 404 | Check failed: galecrest.cfg is not compatible with this version")
+      << "the server has no bundle for it either";
 
   gLocationSet = LocationSet{};
   ASSERT_EQ(Check(), CheckEnd::Finished);
