@@ -3,7 +3,7 @@
 
     tools/gen_data.py [--source DIR] [--out DIR]
 
-DIR defaults: --source ../shared/data beside the repository, --out data/ of the
+DIR defaults: --source public-data/ of the repository, --out data/ of the
 repository. Writes counties.ini, zones.ini, galecrest.ini, EMWIN.ini,
 Abbreviations.txt and Audio/warning.wav (the tone needs sox; without it the
 existing file is kept). Same input, same bytes: everything is sorted and
@@ -1041,7 +1041,7 @@ def build_tone(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--source", default=os.path.join(os.path.dirname(REPO), "shared", "data"))
+    parser.add_argument("--source", default=os.path.join(REPO, "public-data"))
     parser.add_argument("--out", default=os.path.join(REPO, "data"))
     args = parser.parse_args()
 

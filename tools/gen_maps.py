@@ -3,7 +3,7 @@
 
     tools/gen_maps.py [--source DIR] [--out DIR] [--fixtures DIR] [--picture ST]
 
-DIR defaults: --source ../shared/data beside the repository, --out data/ of the
+DIR defaults: --source public-data/ of the repository, --out data/ of the
 repository, --fixtures tests/data/fixtures/map/ of the repository. Writes
 radarmap.png (341 x 225) with nationalsites.txt and satmap.png (266 x 152)
 with satsites.txt, from the county outlines and the radar site table of the
@@ -516,7 +516,7 @@ def write_png(path, canvas):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--source", default=os.path.join(os.path.dirname(REPO), "shared", "data"))
+    parser.add_argument("--source", default=os.path.join(REPO, "public-data"))
     parser.add_argument("--out", default=os.path.join(REPO, "data"))
     parser.add_argument("--fixtures", default=os.path.join(REPO, "tests", "data", "fixtures", "map"))
     parser.add_argument("--picture", metavar="ST", help="draw the map pictures of one state")

@@ -3,7 +3,7 @@
 
     tools/gen_swr_ini.py [--source DIR] [--out DIR]
 
-DIR defaults: --source ../shared/data beside the repository, --out data/ of the
+DIR defaults: --source public-data/ of the repository, --out data/ of the
 repository. Same input, same bytes: everything is sorted and nothing depends
 on the clock. The file is ASCII with CR LF line ends, as the program's other
 INI-style files.
@@ -818,7 +818,7 @@ def check_swr_ini(lines, sources):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--source", default=os.path.join(os.path.dirname(REPO), "shared", "data"))
+    parser.add_argument("--source", default=os.path.join(REPO, "public-data"))
     parser.add_argument("--out", default=os.path.join(REPO, "data"))
     args = parser.parse_args()
 

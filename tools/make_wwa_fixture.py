@@ -3,7 +3,7 @@
 
     tools/make_wwa_fixture.py [--source DIR] [--out DIR] [--state ST]
 
-DIR defaults: --source ../shared/data beside the repository, --out
+DIR defaults: --source public-data/ of the repository, --out
 tests/map/fixtures/ of the repository. Reads the products listed in
 products/INDEX.tsv (the captured streams too), follows each event of their
 VTEC lines through the products in order of issuance, and writes the events
@@ -294,7 +294,7 @@ def write_lines(path, lines):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--source", default=os.path.join(os.path.dirname(REPO), "shared", "data"))
+    parser.add_argument("--source", default=os.path.join(REPO, "public-data"))
     parser.add_argument("--out", default=os.path.join(REPO, "tests", "map", "fixtures"))
     parser.add_argument("--state", default="OK")
     args = parser.parse_args()

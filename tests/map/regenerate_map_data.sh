@@ -16,7 +16,7 @@
 # Python modules are not at hand.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
-source_dir="${GALECREST_PUBLIC_DATA:-$(dirname "$repo")/shared/data}"
+source_dir="${GALECREST_PUBLIC_DATA:-$repo/public-data}"
 stamp_file="$repo/tests/map/map_data.stamp"
 full=0
 write_stamp=0

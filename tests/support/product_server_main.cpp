@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   const QCommandLineOption products(QStringLiteral("products"), QStringLiteral("Folder of product files."),
                                     QStringLiteral("DIR"),
-                                    QStringLiteral(GALECREST_SOURCE_DATA_DIR "/../../shared/data/products"));
+                                    QDir::cleanPath(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/../public-data/products")));
   const QCommandLineOption catalogue(QStringLiteral("catalogue"),
                                      QStringLiteral("The product catalogue (galecrest.ini)."), QStringLiteral("FILE"),
                                      QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini"));

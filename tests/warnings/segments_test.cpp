@@ -175,10 +175,7 @@ size_t CompareProduct(const QByteArray& raw, const std::string& what) {
 }
 
 QStringList RealProductFiles() {
-  QStringList folders = {QStringLiteral(GALECREST_TEST_FIXTURES)};
-#ifdef GALECREST_SHARED_PRODUCTS
-  folders << QStringLiteral(GALECREST_SHARED_PRODUCTS);
-#endif
+  const QStringList folders = {QStringLiteral(GALECREST_TEST_FIXTURES), QStringLiteral(GALECREST_PUBLIC_PRODUCTS)};
   QStringList files;
   for (const QString& folder : folders) {
     QDirIterator it(folder, {"*.txt", "*.TXT"}, QDir::Files, QDirIterator::Subdirectories);
@@ -202,13 +199,8 @@ TEST(Segments, EveryRealProductGivesTheStraightforwardSegments) {
       ++products;
     }
   }
-#ifdef GALECREST_SHARED_PRODUCTS
   EXPECT_GE(products, 180u);
   EXPECT_GE(parts, 240u);
-#else
-  EXPECT_GE(products, 60u);
-  EXPECT_GE(parts, 60u);
-#endif
 }
 
 // The odd cases of the cut, each decoded in memory and cut from its raw
