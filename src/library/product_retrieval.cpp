@@ -91,7 +91,19 @@ bool WriteWorkFile(const QByteArray& bytes) {
 
 ProductViewer& Viewer() { return *CurrentViewer(); }
 
-bool ProductIsCurrent(Stamp expiry) { return expiry > CurrentUtcStamp(); }
+// Ten minutes of grace after the expiry, counted on the clock (an expiry at
+// 21:55 ends at 22:05): a product is no longer current from its expiry's
+// tenth minute on.  A product without an expiry (0) never is.
+bool ProductIsCurrent(Stamp expiry) {
+  const QDateTime end =
+      QDateTime(QDate(int(expiry / 100000000), int(expiry / 1000000 % 100), int(expiry / 10000 % 100)),
+                QTime(int(expiry / 100 % 100), int(expiry % 100)), Qt::UTC);
+  if (!end.isValid()) return expiry + 10 > CurrentUtcStamp();
+  const QDateTime grace = end.addSecs(10 * 60);
+  const QDate d = grace.date();
+  const QTime t = grace.time();
+  return MakeStamp(d.year(), d.month(), d.day(), t.hour(), t.minute()) > CurrentUtcStamp();
+}
 
 void SetProductViewer(ProductViewer* viewer) {
   static NoViewer none;

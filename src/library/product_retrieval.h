@@ -30,8 +30,8 @@ class ProductViewer {
   virtual void SetBookmarkControlsEnabled(bool enabled) = 0;  // Bookmark button and menu item
   virtual void SetRefreshEnabled(bool enabled) = 0;
   // The indicator of the product shown, by its expiry: current while the
-  // expiry is later than now (ProductIsCurrent).  The viewer keeps it true
-  // as time passes.
+  // expiry plus ten minutes is later than now (ProductIsCurrent).
+  // The viewer keeps it true as time passes.
   virtual void ShowExpiry(Stamp expiry) = 0;
   // A request for id shown nothing: the indicator goes, and a text of
   // another product goes with it unless the viewer accumulates.
@@ -46,7 +46,8 @@ class ProductViewer {
   virtual void SetVersionLabel(const QString& text) = 0;
 };
 ProductViewer& Viewer();
-// A product with that expiry is current now.
+// A product with that expiry is current now: ten minutes after its expiry
+// are still to come.
 bool ProductIsCurrent(Stamp expiry);
 void SetProductViewer(ProductViewer* viewer);
 

@@ -69,14 +69,12 @@ QString PlaceWords(const WarningRow& row, const QString& noun) {
   return QStringLiteral("parishes");
 }
 
-// The kind as a sentence names it: without its action suffix
-// ("Tornado Warning - Update" is a Tornado Warning).
-QString KindInSentence(QString type) {
-  for (const char* suffix : {"- Update", "- Cancellation", "- Expiration", "- Expansion", "- Extension"}) {
-    type.remove(QLatin1Char(' ') + QLatin1String(suffix));
-    type.remove(QLatin1String(suffix));
-  }
-  return type;
+// Takes the action suffixes out of the whole body built so far, the blank
+// before each staying ("Tornado Watch - Extension remains" becomes
+// "Tornado Watch  remains").
+void CleanActionSuffixes(QString& body) {
+  for (const char* suffix : {"- Update", "- Cancellation", "- Expiration", "- Expansion", "- Extension"})
+    body.remove(QLatin1String(suffix));
 }
 
 QString CurrentDateText() {
@@ -205,7 +203,7 @@ QString CondensedSentence(const WarningRow& row) {
   const QString e = ExpiryOnOneLine(row.EnglishExpire);
   const bool severalAreas = row.Area.contains(QLatin1Char(','));
   const bool louisiana = Has(row.State, "LA");
-  const QString a = QStringLiteral("A ") + KindInSentence(type);
+  const QString a = QStringLiteral("A ") + type;  // the kind as listed, its action suffix included
   if (StormKind(type)) {
     if (severalAreas)
       return a + QStringLiteral(" remains in effect until ") + e + QStringLiteral(" for the following ") +
@@ -246,6 +244,9 @@ QString BuildSummary(const WarningList& rows, const RapidcastOptions& options) {
       const QString sentence = CondensedSentence(row);
       if (sentence.isEmpty()) continue;
       body += sentence;
+      // A storm kind's sentence for several areas cleans the body so far;
+      // the sentences after it keep their suffixes unless another follows.
+      if (StormKind(row.WarningType) && row.Area.contains(QLatin1Char(','))) CleanActionSuffixes(body);
     }
     return heading + QLatin1Char(' ') + options.lead + (body.isEmpty() ? options.noWarnings : body) + options.closing;
   }

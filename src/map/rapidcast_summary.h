@@ -85,7 +85,9 @@ class RapidcastSummary {
 // be read.
 QString BuildSummary(const WarningList& rows, const RapidcastOptions& options);
 
-// The condensed form's sentence for a row, empty for a row it does not take.
+// The condensed form's sentence for a row, empty for a row it does not take;
+// the kind as the row lists it, action suffix included (BuildSummary takes
+// the suffixes out of the body after a storm kind's several-areas sentence).
 QString CondensedSentence(const WarningRow& row);
 
 // A stored product as the full form joins it: every line end (CR LF, CR CR

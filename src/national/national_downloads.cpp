@@ -22,10 +22,22 @@ DownloadTimeouts& Timeouts() {
 
 void UseProxy(CycleTransfer& inet) { inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort); }
 
-// A failed write (a full disk) is found and said: why tells what failed.
-bool WriteFile(const QString& path, const QByteArray& bytes, QString* why) {
+// The work file is written in place; the cycle reads it only after a
+// download that succeeded.  A failed write (a full disk) leaves it empty, so
+// that what it took is free again for the log.  why tells what failed
+// ("disk full" for want of space).
+bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString* why) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  return platform::writeFileInPlace(path, bytes, why);
+  if (platform::writeFileInPlace(path, bytes, why)) return true;
+  QFile::resize(path, 0);
+  return false;
+}
+
+// A file that cannot be written: logged with why, handed to the cycle, "error".
+QString WriteFailed(const QString& tag, const QString& why, QString* writeFailure) {
+  LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
+  if (writeFailure) *writeFailure = why;
+  return QStringLiteral("error");
 }
 
 }  // namespace
@@ -37,7 +49,7 @@ QString CycleWorkFile(Group group) {
                                                         : QStringLiteral("temp/tempTPC.txt"));
 }
 
-QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url) {
+QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, QString* writeFailure) {
   const QString tag = group == Group::National ? QStringLiteral("DLSPCZIP") : QStringLiteral("DLTPC");
   const QString bundle =
       IncomingFolder() + (group == Group::National ? QStringLiteral("/KSPC.zip") : QStringLiteral("/KTPC.zip"));
@@ -60,26 +72,27 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
       inet.Cancel();
       co_return QStringLiteral("timeout");
   }
+  // Written aside and renamed into place: a failed write (a full disk)
+  // leaves no bundle rather than an empty or cut one, and the room it took.
   QFile::remove(bundle);
+  QDir().mkpath(IncomingFolder());
   QString why;
-  if (!WriteFile(bundle, reply.body, &why)) {
-    LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
-    co_return QStringLiteral("error");
-  }
+  if (!platform::replaceFileAtomically(bundle, reply.body, &why)) co_return WriteFailed(tag, why, writeFailure);
   inet.Cancel();
   // Only product members, by their own names: nothing lands outside Incoming/.
   const std::optional<BundleMembers> members = ReadBundle(reply.body);
   if (!members) co_return QStringLiteral("corrupted");
-  for (const auto& [name, bytes] : *members) {
-    if (!WriteFile(IncomingFolder() + QLatin1Char('/') + name, bytes, &why)) {
-      LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
-      co_return QStringLiteral("error");
-    }
-  }
+  // Each member whole in place or not changed, flushed to the disk together.
+  platform::DeferredSync sync;
+  for (const auto& [name, bytes] : *members)
+    if (!sync.replace(IncomingFolder() + QLatin1Char('/') + name, bytes, &why))
+      co_return WriteFailed(tag, why, writeFailure);
+  why = sync.flush();
+  if (!why.isEmpty()) co_return WriteFailed(tag, why, writeFailure);
   co_return QString();
 }
 
-QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url) {
+QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure) {
   const bool national = group == Group::National;
   UseProxy(inet);
   platform::TransferLimits limits;
@@ -113,10 +126,7 @@ QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString ur
   text.replace("\r", "");
   text.replace("\n", "\r\n");
   QString why;
-  if (!WriteFile(CycleWorkFile(group), text, &why)) {
-    LogEvent(national ? QStringLiteral("DLSPC") : QStringLiteral("DLTPC"), 75,
-             QStringLiteral("Path/File access error: ") + why);
-    co_return QStringLiteral("error");
-  }
+  if (!WriteWorkFile(CycleWorkFile(group), text, &why))
+    co_return WriteFailed(national ? QStringLiteral("DLSPC") : QStringLiteral("DLTPC"), why, writeFailure);
   co_return result;
 }

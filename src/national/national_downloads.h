@@ -35,11 +35,15 @@ QString CycleWorkFile(Group group);
 
 // DownloadSPCZIP / DownloadTPCZIP: fetches the bundle at url, keeps it as
 // Incoming/KSPC.zip or KTPC.zip and unpacks its product members (by name,
-// without folders) into Incoming/, replacing files of the same names.
-QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url);
+// without folders) into Incoming/, replacing files of the same names.  The
+// bundle and each member are written aside and renamed into place.  A file
+// that cannot be written (a full disk) is logged and gives "error", and
+// writeFailure (when given) says why ("disk full" for want of space).
+QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, QString* writeFailure = nullptr);
 
 // DownloadSPC / DownloadTPC: fetches one product as text into the work
 // file with CR LF line ends.  A reply with an error status, an empty one,
 // one beginning with "<" or holding " proxy " is rejected ("error") and
-// leaves the work file empty.
-QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url);
+// leaves the work file empty.  A work file that cannot be written is
+// logged and gives "error", with why in writeFailure as above.
+QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure = nullptr);

@@ -99,6 +99,9 @@ QString FindNoCase(const QString& folder, const QString& name) {
   return platform::findFileNoCase(folder, name);
 }
 
+// What the status line says when a download could not write a file.
+QString WriteFailureStatus(const QString& why) { return QStringLiteral("Unable to write to disk: ") + why; }
+
 bool CopyOver(const QString& from, const QString& to) {
   QDir().mkpath(QFileInfo(to).absolutePath());
   QFile::remove(to);
@@ -188,7 +191,7 @@ QCoro::Task<> TextCycles::SPCDL() {
 }
 
 QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, QString id, int* soundRow,
-                                                         QSet<QString>* seen) {
+                                                         QSet<QString>* seen, QString* writeFailure) {
   const bool national = group == Group::National;
   const CycleText& t = national ? kNational : kTropical;
   CycleTransfer& inet = TransferOf(group);
@@ -201,7 +204,13 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   // The product's text into the work file.
   const bool bundleRoad = Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder();
   if (Options().dataSource == DataSource::Internet && !bundleRoad) {
-    const QString word = co_await DownloadSingle(inet, group, gServerURLs[0] + id + QStringLiteral(".TXT"));
+    const QString url = gServerURLs[0] + id + QStringLiteral(".TXT");
+    QString why;
+    const QString word = co_await DownloadSingle(inet, group, url, &why);
+    if (!why.isEmpty()) {
+      *writeFailure = why;
+      Frame().SetStatus(WriteFailureStatus(why));
+    }
     if (word == QLatin1String("timeout")) co_return Outcome::Timeout;
     if (word == QLatin1String("error")) co_return next();
   } else {
@@ -263,6 +272,9 @@ QCoro::Task<> TextCycles::Run(Group group) {
 
   int soundRow = 0, totalWeight = 0, taken = 0;
   QString bundleWord;
+  // Why a download could not write a file (a full disk): said at once and
+  // in place of the end text.
+  QString writeFailure;
   QSet<QString> seen;  // the names of the products this run found
   if (national) {
     frame.SetNationalTimerEnabled(false);
@@ -299,11 +311,14 @@ QCoro::Task<> TextCycles::Run(Group group) {
 
   if (Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder()) {
     frame.SetCaption(QLatin1String(t.bundleCaption));
-    bundleWord = co_await DownloadBundle(inet, group, gServerURLs[0] + QLatin1String(t.bundle));
+    const QString url = gServerURLs[0] + QLatin1String(t.bundle);
+    bundleWord = co_await DownloadBundle(inet, group, url, &writeFailure);
     if (bundleWord == QLatin1String("timeout")) {
       failed(0, QString(), true);
       co_return;
     }
+    // The run goes on with what Incoming/ holds.
+    if (!writeFailure.isEmpty()) frame.SetStatus(WriteFailureStatus(writeFailure));
   }
   LogVerbose(tag, QLatin1String(t.end));
 
@@ -332,7 +347,8 @@ QCoro::Task<> TextCycles::Run(Group group) {
         co_return;
       }
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
-      const Outcome outcome = co_await TakeProduct(group, row, line.left(8), &soundRow, &seen);
+      const QString id = line.left(8);
+      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure);
       if (outcome != Outcome::Next) {
         failed(0, QString(), false);
         co_return;
@@ -347,7 +363,8 @@ QCoro::Task<> TextCycles::Run(Group group) {
         failed(0, QString(), false);
         co_return;
       }
-      const Outcome outcome = co_await TakeProduct(group, row, rest.left(8), &soundRow, &seen);
+      const QString id = rest.left(8);
+      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure);
       if (outcome != Outcome::Next) {
         failed(0, QString(), false);
         co_return;
@@ -383,6 +400,6 @@ QCoro::Task<> TextCycles::Run(Group group) {
     frame.SetCommandEnabled(Command::RetrieveTropical, true);
   }
   ShowWarningsPicture();
-  frame.SetStatus(QLatin1String(t.normalEnd));
+  frame.SetStatus(writeFailure.isEmpty() ? QString(QLatin1String(t.normalEnd)) : WriteFailureStatus(writeFailure));
   running_[slot] = false;
 }

@@ -54,7 +54,10 @@ class TextCycles {
  private:
   enum class Outcome { Next, Timeout, Failed };
   QCoro::Task<> Run(Group group);
-  QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow, QSet<QString>* seen);
+  // writeFailure: set to why when the product's download could not write
+  // its file.
+  QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow, QSet<QString>* seen,
+                                   QString* writeFailure);
   // The names of the group's products stored so far, read from the kept
   // list the first time; and the list written again.
   QSet<QString>& StoredNames(Group group);

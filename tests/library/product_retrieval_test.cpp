@@ -123,21 +123,29 @@ class RetrievalTest : public ::testing::Test {
 TEST_F(RetrievalTest, AServerProductIsShownWithItsCurrentIndicator) {
   const QByteArray tor = Fixture("TORDMX_201807192054.txt");
   server.AddDocument("TORDMXIA", tor);
-  // Valid until 21:45: current before that minute, not from it on.
+  // The same warning valid until 21:55: its ten minutes of grace run into
+  // the next hour, to 22:05.
+  ASSERT_TRUE(tor.contains("IAC127-169-192145-"));
+  server.AddDocument("TORDMXIB", QByteArray(tor).replace("IAC127-169-192145-", "IAC127-169-192155-"));
+  // Valid until 21:45, with ten minutes of grace: current up to 21:54
+  // (expiry + 9), not from 21:55 (expiry + 10) on.
   const struct {
+    const char* id;
     QDateTime now;
     bool current;
   } cases[] = {
-      {Utc(2018, 7, 19, 21, 0), true},   {Utc(2018, 7, 19, 21, 44), true}, {Utc(2018, 7, 19, 21, 45), false},
-      {Utc(2018, 7, 19, 21, 47), false}, {Utc(2018, 7, 20, 3, 0), false},
+      {"tordmxib", Utc(2018, 7, 19, 22, 4), true},   {"tordmxib", Utc(2018, 7, 19, 22, 5), false},
+      {"tordmxia", Utc(2018, 7, 19, 21, 0), true},   {"tordmxia", Utc(2018, 7, 19, 21, 45), true},
+      {"tordmxia", Utc(2018, 7, 19, 21, 54), true},  {"tordmxia", Utc(2018, 7, 19, 21, 55), false},
+      {"tordmxia", Utc(2018, 7, 19, 21, 57), false}, {"tordmxia", Utc(2018, 7, 20, 3, 0), false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+    SCOPED_TRACE(c.id + c.now.toString(Qt::ISODate).toStdString());
     clock.set(c.now);
     viewer.calls.clear();
     server.ClearRequests();
-    EXPECT_TRUE(Get("tordmxia"));
-    EXPECT_EQ(server.Requests(), QStringList({"/weather/TORDMXIA.TXT"}));
+    EXPECT_TRUE(Get(c.id));
+    EXPECT_EQ(server.Requests(), QStringList({"/weather/" + QString(c.id).toUpper() + ".TXT"}));
     EXPECT_EQ(viewer.current, c.current);
   }
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
@@ -154,7 +162,7 @@ TEST_F(RetrievalTest, AServerProductIsShownWithItsCurrentIndicator) {
 // An outlook whose valid period ends early in the next month is current
 // through the month's last week: the real day 3 outlook of 29 March 2018
 // ("Valid 311200Z - 011200Z") with its heading set to the 24th, ending eight
-// days after it as a day 4-8 outlook does.
+// days after it as a day 4-8 outlook does; then its ten minutes of grace.
 TEST_F(RetrievalTest, AnOutlookIntoTheNextMonthIsCurrentToItsEnd) {
   QByteArray outlook = Fixture("SWODY3_201803290708.txt");
   ASSERT_TRUE(outlook.contains("ACUS03 KWNS 290708"));
@@ -165,8 +173,8 @@ TEST_F(RetrievalTest, AnOutlookIntoTheNextMonthIsCurrentToItsEnd) {
   } cases[] = {
       {Utc(2018, 3, 24, 7, 30), true},
       {Utc(2018, 3, 29, 18, 0), true},
-      {Utc(2018, 4, 1, 11, 59), true},
-      {Utc(2018, 4, 1, 12, 0), false},
+      {Utc(2018, 4, 1, 12, 9), true},
+      {Utc(2018, 4, 1, 12, 10), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());

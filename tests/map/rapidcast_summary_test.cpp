@@ -197,17 +197,19 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        {Row("Short Term Forecast", "  0300 UTC  ", "TX.", "Dallas.")},
        "May 14, 2024   0205 UTC    " LEAD "\r\n\r\n" NOWARN END "\r\n",
        "Last Updated: 0205 Z"},
-      {"a tornado update for one county reads without its suffix",
+      {"a tornado update for one county keeps its suffix",
        "America/Chicago",
        true,
        {Row("Tornado Warning - Update", "  9:45 PM CDT  ", "TX.", "Dallas.")},
-       CHICAGO_CONDENSED "A Tornado Warning remains in effect until 9:45 PM CDT for Dallas County...\r\n" END "\r\n",
+       CHICAGO_CONDENSED "A Tornado Warning - Update remains in effect until 9:45 PM CDT for Dallas County...\r\n" END
+                         "\r\n",
        "Last Updated: 9:05 PM"},
       {"a watch extension for two parishes of Louisiana alone",
        "America/Chicago",
        true,
        {Row("Severe Thunderstorm Watch - Extension", "  1:00 AM CDT  \r\n  Tue, May 14", "LA.", "Caddo, Bossier.")},
-       CHICAGO_CONDENSED "A Severe Thunderstorm Watch remains in effect until 1:00 AM CDT  Tue, May 14 for the "
+       // The clean-up takes "- Extension" and leaves the blank before it.
+       CHICAGO_CONDENSED "A Severe Thunderstorm Watch  remains in effect until 1:00 AM CDT  Tue, May 14 for the "
                          "following parishes...Caddo, Bossier...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"a winter storm warning for one area",
@@ -243,7 +245,7 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "A Wind Advisory remains in effect through 11:00 PM CDT for the following parishes...Caddo, Bossier...\r\n"
        "A Heat Advisory remains in effect through 11:00 PM CDT for the following areas...Dallas, Tarrant...\r\n"
        "A Dense Fog Advisory remains in effect for Caddo Parish.\r\n"
-       "A Dense Fog Advisory remains in effect for St. Tammany Parish.\r\n"
+       "A Dense Fog Advisory - Update remains in effect for St. Tammany Parish.\r\n"
        "A Civil Emergency Message remains in effect for Dallas...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"storm kinds by county and parish",
@@ -259,17 +261,17 @@ TEST_F(RapidcastSummaryTest, SummaryFileBytes) {
        "A Flash Flood Warning remains in effect until 11:15 PM CDT for the following counties...Dallas, "
        "Tarrant...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
-      {"no sentence keeps an action suffix",
+      {"the suffix clean-up reaches the sentences before it, not after",
        "America/Chicago",
        true,
        {Row("Tornado Warning - Update", "  9:45 PM CDT  ", "TX.", "Dallas."),
         Row("Tornado Watch - Expansion", "  2:00 AM CDT  \r\n  Tue, May 14", "TX.", "Dallas, Tarrant."),
         Row("River Flood Warning - Update", "  6:00 PM CDT  \r\n  Wed, May 15", "TX.", "Tarrant.")},
        CHICAGO_CONDENSED
-       "A Tornado Warning remains in effect until 9:45 PM CDT for Dallas County...\r\n"
-       "A Tornado Watch remains in effect until 2:00 AM CDT  Tue, May 14 for the following counties...Dallas, "
+       "A Tornado Warning  remains in effect until 9:45 PM CDT for Dallas County...\r\n"
+       "A Tornado Watch  remains in effect until 2:00 AM CDT  Tue, May 14 for the following counties...Dallas, "
        "Tarrant...\r\n"
-       "A River Flood Warning remains in effect for Tarrant...\r\n" END "\r\n",
+       "A River Flood Warning - Update remains in effect for Tarrant...\r\n" END "\r\n",
        "Last Updated: 9:05 PM"},
       {"rows in UTC",
        "UTC",
@@ -527,7 +529,9 @@ TEST_F(RapidcastSummaryTest, ACancelledCountyLeavesTheSummary) {
   Run(ActiveWarningList);
   const QByteArray published = Summary();
   EXPECT_FALSE(published.contains("Story")) << published.toStdString();
-  EXPECT_EQ(published.count("A Tornado Warning remains in effect until "), 2) << published.toStdString();
+  // The warning, and the statement's update of it, which keeps its kind's suffix.
+  EXPECT_EQ(published.count("A Tornado Warning remains in effect until "), 1) << published.toStdString();
+  EXPECT_EQ(published.count("A Tornado Warning - Update remains in effect until "), 1) << published.toStdString();
   EXPECT_EQ(published.count(" for Marshall County..."), 2) << published.toStdString();
 
   ActiveWarningsModel::Instance().Replace({});

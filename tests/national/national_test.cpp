@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -369,6 +370,75 @@ TEST_F(CycleTest, ACorruptBundleLeavesTheOlderMembersToServe) {
   EXPECT_EQ(Await(DownloadBundle(inet, Group::National, server.PrimaryUrl() + "KSPC.zip"), 60000), "corrupted");
   Await(TextCycles::Instance().SPCTDL(), 60000);
   EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
+}
+
+// A full disk: the program folder with a few kilobytes left, which the
+// bundle does not fit in, or the work files' folder with none left on the
+// backup server's road.  The file that cannot be written leaves nothing of
+// it behind (the bundle is written aside and gives its room back, so that
+// the log finds room for its entry; the work file stays empty), the failure
+// is logged and said on the status line as "disk full", and the run, which
+// goes on with what Incoming/ holds, does not say it is complete.  With
+// room again the next run stores everything.
+TEST_F(CycleTest, AFullDiskIsLoggedAndSaidInPlaceOfComplete) {
+  const struct {
+    const char* what;
+    bool backup;
+    const char* diskFolder;  // under the program folder
+    int bytesLeft;
+    const char* failed;  // the file that cannot be written, as the log and the status line name it
+    const char* tag;
+  } cases[] = {
+      {"the bundle, the program folder with 4 KB left", false, "", 4096, "Incoming/.KSPC.zip.part", "DLSPCZIP"},
+      {"a single product, temp/ full", true, "temp", 0, "temp/tempSPC.txt", "DLSPC"},
+  };
+  ServeNational();
+  Check({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gServerURLs[0] = c.backup ? server.BackupUrl() : server.PrimaryUrl();
+    const bool wholeFolder = QString(c.diskFolder).isEmpty();
+    const QString folder = wholeFolder ? platform::programFolder() : platform::programPath(c.diskFolder);
+    testing_support::SmallDisk disk(folder, 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    if (wholeFolder) {
+      // The program folder on the small disk: the catalogue and the folders the run writes in.
+      ASSERT_TRUE(
+          writeFile(platform::programPath("galecrest.ini"), readFile(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
+      for (const char* sub : {"Incoming", "national", "temp"}) ASSERT_TRUE(QDir().mkpath(platform::programPath(sub)));
+    }
+    const QString reserve = folder + "/.reserve";
+    ASSERT_TRUE(writeFile(reserve, QByteArray(c.bytesLeft, 'x')));
+    disk.Fill();
+    ASSERT_TRUE(QFile::remove(reserve));
+    QFile::remove(LogFilePath());
+    frame.calls.clear();
+    steps.calls.clear();
+    TextCycles::Instance().ForgetSession();
+
+    Await(TextCycles::Instance().SPCTDL(), 60000);
+    EXPECT_TRUE(Stored("national").isEmpty());
+    EXPECT_FALSE(QFile::exists(platform::programPath("Incoming/KSPC.zip")));
+    EXPECT_TRUE(QDir(platform::programPath("Incoming")).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(platform::programPath("Incoming")).entryList(QDir::Files | QDir::Hidden).join(" ").toStdString();
+    EXPECT_TRUE(readFile(CycleWorkFile(Group::National)).isEmpty());
+    const QString said =
+        QString("status Unable to write to disk: cannot write ") + platform::programPath(c.failed) + ": disk full";
+    EXPECT_EQ(frame.calls.last(), said) << frame.calls.join("\n").toStdString();
+    EXPECT_FALSE(frame.calls.contains("status National Text Download complete"));
+    EXPECT_EQ(steps.calls, QStringList({"purge", "disable"})) << "the run reaches its end";
+    const QByteArray log = readFile(LogFilePath());
+    EXPECT_TRUE(log.contains("75 : Path/File access error: cannot write " + platform::programPath(c.failed).toUtf8() +
+                             ": disk full\r\nOccured in function/sub " + c.tag))
+        << log.toStdString();
+
+    disk.Free();
+    frame.calls.clear();
+    Await(TextCycles::Instance().SPCTDL(), 60000);
+    EXPECT_EQ(Stored("national").size(), 9);
+    EXPECT_EQ(frame.calls.last(), "status National Text Download complete");
+    for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
+  }
 }
 
 TEST_F(CycleTest, MembersOutsideTheFolderLandNowhere) {

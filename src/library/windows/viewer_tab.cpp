@@ -41,7 +41,8 @@ ViewerTab::ViewerTab(const TextDataTab& tab) : QObject(tab.window), tab_(tab) {
   connect(tab_.cmdLatest, &QPushButton::clicked, this, [this] { Latest(); });
   connect(tab_.cmdClear, &QPushButton::clicked, this, [this] { Clear(); });
   connect(tab_.cmdPrint, &QPushButton::clicked, this, [this] { Print(); });
-  // The box turns red within seconds of the shown product's expiry.
+  // The box turns red within seconds of the end of the shown product's
+  // grace.
   clockWatch_ = new QTimer(this);
   clockWatch_->setInterval(5000);
   connect(clockWatch_, &QTimer::timeout, this, [this] { ShowCurrentState(); });

@@ -3,7 +3,8 @@
 // stepping through stored versions, Clear, Print, and the viewer that
 // product retrieval shows its products in.  The current/not-current box
 // speaks of the product shown, by its expiry and the time now: it turns red
-// when the expiry passes, and goes with a product that a request for
+// ten minutes after the expiry (ProductIsCurrent),
+// checked every five seconds, and goes with a product that a request for
 // another identifier replaced with nothing.
 
 #include <QObject>

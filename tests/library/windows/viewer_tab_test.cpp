@@ -19,6 +19,7 @@
 
 #include "library/library_services.h"
 #include "library/product_retrieval.h"
+#include "library/windows/browser_window.h"
 #include "library/windows/find_window.h"
 #include "library/windows/text_window.h"
 #include "platform/clock.h"
@@ -103,6 +104,9 @@ class ViewerTabTest : public ::testing::Test {
   }
   void TearDown() override {
     if (FindWindow* find = FindWindow::Current()) delete find;
+    // A retrieval that reads the browser's Internet tick loads the browser
+    // (hidden), with this test's settings: it goes with the test.
+    delete BrowserIfLoaded();
     window.reset();
     CommandTable::Instance().Remove(Command::BookmarkAdd);
     SetTextPrinter(nullptr);
@@ -315,8 +319,9 @@ TEST_F(ViewerTabTest, AccumulateClearCopyPrintAndFind) {
 
 // The current/not-current box speaks of the product shown and of the time
 // now.  A real tornado warning from the product server (Cameron Parish,
-// valid until 22:00 UTC): green while it is valid, red within seconds once
-// the clock passes its expiry, without a new request.  An unknown
+// valid until 22:00 UTC): green while it is valid and for ten minutes after
+// (22:09 is expiry + 9), red within seconds once the clock reaches expiry +
+// 10, without a new request.  An unknown
 // identifier (the server answers 404) leaves nothing under it: no text of
 // the product before, no box; with "Accumulate" the texts stay, the box goes.
 TEST_F(ViewerTabTest, TheCurrentBoxFollowsTheProductShownAndTheTime) {
@@ -345,8 +350,13 @@ TEST_F(ViewerTabTest, TheCurrentBoxFollowsTheProductShownAndTheTime) {
   EXPECT_EQ(label->text(), "Displayed product is current");
   EXPECT_TRUE(green());
 
-  // 22:02, two minutes past its expiry: the box turns red by itself.
-  clock.set(QDateTime(QDate(2021, 6, 4), QTime(22, 2), Qt::UTC));
+  // 22:09, nine minutes past its expiry: still current, asked for again.
+  clock.set(QDateTime(QDate(2021, 6, 4), QTime(22, 9), Qt::UTC));
+  Ask("TORLCHLA");
+  EXPECT_EQ(label->text(), "Displayed product is current");
+  EXPECT_TRUE(green());
+  // 22:10, expiry + 10: the box turns red by itself.
+  clock.set(QDateTime(QDate(2021, 6, 4), QTime(22, 10), Qt::UTC));
   EXPECT_TRUE(WaitUntil([&] { return label->text() == "Displayed product is not current"; }, 15000));
   EXPECT_FALSE(green());
   EXPECT_TRUE(Shown().contains("Central Cameron Parish")) << "the product stays on display";
