@@ -49,7 +49,7 @@
 
 namespace {
 
-const QString kAdded = QStringLiteral("IAC001");  // Adair County, Iowa: named by every copy
+const QString kAdded = QStringLiteral("IAC001");   // Adair County, Iowa: named by every copy
 const QString kUnused = QStringLiteral("GUC010");  // named by no product
 
 // The memory the process holds now, in MB.

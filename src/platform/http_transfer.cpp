@@ -139,8 +139,8 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&refusedRedirect, reply, url](const QUrl& to) {
       // The same server (scheme, host and port), or the same host by https.
       const bool sameHost = to.host().compare(url.host(), Qt::CaseInsensitive) == 0;
-      const bool sameServer = to.scheme().compare(url.scheme(), Qt::CaseInsensitive) == 0 &&
-                              to.port(-1) == url.port(-1);
+      const bool sameServer =
+          to.scheme().compare(url.scheme(), Qt::CaseInsensitive) == 0 && to.port(-1) == url.port(-1);
       const bool secure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
       if (sameHost && (sameServer || secure)) {
         emit reply->redirectAllowed();

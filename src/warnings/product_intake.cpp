@@ -20,10 +20,10 @@
 #include "shell/program_state.h"
 #include "warnings/active_warnings_model.h"
 #include "warnings/county_zone.h"
-#include "warnings/product_decoder.h"
-#include "warnings/warn_type.h"
 #include "warnings/intake_files.h"
+#include "warnings/product_decoder.h"
 #include "warnings/store_match.h"
+#include "warnings/warn_type.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warnings_store.h"
 

@@ -230,10 +230,10 @@ class ProductIntake {
     QString id6;  // the identifier as a product's own line gives it ("TORDMX")
     int j = 0;
   };
-  std::optional<ProductCatalogue> catalogue_;                // read when the store is matched again
-  QHash<QString, std::vector<CatalogueRow>> catalogueRows_;  // the user's catalogue rows by office field
-  QSet<QString> listedFiles_;                                 // the files the lists show
-  QHash<QString, qint64> storeFiles_;                         // the names in warnings/ and their sizes
+  std::optional<ProductCatalogue> catalogue_;                   // read when the store is matched again
+  QHash<QString, std::vector<CatalogueRow>> catalogueRows_;     // the user's catalogue rows by office field
+  QSet<QString> listedFiles_;                                   // the files the lists show
+  QHash<QString, qint64> storeFiles_;                           // the names in warnings/ and their sizes
   std::optional<QHash<QString, EventEndings>> endingsByEvent_;  // the known endings by their event
 };
 

@@ -113,8 +113,8 @@ bool StillNeeded(const StoreState& state, const EventEnding& ending, Stamp utcNo
 
 // Drops the endings no longer needed; true when any went.
 bool DropSpentEndings(StoreState& state, Stamp utcNow) {
-  return std::erase_if(state.endings,
-                       [&](const EventEnding& ending) { return !StillNeeded(state, ending, utcNow); }) > 0;
+  return std::erase_if(state.endings, [&](const EventEnding& ending) { return !StillNeeded(state, ending, utcNow); }) >
+         0;
 }
 
 void NoteEndingsFile(StoreState& state) {
@@ -156,8 +156,7 @@ QString PartFileFor(const QString& name, const QByteArray& bytes, const QHash<QS
       *present = false;
       return folder + candidate;
     }
-    if (*found == bytes.size() &&
-        (known.contains(candidate) || platform::readWholeFile(folder + candidate) == bytes)) {
+    if (*found == bytes.size() && (known.contains(candidate) || platform::readWholeFile(folder + candidate) == bytes)) {
       *present = true;
       return folder + candidate;
     }
@@ -169,8 +168,8 @@ QString PartFileFor(const QString& name, const QByteArray& bytes, const QHash<QS
 // ("TORDMX" under the heading "WFUS53 KDMX 192054").
 QStringList HeaderIds(const QByteArray& text) {
   QStringList ids;
-  const std::vector<std::string_view> lines = decoder::SplitLines(
-      std::string_view(text.constData(), size_t(std::min<qsizetype>(text.size(), 400))));
+  const std::vector<std::string_view> lines =
+      decoder::SplitLines(std::string_view(text.constData(), size_t(std::min<qsizetype>(text.size(), 400))));
   for (size_t i = 0; i < lines.size() && i < 8; ++i) {
     const QString line = QString::fromLatin1(lines[i].data(), qsizetype(lines[i].size())).trimmed().toUpper();
     if (line.size() >= 4 && line.size() <= 6) ids << line;
@@ -289,7 +288,7 @@ std::optional<ProductIntake::Origin> ProductIntake::OriginOf(const QString& stor
 }
 
 QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
-                                   const QStringList& codes) {
+                                    const QStringList& codes) {
   if (codes.isEmpty()) return codes;
   if (!endingsByEvent_) {
     endingsByEvent_.emplace();
@@ -423,7 +422,8 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
 
   // The store as it is: its names and sizes, and the files the lists show.
   storeFiles_.clear();
-  const std::vector<std::pair<QString, qint64>> files = platform::listFileSizes(warningsFolder_, QStringLiteral(".TXT"));
+  const std::vector<std::pair<QString, qint64>> files =
+      platform::listFileSizes(warningsFolder_, QStringLiteral(".TXT"));
   storeFiles_.reserve(qsizetype(files.size()));
   for (const auto& [name, size] : files) storeFiles_.insert(name, size);
   listedFiles_.clear();
@@ -479,8 +479,7 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
       base = thisRun.get();
       parts = stored->parts;
     } else if (const auto kept = ledger.complete.constFind(name);
-               recorded && kept != ledger.complete.constEnd() && kept->size == size &&
-               !state.cutShort.contains(name)) {
+               recorded && kept != ledger.complete.constEnd() && kept->size == size && !state.cutShort.contains(name)) {
       base = recorded.get();
       parts = kept->parts;
     }

@@ -9,10 +9,10 @@
 
 #include <sys/stat.h>
 
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
-#include "platform/program_folder.h"
 #include "warnings/active_warnings_model.h"
 #include "warnings/county_zone.h"
 #include "warnings/event_endings.h"
@@ -175,8 +175,7 @@ void NameRows(WarningList& rows) {
   for (WarningRow& row : rows) {
     const auto found = named.constFind(row.Filename);
     if (found == named.constEnd() || (row.Codes == found->first && row.Zones == found->second)) continue;
-    QString table =
-        platform::programPath(found->second ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
+    QString table = platform::programPath(found->second ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
     row.Codes = found->first;
     row.Zones = found->second;
     row.Area = GetCountyZone(row.Codes, table);

@@ -194,8 +194,9 @@ StoreLedger LoadStoreLedger() {
 }
 
 bool SaveStoreLedger(const StoreLedger& ledger, QString* why) {
-  QByteArray text = QByteArray(kLedgerHeading) + "\r\ncodes=" +
-                    (ledger.codes ? ledger.codes->join(QLatin1Char(',')).toLatin1() : QByteArray()) + "\r\n";
+  QByteArray text = QByteArray(kLedgerHeading) +
+                    "\r\ncodes=" + (ledger.codes ? ledger.codes->join(QLatin1Char(',')).toLatin1() : QByteArray()) +
+                    "\r\n";
   QStringList names = ledger.complete.keys();
   names.sort();
   for (const QString& name : names) {

@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
       QStringLiteral("Serves the clock file, office bundles, national and tropical bundles, single products,\n"
                      "roundups, the map data, the status message and the version file on 127.0.0.1."));
   parser.addHelpOption();
-  const QCommandLineOption products(QStringLiteral("products"), QStringLiteral("Folder of product files."),
-                                    QStringLiteral("DIR"),
-                                    QDir::cleanPath(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/../public-data/products")));
+  const QCommandLineOption products(
+      QStringLiteral("products"), QStringLiteral("Folder of product files."), QStringLiteral("DIR"),
+      QDir::cleanPath(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/../public-data/products")));
   const QCommandLineOption catalogue(QStringLiteral("catalogue"),
                                      QStringLiteral("The product catalogue (galecrest.ini)."), QStringLiteral("FILE"),
                                      QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini"));

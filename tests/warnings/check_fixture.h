@@ -274,7 +274,6 @@ inline void EmptyStore() {
   ActiveWarningsModel::Instance().Replace({});
 }
 
-
 // The program closed and started again: the places written to galecrest.cfg
 // as the location window's "Save and Exit" writes them and read back as the
 // start reads them, and the stored warnings read again.

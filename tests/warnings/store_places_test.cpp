@@ -146,8 +146,8 @@ TEST_F(StorePlacesTest, AStatementLastsAsLongAsItsLatestSegment) {
     ASSERT_EQ(Check(), CheckEnd::Finished);
     EXPECT_EQ(Shown(), later);
     EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
-    EXPECT_EQ(StoredWith("DMXSVS").size(), 2) << "the statement and its continuation, once: "
-                                              << Stored().join(" ").toStdString();
+    EXPECT_EQ(StoredWith("DMXSVS").size(), 2)
+        << "the statement and its continuation, once: " << Stored().join(" ").toStdString();
   }
 }
 
