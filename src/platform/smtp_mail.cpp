@@ -25,10 +25,82 @@ bool IsAscii(const QString& text) {
   return true;
 }
 
-// A header text, encoded when it is not plain ASCII.
-QByteArray HeaderText(const QString& text) {
-  if (IsAscii(text)) return text.toLatin1();
-  return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+// No line of a message may be longer than this many characters (CR LF not counted).
+constexpr qsizetype kMaxLine = 998;
+
+// A header text, encoded when it is not plain ASCII or would not fit on its
+// line after a label of labelSize characters: then as encoded words of at
+// most 75 characters each, one to a line, cut between characters.
+QByteArray HeaderText(const QString& text, qsizetype labelSize = 0) {
+  if (IsAscii(text) && labelSize + text.size() <= kMaxLine) return text.toLatin1();
+  const QByteArray utf8 = text.toUtf8();
+  QList<QByteArray> words;
+  constexpr qsizetype kChunk = 45;  // 60 base64 characters: "=?UTF-8?B?" + 60 + "?=" is 72
+  for (qsizetype at = 0; at < utf8.size();) {
+    qsizetype end = qMin(at + kChunk, utf8.size());
+    // Never between the bytes of one character.
+    while (end < utf8.size() && end > at + 1 && (uchar(utf8[end]) & 0xC0) == 0x80) --end;
+    words << "=?UTF-8?B?" + utf8.mid(at, end - at).toBase64() + "?=";
+    at = end;
+  }
+  return words.join("\r\n ");
+}
+
+// The body's lines, CR LF ended, with the transfer encoding that carries
+// them: as they are ("8bit") while every line fits the line limit, else
+// quoted-printable, whose lines are at most 76 characters and which the
+// receiver turns back into the very same text.
+struct EncodedBody {
+  QByteArray encoding;
+  QByteArray text;
+};
+
+QByteArray QuotedPrintable(const QList<QByteArray>& lines) {
+  static const char kHex[] = "0123456789ABCDEF";
+  QByteArray out;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QByteArray& line = lines[i];
+    qsizetype column = 0;
+    for (qsizetype k = 0; k < line.size(); ++k) {
+      const uchar c = uchar(line[k]);
+      const bool blank = c == ' ' || c == '\t';
+      const bool literal = (c >= 33 && c <= 126 && c != '=') || (blank && k + 1 < line.size());
+      const qsizetype width = literal ? 1 : 3;
+      if (column + width > 75) {  // a soft break: "=" ends the line at column 76
+        out += "=\r\n";
+        column = 0;
+      }
+      if (literal) {
+        out += char(c);
+      } else {
+        out += '=';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+      column += width;
+    }
+    if (i + 1 < lines.size()) out += "\r\n";
+  }
+  return out;
+}
+
+EncodedBody EncodeBody(const QString& body) {
+  QString text = body;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QByteArray utf8 = text.toUtf8();
+  const QList<QByteArray> lines = utf8.split('\n');
+  bool fits = true;
+  for (const QByteArray& line : lines) fits = fits && line.size() <= kMaxLine;
+  EncodedBody out;
+  if (fits) {
+    out.encoding = "8bit";
+    out.text = lines.join("\r\n");
+  } else {
+    out.encoding = "quoted-printable";
+    out.text = QuotedPrintable(lines);
+  }
+  if (!out.text.isEmpty() && !out.text.endsWith("\r\n")) out.text += "\r\n";
+  return out;
 }
 
 QByteArray Mailbox(const QString& displayName, const QString& address) {
@@ -68,9 +140,35 @@ size_t ReadPayload(char* buffer, size_t size, size_t count, void* user) {
   return size_t(n);
 }
 
+// The server's replies as libcurl reads them, a line at a time: a reply
+// goes on while its code is followed by "-".  Only the server's lines come
+// here, never the client's (which carry the login).  The refusal is kept:
+// after it libcurl may still end the session ("221 Bye").
+struct Replies {
+  QByteArray reading;  // the reply being read
+  QByteArray refusal;  // the last whole reply of code 400 or above: its code and its text
+};
+
+size_t ReadReply(char* data, size_t size, size_t count, void* user) {
+  auto* replies = static_cast<Replies*>(user);
+  const size_t n = size * count;
+  const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+  if (line.size() >= 3) {
+    if (replies->reading.isEmpty()) replies->reading = line.left(3);
+    const QByteArray text = line.mid(4).trimmed();
+    if (!text.isEmpty()) replies->reading += " " + text;
+    if (line.size() == 3 || line[3] != '-') {
+      if (replies->reading.at(0) >= '4') replies->refusal = replies->reading;
+      replies->reading.clear();
+    }
+  }
+  return n;
+}
+
 // One SMTP exchange; runs on a worker thread.
 Outcome Run(const Exchange& x) {
   Outcome out;
+  Replies replies;  // outlives the handle: its cleanup may still read the server's farewell
   CURL* curl = curl_easy_init();
   if (!curl)
     return {SmtpMailer::kTransportBase + CURLE_FAILED_INIT, QStringLiteral("The mail library could not start.")};
@@ -80,6 +178,8 @@ Outcome Run(const Exchange& x) {
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadReply);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(qMin(x.timeout, 30)));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(x.timeout));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -104,7 +204,11 @@ Outcome Run(const Exchange& x) {
     long reply = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
     out.status = reply >= 400 ? int(reply) : SmtpMailer::kTransportBase + int(code);
-    out.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));
+    // A refusal is said in the server's own words.
+    if (reply >= 400 && replies.refusal.startsWith(QByteArray::number(reply)))
+      out.error = QString::fromUtf8(replies.refusal);
+    else
+      out.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));
   }
   curl_slist_free_all(rcpt);
   curl_easy_cleanup(curl);
@@ -149,15 +253,15 @@ QByteArray SmtpMailer::Compose(const MailMessage& message, const QDateTime& now)
   QList<QByteArray> to;
   for (const auto& [name, address] : message.Recipients()) to << Mailbox(name, address);
   out += "To: " + to.join(", ") + "\r\n";
-  out += "Subject: " + HeaderText(OneLine(message.Subject)) + "\r\n";
+  const QByteArray subjectLabel = "Subject: ";
+  out += subjectLabel + HeaderText(OneLine(message.Subject), subjectLabel.size()) + "\r\n";
   out += "Message-ID: <" + QByteArray::number(now.toMSecsSinceEpoch()) + "." +
          QByteArray::number(QRandomGenerator::global()->generate64(), 16) + "@galecrest>\r\n";
-  out += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
   // Body lines end in CR LF whatever they came with.
-  QString body = message.Body;
-  body.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  out += body.toUtf8().replace("\n", "\r\n");
-  if (!out.endsWith("\r\n")) out += "\r\n";
+  const EncodedBody body = EncodeBody(message.Body);
+  out += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: " + body.encoding +
+         "\r\n\r\n";
+  out += body.text;
   return out;
 }
 

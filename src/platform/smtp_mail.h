@@ -51,7 +51,8 @@ class SmtpMailer {
   QString CaFile;
   int TimeoutSeconds = 60;
 
-  // What the last failure was.
+  // What the last failure was: for a message the server refused, the
+  // server's own reply ("550 5.1.1 No such user here").
   QString LastError() const { return lastError_; }
 
   // Sends the message: 1 when the server took it for every recipient, else
@@ -64,7 +65,10 @@ class SmtpMailer {
 
   // The message as it goes to the server: headers and body with CR LF line
   // ends.  Line breaks in the subject or the addresses are taken out, so
-  // that no text can add headers of its own.
+  // that no text can add headers of its own.  No line is longer than the
+  // 998 characters mail allows: a body with a longer line goes
+  // quoted-printable (the receiver decodes it to the same text), a subject
+  // that would not fit goes as encoded words on lines of their own.
   static QByteArray Compose(const MailMessage& message, const QDateTime& now);
 
  private:

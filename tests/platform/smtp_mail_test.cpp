@@ -1,10 +1,13 @@
 // The mail component against a real SMTP server on 127.0.0.1: plain,
 // STARTTLS and SSL with the test's own certificate, with and without a
-// login; refusals, a server that is down, an untrusted certificate, and a
-// login that would go over a plain connection.
+// login; refusals in the server's own words, a server that is down, an
+// untrusted certificate, and a login that would go over a plain
+// connection; lines longer than mail allows, which the server refuses.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
 #include <QTimeZone>
 
 #include "platform/smtp_mail.h"
@@ -77,14 +80,6 @@ TEST(SmtpMail, FailuresAreReportedAsSuch) {
   SmtpTestServer server({"starttls", "weather:secret word", {"nobody@example.org"}});
   ASSERT_TRUE(server.Started());
 
-  SmtpMailer refused = Mailer(server, 0, 1, "weather");
-  EXPECT_EQ(Await(refused.Send(Message("nobody@example.org")), 60000), 550);
-  EXPECT_FALSE(refused.LastError().isEmpty());
-
-  SmtpMailer wrongPassword = Mailer(server, 0, 1, "weather");
-  wrongPassword.Password = "guess";
-  EXPECT_NE(Await(wrongPassword.Send(Message()), 60000), 1);
-
   SmtpMailer untrusted = Mailer(server, 0, 1, "weather");
   untrusted.CaFile.clear();  // the system's authorities do not know the test's certificate
   const int status = Await(untrusted.Send(Message()), 60000);
@@ -104,6 +99,122 @@ TEST(SmtpMail, FailuresAreReportedAsSuch) {
   SmtpMailer nobody = Mailer(server, 0, 1, "weather");
   EXPECT_EQ(Await(nobody.Send(MailMessage()), 60000), SmtpMailer::kNoRecipient);
   EXPECT_TRUE(server.Messages().isEmpty());
+}
+
+// What the server refuses is said in its own words, whatever the stage
+// of the exchange: a recipient, the login, the message itself.
+TEST(SmtpMail, RefusalsAreSaidInTheServersOwnWords) {
+  struct Case {
+    const char* what;
+    SmtpTestServer::Options server;
+    const char* password;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a recipient",
+       {"starttls", "weather:secret word", {"nobody@example.org"}},
+       "secret word",
+       550,
+       "550 5.1.1 No such user here"},
+      {"the login",
+       {"starttls", "weather:secret word", {}},
+       "guess",
+       535,
+       "535 5.7.8 Authentication credentials invalid"},
+      {"the message",
+       {"starttls", "weather:secret word", {}, 4000},
+       "secret word",
+       552,
+       "552 Error: Too much mail data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmtpTestServer server(c.server);
+    ASSERT_TRUE(server.Started());
+    SmtpMailer mailer = Mailer(server, 0, 1, "weather");
+    mailer.Password = c.password;
+    MailMessage message = Message("nobody@example.org");
+    message.Body = QStringList(100, QString(80, QLatin1Char('w'))).join("\r\n");  // 8,200 characters
+    EXPECT_EQ(Await(mailer.Send(message), 60000), c.status);
+    EXPECT_EQ(mailer.LastError(), c.said);
+    EXPECT_TRUE(server.Messages().isEmpty());
+  }
+}
+
+// The server's answer to a message of one line, over a plain exchange of our own.
+QByteArray ReplyToLine(int port, const QByteArray& line) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+  if (!socket.waitForConnected(10000)) return "no connection";
+  auto reply = [&socket] {  // the last line of the next whole reply
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+      while (socket.canReadLine()) {
+        const QByteArray got = socket.readLine();
+        if (got.size() < 4 || got[3] != '-') return got.trimmed();
+      }
+      socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return QByteArray("no reply");
+  };
+  reply();
+  for (const QByteArray command : {"EHLO galecrest", "MAIL FROM:<a@example.net>", "RCPT TO:<b@example.org>", "DATA"}) {
+    socket.write(command + "\r\n");
+    reply();
+  }
+  socket.write("Subject: one line\r\n\r\n" + line + "\r\n.\r\n");
+  return reply();
+}
+
+// The test server holds the line limit as a real one does.
+TEST(SmtpMail, TheTestServerRefusesLinesOverTheLimit) {
+  SmtpTestServer server({});
+  ASSERT_TRUE(server.Started());
+  EXPECT_TRUE(ReplyToLine(server.Port(), QByteArray(998, 'x')).startsWith("250"));
+  EXPECT_EQ(ReplyToLine(server.Port(), QByteArray(999, 'x')), "500 Line too long (see RFC5321 4.5.3.1.6)");
+  EXPECT_EQ(server.Messages().size(), 1);
+}
+
+// Whatever the lines of a message, none goes over the limit, and the reader
+// gets the very text that was sent.
+TEST(SmtpMail, LongLinesArriveWholeWithinTheLineLimit) {
+  QString words;  // a page: a product's text joined into one line
+  while (words.size() < 1103) words += QStringLiteral("Doppler radar indicated a tornado near Ames. ");
+  words.truncate(1103);
+  QString awkward = QStringLiteral(".leading dot, = signs =3D, tabs\t and blanks at the end  \r\n");
+  awkward += QStringLiteral("Québec — ") + QString(1200, QLatin1Char('=')) + QStringLiteral(" \r\n\t\r\nlast");
+  struct Case {
+    const char* what;
+    QString subject, body;
+    const char* encoding;
+  };
+  const Case cases[] = {
+      {"a page of 1,103 characters", "Tornado Warning - Update", words, "quoted-printable"},
+      {"a line of 998", "Tornado Warning", QString(998, QLatin1Char('x')) + "\r\nnext", "8bit"},
+      {"a line of 999", "Tornado Warning", QString(999, QLatin1Char('x')), "quoted-printable"},
+      {"signs, blanks and accents", "Avertissement de tornade — Québec", awkward, "quoted-printable"},
+      {"a long subject", words, "short", "8bit"},
+      {"a long accented subject", QString(400, QChar(0x00E9)), "short", "8bit"},
+  };
+  SmtpTestServer server({});
+  ASSERT_TRUE(server.Started());
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmtpMailer mailer = Mailer(server, 0, 0);
+    MailMessage message = Message();
+    message.Subject = c.subject;
+    message.Body = c.body;
+    ASSERT_EQ(Await(mailer.Send(message), 60000), 1) << mailer.LastError().toStdString();
+    ASSERT_TRUE(server.WaitForMessages(++sent));
+    const QByteArray got = server.Messages().last();
+    EXPECT_LE(SmtpTestServer::LongestLine(got), 998);
+    EXPECT_TRUE(got.contains(QByteArray("Content-Transfer-Encoding: ") + c.encoding + "\r\n"));
+    const SmtpTestServer::Shown shown = server.ShownMessages().value(sent - 1);
+    EXPECT_EQ(shown.subject, c.subject);
+    EXPECT_EQ(shown.body, c.body + "\r\n");
+  }
 }
 
 TEST(SmtpMail, ComposedHeadersCannotBeExtendedByTheirTexts) {

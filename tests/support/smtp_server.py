@@ -2,13 +2,21 @@
 """A real SMTP server on 127.0.0.1 for the tests (aiosmtpd).
 
   smtp_server.py --port N --out DIR [--mode plain|starttls|ssl] [--cert F --key F]
-                 [--login USER:PASSWORD] [--refuse ADDRESS]
+                 [--login USER:PASSWORD] [--refuse ADDRESS] [--max-size BYTES]
 
-Each message taken is written to DIR as <n>.eml, headed by the envelope
-("X-Envelope-From:", "X-Envelope-To:" lines) and the login used.  Prints
-"SMTP server at 127.0.0.1:<port>" once it listens, and serves until killed.
+Like a real server it refuses a message with a line longer than the 998
+characters mail allows ("500 Line too long ...") and, with --max-size, a
+message larger than that ("552 ..."); recipients given with --refuse are
+answered with 550.  Each message taken is written to DIR as <n>.eml, headed
+by the envelope ("X-Envelope-From:", "X-Envelope-To:" lines) and the login
+used, and beside it <n>.json: its subject and body as a mail reader shows
+them (transfer encoding and charset undone).  Prints "SMTP server at
+127.0.0.1:<port>" once it listens, and serves until killed.
 """
 import argparse
+import email
+import email.policy
+import json
 import os
 import signal
 import ssl
@@ -17,6 +25,11 @@ import threading
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
+
+# RFC 5321 4.5.3.1.6: 998 characters and CR LF.  (aiosmtpd's own check lets
+# a line of 999 through, to allow for the dot a client may add at its start.)
+MAX_LINE = 998
+LINE_TOO_LONG = "500 Line too long (see RFC5321 4.5.3.1.6)"
 
 
 class Handler:
@@ -33,6 +46,10 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        # The content as the client meant it: CR LF ended lines, the
+        # transparency dots already taken away.
+        if any(len(line) > MAX_LINE for line in envelope.original_content.split(b"\r\n")):
+            return LINE_TOO_LONG
         with self.lock:
             self.count += 1
             n = self.count
@@ -42,6 +59,10 @@ class Handler:
         login = auth.login.decode() if isinstance(auth, LoginPassword) else ""
         head = "X-Envelope-From: %s\r\nX-Envelope-To: %s\r\nX-Login: %s\r\nX-Tls: %s\r\n" % (
             envelope.mail_from, ", ".join(envelope.rcpt_tos), login, "yes" if encrypted else "no")
+        message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        shown = {"subject": str(message.get("subject", "")), "body": message.get_content()}
+        with open(os.path.join(self.out, "%d.json" % n), "w", encoding="utf-8") as f:
+            json.dump(shown, f)
         tmp = os.path.join(self.out, ".%d.tmp" % n)
         with open(tmp, "wb") as f:
             f.write(head.encode() + envelope.original_content)
@@ -58,6 +79,7 @@ def main():
     p.add_argument("--key")
     p.add_argument("--login")
     p.add_argument("--refuse", action="append", default=[])
+    p.add_argument("--max-size", type=int, default=0)
     a = p.parse_args()
 
     context = None
@@ -66,6 +88,8 @@ def main():
         context.load_cert_chain(a.cert, a.key)
 
     kwargs = {"decode_data": False}
+    if a.max_size:
+        kwargs["data_size_limit"] = a.max_size
     if a.login:
         user, password = a.login.split(":", 1)
 

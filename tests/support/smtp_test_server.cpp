@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "support/script_server.h"
 #include "support/wait.h"
@@ -21,6 +23,7 @@ SmtpTestServer::SmtpTestServer(Options options) {
           args << "--cert" << TestCertificate().cert << "--key" << TestCertificate().key;
         if (!options.login.isEmpty()) args << "--login" << options.login;
         for (const QString& r : options.refuse) args << "--refuse" << r;
+        if (options.maxSize > 0) args << "--max-size" << QString::number(options.maxSize);
         return args;
       },
       "SMTP server at");
@@ -28,18 +31,43 @@ SmtpTestServer::SmtpTestServer(Options options) {
 
 SmtpTestServer::~SmtpTestServer() { StopScriptServer(process_); }
 
-QList<QByteArray> SmtpTestServer::Messages() const {
-  QDir dir(out_.path());
-  QStringList names = dir.entryList({QStringLiteral("*.eml")}, QDir::Files);
+namespace {
+
+// The files of one kind in the order the messages came.
+QList<QByteArray> ReadInOrder(const QString& folder, const QString& pattern) {
+  QDir dir(folder);
+  QStringList names = dir.entryList({pattern}, QDir::Files);
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return a.section(QLatin1Char('.'), 0, 0).toInt() < b.section(QLatin1Char('.'), 0, 0).toInt();
   });
-  QList<QByteArray> messages;
+  QList<QByteArray> files;
   for (const QString& name : names) {
     QFile f(dir.filePath(name));
-    if (f.open(QIODevice::ReadOnly)) messages << f.readAll();
+    if (f.open(QIODevice::ReadOnly)) files << f.readAll();
   }
-  return messages;
+  return files;
+}
+
+}  // namespace
+
+QList<QByteArray> SmtpTestServer::Messages() const { return ReadInOrder(out_.path(), QStringLiteral("*.eml")); }
+
+QList<SmtpTestServer::Shown> SmtpTestServer::ShownMessages() const {
+  // Each reader's view is written before its message: only those of whole messages count.
+  const qsizetype taken = Messages().size();
+  QList<Shown> shown;
+  for (const QByteArray& file : ReadInOrder(out_.path(), QStringLiteral("*.json")).mid(0, taken)) {
+    const QJsonObject o = QJsonDocument::fromJson(file).object();
+    shown.append({o.value(QStringLiteral("subject")).toString(), o.value(QStringLiteral("body")).toString()});
+  }
+  return shown;
+}
+
+qsizetype SmtpTestServer::LongestLine(const QByteArray& message) {
+  qsizetype longest = 0;
+  for (const QByteArray& line : message.split('\n'))
+    longest = qMax(longest, line.size() - (line.endsWith('\r') ? 1 : 0));
+  return longest;
 }
 
 bool SmtpTestServer::WaitForMessages(int count, int deadlineMs) const {

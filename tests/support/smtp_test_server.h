@@ -2,8 +2,10 @@
 // A real SMTP server on 127.0.0.1 for the tests: aiosmtpd (Debian's
 // python3-aiosmtpd) run by tests/support/smtp_server.py, plain, STARTTLS
 // or implicit SSL with a self-signed certificate made for the test run,
-// with an optional login and recipients it refuses.  Messages it takes
-// land as files; the test reads them.
+// with an optional login, recipients it refuses and a size limit.  Like a
+// real server it refuses a message with a line over 998 characters.
+// Messages it takes land as files; the test reads them, as they came and
+// as a mail reader shows them.
 
 #include <QByteArray>
 #include <QList>
@@ -20,6 +22,14 @@ class SmtpTestServer {
     QString mode = QStringLiteral("plain");  // plain, starttls, ssl
     QString login;                           // "user:password": the server wants it
     QStringList refuse;                      // recipients answered with 550
+    int maxSize = 0;                         // above 0: larger messages are answered with 552
+  };
+  // A message as a mail reader shows it: the subject's encoded words, the
+  // body's transfer encoding and its charset undone (by Python's email
+  // package); the body's lines end in CR LF.
+  struct Shown {
+    QString subject;
+    QString body;
   };
   explicit SmtpTestServer(Options options);
   ~SmtpTestServer();
@@ -33,6 +43,10 @@ class SmtpTestServer {
   // The messages taken so far, oldest first (envelope lines, then the message).
   QList<QByteArray> Messages() const;
   bool WaitForMessages(int count, int deadlineMs = 20000) const;
+  // The messages taken so far as a reader shows them, oldest first.
+  QList<Shown> ShownMessages() const;
+  // The length of the longest line of a message, CR LF not counted.
+  static qsizetype LongestLine(const QByteArray& message);
 
   // A port on 127.0.0.1 that nothing listens on.
   static int ClosedPort();

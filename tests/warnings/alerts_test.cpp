@@ -5,10 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include "config/alarm_table.h"
 #include "config/email_settings.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
@@ -21,6 +21,7 @@
 #include "support/wait.h"
 #include "warnings/alert_dispatch.h"
 #include "warnings/alert_outputs.h"
+#include "warnings/intake_files.h"
 #include "warnings/mail_alerts.h"
 #include "warnings/product_decoder.h"
 
@@ -351,7 +352,8 @@ TEST_F(MailTest, EachRecipientInItsOwnFormInListOrder) {
   EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("EMAIL SEND ERROR")) << "the refusal is logged";
   // Not every message was taken: never "E-Mail Sent.", and the refusal is said.
   EXPECT_FALSE(frame.statuses.contains("E-Mail Sent.")) << frame.statuses.join(" / ").toStdString();
-  EXPECT_EQ(frame.statuses.filter(QRegularExpression("^E-mail not sent to refused@example.org: .+")).size(), 1)
+  // In the server's own words.
+  EXPECT_EQ(frame.statuses.filter("E-mail not sent to refused@example.org: 550 5.1.1 No such user here").size(), 1)
       << frame.statuses.join(" / ").toStdString();
 
   // A run whose every message is taken says so, once at its end.
@@ -387,6 +389,89 @@ TEST_F(MailTest, AStormReportMailedWithoutACrawlerPagesItsHeadline) {
   const QByteArray mail = server.Messages().first();
   const QByteArray body = mail.mid(mail.indexOf("\r\n\r\n", mail.indexOf("Subject:")) + 4);
   EXPECT_GT(body.trimmed().size(), 20) << mail.toStdString();
+}
+
+// A text as the reader gets it: CR LF line ends, the last line ended too.
+QString AsReceived(QString text) {
+  text.replace("\r\n", "\n").replace('\r', '\n');
+  if (!text.endsWith('\n')) text += '\n';
+  return text.replace("\n", "\r\n");
+}
+
+// No message has a line over the 998 characters mail allows (the test
+// server refuses such a message, as real ones do), and every recipient
+// reads the whole text: the page of a tornado warning update, whose
+// headline is one line of over a thousand characters, the full mail of the
+// same part, and a test message of one long line, mailed and paged.
+TEST_F(MailTest, LongLinesArriveWholeInEveryForm) {
+  ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
+  constexpr int kStatementRow = 3;
+  AlarmTable table;
+  ASSERT_TRUE(table.Load(env.home() + "/galecrest.cfg"));
+  table.SetTextMatrix(kLocalGrid, kStatementRow, kColEmail, "YES");
+  table.SetTextMatrix(kLocalGrid, kStatementRow, kColCrawler, "NO");
+  ASSERT_TRUE(table.SaveAlarm(env.home() + "/galecrest.cfg", env.home() + "/temp.cfg"));
+  ForgetLiveAlarmTable();
+
+  // The statement's part that continues the tornado warning, as the check hands it over.
+  const QByteArray raw = Fixture("SVSDMX_201807192105.txt");
+  const decoder::DecodedProduct product =
+      decoder::DecodeProduct(std::string_view(raw.constData(), size_t(raw.size())), "SVS", platform::clock(), true);
+  MatchedPart part;
+  for (size_t k = 0; k < product.segments.parts.size(); ++k) {
+    const decoder::Segment& segment = product.segments.parts[k];
+    if (segment.kind.displayName != "Tornado Warning - Update") continue;
+    const QByteArray fileText = product.segments.FileText(segment);
+    part.file = env.root() + "/201807192145DMXSVS2.TXT";
+    ASSERT_TRUE(writeFile(part.file, fileText));
+    part.label = segment.kind.label;
+    TakeSegment(part, product.segments, segment, fileText, int(k) + 1, "201807192105DMXSVS");
+  }
+  ASSERT_EQ(part.displayName, "Tornado Warning - Update");
+  part.alarmRow = kStatementRow;
+  const QString page =
+      PagerText(part.displayName, part.text, false, ParseHeaderText(part.partText.toLatin1(), part.label));
+  ASSERT_GT(page.size(), 1000) << "one line longer than mail allows";
+  ASSERT_FALSE(page.contains('\n'));
+
+  QString admin;
+  while (admin.size() < 1500) admin += "Testing the spotter network with a long line. ";
+  admin = admin.trimmed();
+  ProgramMailSender sender;
+  SetEmailAlertSender(&sender);
+  gEmailRecipients = {"full@example.org", "pager@example.org,1,0,,,"};
+  EmailSettingsForm& form = LiveEmailSettings();
+  AlertDispatch dispatch;
+  Await(dispatch.RaiseAlerts(part), 60000);
+  form.txtAdmin = admin;
+  MailReport report;
+  EXPECT_EQ(Await(form.SendTestMessage(&report), 60000), EmailSettingsForm::TestOutcome::Sent);
+  SetEmailAlertSender(nullptr);
+  EXPECT_EQ(report.refused, 0) << report.lastError.toStdString();
+
+  const struct {
+    const char* what;
+    QString to, text;
+  } expected[] = {
+      {"the full mail", "full@example.org", "Lead text\r\n" + part.text + "\r\nTrailer text"},
+      {"the page", "pager@example.org", page},
+      {"the test message", "full@example.org", "Lead text\r\n" + admin + "\r\nTrailer text"},
+      {"the test page", "pager@example.org", admin},
+  };
+  ASSERT_TRUE(server.WaitForMessages(4));
+  const QList<QByteArray> mail = server.Messages();
+  const QList<SmtpTestServer::Shown> shown = server.ShownMessages();
+  ASSERT_EQ(mail.size(), 4);
+  ASSERT_EQ(shown.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(expected[i].what);
+    EXPECT_TRUE(mail[i].contains("X-Envelope-To: " + expected[i].to.toLatin1() + "\r\n"));
+    EXPECT_LE(SmtpTestServer::LongestLine(mail[i]), 998);
+    EXPECT_EQ(shown[i].body, AsReceived(expected[i].text));
+  }
+  EXPECT_EQ(shown[1].subject, "Tornado Warning - Update");
+  EXPECT_TRUE(shown[3].subject.startsWith("Galecrest Admin Message - "));
+  EXPECT_EQ(frame.statuses.last(), "E-Mail Sent.");
 }
 
 TEST_F(MailTest, SettingsThatCannotBeUsedEndTheRun) {

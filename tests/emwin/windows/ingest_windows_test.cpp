@@ -334,7 +334,12 @@ TEST_F(WatchdogTest, SilenceSwitchesToTheBackupPortMailsOnceAndThePrimaryTakesOv
   ASSERT_TRUE(mail.WaitForMessages(2));
   EXPECT_EQ(Subjects(), (QStringList{"Galecrest EMWIN Ingest Down", "Galecrest EMWIN Ingest Resumed"}));
   EXPECT_TRUE(mail.Messages().first().contains("duty@example.net"));
-  EXPECT_TRUE(mail.Messages().first().contains("No data received from Galecrest EMWIN Ingest for 5 minutes"));
+  // Each arrives whole, within the line limit of mail, which the server holds.
+  const QList<testing_support::SmtpTestServer::Shown> shown = mail.ShownMessages();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0].body, "No data received from Galecrest EMWIN Ingest for 5 minutes\r\n");
+  EXPECT_EQ(shown[1].body, "Galecrest EMWIN ingest has resumed\r\n");
+  for (const QByteArray& m : mail.Messages()) EXPECT_LE(testing_support::SmtpTestServer::LongestLine(m), 998);
 
   // Data on the primary brings reception back there and closes the backup port.
   ASSERT_TRUE(Send(primary, *primaryIntake, Burst("BACK0001.TXT", 8) + Burst("BACK0002.TXT"), 3,
