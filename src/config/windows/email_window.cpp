@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "config/email_settings.h"
 #include "platform/message_box.h"
@@ -64,8 +65,16 @@ EmailWindow& EmailWindow::Instance() {
 
 void EmailWindow::ShowOver(QWidget* opener) {
   EmailWindow& window = Instance();
-  if (opener) {
-    window.setParent(opener, window.windowFlags());
+  // Over its opener, but never its child: the one window outlives every
+  // window that opens it (the bookmark editor is deleted when it closes).
+  // The window system keeps it above the window it is transient for; that
+  // link goes when the opener does.
+  window.winId();
+  QWindow* over = opener ? opener->window()->windowHandle() : nullptr;
+  QWindow* handle = window.windowHandle();
+  if (handle && handle->transientParent() != over) {
+    if (window.isVisible()) window.hide();  // the window system takes the link as the window is shown
+    handle->setTransientParent(over);
   }
   window.Show();
   window.show();

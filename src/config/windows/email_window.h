@@ -19,7 +19,8 @@ class EmailWindow : public QDialog {
  public:
   // The window, made at its first use.
   static EmailWindow& Instance();
-  // Shows it over the window that opens it.
+  // Shows it over the window that opens it (null: without owner); it is
+  // no child of that window and outlives it.
   static void ShowOver(QWidget* opener);
 
   // The handlers, for the controls and for tests.

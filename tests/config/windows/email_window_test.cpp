@@ -45,6 +45,9 @@ TEST(EmailWindow, TheWindowsRulesByItsControls) {
     return true;
   });
 
+  // The window's load, from this test's store (the one window and its form
+  // outlive a test).
+  LiveEmailSettings().Load(settings);
   EmailWindow::ShowOver(nullptr);
   EmailWindow& w = EmailWindow::Instance();
   EXPECT_EQ(w.windowTitle(), "E-mail/Pager Settings");
@@ -135,6 +138,7 @@ TEST(EmailWindow, FitsASmallScreenAndSaysHowTheTestMessageWent) {
   platform::setModelessMessageHandler(
       [&](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
 
+  LiveEmailSettings().Load(settings);  // the window's load, from this test's store
   EmailWindow::ShowOver(nullptr);
   EmailWindow& w = EmailWindow::Instance();
   EXPECT_LE(w.minimumSize().width(), 1366);

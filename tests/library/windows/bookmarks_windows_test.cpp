@@ -9,14 +9,19 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 
+#include "config/alarm_table.h"
 #include "config/email_settings.h"
+#include "config/windows/alarm_window.h"
+#include "config/windows/config_windows.h"
 #include "library/bookmark_check.h"
 #include "library/bookmarks.h"
 #include "library/library_services.h"
@@ -36,6 +41,7 @@
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
+#include "support/pointer.h"
 #include "support/product_server.h"
 #include "support/smtp_test_server.h"
 #include "support/test_env.h"
@@ -43,6 +49,7 @@
 #include "warnings/mail_alerts.h"
 #include "warnings/windows/text_printer.h"
 
+using testing_support::Action;
 using testing_support::Await;
 using testing_support::Find;
 using testing_support::ProductServer;
@@ -61,6 +68,14 @@ QString PdfText(const QString& pdf) {
   process.start("pdftotext", {"-layout", pdf, "-"});
   if (!process.waitForFinished(30000)) return "pdftotext did not finish";
   return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The e-mail settings windows in existence (the program has one at most).
+QList<QWidget*> EmailWindows() {
+  QList<QWidget*> found;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QLatin1String("FrmEmail")) found << w;
+  return found;
 }
 
 class BookmarksTest : public ::testing::Test {
@@ -112,6 +127,11 @@ class BookmarksTest : public ::testing::Test {
   }
   void TearDown() override {
     delete BookmarkEditorIfLoaded();
+    delete AlarmWindow::Loaded();
+    for (QWidget* mail : EmailWindows()) mail->hide();
+    for (Command c : {Command::AlarmSettings, Command::NationalConfig, Command::LocationSetup})
+      CommandTable::Instance().Remove(c);
+    ForgetLiveAlarmTable();
     window.reset();
     SetFrame(nullptr);
     SetTextPrinter(nullptr);
@@ -439,6 +459,58 @@ TEST_F(BookmarksTest, OpeningABookmarkShowsItsStoredCopy) {
   ASSERT_TRUE(WaitUntil([&] { return !modeless.isEmpty(); }));
   EXPECT_EQ(modeless, QStringList({"No Current Version of Bookmark present on hard drive."}));
   EXPECT_TRUE(viewer->toPlainText().isEmpty());
+}
+
+// "E-mail/Page Setup" of the editor and "E-mail/Pager Options..." of the
+// alarm settings show the one e-mail window, which outlives each of them:
+// shown over the editor, it stays when the editor closes, and the alarm
+// settings show it again, without owner, working as before.
+TEST_F(BookmarksTest, TheEmailWindowOutlivesTheEditorThatOpenedIt) {
+  InstallConfigurationWindows();
+  Action(*window, "mnuBookmarkEdit")->trigger();
+  QPointer<BookmarkEditor> editor = BookmarkEditorIfLoaded();
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.data()));
+  EXPECT_EQ(testing_support::ClickOn(editor->cmdEmail), editor->cmdEmail);
+  const QList<QWidget*> shown = EmailWindows();
+  ASSERT_EQ(shown.size(), 1);
+  QPointer<QWidget> mail = shown.first();
+  EXPECT_TRUE(mail->isVisible());
+  EXPECT_TRUE(mail->isWindow());
+  ASSERT_NE(mail->windowHandle(), nullptr);
+  EXPECT_EQ(mail->windowHandle()->transientParent(), editor->windowHandle()) << "over the editor";
+
+  // The editor closes and is deleted; the e-mail window stays open.
+  EXPECT_EQ(testing_support::ClickOn(editor->cmdClose), editor->cmdClose);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(editor.isNull()) << "the editor is gone";
+  ASSERT_TRUE(mail) << "the e-mail window is not";
+  EXPECT_TRUE(mail->isVisible());
+  EXPECT_EQ(mail->windowHandle()->transientParent(), nullptr);
+
+  // Setup, "Configuration/Alarm Settings...", "E-mail/Pager Options...".
+  Action(*window, "mnuOptAlarm")->trigger();
+  AlarmWindow* alarm = AlarmWindow::Loaded();
+  ASSERT_NE(alarm, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(alarm));
+  auto* options = Find<QPushButton>(*alarm, "cmdEmail");
+  EXPECT_EQ(testing_support::ClickOn(options), options);
+  EXPECT_EQ(EmailWindows(), QList<QWidget*>({mail.data()})) << "the same one window";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(mail.data()));
+  EXPECT_EQ(mail->windowHandle()->transientParent(), nullptr) << "without owner";
+
+  // It works: a recipient added, then "Save And Exit".
+  auto* address = Find<QLineEdit>(*mail, "txtToEmail");
+  EXPECT_EQ(testing_support::ClickOn(address), address);
+  QTest::keyClicks(address, "spotter@example.org");
+  auto* add = Find<QPushButton>(*mail, "cmdAdd");
+  EXPECT_EQ(testing_support::ClickOn(add), add);
+  EXPECT_EQ(gEmailRecipients, QStringList({"watcher@example.org", "spotter@example.org,0,0,,,"}));
+  auto* exit = Find<QPushButton>(*mail, "cmdExit");
+  EXPECT_EQ(testing_support::ClickOn(exit), exit);
+  EXPECT_FALSE(mail->isVisible());
+  EXPECT_EQ(settings.GetSetting("Settings", "EmailServer", ""), "127.0.0.1");
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
 TEST_F(BookmarksTest, Screenshot) {

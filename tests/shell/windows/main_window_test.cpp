@@ -265,7 +265,8 @@ TEST_F(MainWindowTest, ExitEndsTheProgramWhileAWindowRefusesToClose) {
     Action(*w, "mnuExit")->trigger();
     w->Road().ShutdownTick();  // the shutdown timer's tick
   });
-  QTimer::singleShot(8000, [] { QCoreApplication::exit(99); });
+  // A guard that goes with the test: a later test's event loop is not ended by it.
+  QTimer::singleShot(8000, &settingsWindow, [] { QCoreApplication::exit(99); });
   EXPECT_EQ(QApplication::exec(), 0) << "the event loop went on after the exit";
   delete w;
 }
@@ -306,7 +307,12 @@ TEST_F(MainWindowTest, ExitCancelsAnUpdateCheckThatWaits) {
   EXPECT_TRUE(gExiting);
   EXPECT_FALSE(library.LibraryTransfer().StillExecuting());
   ASSERT_TRUE(testing_support::WaitUntil([&] { return !RunningTasks::Instance().Busy(); }));
-  w->Road().ShutdownTick();  // the shutdown timer's tick
+  // The shutdown timer's tick ends the program's event loop, as in the
+  // program (an exit asked for with no loop running would end the next
+  // loop at once, a later test's dialog among them).
+  QTimer::singleShot(0, w, [w] { w->Road().ShutdownTick(); });
+  QTimer::singleShot(8000, w, [] { QCoreApplication::exit(99); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the event loop went on after the exit";
   delete w;
   EXPECT_TRUE(ended);
 

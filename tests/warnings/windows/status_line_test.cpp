@@ -143,6 +143,10 @@ class StatusLineTest : public ::testing::Test {
 
   // F1, "Manual Bulletin Update", and the check to its end.
   void CheckByKey() {
+    // The key goes to the main window, the window the user works in (the
+    // e-mail window, which may have been in front, is a window of its own).
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F1);
     ASSERT_TRUE(WaitUntil([this] { return Checking(); }, 5000)) << "F1 started no check";
     ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
