@@ -16,6 +16,8 @@
 // program folder is a scratch folder in DIR (default: TMPDIR, else /tmp):
 // give a folder on the disk the program's folder would be on.  Each line
 // gives the CPU time of one check and the process's memory after it.
+// BENCH_PLACES_REPEAT=N takes the county off and adds it again N more times
+// (for a profiler); BENCH_NO_GRID=1 leaves the grid out.
 // Goals (CPU): a county every product names added, at 4,000 stored, 0.5 s
 // and at most 6 times its cost at 1,000; the first check of 4,000 stored
 // without a record 1 s; at 8,000 stored, a county added again and a code no
