@@ -15,7 +15,8 @@
 // store is made, and the warnings grid is on the (offscreen) screen.  The
 // program folder is a scratch folder in DIR (default: TMPDIR, else /tmp):
 // give a folder on the disk the program's folder would be on.  Each line
-// gives the CPU time of one check and the process's memory after it.
+// gives the CPU time of one check (or of the start's reload) and the
+// process's memory after it.
 // BENCH_PLACES_REPEAT=N takes the county off and adds it again N more times
 // (for a profiler); BENCH_NO_GRID=1 leaves the grid out.
 // Goals (CPU): a county every product names added, at 4,000 stored, 0.5 s
@@ -183,9 +184,12 @@ int RunOne(const QString& folder, const QString& products, int stored) {
   const qsizetype files = QDir(WarningsFolder()).entryList(QDir::Files).size();
   SilenceServers();
 
+  const double startCpu = ProcessCpuSeconds();
   Restart();
+  const double reload = ProcessCpuSeconds() - startCpu;
   std::printf("%lld stored products (%lld files), %lld rows listed, %lld offices, in %s\n", made, qint64(files),
               qint64(ActiveWarningList.size()), qint64(offices->size()), qPrintable(folder));
+  Say("the start's reload of the store", reload, "");
   Say("first check of a store without a record", TimedCheck(inet), "goal at 4,000: <= 1 s");
   Say("ordinary check", TimedCheck(inet), "");
   gLocationSet.countyCodes << kAdded;

@@ -172,7 +172,7 @@ QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QStringL
 }
 
 void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
-  if (endings.empty()) return;
+  if (endings.empty() || rows.empty()) return;
   const NameTablesHeld names;
   QSet<QString> ended;
   for (const EventEnding& e : endings) ended.insert(e.event);

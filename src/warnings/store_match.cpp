@@ -1,13 +1,15 @@
 #include "store_match.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <QCoroTimer>
 
@@ -36,15 +38,27 @@ quint32 CodeKey(const QString& code) { return quint32(qHash(code.toUpper())); }
 quint32 StateKey(const QString& code) { return quint32(qHash(QStringLiteral("ALL:") + code.left(2).toUpper())); }
 bool WholeState(const QString& code) { return code.endsWith(QLatin1String("ALL"), Qt::CaseInsensitive); }
 
+// A record file as it was when last read or written: its size (-1 when it
+// is missing) and modification time; one that differs is read again.
+struct FileMark {
+  qint64 size = -1;
+  qint64 modified = 0;  // nanoseconds
+  static FileMark Of(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  }
+  bool operator==(const FileMark&) const = default;
+};
+
 // What the check knows of the store of one program folder between its runs.
 struct StoreState {
   QString folder;
   bool matched = false;  // the store was matched again since the start (and since the last failed write)
-  // The store's record as last read or written, and the file's size and
-  // time then: a check reads it again only when it changed.
+  // The store's record as last read or written, and its file then: a check
+  // reads it again only when it changed.
   std::optional<StoreLedger> record;
-  qint64 recordSize = -1;
-  QDateTime recordTime;
+  FileMark recordFile;
   QSet<QString> cutShort;  // recorded products found at the start with a part file missing
   // What the stored products name: their codes' numbers (sorted, with the
   // product's size), and for each event the latest expiry of the stored
@@ -55,14 +69,12 @@ struct StoreState {
   };
   QHash<QString, Named> productKeys;
   QHash<QString, Stamp> eventLasts;
-  // What the store's products ended, and the record's size and time when
-  // it was last read or written (a record changed or gone since is read
-  // again).
+  // What the store's products ended, and its record's file when last read
+  // or written (a record changed or gone since is read again).
   EventEndings endings;
   bool endingsRead = false;
   bool endingsChanged = false;  // learnt since the record was last written
-  qint64 endingsSize = -1;
-  QDateTime endingsTime;
+  FileMark endingsFile;
 };
 
 StoreState& State() {
@@ -76,14 +88,9 @@ StoreState& State() {
 }
 
 const StoreLedger& Record(StoreState& state) {
-  const QFileInfo info(StoreLedgerPath());
-  const qint64 size = info.exists() ? info.size() : -1;
-  const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
-  if (!state.record || size != state.recordSize || time != state.recordTime) {
+  if (!state.record || FileMark::Of(StoreLedgerPath()) != state.recordFile) {
     state.record = LoadStoreLedger();
-    const QFileInfo now(StoreLedgerPath());  // a damaged record is set aside by the reading
-    state.recordSize = now.exists() ? now.size() : -1;
-    state.recordTime = now.exists() ? now.lastModified() : QDateTime();
+    state.recordFile = FileMark::Of(StoreLedgerPath());  // (a damaged record is set aside by the reading)
   }
   return *state.record;
 }
@@ -91,10 +98,8 @@ const StoreLedger& Record(StoreState& state) {
 bool SaveRecord(StoreState& state, const StoreLedger& record, QString* why) {
   state.record.reset();
   if (!SaveStoreLedger(record, why)) return false;
-  const QFileInfo info(StoreLedgerPath());
   state.record = record;
-  state.recordSize = info.size();
-  state.recordTime = info.lastModified();
+  state.recordFile = FileMark::Of(StoreLedgerPath());
   return true;
 }
 
@@ -117,17 +122,11 @@ bool DropSpentEndings(StoreState& state, Stamp utcNow) {
          0;
 }
 
-void NoteEndingsFile(StoreState& state) {
-  const QFileInfo info(EndingsRecordPath());
-  state.endingsSize = info.exists() ? info.size() : -1;
-  state.endingsTime = info.exists() ? info.lastModified() : QDateTime();
-}
-
 void ReadEndings(StoreState& state) {
   state.endings = LoadEndingsRecord();
   state.endingsRead = true;
   state.endingsChanged = false;
-  NoteEndingsFile(state);
+  state.endingsFile = FileMark::Of(EndingsRecordPath());
 }
 
 void SaveEndings(StoreState& state) {
@@ -136,7 +135,7 @@ void SaveEndings(StoreState& state) {
     state.endingsChanged = false;
   else
     LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + why);
-  NoteEndingsFile(state);
+  state.endingsFile = FileMark::Of(EndingsRecordPath());
 }
 
 // The file of warnings/ (files: its names and sizes) that holds the bytes,
@@ -181,14 +180,8 @@ QStringList HeaderIds(const QByteArray& text) {
 
 const EventEndings& KnownEndings() {
   StoreState& state = State();
-  if (!state.endingsRead) {
+  if (!state.endingsRead || (!state.endingsChanged && FileMark::Of(EndingsRecordPath()) != state.endingsFile))
     ReadEndings(state);
-  } else if (!state.endingsChanged) {
-    const QFileInfo info(EndingsRecordPath());
-    if ((info.exists() ? info.size() : -1) != state.endingsSize ||
-        (info.exists() ? info.lastModified() : QDateTime()) != state.endingsTime)
-      ReadEndings(state);
-  }
   return state.endings;
 }
 
