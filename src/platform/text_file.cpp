@@ -19,32 +19,63 @@
 
 namespace platform {
 
-std::optional<QByteArray> readWholeFile(const QString& path) {
-  // Read with the system's calls: an open, a size, the reads and a close
-  // (the program reads thousands of small files in a check).
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  // Read with the system's calls: a stat, an open, the reads and a close
+  // (the program reads thousands of small files in a check).  What is not
+  // a plain file is not opened at all.
+  const QByteArray native = QFile::encodeName(path);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::stat(native.constData(), &info) != 0) {
+    why = errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = ReadFailure::NotAFile;
+    return std::nullopt;
+  }
+  if (qint64(info.st_size) > maxBytes) {
+    why = ReadFailure::TooLarge;
+    return std::nullopt;
+  }
+  // (Without waiting, should a pipe have taken the file's place meanwhile.)
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable;
+    return std::nullopt;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
+    why = ReadFailure::NotAFile;
     return std::nullopt;
   }
   // The size the file has now, and more if it grows (or tells none, as
-  // the system's own files do).
-  QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+  // the system's own files do), up to one byte past the cap.
+  const qint64 limit = maxBytes + 1;
+  QByteArray bytes(qsizetype(std::min<qint64>(qint64(info.st_size) + 1, limit)), Qt::Uninitialized);
   qsizetype have = 0;
   for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    if (have == bytes.size()) {
+      if (have >= limit) break;
+      bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2 + 4096, limit)));
+    }
     const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       ::close(fd);
+      why = ReadFailure::Unreadable;
       return std::nullopt;
     }
     if (got == 0) break;
     have += got;
   }
   ::close(fd);
+  if (have > maxBytes) {
+    why = ReadFailure::TooLarge;
+    return std::nullopt;
+  }
   bytes.truncate(have);
   return bytes;
 }

@@ -14,8 +14,22 @@
 
 namespace platform {
 
-// The whole file; nullopt when it cannot be read.
-std::optional<QByteArray> readWholeFile(const QString& path);
+// Why readWholeFile read nothing.
+enum class ReadFailure {
+  None,
+  Missing,     // no such file
+  NotAFile,    // a folder, a named pipe, a device (a link to one included)
+  TooLarge,    // more than the cap
+  Unreadable,  // no right to read it, or the reading failed
+};
+// What the program reads whole of its own files is never larger than this.
+inline constexpr qint64 kReadCap = 64 * 1024 * 1024;
+// The whole file, when it is a plain file (or a link to one) of at most
+// maxBytes; nullopt otherwise, with why in failure.  Nothing else is opened
+// (a named pipe would hold the reading up, a device would never end) and
+// never more than maxBytes + 1 bytes are read, whatever size it tells.
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes = kReadCap,
+                                        ReadFailure* failure = nullptr);
 
 // The plain files of a folder (not its subfolders, not hidden files) whose
 // names end in suffix (case-sensitive), with their sizes, in name order;

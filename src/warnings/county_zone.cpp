@@ -84,11 +84,6 @@ QString Sibling(const QString& path, const QString& name) {
 
 }  // namespace
 
-void ForgetNameTables() {
-  Tables().clear();
-  LookedAtWhileHeld().clear();
-}
-
 NameTablesHeld::NameTablesHeld() { ++gHolds; }
 NameTablesHeld::~NameTablesHeld() {
   if (--gHolds == 0) LookedAtWhileHeld().clear();

@@ -15,9 +15,6 @@
 // found before a failing code too).
 QString GetCountyZone(const QStringList& codes, QString& fileName, QStringList* names = nullptr);
 
-// Drops the cached tables (after the program folder's files changed).
-void ForgetNameTables();
-
 // While one lives, a table already looked at is not looked at again on the
 // disk (for the names of many rows at once); the tables are read as before
 // once the last one goes.

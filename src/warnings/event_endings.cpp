@@ -72,6 +72,7 @@ void ReadFacts(const QByteArray& bytes, RowFile* row) {
   if (row->events.isEmpty()) return;
   const auto lines = decoder::SplitLines(text);
   row->issue = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock()).issue;
+  row->product = ProductMark(text);
 }
 
 }  // namespace
@@ -111,7 +112,24 @@ bool IsLiveAction(const QString& action) {
   return false;
 }
 
-void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, EventEndings& into) {
+QString ProductMark(std::string_view text) {
+  // The heading: the first line of 11 or more characters, in the first few.
+  const std::vector<std::string_view> lines = decoder::SplitLines(text.substr(0, std::min<size_t>(text.size(), 1024)));
+  for (size_t i = 0; i + 1 < lines.size() && i < 12; ++i) {
+    if (lines[i].size() < 11) continue;
+    const QString mark = (Latin1(lines[i]) + QLatin1Char(' ') + Latin1(lines[i + 1])).simplified();
+    return QString(mark).replace(QLatin1Char(' '), QLatin1Char('.'));
+  }
+  return {};
+}
+
+bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& product) {
+  if (ending.issue != issue) return ending.issue > issue;
+  return !ending.product.isEmpty() && !product.isEmpty() && ending.product != product;
+}
+
+void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
+                       EventEndings& into) {
   if (codes.isEmpty()) return;
   for (const VtecAction& v : VtecActions(segmentText)) {
     if (!IsEndingAction(v.action)) continue;
@@ -120,6 +138,7 @@ void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, S
     for (const QString& code : codes) ending.codes << code.toUpper();
     ending.issue = issue;
     ending.until = v.end;
+    ending.product = product;
     into.push_back(std::move(ending));
   }
 }
@@ -129,21 +148,23 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into) {
   bool any = false;
   for (const VtecAction& v : VtecActions(text)) any = any || IsEndingAction(v.action);
   if (!any) return;
+  const QString product = ProductMark(text);
   const decoder::Segments segments = decoder::SplitSegments(text);
   for (const decoder::Segment& segment : segments.parts) {
     const QByteArray partText = segments.PartText(segment);
     const std::string_view part(partText.constData(), size_t(partText.size()));
-    AddSegmentEndings(part, decoder::DecodeUgc(decoder::SplitLines(part)).codes, issue, into);
+    AddSegmentEndings(part, decoder::DecodeUgc(decoder::SplitLines(part)).codes, issue, product, into);
   }
 }
 
 QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const EventEndings& endings,
                           QHash<QString, QSet<QString>>& ended) {
   if (own.events.isEmpty()) return codes;  // no live event: nothing of it can end
-  // What products issued after the row's own have ended of its live
-  // events, code by code; a code leaves once all of them have ended there.
+  // What other products issued with the row's own or after it have ended
+  // of its live events, code by code; a code leaves once all of them have
+  // ended there.
   for (const EventEnding& e : endings) {
-    if (e.issue <= own.issue || !own.events.contains(e.event)) continue;
+    if (!own.events.contains(e.event) || !EndsAfter(e, own.issue, own.product)) continue;
     for (const QString& code : codes) {
       const QString upper = code.toUpper();
       if (e.codes.contains(upper)) ended[upper].insert(e.event);
@@ -161,10 +182,11 @@ QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, 
   return CodesNotEnded(own, codes, endings, ended);
 }
 
-QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QStringList& codes,
+QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QString& product, const QStringList& codes,
                           const EventEndings& endings) {
   RowFile own;
   own.issue = issue;
+  own.product = product;
   for (const VtecAction& v : VtecActions(partText))
     if (IsLiveAction(v.action)) own.events.insert(v.event);
   QHash<QString, QSet<QString>> ended;
@@ -207,16 +229,25 @@ void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
 
 bool AddNewEndings(EventEndings& known, const EventEndings& more) {
   if (more.empty()) return false;
-  QSet<QString> held;
+  // An ending is known by its event, issue and codes; one of an older
+  // record lacks its product's mark, which a file read again gives it.
+  QHash<QString, size_t> held;
   auto key = [](const EventEnding& e) {
     return e.event + QLatin1Char(' ') + QString::number(e.issue) + QLatin1Char(' ') + e.codes.join(QLatin1Char(','));
   };
-  for (const EventEnding& e : known) held.insert(key(e));
+  for (size_t i = 0; i < known.size(); ++i) held.insert(key(known[i]), i);
   bool added = false;
   for (const EventEnding& e : more) {
     const QString k = key(e);
-    if (held.contains(k)) continue;
-    held.insert(k);
+    if (const auto found = held.constFind(k); found != held.constEnd()) {
+      EventEnding& had = known[*found];
+      if (had.product.isEmpty() && !e.product.isEmpty()) {
+        had.product = e.product;
+        added = true;
+      }
+      continue;
+    }
+    held.insert(k, known.size());
     known.push_back(e);
     added = true;
   }
@@ -227,25 +258,37 @@ QString EndingsRecordPath() { return platform::programPath(QStringLiteral("Incom
 
 namespace {
 // The record's text: the line kEndingsHeading, then one line per ending:
-// its event, issue stamp, end (0 when open) and codes joined by commas,
-// separated by blanks.
-constexpr char kEndingsHeading[] = "ended events 1";
+// its event, issue stamp, end (0 when open), codes joined by commas and the
+// ending product's mark ("-" when not known), separated by blanks.  A
+// record of the older heading has no marks.
+constexpr char kEndingsHeading[] = "ended events 2";
+constexpr char kEndingsHeadingWithoutMarks[] = "ended events 1";
 }  // namespace
 
 EventEndings LoadEndingsRecord() {
+  const QString path = EndingsRecordPath();
+  const QString tag = QStringLiteral("GetWARN");
+  const std::optional<QList<QByteArray>> lines = ReadRecordLines(path, tag);
+  if (!lines) return {};
+  auto damaged = [&] {
+    SetRecordAside(path, tag, QStringLiteral("not a record of endings"));
+    return EventEndings{};
+  };
+  const bool marked = !lines->isEmpty() && lines->first() == kEndingsHeading;
+  if (!marked && (lines->isEmpty() || lines->first() != kEndingsHeadingWithoutMarks)) return damaged();
   EventEndings endings;
-  const std::optional<QList<QByteArray>> lines = ReadRecordLines(EndingsRecordPath(), QStringLiteral("GetWARN"));
-  if (!lines || lines->isEmpty() || lines->first() != kEndingsHeading) return endings;
   for (qsizetype i = 1; i < lines->size(); ++i) {
     const QList<QByteArray> fields = lines->at(i).split(' ');
-    if (fields.size() != 4 || fields[0].isEmpty()) continue;
+    if (fields.size() != (marked ? 5 : 4) || fields[0].isEmpty()) return damaged();
     EventEnding e;
     bool issueOk = false, untilOk = false;
     e.event = QString::fromLatin1(fields[0]);
     e.issue = fields[1].toLongLong(&issueOk);
     e.until = fields[2].toLongLong(&untilOk);
     e.codes = QString::fromLatin1(fields[3]).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (issueOk && untilOk && !e.codes.isEmpty()) endings.push_back(std::move(e));
+    if (marked && fields[4] != "-") e.product = QString::fromLatin1(fields[4]);
+    if (!issueOk || !untilOk || e.codes.isEmpty()) return damaged();
+    endings.push_back(std::move(e));
   }
   return endings;
 }
@@ -254,6 +297,7 @@ bool SaveEndingsRecord(const EventEndings& endings, QString* why) {
   QByteArray text = QByteArray(kEndingsHeading) + "\r\n";
   for (const EventEnding& e : endings)
     text += e.event.toLatin1() + ' ' + QByteArray::number(e.issue) + ' ' + QByteArray::number(e.until) + ' ' +
-            e.codes.join(QLatin1Char(',')).toLatin1() + "\r\n";
+            e.codes.join(QLatin1Char(',')).toLatin1() + ' ' + (e.product.isEmpty() ? "-" : e.product.toLatin1()) +
+            "\r\n";
   return WriteRecordFile(EndingsRecordPath(), text, why);
 }

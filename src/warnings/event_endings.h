@@ -7,8 +7,9 @@
 // upgrading (UPG) it there.  An expiry (EXP) ends nothing early: the warning
 // is in force until its end time, and its rows leave by their own expiry.
 // A row listed from an earlier product no longer names a county or zone
-// once products issued after the row's own product have ended every live
-// event of the row's segment there; while one lives the place stays, and a
+// once other products issued with it or after it have ended every live
+// event of the row's segment there (issue stamps are minutes: a warning and
+// its cancellation may share one); while one lives the place stays, and a
 // product never ends its own rows.  A row left with none is dropped.  Rows
 // without live events (a cancellation's own row, say), and rows of products
 // without VTEC, are not touched.
@@ -48,14 +49,27 @@ struct EventEnding {
   QStringList codes;  // the segment's UGC codes, upper case
   Stamp issue = 0;    // the issue stamp of the product that ended them
   Stamp until = 0;    // the ended event's own end (from the ending's VTEC string); 0 when open
+  QString product;    // the mark of the product that ended them (ProductMark); empty when not known
 
   bool operator==(const EventEnding& other) const {
-    return event == other.event && issue == other.issue && until == other.until && codes == other.codes;
+    return event == other.event && issue == other.issue && until == other.until && codes == other.codes &&
+           product == other.product;
   }
 };
 using EventEndings = std::vector<EventEnding>;
 
-// Adds to known the endings of more that it does not hold yet; true when any was added.
+// A product's mark: its heading line and the line after it (the product's
+// identifier), where the decoding of its expiry finds them, with dots for
+// blanks ("WWUS53.KDMX.192117.SVSDMX"); the products of one minute differ
+// in it.  Empty when the text has no heading.
+QString ProductMark(std::string_view text);
+
+// Whether an ending ends a row's events: it comes from another product
+// issued in the row's own minute (both marks known) or later.
+bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& product);
+
+// Adds to known the endings of more that it does not hold yet; true when any
+// was added (or a held one without its product's mark gained it).
 bool AddNewEndings(EventEndings& known, const EventEndings& more);
 
 // The endings kept beside the bundles (Incoming/warnings.ended).
@@ -65,14 +79,16 @@ EventEndings LoadEndingsRecord();
 // Written whole or not at all; why receives what failed.
 bool SaveEndingsRecord(const EventEndings& endings, QString* why = nullptr);
 
-// The endings of one segment: its text and its UGC codes.
-void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, EventEndings& into);
+// The endings of one segment: its text and its UGC codes, of the product
+// issued at issue whose mark is product.
+void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
+                       EventEndings& into);
 // The endings of a stored product or part file's text, segment by segment.
 void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into);
 
-// Notes on each row the endings of its live events by products issued
-// later than the row's own (row.ended, kept with the row from rebuild to
-// rebuild), and takes off the row the codes where every live event of its
+// Notes on each row the endings of its live events by other products
+// issued with the row's own or later (row.ended, kept with the row from
+// rebuild to rebuild), and takes off the row the codes where every live event of its
 // segment has ended.  A row's Area is named again from the codes it keeps;
 // a row that keeps none is dropped and its stored part file deleted.  A
 // row's events and issue are those of its file (row.file, read when not
@@ -80,12 +96,14 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into);
 void ApplyEventEndings(WarningList& rows, const EventEndings& endings);
 
 // The codes of a row that the endings leave it: those where not every live
-// event of its file (own) has been ended by a product issued after it.
+// event of its file (own) has been ended by another product issued with it
+// or after it.
 // ended holds what earlier endings ended, code by code, and receives these.
 QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const EventEndings& endings,
                           QHash<QString, QSet<QString>>& ended);
 // The same for a part file's text that no row shows yet (nothing ended known).
 QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, const EventEndings& endings);
-// The same for a segment's own text, of a product issued at issue.
-QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QStringList& codes,
+// The same for a segment's own text, of a product issued at issue whose
+// mark is product.
+QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QString& product, const QStringList& codes,
                           const EventEndings& endings);

@@ -127,16 +127,6 @@ bool LocationMatcher::Match(QStringList& codes) const {
   return matched;
 }
 
-QString PartNameWithExpiry(const QString& partName, Stamp expiry) {
-  const QFileInfo info(partName);
-  const QString folder = info.absolutePath() + QLatin1Char('/');
-  const QString base = StampText(expiry) + info.fileName().mid(12);
-  QString name = folder + base;
-  for (int n = 2; QFileInfo::exists(name); ++n)
-    name = folder + base.left(base.size() - 4) + QStringLiteral("_%1").arg(n) + base.right(4);
-  return name;
-}
-
 // --- intake -------------------------------------------------------------------
 
 ProductIntake::ProductIntake(ProductSource source, CheckRun& run, const AlarmTable& alarms,
@@ -264,10 +254,11 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   const QString issue = StampText(issueStamp);
   KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
+  const QString mark = ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())));
   for (const decoder::Segment& segment : product.segments.parts) {
     const QByteArray partText = product.segments.PartText(segment);
     AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issueStamp,
-                      run_.endings);
+                      mark, run_.endings);
   }
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
@@ -319,19 +310,13 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
                     std::string_view(product.text.constData(), size_t(product.text.size())), lastsUntil);
   QStringList parts;
   const int partCount = int(segments.size());
+  const QString storedName = QFileInfo(stored).fileName();
   for (int k = 1; k <= partCount; ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
-    QString current = PartFileName(stored, k);
     const Stamp partExpiry = segment.expiry.bad ? 0 : segment.expiry.expiry;
     if (partExpiry < run_.utcNow) continue;  // expired: never kept
-    // A part whose expiry differs from the product's carries its own.
-    Stamp currentExpiry = productExpiry;
-    if (partExpiry != productExpiry) {
-      current = PartNameWithExpiry(current, partExpiry);
-      currentExpiry = partExpiry;
-    } else if (QFileInfo::exists(current)) {
-      current = PartNameWithExpiry(current, partExpiry);
-    }
+    // A part carries its own expiry (the product's, or one of its own).
+    const Stamp currentExpiry = partExpiry;
 
     // Its own kind and colours, the product's label.
     NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
@@ -340,8 +325,19 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     const bool matched = matcher_.Match(codes);
     if (!matched || currentExpiry <= run_.utcNow) continue;
     const QByteArray fileText = product.segments.FileText(segment);
-    kept.Write(current, fileText);
+    if (!storeListed_) {
+      storeFiles_.List(warningsFolder_);
+      storeListed_ = true;
+    }
+    const PartPlace place =
+        FindPartFile(warningsFolder_, PartNameFor(storedName, k, currentExpiry), fileText, storeFiles_);
+    const QString& current = place.path;
     parts << QFileInfo(current).fileName();
+    // The same part kept already (its product's file lost meanwhile): it
+    // was listed and alerted when it was stored.
+    if (place.present) continue;
+    kept.Write(current, fileText);
+    storeFiles_.Insert(QFileInfo(current).fileName(), fileText.size());
     MatchedPart part = base;
     part.file = current;
     part.currentExpiry = currentExpiry;

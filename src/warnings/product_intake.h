@@ -198,10 +198,11 @@ class ProductIntake {
   // matched before, null when they may have been cut short; parts are the
   // part files the record gives it.
   QCoro::Task<Rematched> MatchProductAgain(QString path, const LocationMatcher* earlier, QStringList parts);
-  // The codes of a segment that its row shows: those where a later product
-  // ended every live event of the segment are taken off.
+  // The codes of a segment that its row shows: those where another product
+  // of its minute or a later one ended every live event of the segment are
+  // taken off (product: the segment's product's mark).
   QStringList NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
-                       const QStringList& codes);
+                       const QString& product, const QStringList& codes);
   // Lists a part already in the store whose row the lists do not show,
   // without raising its alerts again (they went out for the places it
   // concerned before).
@@ -233,11 +234,7 @@ class ProductIntake {
   std::optional<ProductCatalogue> catalogue_;                   // read when the store is matched again
   QHash<QString, std::vector<CatalogueRow>> catalogueRows_;     // the user's catalogue rows by office field
   QSet<QString> listedFiles_;                                   // the files the lists show
-  QHash<QString, qint64> storeFiles_;                           // the names in warnings/ and their sizes
+  StoreFiles storeFiles_;                                       // the names in warnings/ and their sizes
+  bool storeListed_ = false;                                    // storeFiles_ listed (once per intake)
   std::optional<QHash<QString, EventEndings>> endingsByEvent_;  // the known endings by their event
 };
-
-// The file name of a part moved to carry its own expiry: the part name with
-// its first twelve characters replaced; when another product's file holds
-// that name, "_2", "_3" ... before ".TXT" keeps both.
-QString PartNameWithExpiry(const QString& partName, Stamp expiry);

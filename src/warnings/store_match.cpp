@@ -138,31 +138,6 @@ void SaveEndings(StoreState& state) {
   state.endingsFile = FileMark::Of(EndingsRecordPath());
 }
 
-// The file of warnings/ (files: its names and sizes) that holds the bytes,
-// or the first free name for them: the part's name, then with "_2", "_3"
-// ... before ".TXT", as the first intake chose it.  present tells which.
-// A file the record gives the product (known) is taken to hold them when
-// its size is theirs; another is read.
-QString PartFileFor(const QString& name, const QByteArray& bytes, const QHash<QString, qint64>& files,
-                    const QStringList& known, bool* present) {
-  const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-  const QString folder = name.left(slash + 1);
-  const QString base = name.mid(slash + 1);
-  QString candidate = base;
-  for (int n = 2;; ++n) {
-    const auto found = files.constFind(candidate);
-    if (found == files.constEnd()) {
-      *present = false;
-      return folder + candidate;
-    }
-    if (*found == bytes.size() && (known.contains(candidate) || platform::readWholeFile(folder + candidate) == bytes)) {
-      *present = true;
-      return folder + candidate;
-    }
-    candidate = base.left(base.size() - 4) + QStringLiteral("_%1").arg(n) + base.right(4);
-  }
-}
-
 // The short lines at the top of a product, where its identifier stands
 // ("TORDMX" under the heading "WFUS53 KDMX 192054").
 QStringList HeaderIds(const QByteArray& text) {
@@ -281,7 +256,7 @@ std::optional<ProductIntake::Origin> ProductIntake::OriginOf(const QString& stor
 }
 
 QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
-                                    const QStringList& codes) {
+                                    const QString& product, const QStringList& codes) {
   if (codes.isEmpty()) return codes;
   if (!endingsByEvent_) {
     endingsByEvent_.emplace();
@@ -297,7 +272,7 @@ QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const dec
     if (IsLiveAction(v.action) && found != endingsByEvent_->constEnd())
       endings.insert(endings.end(), found->begin(), found->end());
   }
-  return endings.empty() ? codes : CodesNotEnded(text, issue, codes, endings);
+  return endings.empty() ? codes : CodesNotEnded(text, issue, product, codes, endings);
 }
 
 void ProductIntake::ListAgain(const MatchedPart& part, const QStringList& rowCodes, const decoder::Segment& segment) {
@@ -338,6 +313,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
   const QString suffix = name.mid(18, name.size() - 22);
   const QString issue = StampText(product.expiry.issue != 0 ? product.expiry.issue : CurrentUtcStamp());
 
+  const QString mark = ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())));
   const std::vector<decoder::Segment>& segments = product.segments.parts;
   for (int k = 1; k <= int(segments.size()); ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
@@ -347,11 +323,10 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
     if (!matcher_.Match(codes)) continue;
     const QByteArray fileText = product.segments.FileText(segment);
     // Where the first intake put it.
-    QString part = PartFileName(path, k);
-    part =
-        part.left(part.lastIndexOf(QLatin1Char('/')) + 1) + StampText(partExpiry) + QFileInfo(part).fileName().mid(12);
-    bool present = false;
-    const QString file = PartFileFor(part, fileText, storeFiles_, parts, &present);
+    const PartPlace place =
+        FindPartFile(warningsFolder_, PartNameFor(name, k, partExpiry), fileText, storeFiles_, parts);
+    const QString& file = place.path;
+    const bool present = place.present;
     if (present) result.parts << QFileInfo(file).fileName();
     // The places the part concerns that it did not concern before.
     QStringList fresh = codes;
@@ -362,7 +337,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
       if (fresh.isEmpty()) continue;  // (a part without codes concerns every set of places alike)
     }
     // What its row shows: the places its event was not ended for.
-    const QStringList shown = NotEnded(product.segments, segment, product.expiry.issue, codes);
+    const QStringList shown = NotEnded(product.segments, segment, product.expiry.issue, mark, codes);
     if (!codes.isEmpty()) {
       fresh.removeIf([&shown](const QString& code) { return !shown.contains(code); });
       if (shown.isEmpty() || (earlier && fresh.isEmpty())) continue;
@@ -395,7 +370,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
     }
     KeptFiles kept{run_, {}};
     kept.Write(file, fileText);
-    storeFiles_.insert(QFileInfo(file).fileName(), fileText.size());
+    storeFiles_.Insert(QFileInfo(file).fileName(), fileText.size());
     result.parts << QFileInfo(file).fileName();
     if (listedFiles_.contains(file)) continue;  // its row is still shown: its alerts went out
     NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
@@ -414,11 +389,11 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   if (!changed && state.matched) co_return;
 
   // The store as it is: its names and sizes, and the files the lists show.
-  storeFiles_.clear();
   const std::vector<std::pair<QString, qint64>> files =
       platform::listFileSizes(warningsFolder_, QStringLiteral(".TXT"));
-  storeFiles_.reserve(qsizetype(files.size()));
-  for (const auto& [name, size] : files) storeFiles_.insert(name, size);
+  storeFiles_ = StoreFiles();
+  for (const auto& [name, size] : files) storeFiles_.Insert(name, size);
+  storeListed_ = true;
   listedFiles_.clear();
   for (const WarningList* list : {&ActiveWarningList, &IncomingWarningList})
     for (const WarningRow& row : *list) listedFiles_.insert(row.Filename);
@@ -486,7 +461,7 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
       parts = again.parts;
       if (closing()) co_return;
     }
-    parts.removeIf([this](const QString& part) { return !storeFiles_.contains(part); });
+    parts.removeIf([this](const QString& part) { return !storeFiles_.Contains(part); });
     matched.complete.insert(name, StoreLedger::Product{size, parts});
     if (slice.elapsed() >= 15) {
       co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -26,6 +26,7 @@ struct RowFile {
   bool stormReport = false;  // its text holds "LSR"
   QSet<QString> events;      // its segment's live VTEC events (event_endings.h), not those it ends or lets expire
   Stamp issue = 0;           // its issue stamp (read when it has events)
+  QString product;           // its product's mark, ProductMark (read when it has events)
 };
 
 // The file's facts; null when it cannot be read.  known, when given, is

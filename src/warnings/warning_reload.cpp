@@ -78,16 +78,45 @@ Stamp LastsUntil(std::string_view text, const QString& name, Stamp expiry) {
   return expiry;
 }
 
+// The part files the walk kept, by the name whose namesakes they are (a
+// part and its namesakes are one name to the store): a second file of the
+// same bytes among them is a copy of one part, which an older release could
+// write when the part's own name had gone from the store.
+class KeptParts {
+ public:
+  // Whether bytes are those of a part kept under a namesake of name.
+  bool HeldElsewhere(const QDir& dir, const QString& name, const QByteArray& bytes) const {
+    const auto found = kept_.constFind(PartNamesakeOf(name));
+    if (found == kept_.constEnd()) return false;
+    const size_t hash = qHash(bytes);
+    for (const auto& [keptHash, keptName] : *found)
+      if (keptHash == hash && platform::readWholeFile(dir.filePath(keptName)) == bytes) return true;
+    return false;
+  }
+  void Keep(const QString& name, const QByteArray& bytes) {
+    kept_[PartNamesakeOf(name)].push_back({qHash(bytes), name});
+  }
+
+ private:
+  QHash<QString, std::vector<std::pair<size_t, QString>>> kept_;
+};
+
 // One file of the walk; false when it was deleted.  What the file ends of
 // its events' earlier warnings goes to endings, whether the file stays or
 // not.
 bool ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher,
-                EventEndings& endings) {
+                EventEndings& endings, KeptParts& parts) {
   const QString path = dir.filePath(name);
   const std::optional<QByteArray> bytes = platform::readWholeFile(path);
   if (!bytes) {
     LogEvent(kTag, 53, QStringLiteral("File Not Found On Startup:LoadWarnings -- ") + name);
     return true;
+  }
+  const bool stored = IsStoredProductName(name);
+  // A second copy of a part: one part, one row.
+  if (!stored && parts.HeldElsewhere(dir, name, *bytes)) {
+    QFile::remove(path);
+    return false;
   }
   const std::string_view text(bytes->constData(), size_t(bytes->size()));
   const auto lines = decoder::SplitLines(text);
@@ -95,7 +124,6 @@ bool ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   const decoder::Expiry expiry = decoder::DecodeExpiry(lines, ugc, platform::clock());
   if (expiry.bad) return true;  // stays, unlisted
   AddStoredEndings(text, expiry.issue, endings);
-  const bool stored = IsStoredProductName(name);
   // A stored product lasts as long as its latest segment: a later copy of it
   // is known as a copy while any of its parts is in force.
   const Stamp lasts = stored && expiry.expiry < utcNow ? LastsUntil(text, name, expiry.expiry) : expiry.expiry;
@@ -120,6 +148,7 @@ bool ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
     return false;
   }
   NoteStoredFile(text, expiry.expiry);
+  parts.Keep(name, *bytes);
   if (expiry.expiry <= utcNow || bytes->contains("LSR")) return true;
   QString table = platform::programPath(ugc.isZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
   WarningRow row;
@@ -154,10 +183,11 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   left.reserve(names.size());
   BeginStartupReading();
   const NameTablesHeld tables;
+  KeptParts parts;
   for (const QString& name : names) {
     // A file that fails is logged and the walk goes on with the next.
     try {
-      if (ReloadFile(dir, name, utcNow, matcher, endings)) left << name;
+      if (ReloadFile(dir, name, utcNow, matcher, endings, parts)) left << name;
     } catch (const std::exception& e) {
       LogEvent(kTag, 1, name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     }

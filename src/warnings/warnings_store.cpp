@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"
@@ -49,6 +51,10 @@ QString WarningsFolder() { return platform::programPath(QStringLiteral("warnings
 
 QString PartFileName(const QString& storedName, int part) {
   return storedName.left(storedName.size() - 4) + QString::number(part) + QStringLiteral(".TXT");
+}
+
+QString PartNameFor(const QString& storedName, int part, Stamp expiry) {
+  return StampText(expiry) + PartFileName(storedName, part).mid(12);
 }
 
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName, QString* suffix) {
@@ -136,21 +142,91 @@ bool IsStoredProductName(const QString& name) {
   return last == QLatin1Char('_') || (last >= QLatin1Char('A') && last <= QLatin1Char('Z'));
 }
 
+QString PartNamesakeOf(const QString& name) {
+  // "...SVS1_2.TXT": a part name ("...SVS1.TXT", ending in its part number)
+  // with "_" and a number from 2 on before ".TXT".
+  if (!name.endsWith(QLatin1String(".TXT"))) return name;
+  const qsizetype end = name.size() - 4;
+  qsizetype digits = end;
+  while (digits > 0 && name[digits - 1].isDigit()) --digits;
+  if (digits == end || digits < 2 || name[digits - 1] != QLatin1Char('_') || !name[digits - 2].isDigit()) return name;
+  bool ok = false;
+  const int n = name.mid(digits, end - digits).toInt(&ok);
+  if (!ok || n < 2 || name[digits] == QLatin1Char('0')) return name;
+  return name.left(digits - 1) + QStringLiteral(".TXT");
+}
+
+void StoreFiles::List(const QString& folder) {
+  sizes_.clear();
+  suffixed_.clear();
+  const std::vector<std::pair<QString, qint64>> files = platform::listFileSizes(folder, QStringLiteral(".TXT"));
+  sizes_.reserve(qsizetype(files.size()));
+  for (const auto& [name, size] : files) Insert(name, size);
+}
+
+void StoreFiles::Insert(const QString& name, qint64 size) {
+  const bool known = sizes_.contains(name);
+  sizes_.insert(name, size);
+  if (known) return;
+  const QString base = PartNamesakeOf(name);
+  if (base != name) suffixed_[base] << name;
+}
+
+QStringList StoreFiles::Namesakes(const QString& name) const {
+  QStringList found;
+  if (sizes_.contains(name)) found << name;
+  const auto suffixed = suffixed_.constFind(name);
+  if (suffixed == suffixed_.constEnd()) return found;
+  QStringList others = *suffixed;
+  const qsizetype stem = name.size() - 4 + 1;  // "_" and the number
+  std::sort(others.begin(), others.end(), [stem](const QString& a, const QString& b) {
+    return a.mid(stem, a.size() - 4 - stem).toInt() < b.mid(stem, b.size() - 4 - stem).toInt();
+  });
+  return found + others;
+}
+
+PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, const StoreFiles& files,
+                       const QStringList& known) {
+  for (const QString& candidate : files.Namesakes(name)) {
+    if (files.Size(candidate) != bytes.size()) continue;
+    if (known.contains(candidate) || platform::readWholeFile(folder + candidate) == bytes)
+      return {folder + candidate, true};
+  }
+  QString free = name;
+  for (int n = 2; files.Contains(free); ++n)
+    free = name.left(name.size() - 4) + QStringLiteral("_%1").arg(n) + name.right(4);
+  return {folder + free, false};
+}
+
+void SetRecordAside(const QString& path, const QString& tag, const QString& why) {
+  const QString damaged = path + QStringLiteral(".damaged");
+  if (!QFileInfo(damaged).isDir()) QFile::remove(damaged);
+  if (!QFile::rename(path, damaged) && !QFile::remove(path)) {
+    LogEvent(tag, 75,
+             QStringLiteral("Path/File access error: damaged record (") + why + QStringLiteral(") kept: ") + path);
+    return;
+  }
+  LogEvent(tag, 1,
+           QStringLiteral("Damaged record set aside (") + why + QStringLiteral("): ") + QFileInfo(damaged).fileName());
+}
+
 std::optional<QList<QByteArray>> ReadRecordLines(const QString& path, const QString& tag) {
-  const QFileInfo info(path);
-  if (!info.exists()) return std::nullopt;
-  if (info.size() > kMaxRecordBytes) {
-    const QString damaged = path + QStringLiteral(".damaged");
-    QFile::remove(damaged);
-    if (!QFile::rename(path, damaged)) QFile::remove(path);
-    LogEvent(tag, 1,
-             QStringLiteral("Damaged record set aside (%1 bytes): ").arg(info.size()) + QFileInfo(damaged).fileName());
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QByteArray> text = platform::readWholeFile(path, kMaxRecordBytes, &failure);
+  if (!text) {
+    if (failure == platform::ReadFailure::NotAFile)
+      SetRecordAside(path, tag, QStringLiteral("not a file"));
+    else if (failure == platform::ReadFailure::TooLarge)
+      SetRecordAside(path, tag, QStringLiteral("over %1 bytes").arg(kMaxRecordBytes));
     return std::nullopt;
   }
-  const std::optional<QByteArray> text = platform::readWholeFile(path);
-  if (!text) return std::nullopt;
+  // Every record ends its lines; one that does not was cut.
+  if (!text->endsWith('\n')) {
+    SetRecordAside(path, tag, QStringLiteral("cut short"));
+    return std::nullopt;
+  }
   QList<QByteArray> lines = text->split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  lines.removeLast();
   for (QByteArray& line : lines)
     if (line.endsWith('\r')) line.chop(1);
   return lines;
@@ -169,25 +245,41 @@ namespace {
 // blank, its size, and a blank before each of its part files.
 constexpr char kLedgerHeading[] = "stored products 2";
 
+// A name of the store as a record writes it.
+bool IsStoreName(const QByteArray& name) {
+  if (!name.endsWith(".TXT") || name.size() < 5) return false;
+  return std::all_of(name.cbegin(), name.cend(), [](char c) { return c > ' ' && c < 0x7f && c != '/'; });
+}
+
 }  // namespace
 
 StoreLedger LoadStoreLedger() {
-  StoreLedger ledger;
-  const std::optional<QList<QByteArray>> read = ReadRecordLines(StoreLedgerPath(), QStringLiteral("GetWARN"));
-  if (!read) return ledger;
+  const QString path = StoreLedgerPath();
+  const QString tag = QStringLiteral("GetWARN");
+  const std::optional<QList<QByteArray>> read = ReadRecordLines(path, tag);
+  if (!read) return {};
   const QList<QByteArray>& lines = *read;
-  if (lines.size() < 2 || lines[0] != kLedgerHeading || !lines[1].startsWith("codes=")) return ledger;
+  // An older release's record: the store is matched again once.
+  if (!lines.isEmpty() && lines[0].startsWith("codes=")) return {};
+  auto damaged = [&] {
+    SetRecordAside(path, tag, QStringLiteral("not a record of the store"));
+    return StoreLedger{};
+  };
+  if (lines.size() < 2 || lines[0] != kLedgerHeading || !lines[1].startsWith("codes=")) return damaged();
+  StoreLedger ledger;
   ledger.codes = QString::fromLatin1(lines[1].mid(6)).split(QLatin1Char(','), Qt::SkipEmptyParts);
   ledger.complete.reserve(qsizetype(lines.size()));
   for (qsizetype i = 2; i < lines.size(); ++i) {
     const QList<QByteArray> fields = lines[i].split(' ');
-    if (fields.size() < 2) continue;
+    if (fields.size() < 2 || !IsStoreName(fields[0])) return damaged();
     bool ok = false;
     StoreLedger::Product product;
     product.size = fields[1].toLongLong(&ok);
-    if (!ok || fields[0].isEmpty()) continue;
-    for (qsizetype f = 2; f < fields.size(); ++f)
-      if (!fields[f].isEmpty()) product.parts << QString::fromLatin1(fields[f]);
+    if (!ok || product.size < 0) return damaged();
+    for (qsizetype f = 2; f < fields.size(); ++f) {
+      if (!IsStoreName(fields[f])) return damaged();
+      product.parts << QString::fromLatin1(fields[f]);
+    }
     ledger.complete.insert(QString::fromLatin1(fields[0]), std::move(product));
   }
   return ledger;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/text_file.h"
+#include "warnings/time_stamps.h"
 
 enum class StoreResult {
   Stored,     // a new product, now in the store
@@ -56,6 +57,9 @@ bool SplitProductFile(const QString& fileName);
 
 // The part file name of part k of a stored file.
 QString PartFileName(const QString& storedName, int part);
+// The name of part k of a stored product (its file name) with the part's
+// own expiry in place of the product's first twelve characters.
+QString PartNameFor(const QString& storedName, int part, Stamp expiry);
 
 // FileExists and, for a stored product, SplitProductFile; a product whose
 // parts could not be written is taken out of the store again, so that the
@@ -67,15 +71,60 @@ StoreResult StoreProduct(const QString& fileName, QString* storedName, ProductPa
 // capital letter before ".TXT".
 bool IsStoredProductName(const QString& name);
 
+// --- where a part's file is ------------------------------------------------------
+
+// A part takes the name of its product's part with its own expiry in front;
+// when another product's part holds that name, the first free of the name
+// with "_2", "_3" ... before ".TXT".  Those are the name's namesakes.  The
+// name whose namesake this is (the name itself when it is none).
+QString PartNamesakeOf(const QString& name);
+
+// The files of warnings/ by name with their sizes, listed once and kept up
+// to date by whoever writes there; it knows each part name's namesakes.
+class StoreFiles {
+ public:
+  // The plain files of folder whose names end in ".TXT".
+  void List(const QString& folder);
+  bool Contains(const QString& name) const { return sizes_.contains(name); }
+  // The file's size; -1 when it is not there.
+  qint64 Size(const QString& name) const { return sizes_.value(name, -1); }
+  void Insert(const QString& name, qint64 size);
+  // The name and its namesakes that are there, the name first, then by number.
+  QStringList Namesakes(const QString& name) const;
+
+ private:
+  QHash<QString, qint64> sizes_;
+  QHash<QString, QStringList> suffixed_;  // a part name -> its suffixed namesakes that are there
+};
+
+// Where a part's bytes are in warnings/ (folder, ending in "/", and the part
+// name): the file among the name and its namesakes that holds them
+// (present), or else the first free of these names.  A namesake that known
+// names (the part files a record gives the product) and of their size is
+// taken to hold them without being read.  The intake, the reload and the
+// store matched again all find a part's file this way, so that a part is
+// stored, listed and alerted once.
+struct PartPlace {
+  QString path;
+  bool present = false;
+};
+PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, const StoreFiles& files,
+                       const QStringList& known = {});
+
 // --- what the store's products were matched against ---------------------------
 
 // The records the check keeps beside the bundles are small; one larger than
 // any store could need is damaged (or no record of ours).
 inline constexpr qint64 kMaxRecordBytes = 16 * 1024 * 1024;
 // A record file's lines, without their line ends; nullopt when there is
-// none or it cannot be read.  One past kMaxRecordBytes is set aside whole as
-// "<name>.damaged" (logged once, with tag), and counts as none.
+// none or it cannot be read.  One that is no plain file, is past
+// kMaxRecordBytes or was cut (its last line has no line end) is set aside
+// (SetRecordAside) and counts as none.
 std::optional<QList<QByteArray>> ReadRecordLines(const QString& path, const QString& tag);
+// Sets a damaged record (one that does not parse, say) aside whole as
+// "<name>.damaged", in place of an earlier one, and logs it with tag and
+// why; the record then counts as none.
+void SetRecordAside(const QString& path, const QString& tag, const QString& why);
 // Writes a record file whole or not at all (its folder made when missing).
 bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 

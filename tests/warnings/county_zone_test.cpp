@@ -15,7 +15,6 @@ namespace {
 class CountyZoneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ForgetNameTables();
     for (const char* f : {"counties.ini", "zones.ini"})
       QFile::copy(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/") + f, platform::programPath(f));
   }
@@ -49,7 +48,6 @@ TEST_F(CountyZoneTest, NamesFromTheShippedTables) {
 TEST_F(CountyZoneTest, SwitchesToTheTableOfTheCodesKind) {
   testing_support::writeFile(Path("counties.ini"), "[Illinois]\r\nCook,IL,LOT,ILC031\r\n");
   testing_support::writeFile(Path("zones.ini"), "Lake Michigan south of Wilmette,LMZ740\r\nCentral Cook,ILZ104\r\n");
-  ForgetNameTables();
   QString file = Path("counties.ini");
   EXPECT_EQ(GetCountyZone({"ILC031", "ILZ104", "LMZ740"}, file),
             "Cook, Central Cook, Lake Michigan south of Wilmette.");

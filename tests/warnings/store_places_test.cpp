@@ -1,15 +1,26 @@
 // The warning list across changes of places, restarts and lost files:
-// endings of warnings that outlast the statements that made them, a
-// product matched again alerted by its own kind's row, rows that come back
-// for a newly chosen place, part files lost while the program was not
-// running, and the store's record past any size a store needs.  Whole
-// checks against the tests' product server, with the program's clock set
-// to the products' own moments, and restarts from what the disk holds.
+// endings of warnings that outlast the statements that made them, endings
+// issued in the minute of the warning they end, a product matched again
+// alerted by its own kind's row, rows that come back for a newly chosen
+// place, a part stored under a namesake of its name, part files lost while
+// the program was not running, and the store's records past any size a
+// store needs, damaged, or not files at all.  Whole checks against the
+// tests' product server, with the program's clock set to the products' own
+// moments, and restarts from what the disk holds.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/alarm_table.h"
 #include "warnings/alert_dispatch.h"
@@ -46,7 +57,19 @@ struct Statement {
   QByteArray ContinuedThenCancelled() const {
     return head + go + "\n" + QByteArray(cancel).replace("IAC169-192114-", "IAC169-192115-") + tail;
   }
+  // The cancellation for Story, then the warning continued for Marshall and Story.
+  QByteArray CancelledAndContinuedForTheSamePlace() const {
+    return head + cancel + "\n" + QByteArray(go).replace("IAC127-192145-", "IAC127-169-192145-") + tail;
+  }
 };
+
+// A product issued at another minute: its heading's time ("KDMX 192105")
+// and its issuance time ("405 PM CDT") moved.
+QByteArray Reissued(QByteArray product, const QByteArray& heading, const QByteArray& issued,
+                    const QByteArray& newHeading, const QByteArray& newIssued) {
+  EXPECT_TRUE(product.contains(heading) && product.contains(issued));
+  return product.replace(heading, newHeading).replace(issued, newIssued);
+}
 
 // The rows listed, by kind and area, in a fixed order.
 QStringList Shown() {
@@ -89,7 +112,7 @@ TEST_F(StorePlacesTest, ACancellationOutlastsItsStatement) {
     SetClock(Utc(2018, 7, 19, 21, 20));
     if (!stillServed) NoLongerServed();
     Restart(places);
-    EXPECT_TRUE(StoredWith("SVS").isEmpty() || stillServed) << Stored().join(" ").toStdString();
+    EXPECT_TRUE(StoredWith("SVS").isEmpty()) << "the statement's time is over: " << Stored().join(" ").toStdString();
     ASSERT_EQ(Check(), CheckEnd::Finished);
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join("\n").toStdString();
 
@@ -398,6 +421,195 @@ TEST_F(StorePlacesTest, AnOversizedRecordIsSetAsideAndTheStoreMatchedAgain) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   EXPECT_EQ(readFile(log).count("warnings.matched.damaged"), 1) << readFile(log).toStdString();
   EXPECT_EQ(RowTexts(), all);
+}
+
+// Successive statements of one warning share its expiry, so their parts'
+// names collide: Story and Marshall chosen, the real statement (its part
+// for Story expiring at 21:14Z) taken in, then a later one continuing the
+// warning for Marshall and Polk to 21:14Z, whose part takes the namesake
+// "...1_2".  Story taken off (its part goes), Polk added: the later
+// statement's part is found under its namesake, its row names Polk and
+// nothing is raised again, over starts.  A second copy of a part, as an
+// older release wrote it under the freed name, is one row too.
+TEST_F(StorePlacesTest, APartStoredUnderANamesakeIsOneRow) {
+  const Statement svs;
+  const QByteArray later =
+      Reissued(svs.head + QByteArray(svs.go).replace("IAC127-192145-", "IAC127-153-192114-") + svs.tail, "KDMX 192105",
+               "405 PM CDT", "KDMX 192107", "407 PM CDT");
+  EmptyStore();
+  server.ClearProducts();
+  Places places(env.home());
+  places.Add({"Story,IA", "Marshall,IA"});
+  SetClock(Utc(2018, 7, 19, 21, 7));
+  server.AddProduct("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(StoredWith("201807192114DMXSVS1"), QStringList({"201807192114DMXSVS1.TXT"}));
+  SetClock(Utc(2018, 7, 19, 21, 8));
+  server.AddProduct("SVSDMXIA", later);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(StoredWith("201807192114DMXSVS1"), QStringList({"201807192114DMXSVS1.TXT", "201807192114DMXSVS1_2.TXT"}));
+  ASSERT_EQ(Shown(), QStringList({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
+                                  "Tornado Warning - Update | Marshall."}));
+
+  places.Remove({"Story,IA"});
+  Restart(places);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(StoredWith("201807192114DMXSVS1"), QStringList({"201807192114DMXSVS1_2.TXT"}));
+
+  alerts.parts.clear();
+  places.Add({"Polk,IA"});
+  const QStringList rows = {"Tornado Warning - Update | Marshall, Polk.", "Tornado Warning - Update | Marshall."};
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), rows);
+    EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+    EXPECT_EQ(StoredWith("201807192114DMXSVS1"), QStringList({"201807192114DMXSVS1_2.TXT"}));
+  }
+
+  ASSERT_TRUE(
+      QFile::copy(WarningsFolder() + "/201807192114DMXSVS1_2.TXT", WarningsFolder() + "/201807192114DMXSVS1.TXT"));
+  Restart(places);
+  EXPECT_EQ(Shown(), rows);
+  EXPECT_EQ(StoredWith("201807192114DMXSVS1").size(), 1) << Stored().join(" ").toStdString();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(Shown(), rows);
+  EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+}
+
+// Issue stamps are minutes: a warning and the statement that cancels it
+// may share one.  Taken in by one check, the cancellation ends the warning
+// for its places, and so it stays over a start.  A product never ends its
+// own rows: a statement that cancels the warning for Story and continues
+// it for Marshall and Story keeps Story in its continuation's row.
+TEST_F(StorePlacesTest, AnEndingOfTheWarningsOwnMinuteEndsIt) {
+  const Statement svs;
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, QByteArray>> products;
+    QStringList rows;
+  } cases[] = {
+      {"a warning and its cancellation of one minute",
+       {{"TORDMXIA", Reissued(tor, "KDMX 192054", "354 PM CDT", "KDMX 192112", "412 PM CDT")},
+        {"SVSDMXIA", Reissued(svs.CancelledInFull(), "KDMX 192105", "405 PM CDT", "KDMX 192112", "412 PM CDT")}},
+       {"Tornado Warning - Cancellation | Marshall, Story."}},
+      {"a statement that ends and continues the warning for one county",
+       {{"SVSDMXIA", Reissued(svs.CancelledAndContinuedForTheSamePlace(), "KDMX 192105", "405 PM CDT", "KDMX 192112",
+                              "412 PM CDT")}},
+       {"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall, Story."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    server.ClearProducts();
+    Places places(env.home());
+    places.Add({"Story,IA", "Marshall,IA"});
+    SetClock(Utc(2018, 7, 19, 21, 13));
+    for (const auto& [id, product] : c.products) server.AddProduct(id, product);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), c.rows);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), c.rows);
+    Restart(places);
+    EXPECT_EQ(Shown(), c.rows);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), c.rows);
+  }
+}
+
+// Holds a named pipe open for writing until released or a deadline passes:
+// a reader that opens the pipe (as a program that takes it for a file
+// would) gets its end only then, and its wait shows.
+class PipeHolder {
+ public:
+  PipeHolder(const QString& path, int deadlineMs) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    thread_ = std::thread([this, deadlineMs] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait_for(lock, std::chrono::milliseconds(deadlineMs), [this] { return done_; });
+      ::close(fd_);
+    });
+  }
+  ~PipeHolder() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    released_.notify_all();
+    thread_.join();
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// The store's records replaced by what is no record: a named pipe, a link
+// to an endless device, a folder, binary bytes, a record cut short.  The
+// start does not wait on it and lists the stored warnings at once, the
+// check after it lists them as before and raises nothing again; the
+// damaged record is set aside as "<name>.damaged", said once in the log,
+// and a record of the store takes its place.
+TEST_F(StorePlacesTest, ARecordThatIsNoRecordIsSetAside) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  ASSERT_EQ(all.size(), 3);
+  const QString log = env.home() + "/galecrest.log";
+  for (const QString& record : {StoreLedgerPath(), EndingsRecordPath()}) {
+    const QByteArray good = readFile(record);
+    ASSERT_TRUE(good.endsWith("\r\n")) << record.toStdString();
+    const struct {
+      const char* what;
+      std::function<bool(const QString&)> make;
+    } kinds[] = {
+        {"a named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+        {"a folder", [](const QString& path) { return QDir().mkpath(path + "/inner"); }},
+        {"binary bytes",
+         [](const QString& path) {
+           QByteArray bytes;
+           for (int i = 0; i < 4096; ++i) bytes += char((i * 7919) % 256);
+           return writeFile(path, bytes);
+         }},
+        {"cut short", [good](const QString& path) { return writeFile(path, good.left(good.size() - 5)); }},
+    };
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(QFileInfo(record).fileName().toStdString() + ", " + kind.what);
+      QFile::remove(record);
+      ASSERT_TRUE(kind.make(record));
+      QDir(record + ".damaged").removeRecursively();
+      QFile::remove(record + ".damaged");
+      QFile::remove(log);
+      alerts.parts.clear();
+      {
+        const PipeHolder pipe(record, 15000);  // (for the pipe: whoever waits on it waits 15 s)
+        QElapsedTimer start;
+        start.start();
+        Restart(places);
+        EXPECT_LT(start.elapsed(), 10000) << "the start waited on the record";
+        EXPECT_EQ(RowTexts(), all);
+      }
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(RowTexts(), all);
+      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+      EXPECT_TRUE(QFileInfo(record).isFile() && !QFileInfo(record).isSymLink());
+      EXPECT_TRUE(readFile(record).endsWith("\r\n"));
+      EXPECT_TRUE(QFileInfo::exists(record + ".damaged") || QFileInfo(record + ".damaged").isSymLink());
+      Restart(places);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(RowTexts(), all);
+      EXPECT_EQ(readFile(log).count("Damaged record set aside"), 1) << readFile(log).toStdString();
+    }
+  }
 }
 
 }  // namespace

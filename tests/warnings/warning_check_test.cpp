@@ -1147,8 +1147,8 @@ QString EventOf(const WarningRow& row) {
 // The real tornado warning for Marshall and Story counties (event 0043),
 // then the real statement that cancels Story and continues Marshall, both
 // moved to now.  Eleven minutes later the warning's row no longer names
-// Story; in the warning's own minute the statement is not known to be
-// later, and the row keeps it.  The next start lists the same rows.  A
+// Story, nor does it when the statement comes in the warning's own minute
+// (another product of that minute).  The next start lists the same rows.  A
 // later statement that lets Marshall's warning expire (and cancels Story
 // again) takes only Story off: the warning is in force until its end.  One
 // that cancels Marshall drops the event's earlier rows with their files.
@@ -1193,13 +1193,11 @@ TEST_F(CheckTest, CountiesThatALaterProductEndsLeaveTheEventsEarlierRows) {
     SetClock(later);
     server.AddProduct("SVSDMXIA", ProductServer::ShiftProduct(svs, later));
     ASSERT_EQ(Check(), CheckEnd::Finished);
-    const QStringList cancelled =
-        sorted({"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
-                gap > 0 ? "Tornado Warning | Marshall." : "Tornado Warning | Marshall, Story."});
+    const QStringList cancelled = sorted({"Tornado Warning - Cancellation | Story.",
+                                          "Tornado Warning - Update | Marshall.", "Tornado Warning | Marshall."});
     EXPECT_EQ(rowsOf("0043"), cancelled) << Types().join("\n").toStdString();
     EXPECT_EQ(rowsOf("0044"), QStringList({"Tornado Warning | Marshall, Story."})) << "another event";
-    EXPECT_EQ(SummaryText(ActiveWarningList).count("Story"), gap > 0 ? 2 : 3)
-        << "the cancellation, the other event and, in the warning's minute, the warning";
+    EXPECT_EQ(SummaryText(ActiveWarningList).count("Story"), 2) << "the cancellation and the other event";
 
     // The next start lists the same rows from the store.
     ExpectTheReloadAgrees();
@@ -1650,13 +1648,52 @@ TEST(Matching, CodesAgainstTheUsersLocations) {
   EXPECT_FALSE(LocationMatcher(marineOnly).Match(whole));
 }
 
-TEST(PartNames, AMovedPartNeverReplacesAnotherProductsFile) {
+// A part's file among its name and the namesakes other products' parts
+// forced on it: the one that holds its bytes wherever it stands, else the
+// first free name; never another product's file.
+TEST(PartNames, APartIsFoundAmongItsNamesakesAndNeverReplacesAnotherProductsFile) {
   testing_support::ScopedProgramEnv env;
-  ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
-  const QString part = WarningsFolder() + "/201807192145DMXSVS1.TXT";
-  EXPECT_EQ(PartNameWithExpiry(part, 201807192114), WarningsFolder() + "/201807192114DMXSVS1.TXT");
-  ASSERT_TRUE(writeFile(WarningsFolder() + "/201807192114DMXSVS1.TXT", "another product's part"));
-  EXPECT_EQ(PartNameWithExpiry(part, 201807192114), WarningsFolder() + "/201807192114DMXSVS1_2.TXT");
+  const QString folder = WarningsFolder() + "/";
+  const QString name = "201807192114DMXSVS1.TXT";
+  EXPECT_EQ(PartNameFor("201807192145DMXSVS.TXT", 1, 201807192114), name);
+  EXPECT_EQ(PartNameFor("201807192145DMXSVS_2_.TXT", 3, 201807192114), "201807192114DMXSVS_2_3.TXT");
+  const QByteArray ours = "this part", other = "another product's part";
+  const struct {
+    const char* what;
+    std::map<QString, QByteArray> files;
+    const char* path;
+    bool present;
+  } cases[] = {
+      {"an empty store", {}, "201807192114DMXSVS1.TXT", false},
+      {"its name held by another", {{name, other}}, "201807192114DMXSVS1_2.TXT", false},
+      {"in its name", {{name, ours}}, "201807192114DMXSVS1.TXT", true},
+      {"in a namesake", {{name, other}, {"201807192114DMXSVS1_2.TXT", ours}}, "201807192114DMXSVS1_2.TXT", true},
+      {"in a namesake, its name gone", {{"201807192114DMXSVS1_2.TXT", ours}}, "201807192114DMXSVS1_2.TXT", true},
+      {"past a gap",
+       {{"201807192114DMXSVS1_2.TXT", other},
+        {"201807192114DMXSVS1_3.TXT", other},
+        {"201807192114DMXSVS1_10.TXT", ours}},
+       "201807192114DMXSVS1_10.TXT",
+       true},
+      {"the same size, other bytes", {{name, "this parT"}}, "201807192114DMXSVS1_2.TXT", false},
+      {"a free name in a gap", {{"201807192114DMXSVS1_2.TXT", other}}, "201807192114DMXSVS1.TXT", false},
+      {"another part's namesake",
+       {{"201807192114DMXSVS11_2.TXT", ours}, {"201807192114DMXSVS_2_1.TXT", ours}},
+       "201807192114DMXSVS1.TXT",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(WarningsFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+    for (const auto& [file, bytes] : c.files) ASSERT_TRUE(writeFile(folder + file, bytes));
+    StoreFiles files;
+    files.List(WarningsFolder());
+    const PartPlace place = FindPartFile(folder, name, ours, files);
+    EXPECT_EQ(place.path, folder + c.path);
+    EXPECT_EQ(place.present, c.present);
+    for (const auto& [file, bytes] : c.files) EXPECT_EQ(readFile(folder + file), bytes);
+  }
 }
 
 }  // namespace
