@@ -108,6 +108,20 @@ bool CopyOver(const QString& from, const QString& to) {
   return QFile::copy(from, to);
 }
 
+// The work file copied into the store, written aside and renamed into
+// place: a failed write (a full disk) leaves no empty or cut product, which
+// a later run would take for one stored, and the room it took is free
+// again.  why tells what failed ("disk full" for want of space).
+bool StoreProduct(const QString& work, const QString& destination, QString* why) {
+  const std::optional<QByteArray> bytes = platform::readWholeFile(work);
+  if (!bytes) {
+    *why = QStringLiteral("cannot read ") + work;
+    return false;
+  }
+  QDir().mkpath(QFileInfo(destination).absolutePath());
+  return platform::replaceFileAtomically(destination, *bytes, why);
+}
+
 }  // namespace
 
 QString StoredListPath(Group group) {
@@ -242,8 +256,13 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   seen->insert(fileName);
   if (QFileInfo::exists(destination) || StoredNames(group).contains(fileName)) co_return next();
   if (!(expiry > now || (national && (row == 7 || row == 9)))) co_return next();
-  if (!CopyOver(work, destination)) {
-    LogEvent(QLatin1String(t.tag), 75, QStringLiteral("Path/File access error: ") + destination);
+  // A product that cannot be stored ends the run: said at once, as the
+  // downloads say theirs, since the error path leaves the status line.
+  QString why;
+  if (!StoreProduct(work, destination, &why)) {
+    LogEvent(QLatin1String(t.tag), 75, QStringLiteral("Path/File access error: ") + why);
+    *writeFailure = why;
+    Frame().SetStatus(WriteFailureStatus(why));
     co_return Outcome::Failed;
   }
   StoredNames(group).insert(fileName);

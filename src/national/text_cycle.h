@@ -55,7 +55,7 @@ class TextCycles {
   enum class Outcome { Next, Timeout, Failed };
   QCoro::Task<> Run(Group group);
   // writeFailure: set to why when the product's download could not write
-  // its file.
+  // its file, or the product could not be stored (then the run ends).
   QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow, QSet<QString>* seen,
                                    QString* writeFailure);
   // The names of the group's products stored so far, read from the kept

@@ -441,6 +441,113 @@ TEST_F(CycleTest, AFullDiskIsLoggedAndSaidInPlaceOfComplete) {
   }
 }
 
+// A product longer than the room left below: its discussion goes on for a
+// few pages of the disk.
+QByteArray Lengthened(const QByteArray& product) {
+  QByteArray more;
+  while (more.size() < 12000) more += "THE DISCUSSION GOES ON FOR LONGER THAN THE ROOM LEFT ON THE DISK.\n";
+  return product + more;
+}
+
+// A full disk under the store: national/ or tropical/ with one page (4 KB)
+// left, too little for a long product, while the bundle and its members,
+// or the backup server's single product in the work file, fit.  The copy
+// into the store is written aside and renamed: the product leaves nothing
+// behind (no empty or cut file, no file aside), the products stored before
+// stay as they were, the failure is logged and said on the status line as
+// "disk full", and the run ends through its closing steps rather than
+// leaving the status line on "Checking".  With room again the next run
+// stores the product whole.
+TEST_F(CycleTest, AStoreWithoutRoomForTheProductEndsTheRunAndSaysDiskFull) {
+  const struct {
+    const char* what;
+    Group group;
+    bool backup;
+  } cases[] = {{"national, the bundle", Group::National, false},
+               {"national, the backup server", Group::National, true},
+               {"tropical, the bundle", Group::Tropical, false},
+               {"tropical, the backup server", Group::Tropical, true}};
+  const struct {
+    const char* store;
+    int firstRow;  // stored while there is room
+    int longRow;   // the long product's row
+    const char* tag;
+    const char* complete;
+    QStringList closing;  // what the run does after saying the failure
+  } groups[] = {{"national",
+                 1,
+                 4,
+                 "SPCTDL",
+                 "National Text Download complete",
+                 {"national timer on", "F2 on", "caption  Galecrest", "tray 2"}},
+                {"tropical",
+                 10,
+                 12,
+                 "TPCDL",
+                 "Download complete",
+                 {"tropical timer on", "main timer on", "F3 on", "caption  Galecrest", "tray 2"}}};
+  server.AddProduct("KSPC", "SELWNSUS", ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow));
+  server.AddProduct("KSPC", "SWOWKCUS",
+                    Lengthened(ProductServer::ShiftNationalProduct(Fixture("SWOMCD_202003240850.txt"), kNow)));
+  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
+  server.AddProduct("KTPC", "HADT41US",
+                    Lengthened(ProductServer::ShiftNationalProduct(Fixture("TCDAT1_202010101441.txt"), kNow)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto& g = groups[c.group == Group::National ? 0 : 1];
+    gServerURLs[0] = c.backup ? server.BackupUrl() : server.PrimaryUrl();
+    auto run = [&c] {
+      Await(c.group == Group::National ? TextCycles::Instance().SPCTDL() : TextCycles::Instance().TPCDL(), 60000);
+    };
+    const QString store = platform::programPath(g.store);
+    testing_support::SmallDisk disk(store, 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    for (int row = 1; row <= kNationalAlarmRows; ++row)
+      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
+    TextCycles::Instance().ForgetSession();
+    Check({g.firstRow});
+    run();
+    const QStringList before = Stored(g.store);
+    ASSERT_EQ(before.size(), 1) << frame.calls.join("\n").toStdString();
+    const QByteArray earlier = readFile(store + "/" + before[0]);
+
+    // One page left.
+    Check({g.longRow});
+    const QString reserve = store + "/.reserve";
+    ASSERT_TRUE(writeFile(reserve, QByteArray(4096, 'x')));
+    disk.Fill();
+    ASSERT_TRUE(QFile::remove(reserve));
+    QFile::remove(LogFilePath());
+    frame.calls.clear();
+    steps.calls.clear();
+    run();
+    const QStringList calls = frame.calls;
+    const QByteArray log = readFile(LogFilePath());
+    EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({".filler", before[0]}))
+        << "nothing of the long product";
+    EXPECT_EQ(readFile(store + "/" + before[0]), earlier);
+    EXPECT_TRUE(steps.calls.isEmpty()) << steps.calls.join("\n").toStdString();
+
+    // Room again: stored whole.
+    disk.Free();
+    frame.calls.clear();
+    run();
+    QStringList added = Stored(g.store);
+    added.removeOne(before[0]);
+    ASSERT_EQ(added.size(), 1) << frame.calls.join("\n").toStdString();
+    EXPECT_GT(readFile(store + "/" + added[0]).size(), 12000);
+    EXPECT_EQ(frame.calls.last(), QString("status ") + g.complete);
+
+    const QString failed = "cannot write " + store + "/." + added[0] + ".part: disk full";
+    QStringList expected = {"status Unable to write to disk: " + failed};
+    expected << g.closing;
+    EXPECT_EQ(calls.mid(calls.size() - expected.size()), expected) << calls.join("\n").toStdString();
+    EXPECT_TRUE(
+        log.contains("75 : Path/File access error: " + failed.toUtf8() + "\r\nOccured in function/sub " + g.tag))
+        << log.toStdString();
+  }
+}
+
 TEST_F(CycleTest, MembersOutsideTheFolderLandNowhere) {
   server.Script("/weather/KSPC.zip", {{200, "application/zip", ProductServer::ZipOf("../EVIL.txt", "escaped")}});
   CycleTransfer inet;
