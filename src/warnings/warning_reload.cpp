@@ -88,17 +88,16 @@ class KeptParts {
   bool HeldElsewhere(const QDir& dir, const QString& name, const QByteArray& bytes) const {
     const auto found = kept_.constFind(PartNamesakeOf(name));
     if (found == kept_.constEnd()) return false;
-    const size_t hash = qHash(bytes);
-    for (const auto& [keptHash, keptName] : *found)
-      if (keptHash == hash && platform::readWholeFile(dir.filePath(keptName)) == bytes) return true;
+    for (const auto& [size, keptName] : *found)
+      if (size == bytes.size() && platform::readWholeFile(dir.filePath(keptName)) == bytes) return true;
     return false;
   }
   void Keep(const QString& name, const QByteArray& bytes) {
-    kept_[PartNamesakeOf(name)].push_back({qHash(bytes), name});
+    kept_[PartNamesakeOf(name)].push_back({bytes.size(), name});
   }
 
  private:
-  QHash<QString, std::vector<std::pair<size_t, QString>>> kept_;
+  QHash<QString, std::vector<std::pair<qsizetype, QString>>> kept_;
 };
 
 // One file of the walk; false when it was deleted.  What the file ends of
