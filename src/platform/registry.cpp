@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -165,19 +166,27 @@ Registry::Db* Registry::connection(bool forWrite) {
   if (forWrite) {
     if (mode_ == Mode::ReadOnly) return nullptr;
     if (writeDb_) return writeDb_.get();
-    // Create the folder and the file ourselves so that the file is private
-    // to the user from its first byte (SQLite gives its side files the
-    // same permissions).
+    // A missing file is created here, so that it is private to the user
+    // from its first byte (SQLite gives its side files the same
+    // permissions).  Only a new file is ever opened and closed by us: a
+    // descriptor of an existing one, closed, would take with it every lock
+    // this process holds on the file, those of its open connections
+    // included; another program closing the store would then take itself
+    // for its last user and delete the write-ahead log under our feet.
     QFileInfo fi(path_);
     QDir().mkpath(fi.absolutePath());
     QByteArray native = QFile::encodeName(path_);
-    int fd = ::open(native.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    ::close(fd);
+    int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+      ::close(fd);
+    else if (errno != EEXIST)
+      return nullptr;
     MakePrivate(path_);
     auto db = std::make_unique<Db>();
     if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       return nullptr;
+    // SQLite falls back to reading a file it may not write.
+    if (sqlite3_db_readonly(db->db, "main") != 0) return nullptr;
     sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
     db->exec("PRAGMA journal_mode=WAL");
     db->exec("PRAGMA synchronous=NORMAL");

@@ -12,6 +12,7 @@
 
 using platform::Registry;
 using platform::RegType;
+using platform::RegValue;
 
 namespace {
 
@@ -151,6 +152,54 @@ TEST_F(RegistryTest, ReadOnlyAccessReadsButNeverWrites) {
   EXPECT_FALSE(ro.setValue("K", "v", RegType::Sz, sz("2")));
   EXPECT_FALSE(ro.deleteValue("K", "v"));
   EXPECT_EQ(ro.queryValue("K", "v")->data, sz("1"));
+}
+
+// Another program opens the store read-write and closes it again (the
+// sqlite3 shell, a backup tool) while the running program has it open, after
+// the program's start has read its settings and then written one: what the
+// program saves from then on is all there once it has closed the store.
+TEST_F(RegistryTest, AnotherProcessOpeningAndClosingTheStoreLosesNothing) {
+  const QString key = "Software\\Kestrelon Inc\\Galecrest\\Settings";
+  {  // an earlier run
+    Registry earlier(env.registryPath());
+    ASSERT_TRUE(earlier.createKey(key));
+    ASSERT_TRUE(earlier.setValue(key, "Version", RegType::Sz, sz("4100")));
+  }
+  // The other program counts the values it finds, and closes the store.
+  auto visit = [&] {
+    QProcess visitor;
+    visitor.start(testing_support::binDir() + "/store_visitor",
+                  {env.registryPath(), "SELECT count(*) FROM reg_values"});
+    if (!visitor.waitForFinished(20000) || visitor.exitStatus() != QProcess::NormalExit || visitor.exitCode() != 0)
+      return "failed: " + visitor.readAllStandardError();
+    return visitor.readAllStandardOutput().trimmed();
+  };
+  const char* const saved[][2] = {
+      {"SWRLoc", "Oklahoma City"}, {"SWRLoc2", "Tulsa"}, {"SWRState", "OK"}, {"SWRState2", "OK"}};
+  {
+    Registry running(env.registryPath());
+    // The start: the settings read first, then the version written.
+    ASSERT_TRUE(running.queryValue(key, "Version"));
+    ASSERT_TRUE(running.createKey(key));
+    ASSERT_TRUE(running.setValue(key, "Version", RegType::Sz, sz("4200")));
+    EXPECT_EQ(visit(), "1");
+    // The settings saved while the program runs, the other program coming between them.
+    int count = 1;
+    for (const auto& [name, value] : saved) {
+      ASSERT_TRUE(running.createKey(key));
+      ASSERT_TRUE(running.setValue(key, name, RegType::Sz, sz(value)));
+      EXPECT_EQ(visit(), QByteArray::number(++count)) << name;
+    }
+  }  // the clean exit
+
+  Registry next(env.registryPath());
+  EXPECT_EQ(next.queryValue(key, "Version").value_or(RegValue{}).data, sz("4200"));
+  for (const auto& [name, value] : saved) {
+    auto v = next.queryValue(key, name);
+    ASSERT_TRUE(v) << name << " was lost";
+    EXPECT_EQ(v->data, sz(value)) << name;
+  }
+  EXPECT_EQ(visit(), "5") << "read by another process";
 }
 
 TEST_F(RegistryTest, MachineStoreFollowsTheEnvironment) {
