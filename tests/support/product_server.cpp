@@ -883,11 +883,13 @@ void ProductServer::Read(QTcpSocket* socket) {
     Write(socket, method, path, {405, "text/html", "<html><body>Method Not Allowed</body></html>", {}});
     return;
   }
-  const auto fault = faults_.constFind(path);
-  if (fault == faults_.cend()) {
+  const auto found = faults_.constFind(path);
+  if (found == faults_.cend()) {
     Reply(socket, method, path, Answer::Normal);
     return;
   }
+  const Fault fault = found.value();
+  if (faultOnce_.remove(path)) faults_.remove(path);
   std::visit(
       [&](const auto& kind) {
         using Kind = std::decay_t<decltype(kind)>;
@@ -947,7 +949,7 @@ void ProductServer::Read(QTcpSocket* socket) {
           Write(socket, method, path, {200, "application/zip", QByteArray(), "Thu, 01 Jan 2015 00:00:00 GMT"});
         }
       },
-      fault.value());
+      fault);
 }
 
 void ProductServer::Release(const QString& path) {

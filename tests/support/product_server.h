@@ -181,11 +181,23 @@ class ProductServer : public QObject {
 
   // --- faults and requests --------------------------------------------------
 
-  void SetFault(const QString& path, Fault fault) { faults_.insert(path, fault); }
+  void SetFault(const QString& path, Fault fault) {
+    faults_.insert(path, fault);
+    faultOnce_.remove(path);
+  }
+  // The fault for the next request of path only; the later ones get the
+  // normal answer.
+  void SetFaultOnce(const QString& path, Fault fault) {
+    faults_.insert(path, fault);
+    faultOnce_.insert(path);
+  }
   // Every reply without its Last-Modified, as a forwarding server that drops
   // the header answers.
   void SetOmitLastModified(bool omit) { omitLastModified_ = omit; }
-  void ClearFault(const QString& path) { faults_.remove(path); }
+  void ClearFault(const QString& path) {
+    faults_.remove(path);
+    faultOnce_.remove(path);
+  }
   // Answers the held requests of a path normally; the fault stays.
   void Release(const QString& path);
   int Held() const;
@@ -247,6 +259,7 @@ class ProductServer : public QObject {
   QHash<QString, QPair<QByteArray, QByteArray>> centres_;  // UGC -> (lon, lat) as written
   Generated mapData_;
   QHash<QString, Fault> faults_;
+  QSet<QString> faultOnce_;
   QHash<QString, QByteArray> documents_;
   QHash<QString, QByteArray> pictures_;
   QHash<QString, QList<Scripted>> scripts_;

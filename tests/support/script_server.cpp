@@ -58,6 +58,11 @@ const CertificateFiles& TestCertificate() {
   return certificate.files;
 }
 
+const CertificateFiles& UntrustedCertificate() {
+  static Certificate certificate;
+  return certificate.files;
+}
+
 int StartScriptServer(QProcess& process, const QString& script, const std::function<QStringList(int port)>& argsFor,
                       const QByteArray& ready) {
   for (int attempt = 0; attempt < 3; ++attempt) {

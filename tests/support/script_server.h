@@ -23,6 +23,9 @@ struct CertificateFiles {
   QString cert, key;
 };
 const CertificateFiles& TestCertificate();
+// A second one of the same form, which no test trusts: a server that shows
+// it is one whose certificate does not pass the client's check.
+const CertificateFiles& UntrustedCertificate();
 
 // Starts the script of tests/support with argsFor(port) and waits for the
 // ready text on its output.  The script binds the port itself, so a port

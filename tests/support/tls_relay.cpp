@@ -22,10 +22,11 @@ QByteArray FileBytes(const QString& path) {
 
 }  // namespace
 
-TlsRelay::TlsRelay(quint16 backendPort, QObject* parent) : QObject(parent), backend_(backendPort) {
+TlsRelay::TlsRelay(quint16 backendPort, const CertificateFiles& certificate, QObject* parent)
+    : QObject(parent), backend_(backendPort) {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setLocalCertificate(QSslCertificate(FileBytes(TestCertificate().cert)));
-  tls.setPrivateKey(QSslKey(FileBytes(TestCertificate().key), QSsl::Rsa));
+  tls.setLocalCertificate(QSslCertificate(FileBytes(certificate.cert)));
+  tls.setPrivateKey(QSslKey(FileBytes(certificate.key), QSsl::Rsa));
   tls.setPeerVerifyMode(QSslSocket::VerifyNone);
   server_.setSslConfiguration(tls);
   connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] { Relay(); });
