@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslError>
 #include <QTimer>
 
 #include <QCoroNetworkReply>
@@ -16,7 +17,35 @@ namespace {
 // How far ahead of the program the network thread may read a reply.
 constexpr qint64 kReadAhead = 512 * 1024;
 
+// What the network library's error says of a request without a reply.
+TransferFailure FailureOf(QNetworkReply::NetworkError error, bool certificateRefused) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+      return TransferFailure::CouldNotConnect;
+    case QNetworkReply::SslHandshakeFailedError:
+      return certificateRefused ? TransferFailure::CertificateNotTrusted : TransferFailure::SecureConnectionFailed;
+    case QNetworkReply::RemoteHostClosedError:
+      return TransferFailure::ConnectionClosed;
+    case QNetworkReply::TooManyRedirectsError:
+      return TransferFailure::TooManyRedirects;
+    default:
+      return TransferFailure::None;
+  }
+}
+
 }  // namespace
+
+int EffectivePort(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  const int standard = scheme == QLatin1String("http")    ? 80
+                       : scheme == QLatin1String("https") ? 443
+                       : scheme == QLatin1String("ftp")   ? 21
+                                                          : -1;
+  return url.port(standard);
+}
 
 QString TransferStatusWord(TransferStatus status) {
   switch (status) {
@@ -73,25 +102,24 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     result.status = TransferStatus::Busy;
     co_return result;
   }
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, limits.sameHostRedirectsOnly
-                                                                     ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                                     : QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setTransferTimeout(limits.inactivitySeconds * 1000);
-  QPointer<QNetworkReply> reply = manager_->get(request);
-  reply_ = reply;
-  // Qt's network thread reads the socket no further ahead than this, so
-  // that the cap and the deadline, tested below as the data is taken, bound
-  // what is read and held whatever the server sends.
-  reply->setReadBufferSize(kReadAhead);
-
   // The reply is read as it arrives, so that the cap holds whatever the
   // server sends; the deadline ends a server that trickles, and one that
-  // streams without end.
+  // streams without end.  Both span every redirect of the request.
   QByteArray body;
   bool tooLarge = false, pastDeadline = false, headersOnly = false;
+  bool tooManyRedirects = false, certificateRefused = false;
   QUrl refusedRedirect;
   const QDeadlineTimer until(limits.deadlineSeconds > 0 ? limits.deadlineSeconds * 1000 : -1);
+  QPointer<QNetworkReply> reply;
+  QTimer deadline;
+  if (limits.deadlineSeconds > 0) {
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &deadline, [&pastDeadline, &reply] {
+      pastDeadline = true;
+      if (reply) reply->abort();
+    });
+    deadline.start(limits.deadlineSeconds * 1000);
+  }
   // Takes what has arrived into the body, which never holds more than the
   // cap; false when it would.
   auto take = [&body, &tooLarge, &limits](QNetworkReply* from) {
@@ -103,78 +131,105 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     body += from->readAll();
     return true;
   };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body, &headersOnly, &tooLarge, reply, &limits] {
-    if (headersOnly || tooLarge) return;
-    // A body announced past the cap is not read at all.
-    bool lengthGiven = false;
-    const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&lengthGiven);
-    lengthGiven = lengthGiven && announced >= 0;
-    if (limits.maxBytes > 0 && lengthGiven && announced > limits.maxBytes) {
-      tooLarge = true;
-      reply->abort();
-      return;
-    }
-    // The body's room, made once: a body that grew by copies would hold
-    // twice its size for a moment.  Pages not yet written take no memory.
-    if (limits.maxBytes > 0) body.reserve(lengthGiven ? announced : limits.maxBytes);
-    if (!limits.onHeaders) return;
-    TransferResult head;
-    head.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (head.httpStatus < 200 || head.httpStatus > 299) return;
-    head.headers = reply->rawHeaderPairs();
-    if (!limits.onHeaders(head)) {
-      headersOnly = true;
-      reply->abort();
-    }
-  });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&pastDeadline, &until, &take, reply] {
-    if (until.hasExpired()) {
-      pastDeadline = true;
-      reply->abort();
-      return;
-    }
-    if (!take(reply)) reply->abort();
-  });
-  if (limits.sameHostRedirectsOnly) {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&refusedRedirect, reply, url](const QUrl& to) {
-      // The same server (scheme, host and port), or the same host by https.
-      const bool sameHost = to.host().compare(url.host(), Qt::CaseInsensitive) == 0;
-      const bool sameServer =
-          to.scheme().compare(url.scheme(), Qt::CaseInsensitive) == 0 && to.port(-1) == url.port(-1);
-      const bool secure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-      if (sameHost && (sameServer || secure)) {
-        emit reply->redirectAllowed();
+
+  // The transfer on its own server follows the redirects itself (the
+  // network library's redirects verified one by one lose their way on a
+  // chain): each one to the same server is a new request, counted.
+  QUrl at = url;
+  int redirects = 0;
+  int redirectStatus = 0;  // the status of the last redirect followed
+  bool cancelled = false;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  const std::shared_ptr<bool> alive = alive_;
+  for (;;) {
+    QNetworkRequest request(at);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, limits.sameHostRedirectsOnly
+                                                                       ? QNetworkRequest::ManualRedirectPolicy
+                                                                       : QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(limits.inactivitySeconds * 1000);
+    reply = manager_->get(request);
+    reply_ = reply;
+    // Qt's network thread reads the socket no further ahead than this, so
+    // that the cap and the deadline, tested below as the data is taken,
+    // bound what is read and held whatever the server sends.
+    reply->setReadBufferSize(kReadAhead);
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body, &headersOnly, &tooLarge, &reply, &limits] {
+      if (headersOnly || tooLarge) return;
+      // A body announced past the cap is not read at all.
+      bool lengthGiven = false;
+      const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&lengthGiven);
+      lengthGiven = lengthGiven && announced >= 0;
+      if (limits.maxBytes > 0 && lengthGiven && announced > limits.maxBytes) {
+        tooLarge = true;
+        reply->abort();
         return;
       }
-      refusedRedirect = to;
-      reply->abort();
+      // The body's room, made once: a body that grew by copies would hold
+      // twice its size for a moment.  Pages not yet written take no memory.
+      if (limits.maxBytes > 0) body.reserve(lengthGiven ? announced : limits.maxBytes);
+      if (!limits.onHeaders) return;
+      TransferResult head;
+      head.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (head.httpStatus < 200 || head.httpStatus > 299) return;
+      head.headers = reply->rawHeaderPairs();
+      if (!limits.onHeaders(head)) {
+        headersOnly = true;
+        reply->abort();
+      }
     });
-  }
-  QTimer deadline;
-  if (limits.deadlineSeconds > 0) {
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&pastDeadline, reply] {
-      pastDeadline = true;
-      reply->abort();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&pastDeadline, &until, &take, &reply] {
+      if (until.hasExpired()) {
+        pastDeadline = true;
+        reply->abort();
+        return;
+      }
+      if (!take(reply)) reply->abort();
     });
-    deadline.start(limits.deadlineSeconds * 1000);
-  }
+    // A TLS handshake that fails after these is a certificate refused.
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&certificateRefused](const QList<QSslError>& errors) {
+      certificateRefused = certificateRefused || !errors.isEmpty();
+    });
 
-  const std::shared_ptr<bool> alive = alive_;
-  if (!reply->isFinished()) co_await reply.data();
-  deadline.stop();
-  if (!reply) {
-    result.status = TransferStatus::Cancelled;
-    co_return result;
+    if (!reply->isFinished()) co_await reply.data();
+    if (!reply) {
+      deadline.stop();
+      result.status = TransferStatus::Cancelled;
+      co_return result;
+    }
+    QObject::disconnect(reply, nullptr, reply, nullptr);
+    if (!tooLarge && !headersOnly && reply->isOpen()) take(reply);
+    cancelled = reply->property("gcCancelled").toBool();
+    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.headers = reply->rawHeaderPairs();
+    result.lastUrl = reply->url();
+    error = reply->error();
+    reply->deleteLater();
+    if (*alive) reply_ = nullptr;
+    if (cancelled || !*alive || !limits.sameHostRedirectsOnly || tooLarge || pastDeadline) break;
+
+    // A redirect: followed to the same server (scheme, host and port), or
+    // to the same host by https; any other is refused with where it pointed.
+    const QString location = result.Header("Location");
+    if (result.httpStatus < 300 || result.httpStatus > 399 || location.isEmpty()) break;
+    const QUrl to = at.resolved(QUrl(location));
+    const bool sameHost = to.host().compare(url.host(), Qt::CaseInsensitive) == 0;
+    const bool sameServer =
+        to.scheme().compare(url.scheme(), Qt::CaseInsensitive) == 0 && EffectivePort(to) == EffectivePort(url);
+    const bool secure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (!to.isValid() || !sameHost || !(sameServer || secure)) {
+      refusedRedirect = to;
+      break;
+    }
+    if (++redirects > TransferLimits::kMaxSameHostRedirects) {
+      tooManyRedirects = true;
+      break;
+    }
+    redirectStatus = result.httpStatus;
+    at = to;
+    body.clear();
   }
-  QObject::disconnect(reply, nullptr, reply, nullptr);
-  if (!tooLarge && !headersOnly && reply->isOpen()) take(reply);
-  const bool cancelled = reply->property("gcCancelled").toBool();
-  result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  result.headers = reply->rawHeaderPairs();
-  const QNetworkReply::NetworkError error = reply->error();
-  reply->deleteLater();
-  if (*alive) reply_ = nullptr;
+  deadline.stop();
 
   // The length the server announced for the body, when it announced one.
   bool lengthGiven = false;
@@ -186,12 +241,9 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
   } else if (!refusedRedirect.isEmpty()) {
     result.status = TransferStatus::HttpError;
     result.refusedRedirect = refusedRedirect;
-  } else if (limits.sameHostRedirectsOnly && result.httpStatus >= 300 && result.httpStatus <= 399 &&
-             !result.Header("Location").isEmpty()) {
-    // A redirect the network library does not follow at all (to a scheme
-    // it does not speak): refused as well, with where it pointed.
+  } else if (tooManyRedirects) {
     result.status = TransferStatus::HttpError;
-    result.refusedRedirect = url.resolved(QUrl(result.Header("Location")));
+    result.failure = TransferFailure::TooManyRedirects;
   } else if (headersOnly) {
     result.status = TransferStatus::Ok;
     result.stoppedAfterHeaders = true;
@@ -207,10 +259,16 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     result.status = TransferStatus::ShortBody;
   } else if (error == QNetworkReply::NoError) {
     result.status = TransferStatus::Ok;
-  } else if (result.httpStatus > 0) {
+  } else if (result.httpStatus > 0 || redirects > 0) {
+    // An error status, or a redirect followed to where there was no reply
+    // (an HTTP error with the redirect's status, as the network library's
+    // own redirects give it).
     result.status = TransferStatus::HttpError;
+    if (result.httpStatus == 0) result.httpStatus = redirectStatus;
+    result.failure = FailureOf(error, certificateRefused);
   } else {
     result.status = TransferStatus::ConnectFailed;
+    result.failure = FailureOf(error, certificateRefused);
   }
   if (result.status != TransferStatus::TooLarge) {
     body.squeeze();  // the room made for the cap goes

@@ -37,6 +37,22 @@ enum class TransferStatus {
 // The status as a short word for the log.
 QString TransferStatusWord(TransferStatus status);
 
+// What kept a request from a reply of its own, where the transfer can tell:
+// the connection to the last address it went to failed, or its redirects
+// went round.
+enum class TransferFailure {
+  None,
+  CouldNotConnect,         // refused, the host unknown, the network out of reach
+  CertificateNotTrusted,   // the server's certificate did not pass the check
+  SecureConnectionFailed,  // the TLS handshake failed for another reason
+  ConnectionClosed,        // the server closed the connection without a reply
+  TooManyRedirects,
+};
+
+// The port of url, or its scheme's standard one when it names none (http
+// 80, https 443, ftp 21); -1 for another scheme without a port.
+int EffectivePort(const QUrl& url);
+
 struct TransferResult {
   TransferStatus status = TransferStatus::ConnectFailed;
   int httpStatus = 0;
@@ -47,6 +63,14 @@ struct TransferResult {
   // A redirect that was not followed (TransferLimits::sameHostRedirectsOnly):
   // where it pointed.  The status is then HttpError with the redirect's status.
   QUrl refusedRedirect;
+  // The address the request went to last: the one asked for, or where the
+  // last redirect it followed pointed.
+  QUrl lastUrl;
+  // Why there is no reply, with ConnectFailed, and with an HttpError that a
+  // followed redirect got in place of a reply (the status is then the
+  // redirect's): what failed at lastUrl.  None when the transfer cannot
+  // tell (a proxy's failure).
+  TransferFailure failure = TransferFailure::None;
 
   bool ok() const { return status == TransferStatus::Ok; }
   // A reply header by name, any case ("Last-Modified", "Content-Length"); empty when absent.
@@ -63,10 +87,13 @@ struct TransferLimits {
   // result holds httpStatus and headers); returning false ends the request
   // there, without its body.
   std::function<bool(const TransferResult& head)> onHeaders;
-  // Redirects are followed only to the same scheme, host and port, or to
-  // https on the same host; one to anywhere else ends the request (see
-  // TransferResult::refusedRedirect).
+  // Redirects are followed only to the same scheme, host and port (a port
+  // left out being the scheme's standard one), or to https on the same
+  // host; one to anywhere else ends the request (see
+  // TransferResult::refusedRedirect), and so does a chain of more than
+  // kMaxSameHostRedirects (TransferFailure::TooManyRedirects).
   bool sameHostRedirectsOnly = false;
+  static constexpr int kMaxSameHostRedirects = 20;
 };
 
 class HttpTransfer : public QObject {

@@ -31,10 +31,17 @@ const QString kInetTag = QStringLiteral("MainInet1");
 // The last 8 characters of the folder, as the log names the server.
 QString ServerTail(const QString& folder) { return folder.right(8); }
 
+// A server as the status line and the log name it: host and port (the
+// scheme's standard port when the address leaves it out).
+QString Where(const QUrl& url) {
+  const int port = platform::EffectivePort(url);
+  return url.host() + (port > 0 ? QStringLiteral(":%1").arg(port) : QString());
+}
+
 // A redirect the transfer did not follow, in a few words: where it went
 // and why that is refused (the folder is the server's).
 QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
-  const QString where = to.host() + (to.port() > 0 ? QStringLiteral(":%1").arg(to.port()) : QString());
+  const QString where = Where(to);
   if (to.host().compare(QUrl(folder).host(), Qt::CaseInsensitive) != 0)
     return QStringLiteral("redirected to another host (") + where + QLatin1Char(')');
   const QUrl server(folder);
@@ -47,10 +54,33 @@ QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
          QLatin1Char(')');
 }
 
+// Why a request got no reply, where the transfer can tell, with the server
+// where it happened (the last one a redirect led to); empty when it cannot.
+QString NoReplyWords(const TransferResult& reply) {
+  const QString at = QStringLiteral(" (") + Where(reply.lastUrl) + QLatin1Char(')');
+  switch (reply.failure) {
+    case platform::TransferFailure::None:
+      break;
+    case platform::TransferFailure::CouldNotConnect:
+      return QStringLiteral("could not connect") + at;
+    case platform::TransferFailure::CertificateNotTrusted:
+      return QStringLiteral("certificate not trusted") + at;
+    case platform::TransferFailure::SecureConnectionFailed:
+      return QStringLiteral("secure connection failed") + at;
+    case platform::TransferFailure::ConnectionClosed:
+      return QStringLiteral("connection closed without a reply") + at;
+    case platform::TransferFailure::TooManyRedirects:
+      return QStringLiteral("too many redirects");
+  }
+  return QString();
+}
+
 // What went wrong with a reply that is no success, in a few words for the
-// status line and the log ("HTTP 500", "redirected to another host ...").
+// status line and the log ("HTTP 500", "redirected to another host ...",
+// "could not connect (host:port)" after a redirect).
 QString FailureWords(const TransferResult& reply, const QString& folder, qint64 cap) {
   if (!reply.refusedRedirect.isEmpty()) return RefusedRedirectWords(reply.refusedRedirect, folder);
+  if (const QString why = NoReplyWords(reply); !why.isEmpty()) return why;
   switch (reply.status) {
     case TransferStatus::HttpError:
       return reply.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(reply.httpStatus) : QStringLiteral("an error reply");
@@ -67,7 +97,9 @@ QString FailureWords(const TransferResult& reply, const QString& folder, qint64 
 
 // What the transfer's end means for the check, with the status line and
 // log entries of a failed request (file: the name asked for).  why, when
-// given, receives what went wrong with a reply that is an Error.
+// given, receives what went wrong with a reply that is an Error, and with a
+// connection that failed for the server's certificate or its TLS (which
+// "Unable to connect to server." alone would not tell).
 DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const QString& file, qint64 cap,
                        QString* why) {
   switch (reply.status) {
@@ -83,10 +115,17 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const
         Frame().SetStatus(QStringLiteral("No Internet Connection Detected"));
         return DownloadStatus::ConnectFailed;
       }
-      LogEvent(kInetTag, 12029,
-               QStringLiteral("Cannot Connect To Server: :") + platform::TransferStatusWord(reply.status) +
-                   QStringLiteral(" Server:") + ServerTail(folder));
-      return DownloadStatus::ConnectFailed;
+      {
+        const QString named = NoReplyWords(reply);
+        LogEvent(kInetTag, 12029,
+                 QStringLiteral("Cannot Connect To Server: :") +
+                     (named.isEmpty() ? platform::TransferStatusWord(reply.status) : named) +
+                     QStringLiteral(" Server:") + ServerTail(folder));
+        if (why && (reply.failure == platform::TransferFailure::CertificateNotTrusted ||
+                    reply.failure == platform::TransferFailure::SecureConnectionFailed))
+          *why = named;
+        return DownloadStatus::ConnectFailed;
+      }
     case TransferStatus::Busy:
     case TransferStatus::HttpError:
     case TransferStatus::TooLarge:

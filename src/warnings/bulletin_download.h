@@ -104,12 +104,16 @@ QString IncomingFolder();
 // download (its Last-Modified equals Incoming/stem.time); a reply without
 // Last-Modified, or with one that is no date, is taken in as new and keeps
 // no stem.time (the next check downloads it again).  Error for an error
-// reply, a redirect to another host, a reply past the cap or cut off, or a
-// web page in place of the bundle; Timeout; ConnectFailed; Corrupted when
-// the archive does not unpack; NoNet when the computer is offline;
-// Cancelled.  A refused bundle (Error or Corrupted) is logged, and failure
-// (when given) receives what went wrong ("HTTP 500", "not a readable zip
-// archive").  Nothing of the last good bundle (its
+// reply, a redirect to another host, one followed to where there is no
+// reply (nothing listening, a certificate not trusted, a redirect loop), a
+// reply past the cap or cut off, or a web page in place of the bundle;
+// Timeout; ConnectFailed; Corrupted when the archive does not unpack; NoNet
+// when the computer is offline; Cancelled.  A refused bundle (Error or
+// Corrupted) is logged, and failure (when given) receives what went wrong
+// ("HTTP 500", "not a readable zip archive", "could not connect
+// (host:port)"), as it does for a ConnectFailed for the server's
+// certificate ("certificate not trusted (host:port)").  Nothing of the
+// last good bundle (its
 // members, stem.zip, stem.time) changes unless the new one unpacked.  A
 // file that cannot be written (a full disk) is left as it was, the new
 // products are still given in unpacked, and writeFailure (when given and
@@ -130,7 +134,8 @@ QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& ine
 // characters, or another failure; Timeout; ConnectFailed; NoNet; Cancelled.
 // A product the server does not have (404) is no failure: Error, logged
 // once a day at most, and failure stays empty.  Any other Error is logged
-// and failure (when given) receives what went wrong.
+// and failure (when given) receives what went wrong, as it does for a
+// ConnectFailed for the server's certificate.
 QCoro::Task<platform::DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id,
                                                          QString* failure = nullptr);
 

@@ -197,7 +197,9 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
           co_return std::nullopt;
         case DownloadStatus::Timeout:
         case DownloadStatus::ConnectFailed:
-          // The server is out of reach: the next products would fail the same way.
+          // The server is out of reach: the next products would fail the
+          // same way.  (A certificate refused is said as well.)
+          if (!failure.isEmpty()) run_.failedDownloads.push_back({id, failure});
           *end = RowOutcome::EndWalk;
           co_return std::nullopt;
         default:

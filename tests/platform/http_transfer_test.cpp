@@ -11,9 +11,11 @@
 #include "support/http_test_server.h"
 #include "support/script_server.h"
 #include "support/streaming_server.h"
+#include "support/tls_relay.h"
 #include "support/wait.h"
 
 using platform::HttpTransfer;
+using platform::TransferFailure;
 using platform::TransferLimits;
 using platform::TransferResult;
 using platform::TransferStatus;
@@ -230,8 +232,8 @@ TEST(HttpTransfer, ShortBodiesFailAndHeaderChecksCanSkipTheBody) {
 }
 
 // A transfer that takes redirects on its own server only follows one there
-// and refuses one to another host or port, saying where it pointed; the
-// other transfers follow both.
+// (and a chain of them) and refuses one to another host or port, saying
+// where it pointed; the other transfers follow both.
 TEST(HttpTransfer, RedirectsToAnotherHostCanBeRefused) {
   HttpTestServer server, other;
   other.Serve("/there.zip", {200, "elsewhere"});
@@ -239,6 +241,9 @@ TEST(HttpTransfer, RedirectsToAnotherHostCanBeRefused) {
   server.Serve(
       "/moved.zip",
       {302, "", "text/plain", false, false, 0, false, false, {"Location: " + server.Url().toLatin1() + "/here.zip"}});
+  server.Serve("/moved-again.zip", {301, "", "text/plain", false, false, 0, false, false, {"Location: /moved.zip"}});
+  server.Serve("/moved-thrice.zip",
+               {307, "", "text/plain", false, false, 0, false, false, {"Location: moved-again.zip"}});
   server.Serve(
       "/away.zip",
       {302, "", "text/plain", false, false, 0, false, false, {"Location: " + other.Url().toLatin1() + "/there.zip"}});
@@ -249,6 +254,10 @@ TEST(HttpTransfer, RedirectsToAnotherHostCanBeRefused) {
   const TransferResult moved = Await(transfer.Get(QUrl(server.Url() + "/moved.zip"), sameHost));
   EXPECT_EQ(moved.status, TransferStatus::Ok);
   EXPECT_EQ(moved.body, "at home");
+  const TransferResult chain = Await(transfer.Get(QUrl(server.Url() + "/moved-thrice.zip"), sameHost));
+  EXPECT_EQ(chain.status, TransferStatus::Ok);
+  EXPECT_EQ(chain.body, "at home");
+  EXPECT_EQ(chain.lastUrl, QUrl(server.Url() + "/here.zip"));
 
   const TransferResult away = Await(transfer.Get(QUrl(server.Url() + "/away.zip"), sameHost));
   EXPECT_EQ(away.status, TransferStatus::HttpError);
@@ -260,6 +269,60 @@ TEST(HttpTransfer, RedirectsToAnotherHostCanBeRefused) {
   const TransferResult followed = Await(transfer.Get(QUrl(server.Url() + "/away.zip")));
   EXPECT_EQ(followed.status, TransferStatus::Ok);
   EXPECT_EQ(followed.body, "elsewhere");
+}
+
+// A request without a reply of its own says why, and where: at the server
+// asked, a connection failure; after a redirect it followed, a failure at
+// the redirect's target (the request stays an HTTP error with the
+// redirect's status), or redirects that go round.  The same with either
+// redirect policy.
+TEST(HttpTransfer, ARequestWithoutAReplySaysWhereAndWhy) {
+  HttpTestServer server, backend;
+  backend.Serve("/there.zip", {200, "there"});
+  testing_support::TlsRelay untrusted(quint16(backend.Url().section(QLatin1Char(':'), -1).toUInt()),
+                                      testing_support::UntrustedCertificate());
+  ASSERT_TRUE(untrusted.IsListening());
+  const QString closed = QStringLiteral("https://127.0.0.1:%1").arg(testing_support::ClosedLocalPort());
+  auto redirect = [](const QString& to) {
+    return Reply{302, "", "text/plain", false, false, 0, false, false, {"Location: " + to.toLatin1()}};
+  };
+  server.Serve("/untrusted.zip", redirect(untrusted.Url() + "/there.zip"));
+  server.Serve("/closed.zip", redirect(closed + "/there.zip"));
+  server.Serve("/loop.zip", redirect(server.Url() + "/loop.zip"));
+
+  struct Case {
+    const char* what;
+    QString url;
+    TransferStatus status;
+    TransferFailure failure;
+    QString last;
+  };
+  const Case cases[] = {
+      {"a certificate not trusted", untrusted.Url() + "/there.zip", TransferStatus::ConnectFailed,
+       TransferFailure::CertificateNotTrusted, untrusted.Url() + "/there.zip"},
+      {"nothing listening", closed + "/there.zip", TransferStatus::ConnectFailed, TransferFailure::CouldNotConnect,
+       closed + "/there.zip"},
+      {"redirected to a certificate not trusted", server.Url() + "/untrusted.zip", TransferStatus::HttpError,
+       TransferFailure::CertificateNotTrusted, untrusted.Url() + "/there.zip"},
+      {"redirected to where nothing listens", server.Url() + "/closed.zip", TransferStatus::HttpError,
+       TransferFailure::CouldNotConnect, closed + "/there.zip"},
+      {"redirected round", server.Url() + "/loop.zip", TransferStatus::HttpError, TransferFailure::TooManyRedirects,
+       server.Url() + "/loop.zip"},
+  };
+  for (const bool sameHost : {true, false}) {
+    HttpTransfer transfer;
+    TransferLimits limits;
+    limits.sameHostRedirectsOnly = sameHost;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (sameHost ? " (same host only)" : ""));
+      const TransferResult got = Await(transfer.Get(QUrl(c.url), limits), 30000);
+      EXPECT_EQ(got.status, c.status) << platform::TransferStatusWord(got.status).toStdString();
+      EXPECT_EQ(got.failure, c.failure);
+      EXPECT_EQ(got.lastUrl, QUrl(c.last));
+      EXPECT_TRUE(got.refusedRedirect.isEmpty());
+    }
+  }
+  EXPECT_TRUE(backend.Requests().isEmpty()) << "no request passes a certificate not trusted";
 }
 
 // A reply without a length whose connection breaks off in its body is cut

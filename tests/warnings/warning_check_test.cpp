@@ -32,6 +32,7 @@
 #include "support/test_env.h"
 #include "support/tls_relay.h"
 #include "support/wait.h"
+#include "support/web_proxy.h"
 #include "warnings/active_warnings_model.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/product_intake.h"
@@ -348,6 +349,11 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
   server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));
   SetClock(Utc(2018, 7, 19, 21, 8));  // a check that ended well would say 4:08
   const QString elsewhere = QStringLiteral("http://127.0.0.2:%1").arg(server.Port());
+  // The same server by https, behind a certificate that is not trusted;
+  // the same host by https where nothing listens.
+  testing_support::TlsRelay untrusted(server.Port(), testing_support::UntrustedCertificate());
+  ASSERT_TRUE(untrusted.IsListening());
+  const QString closed = QString::number(testing_support::ClosedLocalPort());
 
   struct Case {
     const char* what;
@@ -358,6 +364,12 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
       {"server error", ProductServer::ServerError{500}, "HTTP 500"},
       {"redirect to another host", ProductServer::Redirect{elsewhere + "/weather/KDMX.zip"},
        "redirected to another host (127.0.0.2:" + QString::number(server.Port()) + ")"},
+      {"redirect to a certificate not trusted", ProductServer::Redirect{untrusted.Url() + "/weather/KDMX.zip"},
+       "certificate not trusted (127.0.0.1:" + QString::number(untrusted.Port()) + ")"},
+      {"redirect to where nothing listens",
+       ProductServer::Redirect{"https://127.0.0.1:" + closed + "/weather/KDMX.zip"},
+       "could not connect (127.0.0.1:" + closed + ")"},
+      {"redirect to itself", ProductServer::Redirect{server.Url() + "/weather/KDMX.zip"}, "too many redirects"},
       {"length past the cap", ProductServer::Oversize{}, "too large (over 32 MB)"},
       {"body cut off", ProductServer::ShortBody{}, "the download was cut off"},
       {"connection reset in the body", ProductServer::Reset{}, "the download was cut off"},
@@ -410,13 +422,13 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
   EXPECT_TRUE(QFileInfo::exists(Incoming("NOWDMXIA.txt")));
 }
 
-// The Stop command while the server hangs: the check ends as halted when
-// the hanging request gives up, and a halted check is no update.
-// A product server that moved to https: the bundle's address redirected
-// from http to https on the same host is followed, and the check is an
-// update.  Any other redirect is refused and said for what it is: to
-// another host, from https back to http, to another port, to another scheme.
-TEST_F(CheckTest, ARedirectToHttpsOnTheSameHostIsFollowed) {
+// A redirect to the same server is followed, and so is one to https on the
+// same host (a product server that moved to https), a port left out being
+// the scheme's standard one: the check is an update.  Any other redirect is
+// refused and said for what it is: to another host, from https back to
+// http, to another port, to another scheme.  The addresses with the
+// standard ports 80 and 443 reach the tests' servers through a web proxy.
+TEST_F(CheckTest, ARedirectToTheSameServerOrToHttpsOnTheSameHostIsFollowed) {
   testing_support::TrustTestCertificate();
   ProductServer secure;
   ASSERT_TRUE(secure.LoadCatalogue(env.home() + "/galecrest.ini"));
@@ -425,52 +437,103 @@ TEST_F(CheckTest, ARedirectToHttpsOnTheSameHostIsFollowed) {
     secure.AddProduct(id, server.Product(id));
   testing_support::TlsRelay tls(secure.Port());
   ASSERT_TRUE(tls.IsListening());
+  testing_support::WebProxy proxy;
+  ASSERT_TRUE(proxy.IsListening());
+  proxy.Route("127.0.0.1:80", server.Port());
+  proxy.Route("127.0.0.1:443", tls.Port());
+  struct NoProxyAfter {
+    ~NoProxyAfter() { OptionsForTests().useProxy = false; }
+  } noProxyAfter;
+  OptionsForTests().proxyServer = "127.0.0.1";
+  OptionsForTests().proxyPort = QString::number(proxy.Port());
   const QString log = env.home() + "/galecrest.log";
+  const QString port = QString::number(server.Port()), tlsPort = QString::number(tls.Port());
+  const QString kdmx = "/weather/KDMX.zip";
 
-  server.SetFault("/weather/KDMX.zip", ProductServer::Redirect{tls.Url() + "/weather/KDMX.zip"});
-  ASSERT_EQ(Check(), CheckEnd::Finished);
-  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
-  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.statuses.join(" / ").toStdString();
-  EXPECT_FALSE(frame.lastUpdated.isEmpty());
-  EXPECT_EQ(secure.RequestCount("/weather/KDMX.zip"), 1);
-  EXPECT_EQ(readFile(Incoming("KDMX.zip")), secure.BundleBytes("KDMX"));
-  server.ClearFault("/weather/KDMX.zip");
+  struct Followed {
+    const char* what;
+    QString primary, to;
+    ProductServer* from;
+    ProductServer* target;
+  };
+  const Followed followed[] = {
+      {"to https on the same host", server.Url(), tls.Url() + kdmx, &server, &secure},
+      {"to the same server, its standard port written", "http://127.0.0.1", "http://127.0.0.1:80" + kdmx, &server,
+       &server},
+      {"to the same server, its standard port left out", "http://127.0.0.1:80", "http://127.0.0.1" + kdmx, &server,
+       &server},
+      {"to the same https server, its standard port written", "https://127.0.0.1", "https://127.0.0.1:443" + kdmx,
+       &secure, &secure},
+      {"to https on the same host, its standard port written", "http://127.0.0.1", "https://127.0.0.1:443" + kdmx,
+       &server, &secure},
+  };
+  int minute = 0;
+  for (const Followed& c : followed) {
+    SCOPED_TRACE(c.what);
+    OptionsForTests().useProxy = QUrl(c.primary).port() != server.Port();
+    qputenv("GALECREST_PRIMARY_SERVER", c.primary.toUtf8());
+    // A new bundle, with a stamp of its own whichever server sends it.
+    c.target->AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));
+    c.target->SetLastModified("KDMX", Utc(2018, 7, 19, 20, ++minute));
+    c.from->SetFaultOnce(kdmx, ProductServer::Redirect{c.to});
+    QFile::remove(Incoming("NOWDMXIA.txt"));
+    server.ClearRequests();
+    secure.ClearRequests();
+    frame.lastUpdated.clear();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_FALSE(frame.Status().contains("failed")) << frame.statuses.join(" / ").toStdString();
+    EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "the check is an update";
+    EXPECT_EQ(c.target->RequestCount(kdmx), c.from == c.target ? 2 : 1);
+    EXPECT_TRUE(QFileInfo::exists(Incoming("NOWDMXIA.txt"))) << "the new bundle arrived";
+    EXPECT_EQ(readFile(Incoming("KDMX.zip")), c.target->BundleBytes("KDMX"));
+    c.target->RemoveProduct("NOWDMXIA");
+    c.from->ClearFault(kdmx);
+  }
+  EXPECT_TRUE(proxy.Requests().contains("GET http://127.0.0.1:80/weather/KDMX.zip"))
+      << proxy.Requests().join("\n").toStdString();
+  EXPECT_TRUE(proxy.Requests().contains("CONNECT 127.0.0.1:443")) << proxy.Requests().join("\n").toStdString();
 
   // Redirects elsewhere, from the server reached by http or by https.
-  struct Case {
+  struct Refused {
     const char* what;
-    bool fromSecure;
-    QString to;
+    QString primary, to;
+    ProductServer* from;
+    ProductServer* to_;  // the server the redirect names, which is never asked
     QString said;
   };
-  const QString port = QString::number(server.Port()), tlsPort = QString::number(tls.Port());
-  const Case cases[] = {
-      {"from https to http", true, server.Url() + "/weather/KDMX.zip",
+  const Refused refused[] = {
+      {"from https to http", tls.Url(), server.Url() + kdmx, &secure, &server,
        "redirected from https to http (127.0.0.1:" + port + ")"},
-      {"to another host", true, "https://127.0.0.2:" + tlsPort + "/weather/KDMX.zip",
+      {"from https to http, its standard port left out", "https://127.0.0.1", "http://127.0.0.1" + kdmx, &secure,
+       &server, "redirected from https to http (127.0.0.1:80)"},
+      {"to another host", tls.Url(), "https://127.0.0.2:" + tlsPort + kdmx, &secure, &server,
        "redirected to another host (127.0.0.2:" + tlsPort + ")"},
-      {"to another port", false, "http://127.0.0.1:" + tlsPort + "/weather/KDMX.zip",
+      {"to another port", server.Url(), "http://127.0.0.1:" + tlsPort + kdmx, &server, &secure,
        "redirected to another port (127.0.0.1:" + tlsPort + ")"},
-      {"to another scheme", true, "ftp://127.0.0.1:" + tlsPort + "/KDMX.zip",
+      {"from the standard port to another", "http://127.0.0.1", "http://127.0.0.1:" + port + kdmx, &server, &server,
+       "redirected to another port (127.0.0.1:" + port + ")"},
+      {"to another scheme", tls.Url(), "ftp://127.0.0.1:" + tlsPort + "/KDMX.zip", &secure, &server,
        "redirected to another scheme (ftp://127.0.0.1:" + tlsPort + ")"},
   };
-  for (const Case& c : cases) {
+  for (const Refused& c : refused) {
     SCOPED_TRACE(c.what);
-    ProductServer& from = c.fromSecure ? secure : server;
-    ProductServer& to = c.fromSecure ? server : secure;
-    qputenv("GALECREST_PRIMARY_SERVER", (c.fromSecure ? tls.Url() : server.Url()).toUtf8());
-    from.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a new bundle that does not arrive
-    from.SetFault("/weather/KDMX.zip", ProductServer::Redirect{c.to});
+    OptionsForTests().useProxy = QUrl(c.primary).port() < 0;
+    qputenv("GALECREST_PRIMARY_SERVER", c.primary.toUtf8());
+    c.from->AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a new bundle that does not arrive
+    c.from->SetFault(kdmx, ProductServer::Redirect{c.to});
     const QString updated = frame.lastUpdated;
     QFile::remove(log);
-    to.ClearRequests();
+    QFile::remove(Incoming("NOWDMXIA.txt"));
+    server.ClearRequests();
+    secure.ClearRequests();
     ASSERT_EQ(Check(), CheckEnd::Finished);
     EXPECT_EQ(frame.Status(), "Download failed for KDMX: " + c.said) << frame.statuses.join(" / ").toStdString();
     EXPECT_EQ(frame.lastUpdated, updated);
-    EXPECT_EQ(to.RequestCount("/weather/KDMX.zip"), 0) << "the redirect is not followed";
+    EXPECT_EQ(c.to_->RequestCount(kdmx), c.from == c.to_ ? 1 : 0) << "the redirect is not followed";
+    EXPECT_FALSE(QFileInfo::exists(Incoming("NOWDMXIA.txt")));
     EXPECT_TRUE(readFile(log).contains(c.said.toLatin1())) << readFile(log).toStdString();
-    from.RemoveProduct("NOWDMXIA");
-    from.ClearFault("/weather/KDMX.zip");
+    c.from->RemoveProduct("NOWDMXIA");
+    c.from->ClearFault(kdmx);
   }
 }
 
@@ -542,6 +605,8 @@ TEST_F(CheckTest, ABundleMemberPastTheCapIsLoggedOnce) {
   EXPECT_FALSE(QFileInfo::exists(Incoming("HWODMXIA.txt")));
 }
 
+// The Stop command while the server hangs: the check ends as halted when
+// the hanging request gives up, and a halted check is no update.
 TEST_F(CheckTest, ACheckStoppedWhileItsServerHangsIsNoUpdate) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   const QString lastUpdated = frame.lastUpdated;
@@ -578,21 +643,30 @@ TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
   inet.SetLimits({20, 3, 5});  // short waits for the server that never answers
   // Two minutes on, with a clock file 21 minutes ahead: the backup server.
   SetClock(Utc(2018, 7, 19, 21, 8), 21);
-  const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(testing_support::ClosedLocalPort());
+  const QString closedPort = QString::number(testing_support::ClosedLocalPort());
+  const QString closed = "http://127.0.0.1:" + closedPort;
+  testing_support::TlsRelay untrusted(server.Port(), testing_support::UntrustedCertificate());
+  ASSERT_TRUE(untrusted.IsListening());
+  const QString untrustedAt = "127.0.0.1:" + QString::number(untrusted.Port());
 
   struct Case {
     const char* what;
-    const char* primary;  // nullptr: the product server
-    const char* held;     // a path the server holds, or nullptr
-    const char* shown;
+    QString url;       // both servers'
+    const char* held;  // a path the server holds, or nullptr
+    QString shown;
+    QString logged;  // what the log says went wrong (empty: not looked at)
   };
   const Case cases[] = {
-      {"both servers out of reach", "closed", nullptr, "Unable to connect to server."},
-      {"the backup server does not answer", nullptr, "/ingest_files/TORDMXIA.TXT",
-       "Server timed out...changing servers."},
+      {"both servers out of reach", closed, nullptr, "Unable to connect to server.",
+       "could not connect (127.0.0.1:" + closedPort + ")"},
+      {"both servers with a certificate not trusted", untrusted.Url(), nullptr,
+       "Download failed for TORDMXIA: certificate not trusted (" + untrustedAt + ") | Unable to connect to server.",
+       "certificate not trusted (" + untrustedAt + ")"},
+      {"the backup server does not answer", server.Url(), "/ingest_files/TORDMXIA.TXT",
+       "Server timed out...changing servers.", ""},
   };
   for (const Case& c : cases) {
-    const QString url = c.primary ? closed : server.Url();
+    const QString url = c.url;
     qputenv("GALECREST_PRIMARY_SERVER", url.toUtf8());
     qputenv("GALECREST_BACKUP_SERVER", url.toUtf8());
     if (c.held) server.SetFault(c.held, ProductServer::Hold{});
@@ -609,7 +683,8 @@ TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
     const QByteArray logged = readFile(log);
     EXPECT_GE(logged.count("Occured in function/sub"), 1) << c.what << ": the log tells what failed";
     EXPECT_LE(logged.count("Occured in function/sub"), 2) << c.what << "\n" << logged.toStdString();
-    EXPECT_EQ(server.Requests().filter("/ingest_files/").size(), c.primary ? 0 : 1) << c.what;
+    EXPECT_TRUE(logged.contains(c.logged.toLatin1())) << c.what << "\n" << logged.toStdString();
+    EXPECT_EQ(server.Requests().filter("/ingest_files/").size(), c.held ? 1 : 0) << c.what;
     if (c.held) {
       server.ClearFault(c.held);
       server.Release(c.held);
