@@ -28,11 +28,13 @@ bool IsAscii(const QString& text) {
 // No line of a message may be longer than this many characters (CR LF not counted).
 constexpr qsizetype kMaxLine = 998;
 
-// A header text, encoded when it is not plain ASCII or would not fit on its
-// line after a label of labelSize characters: then as encoded words of at
-// most 75 characters each, one to a line, cut between characters.
-QByteArray HeaderText(const QString& text, qsizetype labelSize = 0) {
-  if (IsAscii(text) && labelSize + text.size() <= kMaxLine) return text.toLatin1();
+// The line length a header is folded at where it can be (RFC 5322's
+// recommendation); kMaxLine is the limit.
+constexpr qsizetype kFoldAt = 78;
+
+// A text as encoded words of at most 75 characters each, one to a line
+// (the later lines begin with a blank), cut between characters.
+QByteArray EncodedWords(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   QList<QByteArray> words;
   constexpr qsizetype kChunk = 45;  // 60 base64 characters: "=?UTF-8?B?" + 60 + "?=" is 72
@@ -44,6 +46,13 @@ QByteArray HeaderText(const QString& text, qsizetype labelSize = 0) {
     at = end;
   }
   return words.join("\r\n ");
+}
+
+// A header text, encoded when it is not plain ASCII or would not fit on its
+// line after a label of labelSize characters.
+QByteArray HeaderText(const QString& text, qsizetype labelSize = 0) {
+  if (IsAscii(text) && labelSize + text.size() <= kMaxLine) return text.toLatin1();
+  return EncodedWords(text);
 }
 
 // The body's lines, CR LF ended, with the transfer encoding that carries
@@ -103,6 +112,37 @@ EncodedBody EncodeBody(const QString& body) {
   return out;
 }
 
+// A text folded before its blanks where a line would pass 78 characters
+// (a line without a blank stays whole; no line is blanks alone): unfolded,
+// the very same text.
+QByteArray FoldAtBlanks(const QByteArray& text) {
+  QByteArray out;
+  qsizetype column = 0;
+  for (const QByteArray& word : text.split(' ')) {
+    if (!out.isEmpty()) {
+      if (!word.isEmpty() && column + 1 + word.size() > kFoldAt) {
+        out += "\r\n";
+        column = 0;
+      }
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+  }
+  return out;
+}
+
+// The length of the longest line of a header piece (CR LF not counted).
+qsizetype LongestLineSize(const QByteArray& piece) {
+  qsizetype longest = 0;
+  for (const QByteArray& line : piece.split('\n')) longest = qMax(longest, line.size() - (line.endsWith('\r') ? 1 : 0));
+  return longest;
+}
+
+// One address of an address header, with its display name: quoted while
+// it is plain ASCII (folded at its blanks when it is longer than a line),
+// else as encoded words on lines of their own, the address on the last.
 QByteArray Mailbox(const QString& displayName, const QString& address) {
   const QString name = OneLine(displayName);
   const QByteArray addr = "<" + OneLine(address).toUtf8() + ">";
@@ -110,9 +150,49 @@ QByteArray Mailbox(const QString& displayName, const QString& address) {
   if (IsAscii(name)) {
     QString quoted = name;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return "\"" + quoted.toLatin1() + "\" " + addr;
+    QByteArray mailbox = "\"" + quoted.toLatin1() + "\" " + addr;
+    if (mailbox.size() > kFoldAt) mailbox = FoldAtBlanks(mailbox);
+    // Room on each line for the header's label ("From: ") or a blank
+    // before it, and a comma after it.
+    if (LongestLineSize(mailbox) + 8 <= kMaxLine) return mailbox;
   }
-  return HeaderText(name) + " " + addr;
+  return EncodedWords(name) + " " + addr;
+}
+
+// The length of the first and of the last line of a header piece.
+qsizetype FirstLineSize(const QByteArray& piece) {
+  const qsizetype end = piece.indexOf("\r\n");
+  return end < 0 ? piece.size() : end;
+}
+qsizetype LastLineSize(const QByteArray& piece) {
+  const qsizetype start = piece.lastIndexOf("\r\n");
+  return start < 0 ? piece.size() : piece.size() - start - 2;
+}
+
+// An address header ("To: "): the mailboxes separated by commas, folded
+// after a comma wherever the line would pass 78 characters, each
+// continuation line beginning with a blank, so that no line passes the
+// limit however many the recipients.
+QByteArray AddressHeader(const QByteArray& label, const QList<QByteArray>& mailboxes) {
+  QByteArray out = label;
+  qsizetype column = label.size();
+  for (qsizetype i = 0; i < mailboxes.size(); ++i) {
+    const QByteArray& mailbox = mailboxes[i];
+    const qsizetype comma = i + 1 < mailboxes.size() ? 1 : 0;
+    if (i > 0) {
+      out += ',';
+      ++column;
+      if (column + 1 + FirstLineSize(mailbox) + comma > kFoldAt) {
+        out += "\r\n";
+        column = 0;
+      }
+      out += ' ';
+      ++column;
+    }
+    out += mailbox;
+    column = mailbox.contains("\r\n") ? LastLineSize(mailbox) : column + mailbox.size();
+  }
+  return out + "\r\n";
 }
 
 struct Exchange {
@@ -252,7 +332,7 @@ QByteArray SmtpMailer::Compose(const MailMessage& message, const QDateTime& now)
   out += "From: " + Mailbox(QString(), message.Sender) + "\r\n";
   QList<QByteArray> to;
   for (const auto& [name, address] : message.Recipients()) to << Mailbox(name, address);
-  out += "To: " + to.join(", ") + "\r\n";
+  out += AddressHeader("To: ", to);
   const QByteArray subjectLabel = "Subject: ";
   out += subjectLabel + HeaderText(OneLine(message.Subject), subjectLabel.size()) + "\r\n";
   out += "Message-ID: <" + QByteArray::number(now.toMSecsSinceEpoch()) + "." +

@@ -68,7 +68,9 @@ class SmtpMailer {
   // that no text can add headers of its own.  No line is longer than the
   // 998 characters mail allows: a body with a longer line goes
   // quoted-printable (the receiver decodes it to the same text), a subject
-  // that would not fit goes as encoded words on lines of their own.
+  // or a display name that would not fit goes as encoded words on lines of
+  // their own, and the recipients' list is folded after the commas between
+  // its addresses, at 78 characters where it can be.
   static QByteArray Compose(const MailMessage& message, const QDateTime& now);
 
  private:

@@ -217,6 +217,77 @@ TEST(SmtpMail, LongLinesArriveWholeWithinTheLineLimit) {
   }
 }
 
+// The lines of a message's header, unfolded lines apart ("To: a,", " b").
+QList<QByteArray> HeaderLines(const QByteArray& message, const QByteArray& name) {
+  QList<QByteArray> lines;
+  const QList<QByteArray> all = message.left(message.indexOf("\r\n\r\n")).split('\n');
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    if (!all[i].startsWith(name + ":")) continue;
+    lines << all[i].trimmed();
+    while (i + 1 < all.size() && (all[i + 1].startsWith(' ') || all[i + 1].startsWith('\t')))
+      lines << all[++i].chopped(1);
+  }
+  return lines;
+}
+
+// However many the recipients and however long their names, no line of the
+// header passes the limit: the list is folded after the commas between its
+// addresses (at 78 characters where it can be), a name too long for a line
+// goes as encoded words, and the reader gets every recipient as given.
+TEST(SmtpMail, LongRecipientListsArriveWholeWithinTheLineLimit) {
+  struct Recipient {
+    QString name, address;
+  };
+  QList<Recipient> named, bare;
+  for (int i = 1; i <= 50; ++i) {
+    named << Recipient{QStringLiteral("Spotter %1").arg(i), QStringLiteral("spotter%1@example.org").arg(i)};
+    bare << Recipient{QString(), QStringLiteral("net%1@example.org").arg(i)};
+  }
+  QString network;  // a display name longer than a line
+  while (network.size() < 1200) network += QStringLiteral("Storm Spotter Network ");
+  network = network.trimmed();
+  struct Case {
+    const char* what;
+    QList<Recipient> to;
+    qsizetype widest;  // the longest line of the "To:" header allowed
+  };
+  const Case cases[] = {
+      {"fifty named recipients", named, 78},
+      {"fifty addresses without names", bare, 78},
+      {"a name longer than a line", {{network, "network@example.org"}, {"Galecrest", "spotter@example.org"}}, 998},
+      {"an accented name among others", {{"Observateur — Québec", "quebec@example.org"}, named[0], bare[0]}, 78},
+  };
+  SmtpTestServer server({});
+  ASSERT_TRUE(server.Started());
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmtpMailer mailer = Mailer(server, 0, 0);
+    MailMessage message;
+    message.Subject = "Tornado Warning";
+    message.Body = "Take cover now.";
+    message.Sender = "alerts@example.net";
+    QStringList expected;
+    for (const Recipient& r : c.to) {
+      message.AddRecipient(r.name, r.address);
+      expected << r.name + " <" + r.address + ">";
+    }
+    ASSERT_EQ(Await(mailer.Send(message), 60000), 1) << mailer.LastError().toStdString();
+    ASSERT_TRUE(server.WaitForMessages(++sent));
+    const QByteArray got = server.Messages().last();
+    EXPECT_LE(SmtpTestServer::LongestLine(got), 998);
+    const QList<QByteArray> to = HeaderLines(got, "To");
+    ASSERT_FALSE(to.isEmpty()) << got.toStdString();
+    for (const QByteArray& line : to) EXPECT_LE(line.size(), c.widest) << line.toStdString();
+    if (c.to.size() > 10) {
+      EXPECT_GT(to.size(), 10) << "folded after the commas";
+    }
+    for (const Recipient& r : c.to)
+      EXPECT_TRUE(got.contains("X-Envelope-To: " + r.address.toLatin1() + "\r\n")) << r.address.toStdString();
+    EXPECT_EQ(server.ShownMessages().value(sent - 1).to, expected);
+  }
+}
+
 TEST(SmtpMail, ComposedHeadersCannotBeExtendedByTheirTexts) {
   MailMessage m;
   m.Subject = "Flood Warning\r\nBcc: everyone@example.org";

@@ -8,9 +8,10 @@ Like a real server it refuses a message with a line longer than the 998
 characters mail allows ("500 Line too long ...") and, with --max-size, a
 message larger than that ("552 ..."); recipients given with --refuse are
 answered with 550.  Each message taken is written to DIR as <n>.eml, headed
-by the envelope ("X-Envelope-From:", "X-Envelope-To:" lines) and the login
-used, and beside it <n>.json: its subject and body as a mail reader shows
-them (transfer encoding and charset undone).  Prints "SMTP server at
+by the envelope ("X-Envelope-From:", one "X-Envelope-To:" line for each
+recipient) and the login used, and beside it <n>.json: its subject, body
+and "To:" addresses as a mail reader shows them (transfer encoding, charset
+and encoded words undone, folded lines unfolded).  Prints "SMTP server at
 127.0.0.1:<port>" once it listens, and serves until killed.
 """
 import argparse
@@ -57,10 +58,13 @@ class Handler:
         encrypted = bool(session.ssl) or server.transport.get_extra_info("ssl_object") is not None
         auth = getattr(session, "auth_data", None)
         login = auth.login.decode() if isinstance(auth, LoginPassword) else ""
-        head = "X-Envelope-From: %s\r\nX-Envelope-To: %s\r\nX-Login: %s\r\nX-Tls: %s\r\n" % (
-            envelope.mail_from, ", ".join(envelope.rcpt_tos), login, "yes" if encrypted else "no")
+        head = "X-Envelope-From: %s\r\n%sX-Login: %s\r\nX-Tls: %s\r\n" % (
+            envelope.mail_from, "".join("X-Envelope-To: %s\r\n" % r for r in envelope.rcpt_tos), login,
+            "yes" if encrypted else "no")
         message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
-        shown = {"subject": str(message.get("subject", "")), "body": message.get_content()}
+        to = message.get("to")
+        shown = {"subject": str(message.get("subject", "")), "body": message.get_content(),
+                 "to": ["%s <%s>" % (a.display_name, a.addr_spec) for a in (to.addresses if to else ())]}
         with open(os.path.join(self.out, "%d.json" % n), "w", encoding="utf-8") as f:
             json.dump(shown, f)
         tmp = os.path.join(self.out, ".%d.tmp" % n)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -58,7 +59,9 @@ QList<SmtpTestServer::Shown> SmtpTestServer::ShownMessages() const {
   QList<Shown> shown;
   for (const QByteArray& file : ReadInOrder(out_.path(), QStringLiteral("*.json")).mid(0, taken)) {
     const QJsonObject o = QJsonDocument::fromJson(file).object();
-    shown.append({o.value(QStringLiteral("subject")).toString(), o.value(QStringLiteral("body")).toString()});
+    QStringList to;
+    for (const QJsonValue& address : o.value(QStringLiteral("to")).toArray()) to << address.toString();
+    shown.append({o.value(QStringLiteral("subject")).toString(), o.value(QStringLiteral("body")).toString(), to});
   }
   return shown;
 }

@@ -26,10 +26,12 @@ class SmtpTestServer {
   };
   // A message as a mail reader shows it: the subject's encoded words, the
   // body's transfer encoding and its charset undone (by Python's email
-  // package); the body's lines end in CR LF.
+  // package); the body's lines end in CR LF.  to: the "To:" addresses, each
+  // as "display name <address>".
   struct Shown {
     QString subject;
     QString body;
+    QStringList to;
   };
   explicit SmtpTestServer(Options options);
   ~SmtpTestServer();
@@ -40,7 +42,8 @@ class SmtpTestServer {
   int Port() const { return port_; }
   // The certificate the server shows; trusting it lets the client check the server.
   static QString CertificateFile();
-  // The messages taken so far, oldest first (envelope lines, then the message).
+  // The messages taken so far, oldest first (envelope lines, one
+  // "X-Envelope-To:" for each recipient, then the message).
   QList<QByteArray> Messages() const;
   bool WaitForMessages(int count, int deadlineMs = 20000) const;
   // The messages taken so far as a reader shows them, oldest first.
