@@ -317,22 +317,19 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     const decoder::Segment& segment = segments[size_t(k - 1)];
     const Stamp partExpiry = segment.expiry.bad ? 0 : segment.expiry.expiry;
     if (partExpiry < run_.utcNow) continue;  // expired: never kept
-    // A part carries its own expiry (the product's, or one of its own).
-    const Stamp currentExpiry = partExpiry;
-
     // Its own kind and colours, the product's label.
     NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
 
     QStringList codes = segment.ugc.codes;
     const bool matched = matcher_.Match(codes);
-    if (!matched || currentExpiry <= run_.utcNow) continue;
+    if (!matched || partExpiry <= run_.utcNow) continue;
     const QByteArray fileText = product.segments.FileText(segment);
     if (!storeListed_) {
       storeFiles_.List(warningsFolder_);
       storeListed_ = true;
     }
     const PartPlace place =
-        FindPartFile(warningsFolder_, PartNameFor(storedName, k, currentExpiry), fileText, storeFiles_);
+        FindPartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, storeFiles_);
     const QString& current = place.path;
     parts << QFileInfo(current).fileName();
     // The same part kept already (its product's file lost meanwhile): it
@@ -342,7 +339,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     storeFiles_.Insert(QFileInfo(current).fileName(), fileText.size());
     MatchedPart part = base;
     part.file = current;
-    part.currentExpiry = currentExpiry;
+    part.currentExpiry = partExpiry;
     part.partExpiry = partExpiry;
     TakeSegment(part, product.segments, segment, fileText, k, issue + office3 + label + suffix);
     part.codes = codes;

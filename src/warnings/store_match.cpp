@@ -389,10 +389,7 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   if (!changed && state.matched) co_return;
 
   // The store as it is: its names and sizes, and the files the lists show.
-  const std::vector<std::pair<QString, qint64>> files =
-      platform::listFileSizes(warningsFolder_, QStringLiteral(".TXT"));
-  storeFiles_ = StoreFiles();
-  for (const auto& [name, size] : files) storeFiles_.Insert(name, size);
+  const std::vector<std::pair<QString, qint64>> files = storeFiles_.List(warningsFolder_);
   storeListed_ = true;
   listedFiles_.clear();
   for (const WarningList* list : {&ActiveWarningList, &IncomingWarningList})

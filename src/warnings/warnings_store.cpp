@@ -156,12 +156,13 @@ QString PartNamesakeOf(const QString& name) {
   return name.left(digits - 1) + QStringLiteral(".TXT");
 }
 
-void StoreFiles::List(const QString& folder) {
+std::vector<std::pair<QString, qint64>> StoreFiles::List(const QString& folder) {
   sizes_.clear();
   suffixed_.clear();
-  const std::vector<std::pair<QString, qint64>> files = platform::listFileSizes(folder, QStringLiteral(".TXT"));
+  std::vector<std::pair<QString, qint64>> files = platform::listFileSizes(folder, QStringLiteral(".TXT"));
   sizes_.reserve(qsizetype(files.size()));
   for (const auto& [name, size] : files) Insert(name, size);
+  return files;
 }
 
 void StoreFiles::Insert(const QString& name, qint64 size) {

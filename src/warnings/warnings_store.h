@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "warnings/time_stamps.h"
@@ -83,8 +85,9 @@ QString PartNamesakeOf(const QString& name);
 // to date by whoever writes there; it knows each part name's namesakes.
 class StoreFiles {
  public:
-  // The plain files of folder whose names end in ".TXT".
-  void List(const QString& folder);
+  // The plain files of folder whose names end in ".TXT"; gives them, with
+  // their sizes, in name order.
+  std::vector<std::pair<QString, qint64>> List(const QString& folder);
   bool Contains(const QString& name) const { return sizes_.contains(name); }
   // The file's size; -1 when it is not there.
   qint64 Size(const QString& name) const { return sizes_.value(name, -1); }
