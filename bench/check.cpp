@@ -131,13 +131,12 @@ int main(int argc, char* argv[]) {
       int next = catalogue.Section(office) + 1;
       CatalogueLine line;
       for (int j = 0; j <= 20; ++j) {
-        int shift = 0;
         if (j != 4) line = ParseCatalogueLine(catalogue.Line(next++).value_or(QString()));
-        Run(intake.TakeIn(office, &j, &shift, line));
+        Run(intake.Fetch(office, j, line));
         ++rows;
-        j += shift;
       }
     }
+    for (size_t r = 0; r < intake.FetchedCount(); ++r) Run(intake.TakeIn(r));
     run.durable.flush();
     bestIntake = std::min(bestIntake, std::chrono::duration<double>(Steady::now() - intake0).count());
     members = QDir(IncomingFolder()).entryList({QStringLiteral("*.txt")}, QDir::Files).size();

@@ -125,8 +125,8 @@ qint64 MakeStore(const QStringList& offices, int stored) {
     for (const Member& m : members) {
       if (run.storedProducts.size() >= stored) break;
       unpacked.insert(m.line.id.toUpper(), Copy(m.raw, n, counties[k++ % counties.size()]));
-      int j = m.j, shift = 0;
-      Run(intake.TakeIn(m.office, &j, &shift, m.line));
+      Run(intake.Fetch(m.office, m.j, m.line));
+      Run(intake.TakeIn(intake.FetchedCount() - 1));
     }
     if (run.storedProducts.size() == before) break;  // nothing more to store
   }

@@ -21,6 +21,15 @@ T Run(QCoro::Task<T> task) {
   while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   return *value;
 }
+inline void Run(QCoro::Task<> task) {
+  bool done = false;
+  auto collect = [](QCoro::Task<> t, bool* out) -> QCoro::Task<> {
+    co_await std::move(t);
+    *out = true;
+  };
+  QCoro::Task<> waiter = collect(std::move(task), &done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
 
 // Makes the scratch folder (made in folder) the program folder and the
 // registry's place, filled with the shipped data; false, said on standard

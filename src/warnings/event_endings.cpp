@@ -1,6 +1,8 @@
 #include "event_endings.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <optional>
@@ -72,7 +74,7 @@ void ReadFacts(const QByteArray& bytes, RowFile* row) {
   if (row->events.isEmpty()) return;
   const auto lines = decoder::SplitLines(text);
   row->issue = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock()).issue;
-  row->product = ProductMark(text);
+  row->product = PartMark(bytes);
 }
 
 }  // namespace
@@ -112,7 +114,11 @@ bool IsLiveAction(const QString& action) {
   return false;
 }
 
-QString ProductMark(std::string_view text) {
+namespace {
+
+// The heading line and the line after it (the product's identifier), with
+// dots for blanks; empty when the text has none.
+QString HeadingMark(std::string_view text) {
   // The heading: the first line of 11 or more characters, in the first few.
   const std::vector<std::string_view> lines = decoder::SplitLines(text.substr(0, std::min<size_t>(text.size(), 1024)));
   for (size_t i = 0; i + 1 < lines.size() && i < 12; ++i) {
@@ -123,9 +129,42 @@ QString ProductMark(std::string_view text) {
   return {};
 }
 
+// A part file's bytes, in 16 hexadecimal digits.
+QString PartHash(const QByteArray& fileText) {
+  return QString::fromLatin1(QCryptographicHash::hash(fileText, QCryptographicHash::Sha1).left(8).toHex());
+}
+
+}  // namespace
+
+QString ProductMark(std::string_view text, const decoder::Segments& segments) {
+  QString mark = HeadingMark(text);
+  if (segments.parts.empty()) return mark;
+  QStringList parts;
+  for (const decoder::Segment& segment : segments.parts) parts << PartHash(segments.FileText(segment));
+  return mark + QLatin1Char('/') + parts.join(QLatin1Char(','));
+}
+
+QString ProductMark(std::string_view text) { return ProductMark(text, decoder::SplitSegments(text)); }
+
+QString PartMark(const QByteArray& fileText) {
+  return HeadingMark(std::string_view(fileText.constData(), size_t(fileText.size()))) + QLatin1Char('/') +
+         PartHash(fileText);
+}
+
+bool SameProduct(const QString& a, const QString& b) {
+  const qsizetype slashA = a.indexOf(QLatin1Char('/')), slashB = b.indexOf(QLatin1Char('/'));
+  // An older record's mark gives the heading and identifier only.
+  if (slashA < 0 || slashB < 0)
+    return QStringView(a).left(slashA < 0 ? a.size() : slashA) == QStringView(b).left(slashB < 0 ? b.size() : slashB);
+  const QList<QStringView> partsA = QStringView(a).mid(slashA + 1).split(QLatin1Char(','));
+  for (const QStringView part : QStringView(b).mid(slashB + 1).split(QLatin1Char(',')))
+    if (partsA.contains(part)) return true;
+  return false;
+}
+
 bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& product) {
   if (ending.issue != issue) return ending.issue > issue;
-  return !ending.product.isEmpty() && !product.isEmpty() && ending.product != product;
+  return !ending.product.isEmpty() && !product.isEmpty() && !SameProduct(ending.product, product);
 }
 
 void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
@@ -148,8 +187,8 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into) {
   bool any = false;
   for (const VtecAction& v : VtecActions(text)) any = any || IsEndingAction(v.action);
   if (!any) return;
-  const QString product = ProductMark(text);
   const decoder::Segments segments = decoder::SplitSegments(text);
+  const QString product = ProductMark(text, segments);
   for (const decoder::Segment& segment : segments.parts) {
     const QByteArray partText = segments.PartText(segment);
     const std::string_view part(partText.constData(), size_t(partText.size()));
@@ -193,7 +232,7 @@ QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QString&
   return CodesNotEnded(own, codes, endings, ended);
 }
 
-void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
+void ApplyEventEndings(WarningList& rows, const EventEndings& endings, QStringList* deleted) {
   if (endings.empty() || rows.empty()) return;
   const NameTablesHeld names;
   QSet<QString> ended;
@@ -214,7 +253,7 @@ void ApplyEventEndings(WarningList& rows, const EventEndings& endings) {
     }
     const QStringList codes = CodesNotEnded(*own, row.Codes, endings, row.ended);
     if (codes.isEmpty()) {
-      QFile::remove(row.Filename);
+      if (QFile::remove(row.Filename) && deleted) *deleted << QFileInfo(row.Filename).fileName();
       continue;
     }
     if (codes.size() != row.Codes.size()) {
@@ -240,8 +279,11 @@ bool AddNewEndings(EventEndings& known, const EventEndings& more) {
   for (const EventEnding& e : more) {
     const QString k = key(e);
     if (const auto found = held.constFind(k); found != held.constEnd()) {
+      // A mark of an older form (none, or the heading only) gives way to a
+      // full one.
       EventEnding& had = known[*found];
-      if (had.product.isEmpty() && !e.product.isEmpty()) {
+      if (!had.product.contains(QLatin1Char('/')) && e.product.contains(QLatin1Char('/')) &&
+          (had.product.isEmpty() || SameProduct(had.product, e.product))) {
         had.product = e.product;
         added = true;
       }

@@ -9,8 +9,8 @@
 // A row listed from an earlier product no longer names a county or zone
 // once other products issued with it or after it have ended every live
 // event of the row's segment there (issue stamps are minutes: a warning and
-// its cancellation may share one); while one lives the place stays, and a
-// product never ends its own rows.  A row left with none is dropped.  Rows
+// its cancellation may share one, and so may two statements of one office);
+// while one lives the place stays, and a product never ends its own rows.  A row left with none is dropped.  Rows
 // without live events (a cancellation's own row, say), and rows of products
 // without VTEC, are not touched.
 //
@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "warnings/product_decoder.h"
 #include "warnings/time_stamps.h"
 #include "warnings/warning_lists.h"
 
@@ -58,11 +59,18 @@ struct EventEnding {
 };
 using EventEndings = std::vector<EventEnding>;
 
-// A product's mark: its heading line and the line after it (the product's
-// identifier), where the decoding of its expiry finds them, with dots for
-// blanks ("WWUS53.KDMX.192117.SVSDMX"); the products of one minute differ
-// in it.  Empty when the text has no heading.
+// A product's mark, which tells any two products apart: its heading line
+// and the line after it (the product's identifier), with dots for blanks,
+// "/" and the fingerprint of each of its part files, separated by commas
+// ("WWUS53.KDMX.192117.SVSDMX/3f0c...,9ab1...").  A part file's mark gives
+// its own fingerprint only: it is of the product whose mark holds it.  An
+// older record's marks give the heading and identifier only.
+QString ProductMark(std::string_view text, const decoder::Segments& segments);
 QString ProductMark(std::string_view text);
+QString PartMark(const QByteArray& fileText);
+// Whether two marks are of one product: their fingerprints meet (or, for a
+// mark of the older form, their headings and identifiers are the same).
+bool SameProduct(const QString& a, const QString& b);
 
 // Whether an ending ends a row's events: it comes from another product
 // issued in the row's own minute (both marks known) or later.
@@ -92,8 +100,9 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into);
 // segment has ended.  A row's Area is named again from the codes it keeps;
 // a row that keeps none is dropped and its stored part file deleted.  A
 // row's events and issue are those of its file (row.file, read when not
-// known yet); a row whose file cannot be read stays as it is.
-void ApplyEventEndings(WarningList& rows, const EventEndings& endings);
+// known yet); a row whose file cannot be read stays as it is.  deleted
+// receives the names of the files deleted.
+void ApplyEventEndings(WarningList& rows, const EventEndings& endings, QStringList* deleted = nullptr);
 
 // The codes of a row that the endings leave it: those where not every live
 // event of its file (own) has been ended by another product issued with it

@@ -213,20 +213,55 @@ QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& 
   co_return std::nullopt;
 }
 
-QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowShift, CatalogueLine line) {
-  // The text.
+QCoro::Task<RowOutcome> ProductIntake::Fetch(QString office, int j, CatalogueLine line) {
   RowOutcome end = RowOutcome::Next;
   const std::optional<QByteArray> raw = co_await SourceText(line.id, &end);
   if (end != RowOutcome::Next) co_return end;
   LogVerbose(kTag, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(run_.downloadResult));
-  if (!raw) co_return RowOutcome::Next;
-  const QByteArray id = line.id.toLatin1();
-  const decoder::DecodedProduct product =
-      decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
-                             std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
+  Fetched row{std::move(office), j, std::move(line), std::nullopt};
+  if (raw) {
+    const QByteArray id = row.line.id.toLatin1();
+    row.product = decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
+                                         std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
+  }
+  fetched_.push_back(std::move(row));
+  co_return RowOutcome::Next;
+}
+
+void ProductIntake::LearnFetchedEndings() {
+  if (endingsLearnt_ == fetched_.size()) return;
+  EventEndings learnt;
+  for (; endingsLearnt_ < fetched_.size(); ++endingsLearnt_) {
+    const std::optional<decoder::DecodedProduct>& product = fetched_[endingsLearnt_].product;
+    if (!product || product->bad || product->segments.parts.empty()) continue;
+    const std::string_view text(product->text.constData(), size_t(product->text.size()));
+    const QString mark = ProductMark(text, product->segments);
+    const Stamp issue = product->expiry.issue != 0 ? product->expiry.issue : CurrentUtcStamp();
+    for (const decoder::Segment& segment : product->segments.parts) {
+      const QByteArray partText = product->segments.PartText(segment);
+      AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issue, mark,
+                        learnt);
+    }
+  }
+  // (The endings by event are made with them when first needed.)
+  for (EventEnding& ending : learnt) {
+    if (endingsByEvent_) (*endingsByEvent_)[ending.event].push_back(ending);
+    fetchedEndings_.push_back(std::move(ending));
+  }
+}
+
+QCoro::Task<> ProductIntake::TakeIn(size_t i) {
+  LearnFetchedEndings();
+  Fetched& row = fetched_[i];
+  const std::optional<decoder::DecodedProduct> decoded = std::move(row.product);
+  row.product.reset();
+  if (!decoded) co_return;
+  const decoder::DecodedProduct& product = *decoded;
+  const QString& office = row.office;
+  const CatalogueLine& line = row.line;
   if (product.text.isEmpty()) {
     LogVerbose(kTag, QStringLiteral("Verbose Logging Corrupted/Zero length file: ") + line.id);
-    co_return RowOutcome::Next;
+    co_return;
   }
   // The work file, and the previous product's as tempwarn.bak (rewritten
   // in place: the check writes them for every product).
@@ -241,7 +276,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   lastWork_ = product.text;
 
   // Expiry, kind, store.
-  if (product.bad) co_return RowOutcome::Next;
+  if (product.bad) co_return;
   const Stamp productExpiry = product.expiry.expiry;
   const QString label = product.kind.label;
   NoteNewProductKinds(run_.newKinds, product.kind.newKinds);
@@ -251,12 +286,13 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   const QString proposed = warningsFolder_ + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
   QString stored, suffix;
   const StoreResult found = FindStoreName(proposed, product.text, &stored, &suffix);
-  if (found == StoreResult::Duplicate) co_return RowOutcome::Next;
+  if (found == StoreResult::Duplicate) co_return;
   if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
   const QString issue = StampText(issueStamp);
   KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
-  const QString mark = ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())));
+  const QString mark =
+      ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
   for (const decoder::Segment& segment : product.segments.parts) {
     const QByteArray partText = product.segments.PartText(segment);
     AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issueStamp,
@@ -264,14 +300,12 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   }
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
-  if (label == QLatin1String("SVA") && *j == 3) {
-    *j = 4;
-    *rowShift = -1;
-  } else if (label == QLatin1String("TOA") && *j == 4) {
-    *j = 3;
-    *rowShift = 1;
-  }
-  const int alarmRow = *j + 1;
+  int j = row.j;
+  if (label == QLatin1String("SVA") && j == 3)
+    j = 4;
+  else if (label == QLatin1String("TOA") && j == 4)
+    j = 3;
+  const int alarmRow = j + 1;
 
   MatchedPart base;
   base.label = label;
@@ -283,10 +317,10 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
   if (segments.empty()) {
     // Handled whole: the stored file is the one listed, and it stays only
     // when it concerns the user and is still valid.
-    if (productExpiry < run_.utcNow) co_return RowOutcome::Next;
+    if (productExpiry < run_.utcNow) co_return;
     QStringList codes = product.ugc.codes;
     const bool matched = matcher_.Match(codes);
-    if (!matched || productExpiry <= run_.utcNow) co_return RowOutcome::Next;
+    if (!matched || productExpiry <= run_.utcNow) co_return;
     kept.Write(stored, product.text);
     MatchedPart part = base;
     part.file = stored;
@@ -299,7 +333,7 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     co_await ListAndAlert(std::move(part), codes, product.ugc.states, product.ugc.isZone, product.kind.fore,
                           product.kind.back);
     NoteStored(stored, product.text.size(), {});
-    co_return RowOutcome::Next;
+    co_return;
   }
 
   // Cut into parts: the whole product stays in the store, for later copies
@@ -323,6 +357,11 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     QStringList codes = segment.ugc.codes;
     const bool matched = matcher_.Match(codes);
     if (!matched || partExpiry <= run_.utcNow) continue;
+    // A part whose warning has ended at every place it concerns (by a
+    // product of this walk, or one stored before) is not kept, listed or
+    // alerted; one still in force somewhere is, for those places.
+    const QStringList shown = NotEnded(product.segments, segment, issueStamp, mark, codes);
+    if (shown.isEmpty() && !codes.isEmpty()) continue;
     const QByteArray fileText = product.segments.FileText(segment);
     if (!storeListed_) {
       storeFiles_.List(warningsFolder_);
@@ -342,13 +381,13 @@ QCoro::Task<RowOutcome> ProductIntake::TakeIn(QString office, int* j, int* rowSh
     part.currentExpiry = partExpiry;
     part.partExpiry = partExpiry;
     TakeSegment(part, product.segments, segment, fileText, k, issue + office3 + label + suffix);
-    part.codes = codes;
-    co_await ListAndAlert(std::move(part), codes, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
+    part.codes = shown;
+    co_await ListAndAlert(std::move(part), shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
                           segment.kind.back);
   }
   // Every part that concerns the user is in the store now.
   NoteStored(stored, product.text.size(), std::move(parts));
-  co_return RowOutcome::Next;
+  co_return;
 }
 
 WarningRow PartRow(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones, int fore,

@@ -146,10 +146,18 @@ class ProductIntake {
     backupFolder_ = std::move(folder);
   }
 
-  // Takes in the product of catalogue row *j of an office.  A watch found
-  // on the other watch row moves *j to its own row and sets *rowShift so
-  // that the walk goes on where it was.  Throws CheckFault.
-  QCoro::Task<RowOutcome> TakeIn(QString office, int* j, int* rowShift, CatalogueLine line);
+  // The walk in two steps, so that a part is never alerted for a warning
+  // that a product of the same walk ends.  First the product of each
+  // catalogue row j of an office is fetched (from the bundles, the EMWIN
+  // store or the backup server, which may end the walk) and decoded once;
+  // then the fetched products are taken in, in their order: stored, cut
+  // into their parts, listed and alerted, knowing what every product
+  // fetched so far ends (and what the store's products ended before).
+  QCoro::Task<RowOutcome> Fetch(QString office, int j, CatalogueLine line);
+  size_t FetchedCount() const { return fetched_.size(); }
+  // Takes in the i-th product fetched.  A watch found on the other watch
+  // row is alerted by the row of its own kind.  Throws CheckFault.
+  QCoro::Task<> TakeIn(size_t i);
 
   // The stored products matched again, as a first check would match them,
   // where the user's places are not those they were matched against, or
@@ -170,6 +178,15 @@ class ProductIntake {
   QCoro::Task<std::optional<QByteArray>> SourceText(const QString& id, RowOutcome* end);
   std::optional<QByteArray> IncomingMember(const QString& id);
   std::optional<QByteArray> EmwinFile(const QString& id);
+  // A row's product as the walk fetched it (none when the row has none).
+  struct Fetched {
+    QString office;
+    int j = 0;
+    CatalogueLine line;
+    std::optional<decoder::DecodedProduct> product;
+  };
+  // The endings of the products fetched since the last call, known from then on.
+  void LearnFetchedEndings();
   // Lists the part (rowCodes are the codes its row names; the states and
   // the zone flag of its UGC codes) and raises its alerts (for the codes in
   // part.codes).
@@ -200,7 +217,8 @@ class ProductIntake {
   QCoro::Task<Rematched> MatchProductAgain(QString path, const LocationMatcher* earlier, QStringList parts);
   // The codes of a segment that its row shows: those where another product
   // of its minute or a later one ended every live event of the segment are
-  // taken off (product: the segment's product's mark).
+  // taken off (product: the segment's product's mark).  The endings are
+  // those the store's products made, and those of the products fetched.
   QStringList NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
                        const QString& product, const QStringList& codes);
   // Lists a part already in the store whose row the lists do not show,
@@ -237,4 +255,7 @@ class ProductIntake {
   StoreFiles storeFiles_;                                       // the names in warnings/ and their sizes
   bool storeListed_ = false;                                    // storeFiles_ listed (once per intake)
   std::optional<QHash<QString, EventEndings>> endingsByEvent_;  // the known endings by their event
+  std::vector<Fetched> fetched_;                                // the walk's products, in their order
+  size_t endingsLearnt_ = 0;                                    // the fetched products whose endings are known
+  EventEndings fetchedEndings_;                                 // what they end
 };

@@ -260,7 +260,8 @@ QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const dec
   if (codes.isEmpty()) return codes;
   if (!endingsByEvent_) {
     endingsByEvent_.emplace();
-    for (const EventEnding& ending : State().endings) (*endingsByEvent_)[ending.event].push_back(ending);
+    for (const EventEnding& ending : KnownEndings()) (*endingsByEvent_)[ending.event].push_back(ending);
+    for (const EventEnding& ending : fetchedEndings_) (*endingsByEvent_)[ending.event].push_back(ending);
   }
   if (endingsByEvent_->isEmpty()) return codes;
   // Only the endings of the segment's own events can take a place off it.
@@ -313,7 +314,8 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
   const QString suffix = name.mid(18, name.size() - 22);
   const QString issue = StampText(product.expiry.issue != 0 ? product.expiry.issue : CurrentUtcStamp());
 
-  const QString mark = ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())));
+  const QString mark =
+      ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
   const std::vector<decoder::Segment>& segments = product.segments.parts;
   for (int k = 1; k <= int(segments.size()); ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
@@ -433,7 +435,7 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   QElapsedTimer slice;
   slice.start();
   for (const auto& [name, size] : files) {
-    if (!IsStoredProductName(name)) continue;
+    if (!IsStoredProductName(name) || !IsStoreName(name)) continue;  // (no product of the store)
     // The places its parts were matched against, and the parts it kept:
     // this run's, or those of the record; none known when its parts may
     // have been cut short.
@@ -481,6 +483,18 @@ QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing) 
   } catch (const std::exception& e) {
     LogEvent(kTag, 1, QString::fromLocal8Bit(e.what()));
   }
+}
+
+void ForgetPartFiles(const QStringList& names) {
+  if (names.isEmpty()) return;
+  StoreState& state = State();
+  StoreLedger ledger = Record(state);
+  if (!ledger.codes) return;
+  bool changed = false;
+  for (StoreLedger::Product& product : ledger.complete)
+    for (const QString& name : names) changed = product.parts.removeAll(name) > 0 || changed;
+  QString why;
+  if (changed && !SaveRecord(state, ledger, &why)) LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + why);
 }
 
 void NoteStoreMatched(const CheckRun& run) {

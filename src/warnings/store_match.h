@@ -41,6 +41,10 @@ QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing);
 // next check.
 void NoteStoreMatched(const CheckRun& run);
 
+// Part files that the endings of their warnings took away (file names):
+// the store's record no longer gives them to their products.
+void ForgetPartFiles(const QStringList& names);
+
 // What the store's products ended, known to the check, the reload and the
 // matching: those of the record, of every file the reload read, and of
 // every product taken in since.

@@ -208,48 +208,78 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       intake.SetUnpacked(&unpacked);
       intake.SetBackup(&inet, gServerURLs[0]);
 
-      int n = int(gLocationSet.offices.size());
-      for (int i = 0; i <= n - 1 && interrupt == Interrupt::None; ++i) {
-        const QString office = gLocationSet.offices.value(i);
-        const int section = catalogue.Section(office);
-        if (section < 0) throw CheckFault{62, QStringLiteral("Input past end of file")};
-        if (slicer.Due()) co_await Yield();
-        if (closing()) co_return CheckEnd::Cancelled;
-        int next = section + 1;
-        CatalogueLine line;
-        for (int j = 0; j <= 20; ++j) {
-          int rowShift = 0;
-          frame.SetStatus(kChecking);
-          if (j != 4) {
-            const std::optional<QString> text = catalogue.Line(next++);
-            if (!text) throw CheckFault{62, QStringLiteral("Input past end of file")};
-            line = ParseCatalogueLine(*text);
-          }
-          if (gStopRequested) {
-            interrupt = Interrupt::Stop;
-            break;
-          }
-          if (alarms.IsOn(kLocalGrid, j + 1, kColCheck)) {
-            const RowOutcome outcome = co_await intake.TakeIn(office, &j, &rowShift, line);
-            if (outcome == RowOutcome::Cancelled || closing()) co_return CheckEnd::Cancelled;
-            if (outcome == RowOutcome::EndCheck) {
-              noConnection();
-              co_return CheckEnd::NoConnection;
+      // First the products of the rows (the backup server's downloads
+      // among them), then each taken in knowing what all of them end: a
+      // warning that a product of the same walk cancelled raises nothing.
+      // What the walk fetched before it ended (the backup server out of
+      // reach, a fault in the catalogue) is still taken in.
+      struct Walked {
+        int i = 0, j = 0, n = 0;
+      };
+      std::vector<Walked> walked;  // where each product fetched stands in the walk
+      std::optional<CheckFault> walkFault;
+      try {
+        int n = int(gLocationSet.offices.size());
+        for (int i = 0; i <= n - 1 && interrupt == Interrupt::None; ++i) {
+          const QString office = gLocationSet.offices.value(i);
+          const int section = catalogue.Section(office);
+          if (section < 0) throw CheckFault{62, QStringLiteral("Input past end of file")};
+          if (slicer.Due()) co_await Yield();
+          if (closing()) co_return CheckEnd::Cancelled;
+          int next = section + 1;
+          CatalogueLine line;
+          for (int j = 0; j <= 20; ++j) {
+            frame.SetStatus(kChecking);
+            if (j != 4) {
+              const std::optional<QString> text = catalogue.Line(next++);
+              if (!text) throw CheckFault{62, QStringLiteral("Input past end of file")};
+              line = ParseCatalogueLine(*text);
             }
-            if (outcome == RowOutcome::EndWalk) {  // the intake left "timeout" or "cfailed"
-              interrupt = Interrupt::Download;
+            if (gStopRequested) {
+              interrupt = Interrupt::Stop;
               break;
             }
+            if (alarms.IsOn(kLocalGrid, j + 1, kColCheck)) {
+              const RowOutcome outcome = co_await intake.Fetch(office, j, line);
+              if (outcome == RowOutcome::Cancelled || closing()) co_return CheckEnd::Cancelled;
+              if (outcome == RowOutcome::EndCheck) {
+                noConnection();
+                co_return CheckEnd::NoConnection;
+              }
+              if (outcome == RowOutcome::EndWalk) {  // the intake left "timeout" or "cfailed"
+                interrupt = Interrupt::Download;
+                break;
+              }
+              walked.push_back({i, j, n});
+              if (source == ProductSource::Backup)
+                frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), WalkProgress(i, j, n)));
+            }
+            if (slicer.Due()) {
+              co_await Yield();
+              if (closing()) co_return CheckEnd::Cancelled;
+            }
           }
-          frame.SetCaption(Caption(QStringLiteral("Checking for new bulletins..."), WalkProgress(i, j, n)));
-          if (slicer.Due()) {
-            co_await Yield();
-            if (closing()) co_return CheckEnd::Cancelled;
-          }
-          j += rowShift;
+          n = int(gLocationSet.offices.size());
         }
-        n = int(gLocationSet.offices.size());
+      } catch (const CheckFault& f) {
+        walkFault = f;
       }
+      for (size_t r = 0; r < intake.FetchedCount(); ++r) {
+        if (gStopRequested) {
+          interrupt = Interrupt::Stop;
+          break;
+        }
+        frame.SetStatus(kChecking);
+        co_await intake.TakeIn(r);
+        if (closing()) co_return CheckEnd::Cancelled;
+        frame.SetCaption(Caption(QStringLiteral("Checking for new bulletins..."),
+                                 WalkProgress(walked[r].i, walked[r].j, walked[r].n)));
+        if (slicer.Due()) {
+          co_await Yield();
+          if (closing()) co_return CheckEnd::Cancelled;
+        }
+      }
+      if (walkFault) throw *walkFault;
     }
   } catch (const CheckFault& f) {
     interrupt = Interrupt::Fault;

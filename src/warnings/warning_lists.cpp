@@ -18,6 +18,7 @@
 #include "warnings/event_endings.h"
 #include "warnings/product_expiry.h"
 #include "warnings/product_intake.h"
+#include "warnings/store_match.h"
 #include "warnings/warnings_store.h"
 
 WarningList ActiveWarningList;
@@ -213,7 +214,8 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   // This run's rows, as their files are now (a file gone since its row was
   // made is dropped at the next rebuild).
   for (WarningRow& row : IncomingWarningList) row.file = ReadRowFile(row.Filename, row.file);
-  ApplyEventEndings(IncomingWarningList, newRowEndings);
+  QStringList ended;  // the part files the endings took away
+  ApplyEventEndings(IncomingWarningList, newRowEndings, &ended);
 
   ActiveWarningsModel& model = ActiveWarningsModel::Instance();
   if (!IncomingWarningList.empty() || kept.size() != ActiveWarningList.size() || !endings.empty() ||
@@ -223,9 +225,10 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
     rows.reserve(rows.size() + kept.size());
     for (size_t i : kept) rows.push_back(ActiveWarningList[i]);
     NameRows(rows);
-    ApplyEventEndings(rows, endings);
+    ApplyEventEndings(rows, endings, &ended);
     model.Update(std::move(rows));
   }
+  ForgetPartFiles(ended);
   IncomingWarningList.clear();
   Frame().SetTrayImage(model.rowCount() > 0 ? MainImage::WarningsActive : MainImage::NoWarnings);
 

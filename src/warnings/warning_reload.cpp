@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -78,58 +80,51 @@ Stamp LastsUntil(std::string_view text, const QString& name, Stamp expiry) {
   return expiry;
 }
 
-// The part files the walk kept, by the name whose namesakes they are (a
-// part and its namesakes are one name to the store): a second file of the
-// same bytes among them is a copy of one part, which an older release could
-// write when the part's own name had gone from the store.
-class KeptParts {
- public:
-  // Whether bytes are those of a part kept under a namesake of name.
-  bool HeldElsewhere(const QDir& dir, const QString& name, const QByteArray& bytes) const {
-    const auto found = kept_.constFind(PartNamesakeOf(name));
-    if (found == kept_.constEnd()) return false;
-    for (const auto& [size, keptName] : *found)
-      if (size == bytes.size() && platform::readWholeFile(dir.filePath(keptName)) == bytes) return true;
-    return false;
-  }
-  void Keep(const QString& name, const QByteArray& bytes) {
-    kept_[PartNamesakeOf(name)].push_back({bytes.size(), name});
-  }
-
- private:
-  QHash<QString, std::vector<std::pair<qsizetype, QString>>> kept_;
-};
-
 // One file of the walk; false when it was deleted.  What the file ends of
 // its events' earlier warnings goes to endings, whether the file stays or
 // not.
-bool ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const LocationMatcher& matcher,
-                EventEndings& endings, KeptParts& parts) {
-  const QString path = dir.filePath(name);
-  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+bool ReloadFile(const QString& folder, const QString& name, Stamp utcNow, const LocationMatcher& matcher,
+                EventEndings& endings, StoreFiles& files) {
+  const QString path = folder + name;
+  auto remove = [&] {
+    QFile::remove(path);
+    files.Remove(name);
+    return false;
+  };
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path, platform::kReadCap, &failure);
   if (!bytes) {
-    LogEvent(kTag, 53, QStringLiteral("File Not Found On Startup:LoadWarnings -- ") + name);
-    return true;
+    if (failure == platform::ReadFailure::Missing && !QFileInfo(path).isSymLink()) {
+      LogEvent(kTag, 53, QStringLiteral("File Not Found On Startup:LoadWarnings -- ") + name);
+      return false;
+    }
+    // What cannot be read is set aside: a part is then written again by
+    // the next check, as a part that went missing.
+    if (!SetUnreadableAside(path, failure)) return true;
+    files.Remove(name);
+    return false;
   }
   const bool stored = IsStoredProductName(name);
-  // A second copy of a part: one part, one row.
-  if (!stored && parts.HeldElsewhere(dir, name, *bytes)) {
-    QFile::remove(path);
-    return false;
+  // A second copy of a part, as an older release could write one when the
+  // part's own name had gone from the store: one part, one row.
+  if (!stored) {
+    const PartPlace place = FindPartFile(folder, PartNamesakeOf(name), *bytes, files, {}, name);
+    if (place.present && place.path != path) return remove();
   }
   const std::string_view text(bytes->constData(), size_t(bytes->size()));
   const auto lines = decoder::SplitLines(text);
   const decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
   const decoder::Expiry expiry = decoder::DecodeExpiry(lines, ugc, platform::clock());
   if (expiry.bad) return true;  // stays, unlisted
-  AddStoredEndings(text, expiry.issue, endings);
+  // What the product ended (its stored file holds every part, and marks
+  // the endings as its own).
+  if (stored) AddStoredEndings(text, expiry.issue, endings);
   // A stored product lasts as long as its latest segment: a later copy of it
   // is known as a copy while any of its parts is in force.
   const Stamp lasts = stored && expiry.expiry < utcNow ? LastsUntil(text, name, expiry.expiry) : expiry.expiry;
   if (lasts < utcNow) {
-    QFile::remove(path);
     Frame().SetStatus(QStringLiteral("Status: Removed expired product: ") + name);
-    return false;
+    return remove();
   }
   // A stored product stays; it is listed itself only when it has no UGC
   // codes (it then has no parts, and the check listed it whole).
@@ -142,12 +137,8 @@ bool ReloadFile(const QDir& dir, const QString& name, Stamp utcNow, const Locati
   const decoder::Kind kind = decoder::Classify(text, std::string_view(label.constData(), size_t(label.size())));
   QStringList codes = ugc.codes;
   const bool matched = matcher.Match(codes);
-  if (!matched) {
-    QFile::remove(path);
-    return false;
-  }
+  if (!matched) return remove();
   NoteStoredFile(text, expiry.expiry);
-  parts.Keep(name, *bytes);
   if (expiry.expiry <= utcNow || bytes->contains("LSR")) return true;
   QString table = platform::programPath(ugc.isZone ? QStringLiteral("zones.ini") : QStringLiteral("counties.ini"));
   WarningRow row;
@@ -176,17 +167,18 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   const Stamp utcNow = CurrentUtcStamp();
   frame.SetStatus(QStringLiteral("Status: Loading old warnings..."));
   const LocationMatcher matcher(gLocationSet);
-  const QDir dir(WarningsFolder());
+  const QString folder = WarningsFolder() + QLatin1Char('/');
+  StoreFiles files;
+  files.List(folder);
   EventEndings endings;
   QStringList left;  // the names still in the store after the walk
   left.reserve(names.size());
   BeginStartupReading();
   const NameTablesHeld tables;
-  KeptParts parts;
   for (const QString& name : names) {
     // A file that fails is logged and the walk goes on with the next.
     try {
-      if (ReloadFile(dir, name, utcNow, matcher, endings, parts)) left << name;
+      if (ReloadFile(folder, name, utcNow, matcher, endings, files)) left << name;
     } catch (const std::exception& e) {
       LogEvent(kTag, 1, name + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
     }
@@ -231,4 +223,10 @@ bool MatchListsToLocations(const LocationSet& locations) {
   return true;
 }
 
-void ReloadStoredWarnings() { ReloadStoredWarningFiles(QDir(WarningsFolder()).entryList(QDir::Files, QDir::Name)); }
+void ReloadStoredWarnings() {
+  // The store's files, and what has taken the place of one (a named pipe,
+  // a link to a device), which the walk sets aside.
+  ReloadStoredWarningFiles(QDir(WarningsFolder())
+                               .entryList({QStringLiteral("*.TXT")}, QDir::Files | QDir::System, QDir::Name)
+                               .filter(QRegularExpression(QStringLiteral("\\.TXT$"))));
+}

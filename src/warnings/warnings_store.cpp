@@ -4,7 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QSet>
+
 #include <algorithm>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
@@ -44,6 +51,16 @@ QString WithSuffix(const QString& fileName, const QString& suffix) {
   return fileName.left(fileName.size() - 4) + suffix + QStringLiteral(".TXT");
 }
 
+// Whether a plain file can be opened for reading (nothing else is opened).
+bool Readable(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return plain;
+}
+
 }  // namespace
 
 QString TempWarnPath() { return platform::programPath(QStringLiteral("temp/tempwarn.txt")); }
@@ -67,20 +84,20 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
       if (suffix) *suffix = chosen;
     }
     const QString candidate = n == 1 ? fileName : WithSuffix(fileName, chosen);
-    if (!QFileInfo::exists(candidate)) {
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    const std::optional<QByteArray> stored = platform::readWholeFile(candidate, platform::kReadCap, &failure);
+    // A name held by what cannot be read is freed; one that cannot be
+    // freed is passed over.
+    if (!stored && (failure == platform::ReadFailure::Missing || SetUnreadableAside(candidate, failure))) {
       if (freeName) *freeName = candidate;
       return StoreResult::Stored;
     }
-    QByteArray stored;
-    if (!ReadBytes(candidate, &stored)) {
-      LogEvent(kTag, 1, QStringLiteral("Cannot read ") + candidate);
-      return StoreResult::Failed;
-    }
-    if (stored.contains(excerpt)) return StoreResult::Duplicate;
+    if (stored && stored->contains(excerpt)) return StoreResult::Duplicate;
   }
 }
 
 bool WriteStoreFile(const QString& path, const QByteArray& bytes, platform::DeferredSync& durable, QString* why) {
+  ClearStoreName(path);
   return WriteWhole(path, bytes, &durable, why);
 }
 
@@ -94,6 +111,7 @@ StoreResult FileExists(const QString& fileName, QString* suffix) {
   QString candidate;
   const StoreResult found = FindStoreName(fileName, product, &candidate, suffix);
   if (found != StoreResult::Stored) return found;
+  ClearStoreName(candidate);
   if (WriteWhole(candidate, product)) return StoreResult::Stored;
   LogEvent(kTag, 1, QStringLiteral("Cannot store ") + candidate);
   return StoreResult::Failed;
@@ -173,6 +191,12 @@ void StoreFiles::Insert(const QString& name, qint64 size) {
   if (base != name) suffixed_[base] << name;
 }
 
+void StoreFiles::Remove(const QString& name) {
+  if (!sizes_.remove(name)) return;
+  const QString base = PartNamesakeOf(name);
+  if (base != name) suffixed_[base].removeAll(name);
+}
+
 QStringList StoreFiles::Namesakes(const QString& name) const {
   QStringList found;
   if (sizes_.contains(name)) found << name;
@@ -186,12 +210,26 @@ QStringList StoreFiles::Namesakes(const QString& name) const {
   return found + others;
 }
 
-PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, const StoreFiles& files,
-                       const QStringList& known) {
-  for (const QString& candidate : files.Namesakes(name)) {
-    if (files.Size(candidate) != bytes.size()) continue;
-    if (known.contains(candidate) || platform::readWholeFile(folder + candidate) == bytes)
-      return {folder + candidate, true};
+PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
+                       const QStringList& lookFirst, const QString& inHand) {
+  QStringList candidates = files.Namesakes(name);
+  std::stable_partition(candidates.begin(), candidates.end(),
+                        [&lookFirst](const QString& candidate) { return lookFirst.contains(candidate); });
+  for (const QString& candidate : candidates) {
+    const QString path = folder + candidate;
+    if (candidate == inHand) return {path, true};
+    if (files.Size(candidate) == bytes.size()) {
+      platform::ReadFailure failure = platform::ReadFailure::None;
+      const std::optional<QByteArray> held = platform::readWholeFile(path, platform::kReadCap, &failure);
+      if (held == bytes) return {path, true};
+      if (held) continue;  // another product's part
+      if (failure == platform::ReadFailure::Missing || SetUnreadableAside(path, failure)) files.Remove(candidate);
+    } else if (files.Size(candidate) > platform::kReadCap || !Readable(path)) {
+      // Not another product's part: what cannot be read is set aside.
+      if (SetUnreadableAside(path, files.Size(candidate) > platform::kReadCap ? platform::ReadFailure::TooLarge
+                                                                              : platform::ReadFailure::Unreadable))
+        files.Remove(candidate);
+    }
   }
   QString free = name;
   for (int n = 2; files.Contains(free); ++n)
@@ -199,26 +237,64 @@ PartPlace FindPartFile(const QString& folder, const QString& name, const QByteAr
   return {folder + free, false};
 }
 
-void SetRecordAside(const QString& path, const QString& tag, const QString& why) {
+bool SetFileAside(const QString& path, const QString& tag, const QString& what, const QString& why) {
   const QString damaged = path + QStringLiteral(".damaged");
-  if (!QFileInfo(damaged).isDir()) QFile::remove(damaged);
-  if (!QFile::rename(path, damaged) && !QFile::remove(path)) {
-    LogEvent(tag, 75,
-             QStringLiteral("Path/File access error: damaged record (") + why + QStringLiteral(") kept: ") + path);
-    return;
+  const QFileInfo earlier(damaged);
+  if (earlier.isSymLink() || !earlier.isDir()) QFile::remove(damaged);
+  if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0) {
+    // What cannot be moved is said once a run.
+    static QSet<QString> said;
+    if (!said.contains(path)) {
+      said.insert(path);
+      LogEvent(tag, 75,
+               QStringLiteral("Path/File access error: ") + what + QStringLiteral(" (") + why +
+                   QStringLiteral(") kept: ") + path);
+    }
+    return false;
   }
   LogEvent(tag, 1,
-           QStringLiteral("Damaged record set aside (") + why + QStringLiteral("): ") + QFileInfo(damaged).fileName());
+           what.left(1).toUpper() + what.mid(1) + QStringLiteral(" set aside (") + why + QStringLiteral("): ") +
+               QFileInfo(damaged).fileName());
+  return true;
+}
+
+QString ReadFailureText(platform::ReadFailure failure, qint64 cap) {
+  switch (failure) {
+    case platform::ReadFailure::NotAFile:
+      return QStringLiteral("not a file");
+    case platform::ReadFailure::TooLarge:
+      return QStringLiteral("over %1 bytes").arg(cap);
+    default:
+      return QStringLiteral("cannot be read");
+  }
+}
+
+bool SetUnreadableAside(const QString& path, platform::ReadFailure failure) {
+  return SetFileAside(path, kTag, QStringLiteral("unreadable file"), ReadFailureText(failure, platform::kReadCap));
+}
+
+void ClearStoreName(const QString& path) {
+  // A name held by a folder, a named pipe or a device (or a link to one)
+  // is freed before a file takes it: the rename that puts the file in
+  // place would fail on a folder, and would take the others away unsaid.
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(native.constData(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  if (S_ISLNK(info.st_mode) && (::stat(native.constData(), &info) != 0 || S_ISREG(info.st_mode))) return;
+  SetUnreadableAside(path, platform::ReadFailure::NotAFile);
+}
+
+void SetRecordAside(const QString& path, const QString& tag, const QString& why) {
+  if (!SetFileAside(path, tag, QStringLiteral("damaged record"), why)) QFile::remove(path);
 }
 
 std::optional<QList<QByteArray>> ReadRecordLines(const QString& path, const QString& tag) {
   platform::ReadFailure failure = platform::ReadFailure::None;
   const std::optional<QByteArray> text = platform::readWholeFile(path, kMaxRecordBytes, &failure);
   if (!text) {
-    if (failure == platform::ReadFailure::NotAFile)
-      SetRecordAside(path, tag, QStringLiteral("not a file"));
-    else if (failure == platform::ReadFailure::TooLarge)
-      SetRecordAside(path, tag, QStringLiteral("over %1 bytes").arg(kMaxRecordBytes));
+    // A record that is there and cannot be read is no record of ours; the
+    // next one is written in its place.
+    if (failure != platform::ReadFailure::Missing) SetRecordAside(path, tag, ReadFailureText(failure, kMaxRecordBytes));
     return std::nullopt;
   }
   // Every record ends its lines; one that does not was cut.
@@ -246,13 +322,18 @@ namespace {
 // blank, its size, and a blank before each of its part files.
 constexpr char kLedgerHeading[] = "stored products 2";
 
-// A name of the store as a record writes it.
-bool IsStoreName(const QByteArray& name) {
-  if (!name.endsWith(".TXT") || name.size() < 5) return false;
-  return std::all_of(name.cbegin(), name.cend(), [](char c) { return c > ' ' && c < 0x7f && c != '/'; });
-}
+bool IsStoreName(const QByteArray& name) { return IsStoreName(QString::fromLatin1(name)); }
 
 }  // namespace
+
+bool IsStoreName(const QString& name) {
+  if (name.size() < 22 || !name.endsWith(QLatin1String(".TXT"))) return false;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (i < 12 ? !(c >= u'0' && c <= u'9') : (c <= u' ' || c >= 0x7f || c == u'/')) return false;
+  }
+  return true;
+}
 
 StoreLedger LoadStoreLedger() {
   const QString path = StoreLedgerPath();
@@ -293,9 +374,12 @@ bool SaveStoreLedger(const StoreLedger& ledger, QString* why) {
   QStringList names = ledger.complete.keys();
   names.sort();
   for (const QString& name : names) {
+    // Only the store's own names: the reader takes no other.
+    if (!IsStoreName(name)) continue;
     const StoreLedger::Product& product = ledger.complete.value(name);
     text += name.toLatin1() + ' ' + QByteArray::number(product.size);
-    for (const QString& part : product.parts) text += ' ' + part.toLatin1();
+    for (const QString& part : product.parts)
+      if (IsStoreName(part)) text += ' ' + part.toLatin1();
     text += "\r\n";
   }
   return WriteRecordFile(StoreLedgerPath(), text, why);

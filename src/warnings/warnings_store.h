@@ -92,6 +92,7 @@ class StoreFiles {
   // The file's size; -1 when it is not there.
   qint64 Size(const QString& name) const { return sizes_.value(name, -1); }
   void Insert(const QString& name, qint64 size);
+  void Remove(const QString& name);
   // The name and its namesakes that are there, the name first, then by number.
   QStringList Namesakes(const QString& name) const;
 
@@ -102,17 +103,38 @@ class StoreFiles {
 
 // Where a part's bytes are in warnings/ (folder, ending in "/", and the part
 // name): the file among the name and its namesakes that holds them
-// (present), or else the first free of these names.  A namesake that known
-// names (the part files a record gives the product) and of their size is
-// taken to hold them without being read.  The intake, the reload and the
-// store matched again all find a part's file this way, so that a part is
-// stored, listed and alerted once.
+// (present), or else the first free of these names.  A file is the part's
+// only when it holds the part's bytes: the namesakes in lookFirst (the part
+// files a record gives the product) are only looked at first, and inHand
+// names the file the bytes were read from.  A namesake that cannot be read
+// is set aside (SetUnreadableAside) and its name is free.  The intake, the
+// reload (which keeps the first file of a part an older release stored
+// twice) and the store matched again all find a part's file this way, so
+// that a part is stored, listed and alerted once.
 struct PartPlace {
   QString path;
   bool present = false;
 };
-PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, const StoreFiles& files,
-                       const QStringList& known = {});
+PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
+                       const QStringList& lookFirst = {}, const QString& inHand = {});
+
+// --- what cannot be read ---------------------------------------------------------
+
+// Sets a file that cannot be read aside whole as "<name>.damaged" beside
+// it, in place of an earlier one, and logs it once (tag; what it is and
+// why): its name is free then.  False when it could not be moved (said
+// once a run).
+bool SetFileAside(const QString& path, const QString& tag, const QString& what, const QString& why);
+// The same for a file of the store, failure saying why it could not be read.
+bool SetUnreadableAside(const QString& path, platform::ReadFailure failure);
+// Frees a name of the store that a folder, a named pipe or a device (or a
+// link to one) holds, before a file is written there.
+void ClearStoreName(const QString& path);
+
+// A name the store gives its files: an expiry stamp (12 digits), office and
+// label, suffix and part number, ".TXT"; no blanks.  The records name no
+// other.
+bool IsStoreName(const QString& name);
 
 // --- what the store's products were matched against ---------------------------
 
@@ -121,8 +143,9 @@ PartPlace FindPartFile(const QString& folder, const QString& name, const QByteAr
 inline constexpr qint64 kMaxRecordBytes = 16 * 1024 * 1024;
 // A record file's lines, without their line ends; nullopt when there is
 // none or it cannot be read.  One that is no plain file, is past
-// kMaxRecordBytes or was cut (its last line has no line end) is set aside
-// (SetRecordAside) and counts as none.
+// kMaxRecordBytes, cannot be read (no right to, a link to itself) or was
+// cut (its last line has no line end) is set aside (SetRecordAside) and
+// counts as none.
 std::optional<QList<QByteArray>> ReadRecordLines(const QString& path, const QString& tag);
 // Sets a damaged record (one that does not parse, say) aside whole as
 // "<name>.damaged", in place of an earlier one, and logs it with tag and

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <condition_variable>
 #include <mutex>
@@ -29,6 +30,8 @@
 #include "warnings/store_match.h"
 
 #include "check_fixture.h"
+#include "support/no_read_override.h"
+#include "warnings/product_decoder.h"
 
 namespace {
 
@@ -578,7 +581,11 @@ TEST_F(StorePlacesTest, ARecordThatIsNoRecordIsSetAside) {
          [](const QString& path) {
            QByteArray bytes;
            for (int i = 0; i < 4096; ++i) bytes += char((i * 7919) % 256);
-           return writeFile(path, bytes);
+           return writeFile(path, bytes + "\r\n");
+         }},
+        {"lines that are not the record's",
+         [good](const QString& path) {
+           return writeFile(path, good.left(good.indexOf("\r\n") + 2) + "no record line\r\n");
          }},
         {"cut short", [good](const QString& path) { return writeFile(path, good.left(good.size() - 5)); }},
     };
@@ -609,6 +616,418 @@ TEST_F(StorePlacesTest, ARecordThatIsNoRecordIsSetAside) {
       EXPECT_EQ(RowTexts(), all);
       EXPECT_EQ(readFile(log).count("Damaged record set aside"), 1) << readFile(log).toStdString();
     }
+  }
+}
+
+// A statement of the Des Moines tornado warning issued at minute mm past
+// 21Z (its heading and issuance moved), of the segments given.
+QByteArray StatementAt(const Statement& svs, int minute, const QByteArray& segments) {
+  const QByteArray mm = QByteArray::number(minute).rightJustified(2, '0');
+  return Reissued(svs.head + segments + svs.tail, "KDMX 192105", "405 PM CDT", "KDMX 1921" + mm, "4" + mm + " PM CDT");
+}
+
+// The statement's continuation segment for the codes, of the event given.
+QByteArray Continuation(const Statement& svs, const QByteArray& codes, const QByteArray& event = "0043") {
+  return QByteArray(svs.go).replace("IAC127-192145-", codes + "-192145-").replace("TO.W.0043", "TO.W." + event);
+}
+// Its cancellation segment for the codes, expiring at 21:mm.
+QByteArray Cancellation(const Statement& svs, const QByteArray& codes, const QByteArray& event = "0043",
+                        const QByteArray& mm = "15") {
+  return QByteArray(svs.cancel)
+      .replace("IAC169-192114-", codes + "-1921" + mm + "-")
+      .replace("TO.W.0043", "TO.W." + event);
+}
+
+// The part file the check writes for segment k (from 1) of a product.
+QByteArray PartFileOf(const QByteArray& product, int k, const char* id) {
+  const decoder::DecodedProduct decoded = decoder::DecodeProduct(
+      std::string_view(product.constData(), size_t(product.size())), id, platform::clock(), true);
+  EXPECT_GE(decoded.segments.parts.size(), size_t(k));
+  if (decoded.segments.parts.size() < size_t(k)) return {};
+  return decoded.segments.FileText(decoded.segments.parts[size_t(k - 1)]);
+}
+
+// The codes of the parts alerted, by file name.
+QStringList Alerted(const std::vector<MatchedPart>& parts) {
+  QStringList alerted;
+  for (const MatchedPart& part : parts) alerted << QFileInfo(part.file).fileName() + " " + part.codes.join(",");
+  alerted.sort();
+  return alerted;
+}
+
+// A statement continues the warning for Grundy, Hardin, Marshall and
+// Story, Marshall and Story chosen; a later one cancels it for Marshall and
+// Story, which takes the first statement's part (and its row) away; a
+// statement of another warning for Marshall, whose part has the same size,
+// takes the part's name, now free.  Grundy added across a start: the first
+// statement's part is written again for Grundy under a namesake, listed and
+// alerted once, and the other warning's row keeps Marshall and its own text;
+// so it stays over starts.
+TEST_F(StorePlacesTest, APartIsTheFileThatHoldsItsBytes) {
+  const Statement svs;
+  const QByteArray a = StatementAt(svs, 5, Continuation(svs, "IAC075-083-127-169"));
+  const QByteArray x = StatementAt(svs, 7, Cancellation(svs, "IAC127-169"));
+  QByteArray b;
+  for (int pad = 0; pad < 40 && b.isEmpty(); ++pad) {
+    // The other warning's continuation, padded to the size of the first part.
+    QByteArray go =
+        Continuation(svs, "IAC127", "0051").replace("HAZARD...Tornado.", "HAZARD...Tornado." + QByteArray(pad, '!'));
+    const QByteArray candidate = StatementAt(svs, 8, go + "\n" + Cancellation(svs, "IAC015", "0051", "30"));
+    if (PartFileOf(candidate, 1, "SVSDMXIA").size() == PartFileOf(a, 1, "SVSDMXIA").size()) b = candidate;
+  }
+  ASSERT_FALSE(b.isEmpty());
+  ASSERT_NE(PartFileOf(b, 1, "SVSDMXIA"), PartFileOf(a, 1, "SVSDMXIA"));
+  const QString name = "201807192145DMXSVS1.TXT";
+
+  EmptyStore();
+  server.ClearProducts();
+  Places places(env.home());
+  places.Add({"Story,IA", "Marshall,IA"});
+  SetClock(Utc(2018, 7, 19, 21, 6));
+  server.AddProduct("SVSDMXIA", a);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(Shown(), QStringList({"Tornado Warning - Update | Marshall, Story."}));
+  ASSERT_EQ(readFile(WarningsFolder() + "/" + name), PartFileOf(a, 1, "SVSDMXIA"));
+
+  SetClock(Utc(2018, 7, 19, 21, 8));
+  server.AddProduct("SVSDMXIA", x);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(Shown(), QStringList({"Tornado Warning - Cancellation | Marshall, Story."}));
+  EXPECT_FALSE(QFileInfo::exists(WarningsFolder() + "/" + name));
+  EXPECT_FALSE(readFile(StoreLedgerPath()).contains(name.toLatin1())) << "the record names a part that went";
+
+  SetClock(Utc(2018, 7, 19, 21, 9));
+  server.AddProduct("SVSDMXIA", b);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(readFile(WarningsFolder() + "/" + name), PartFileOf(b, 1, "SVSDMXIA"));
+  ASSERT_EQ(Shown(),
+            QStringList({"Tornado Warning - Cancellation | Marshall, Story.", "Tornado Warning - Update | Marshall."}));
+
+  alerts.parts.clear();
+  places.Add({"Grundy,IA"});
+  const QStringList rows = {"Tornado Warning - Cancellation | Marshall, Story.", "Tornado Warning - Update | Grundy.",
+                            "Tornado Warning - Update | Marshall."};
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), rows);
+    EXPECT_EQ(Alerted(alerts.parts), start == 1 ? QStringList({"201807192145DMXSVS1_2.TXT IAC075"}) : QStringList());
+    alerts.parts.clear();
+    EXPECT_EQ(readFile(WarningsFolder() + "/" + name), PartFileOf(b, 1, "SVSDMXIA"));
+    EXPECT_EQ(readFile(WarningsFolder() + "/201807192145DMXSVS1_2.TXT"), PartFileOf(a, 1, "SVSDMXIA"));
+    for (const WarningRow& row : ActiveWarningList)
+      EXPECT_TRUE(row.Area != "Marshall." || readFile(row.Filename).contains("TO.W.0051"))
+          << row.Filename.toStdString();
+  }
+}
+
+// Two statements of one office in one minute, one continuing the warning
+// for Marshall, the other cancelling it there, taken in by two checks in
+// either order: the continuation is never listed beside its cancellation
+// (nor alerted once the cancellation is known), over starts and a change of
+// places; a product still never ends its own rows.
+TEST_F(StorePlacesTest, TwoStatementsOfOneMinuteAreToldApart) {
+  const Statement svs;
+  const QByteArray go = StatementAt(svs, 17, Continuation(svs, "IAC127", "0050"));
+  const QByteArray end = StatementAt(svs, 17, Cancellation(svs, "IAC127", "0050", "30"));
+  for (const bool cancellationFirst : {false, true}) {
+    SCOPED_TRACE(cancellationFirst ? "the cancellation first" : "the continuation first");
+    EmptyStore();
+    server.ClearProducts();
+    alerts.parts.clear();
+    Places places(env.home());
+    places.Add({"Story,IA", "Marshall,IA"});
+    SetClock(Utc(2018, 7, 19, 21, 18));
+    server.AddProduct("SVSDMXIA", cancellationFirst ? end : go);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    server.AddProduct("SVSDMXIA", cancellationFirst ? go : end);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList rows = {"Tornado Warning - Cancellation | Marshall."};
+    EXPECT_EQ(Shown(), rows);
+    for (const MatchedPart& part : alerts.parts)
+      EXPECT_FALSE(cancellationFirst && part.text.contains("/O.CON.")) << "the continuation alerted";
+    Restart(places);
+    EXPECT_EQ(Shown(), rows);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), rows);
+    places.Add({"Polk,IA"});
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), rows);
+  }
+}
+
+// A warning whose cancellation the program knows when it takes the warning
+// in (the two in one check, the program having been off, or the
+// cancellation in an earlier check, the warning's bundle late) is stored
+// but raises nothing and is not listed; a warning cancelled for some of the
+// places only is listed and alerted for the others.
+TEST_F(StorePlacesTest, AWarningAlreadyEndedRaisesNothing) {
+  const Statement svs;
+  const QByteArray both = StatementAt(svs, 5, Cancellation(svs, "IAC127-169"));
+  const QByteArray story = StatementAt(svs, 5, Cancellation(svs, "IAC169"));
+  const struct {
+    const char* what;
+    QByteArray cancellation;
+    bool earlier;  // the cancellation in a check of its own before the warning's
+    QStringList rows;
+    QStringList warningAlerts;  // the warning's parts alerted, with their codes
+  } cases[] = {
+      {"cancelled for both in the same check", both, false, {"Tornado Warning - Cancellation | Marshall, Story."}, {}},
+      {"cancelled for both in an earlier check", both, true, {"Tornado Warning - Cancellation | Marshall, Story."}, {}},
+      {"cancelled for Story in the same check",
+       story,
+       false,
+       {"Tornado Warning - Cancellation | Story.", "Tornado Warning | Marshall."},
+       {"201807192145DMXTOR1.TXT IAC127"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    server.ClearProducts();
+    alerts.parts.clear();
+    alerts.sounds.clear();
+    Places places(env.home());
+    places.Add({"Story,IA", "Marshall,IA"});
+    SetClock(Utc(2018, 7, 19, 21, 6));
+    server.AddProduct("SVSDMXIA", c.cancellation);
+    if (c.earlier) {
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      alerts.parts.clear();
+    }
+    server.AddProduct("TORDMXIA", tor);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), c.rows);
+    QStringList warningAlerts;
+    for (const QString& alerted : Alerted(alerts.parts))
+      if (alerted.contains("TOR")) warningAlerts << alerted;
+    EXPECT_EQ(warningAlerts, c.warningAlerts);
+    EXPECT_TRUE(StoredWith("DMXTOR.TXT").size() == 1) << "the warning is stored: " << Stored().join(" ").toStdString();
+    alerts.parts.clear();
+    Restart(places);
+    EXPECT_EQ(Shown(), c.rows);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), c.rows);
+    EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+  }
+}
+
+// What cannot be read where a product or its part is to be stored: a named
+// pipe, a folder, a file the program may not read, a link to an endless
+// device, a file past any size a product has.  The check sets it aside
+// ("<name>.damaged"), says so once in the log, stores the product and the
+// bundle's other products as ever, lists and alerts them once; the next
+// checks and a start find all as a check of a clean store leaves it.
+TEST_F(StorePlacesTest, ABadFileWhereAProductGoesNeverStopsTheCheck) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  const size_t alertedAll = alerts.parts.size();
+  const QStringList storedAll = Stored();
+  ASSERT_EQ(all.size(), 3);
+  const QString log = env.home() + "/galecrest.log";
+  const struct {
+    const char* what;
+    std::function<bool(const QString&)> make;
+  } kinds[] = {
+      {"a named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+      {"a folder", [](const QString& path) { return QDir().mkpath(path + "/inner"); }},
+      {"a file it may not read",
+       [](const QString& path) {
+         return writeFile(path, "WFUS53 KDMX 192054\r\n") && ::chmod(QFile::encodeName(path).constData(), 0) == 0;
+       }},
+      {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+      {"a file past any product's size",
+       [](const QString& path) {
+         QFile big(path);
+         return big.open(QIODevice::WriteOnly) && big.resize(platform::kReadCap + 1);
+       }},
+  };
+  for (const char* name : {"201807192145DMXTOR.TXT", "201807192145DMXTOR1.TXT"}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(name) + ", " + kind.what);
+      EmptyStore();
+      ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+      const QString path = WarningsFolder() + "/" + name;
+      ASSERT_TRUE(kind.make(path));
+      QFile::remove(log);
+      alerts.parts.clear();
+      frame.statuses.clear();
+      {
+        const PipeHolder pipe(path, 15000);
+        const testing_support::NoReadOverride unreadable;
+        ASSERT_EQ(Check(), CheckEnd::Finished);
+        EXPECT_EQ(RowTexts(), all);
+        EXPECT_EQ(RowFiles(), files);
+        EXPECT_EQ(alerts.parts.size(), alertedAll);
+        EXPECT_FALSE(frame.statuses.join("\n").contains("failed")) << frame.statuses.join("\n").toStdString();
+        alerts.parts.clear();
+        ASSERT_EQ(Check(), CheckEnd::Finished);
+        Restart(places);
+        ASSERT_EQ(Check(), CheckEnd::Finished);
+      }
+      EXPECT_EQ(RowTexts(), all);
+      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+      EXPECT_EQ(Stored().filter(QRegularExpression("\\.TXT$")), storedAll);
+      EXPECT_TRUE(QFileInfo::exists(path + ".damaged") || QFileInfo(path + ".damaged").isSymLink());
+      EXPECT_EQ(readFile(log).count("set aside"), 1) << readFile(log).toStdString();
+      QDir(path + ".damaged").removeRecursively();
+      QFile::remove(path + ".damaged");
+    }
+  }
+}
+
+// A part file that turned into what cannot be read while the program was
+// not running (a link to an endless device, a file past any part's size):
+// the next start sets it aside and its check writes the part again with the
+// bytes it had, as it does a part that was taken away.
+TEST_F(StorePlacesTest, APartFileThatCannotBeReadIsWrittenAgain) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  QString part;
+  for (const WarningRow& row : ActiveWarningList)
+    if (row.WarningType == "Tornado Warning") part = row.Filename;
+  ASSERT_TRUE(QFileInfo::exists(part));
+  for (const bool device : {true, false}) {
+    SCOPED_TRACE(device ? "a link to /dev/zero" : "past the size of any part");
+    QFile::remove(part);
+    if (device) {
+      ASSERT_TRUE(QFile::link("/dev/zero", part));
+    } else {
+      QFile big(part);
+      ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(platform::kReadCap + 1));
+    }
+    alerts.parts.clear();
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(RowTexts(), all);
+    EXPECT_EQ(RowFiles(), files);
+    EXPECT_EQ(alerts.parts.size(), 1u);
+    alerts.parts.clear();
+    Restart(places);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(RowTexts(), all);
+    EXPECT_TRUE(alerts.parts.empty());
+    QFile::remove(part + ".damaged");
+  }
+}
+
+// A file of warnings/ that is no product of the store (a name with blanks)
+// and records that cannot be read (no right to read them, a link to
+// itself): the record the check writes is one its reader reads, and a
+// record that cannot be read is said once in the log and replaced; the
+// starts after that do not match the store again.
+TEST_F(StorePlacesTest, TheRecordsTheCheckWritesItReads) {
+  const QString log = env.home() + "/galecrest.log";
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    const char* logged;  // what the log says once; none when empty
+  } cases[] = {
+      {"a name with blanks in the store", [] { return writeFile(WarningsFolder() + "/MY NOTES.TXT", "my notes\r\n"); },
+       ""},
+      {"a record it may not read", [] { return ::chmod(QFile::encodeName(StoreLedgerPath()).constData(), 0) == 0; },
+       "warnings.matched"},
+      {"a record that links to itself",
+       [] { return QFile::remove(StoreLedgerPath()) && QFile::link(StoreLedgerPath(), StoreLedgerPath()); },
+       "warnings.matched"},
+      {"endings it may not read", [] { return ::chmod(QFile::encodeName(EndingsRecordPath()).constData(), 0) == 0; },
+       "warnings.ended"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    server.ClearProducts();
+    server.AddProduct("TORDMXIA", tor);
+    server.AddProduct("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
+    Places places(env.home());
+    places.Add(kThree);
+    SetClock(Utc(2018, 7, 19, 21, 6));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_TRUE(QFileInfo::exists(EndingsRecordPath()));
+    const QStringList all = RowTexts();
+    QFile::remove(log);
+    ASSERT_TRUE(c.make());
+    alerts.parts.clear();
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE(start);
+      {
+        const testing_support::NoReadOverride unreadable;
+        Restart(places);
+        ASSERT_EQ(Check(), CheckEnd::Finished);
+        EXPECT_TRUE(platform::readWholeFile(StoreLedgerPath()).has_value());
+        EXPECT_TRUE(platform::readWholeFile(EndingsRecordPath()).has_value());
+      }
+      EXPECT_EQ(RowTexts(), all);
+      EXPECT_TRUE(alerts.parts.empty());
+      EXPECT_FALSE(QFileInfo(StoreLedgerPath()).isSymLink());
+      // What was set aside at the first start, and never again.
+      for (const QString& record : {StoreLedgerPath(), EndingsRecordPath()}) {
+        const bool aside = QFileInfo::exists(record + ".damaged") || QFileInfo(record + ".damaged").isSymLink();
+        EXPECT_EQ(aside, start == 1 && *c.logged && record.endsWith(c.logged)) << record.toStdString();
+        QFile::remove(record + ".damaged");
+      }
+    }
+    const QByteArray logged = readFile(log);
+    EXPECT_FALSE(logged.contains("Damaged record set aside (not a record")) << logged.toStdString();
+    if (*c.logged) {
+      EXPECT_EQ(logged.count(c.logged), 1) << logged.toStdString();
+    } else {
+      EXPECT_TRUE(logged.isEmpty()) << logged.toStdString();
+    }
+    EXPECT_FALSE(readFile(StoreLedgerPath()).contains("NOTES"));
+    QFile::remove(WarningsFolder() + "/MY NOTES.TXT");
+  }
+}
+
+// The endings of an older release's record: one without the products'
+// marks ("ended events 1") and one whose marks are the products' heading and
+// identifier only.  A later statement's ending takes the place off the
+// warning's row at the start; one of the warning's own minute counts where
+// its mark tells another product, not where it has none or the warning's own.
+TEST_F(StorePlacesTest, OlderRecordsOfEndingsAreRead) {
+  const struct {
+    const char* what;
+    QByteArray record;
+    QStringList rows;
+  } cases[] = {
+      {"no marks, a later ending",
+       "ended events 1\r\nO.KDMX.TO.W.0043 201807192105 201807192145 IAC169\r\n",
+       {"Tornado Warning | Marshall."}},
+      {"no marks, an ending of the warning's minute",
+       "ended events 1\r\nO.KDMX.TO.W.0043 201807192054 201807192145 IAC169\r\n",
+       {"Tornado Warning | Marshall, Story."}},
+      {"heading marks, another product of the warning's minute",
+       "ended events 2\r\nO.KDMX.TO.W.0043 201807192054 201807192145 IAC169 WWUS53.KDMX.192054.SVSDMX\r\n",
+       {"Tornado Warning | Marshall."}},
+      {"heading marks, the warning's own",
+       "ended events 2\r\nO.KDMX.TO.W.0043 201807192054 201807192145 IAC169 WFUS53.KDMX.192054.TORDMX\r\n",
+       {"Tornado Warning | Marshall, Story."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    server.ClearProducts();
+    server.AddProduct("TORDMXIA", tor);
+    Places places(env.home());
+    places.Add({"Story,IA", "Marshall,IA"});
+    SetClock(Utc(2018, 7, 19, 21, 6));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(Shown(), QStringList({"Tornado Warning | Marshall, Story."}));
+    ASSERT_TRUE(writeFile(EndingsRecordPath(), c.record));
+    Restart(places);
+    EXPECT_EQ(Shown(), c.rows);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), c.rows);
+    EXPECT_FALSE(QFileInfo::exists(EndingsRecordPath() + ".damaged"));
   }
 }
 

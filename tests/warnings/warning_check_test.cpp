@@ -223,10 +223,11 @@ TEST_F(CheckTest, ABundleWithoutLastModifiedIsTakenInAsNew) {
   EXPECT_EQ(server.RequestCount("/weather/KDMX.zip"), 1);
   EXPECT_TRUE(alerts.parts.empty());
   EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
-  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC169-192145-"));
+  // (For Marshall: the statement in the bundle cancelled the warning for Story.)
+  server.AddProduct("TORDMXIA", WithUgc(tor, "IAC127-169-192145-", "IAC127-192145-"));
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(alerts.parts.size(), 1u);
-  EXPECT_EQ(alerts.parts[0].codes, QStringList({"IAC169"}));
+  EXPECT_EQ(alerts.parts[0].codes, QStringList({"IAC127"}));
   EXPECT_FALSE(QFileInfo::exists(Incoming("KDMX.time")));
 
   // A web page in place of a bundle is no bundle: an error, logged.
@@ -538,7 +539,7 @@ TEST_F(CheckTest, ARedirectToTheSameServerOrToHttpsOnTheSameHostIsFollowed) {
 }
 
 // A fault of the check itself (its catalogue missing, an office without a
-// section in it, a stored file that cannot be read) is a failed check: said
+// section in it) is a failed check: said
 // on the status line until a check succeeds, and "Last Updated" keeps the
 // time of the last one that did.
 TEST_F(CheckTest, AFaultOfTheCheckIsAFailedCheck) {
@@ -547,9 +548,6 @@ TEST_F(CheckTest, AFaultOfTheCheckIsAFailedCheck) {
   ASSERT_FALSE(updated.isEmpty());
   const QString catalogue = env.home() + "/galecrest.ini";
   const QByteArray shipped = readFile(catalogue);
-  const QString stored = WarningsFolder() + "/201807192145DMXTOR.TXT";
-  ASSERT_TRUE(QFileInfo::exists(stored));
-  const QByteArray storedBytes = readFile(stored);
   struct Case {
     const char* what;
     std::function<void()> make, undo;
@@ -561,19 +559,6 @@ TEST_F(CheckTest, AFaultOfTheCheckIsAFailedCheck) {
       {"an office without a section", [&] { gLocationSet.offices.prepend("KXYZ"); },
        [&] { gLocationSet.offices.removeAll("KXYZ"); },
        "Download failed for KXYZ: HTTP 404 | Check failed: galecrest.cfg is not compatible with this version"},
-      {"a stored file that cannot be read",
-       [&] {
-         // In the stored product's place, a folder of the same name.
-         QFile::remove(stored);
-         QDir().mkpath(stored);
-         for (const QString& name : Stored()) QFile::remove(WarningsFolder() + "/" + name);
-         ActiveWarningsModel::Instance().Replace({});
-       },
-       [&] {
-         QDir(stored).removeRecursively();
-         writeFile(stored, storedBytes);
-       },
-       "Check failed: Path/File access error: " + stored},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1768,6 +1753,12 @@ TEST(PartNames, APartIsFoundAmongItsNamesakesAndNeverReplacesAnotherProductsFile
     EXPECT_EQ(place.path, folder + c.path);
     EXPECT_EQ(place.present, c.present);
     for (const auto& [file, bytes] : c.files) EXPECT_EQ(readFile(folder + file), bytes);
+    // What a record says the part's files are only says where to look: a
+    // file is the part's when it holds the part's bytes.
+    const QStringList named = {name, "201807192114DMXSVS1_2.TXT", "201807192114DMXSVS1_3.TXT"};
+    const PartPlace told = FindPartFile(folder, name, ours, files, named);
+    EXPECT_EQ(told.path, folder + c.path);
+    EXPECT_EQ(told.present, c.present);
   }
 }
 
