@@ -9,12 +9,17 @@ NormalisedFile NormaliseProduct(const QString& path) {
   const auto raw = platform::readWholeFile(path);
   // A file of no bytes counts as unreadable.
   if (!raw || raw->isEmpty()) return {QString(), true};
-  const QByteArray text = decoder::NormaliseText(std::string_view(raw->constData(), size_t(raw->size())));
-  // Rewritten in place, with one more line break at its end.
+  const QByteArray bytes = NormalisedProductBytes(*raw);
+  // Rewritten in place.
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text + "\r\n") != text.size() + 2 || !f.flush())
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
     return {QString(), true};
-  return {QString::fromLatin1(text), false};
+  return {QString::fromLatin1(bytes.chopped(2)), false};
+}
+
+QByteArray NormalisedProductBytes(const QByteArray& raw) {
+  // With one more line break at its end.
+  return decoder::NormaliseText(std::string_view(raw.constData(), size_t(raw.size()))) + "\r\n";
 }
 
 QString NormaliseProductFile(const QString& path) { return NormaliseProduct(path).text; }

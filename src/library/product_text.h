@@ -14,5 +14,7 @@ struct NormalisedFile {
 // Rewrites the file in place into that form and returns the text (the file
 // has one more line break at its end).
 NormalisedFile NormaliseProduct(const QString& path);
+// The bytes that NormaliseProduct writes for a file of these bytes.
+QByteArray NormalisedProductBytes(const QByteArray& raw);
 // The text alone: empty on failure (missing, empty or unwritable file).
 QString NormaliseProductFile(const QString& path);

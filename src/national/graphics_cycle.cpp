@@ -2,16 +2,17 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 #include "config/alarm_table.h"
 #include "library/graphic_product.h"
 #include "library/product_items.h"
+#include "national/national_downloads.h"
 #include "national/text_cycle.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/servers.h"
+#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
@@ -77,6 +78,18 @@ void ShowWarningsPicture() {
   Frame().SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
 }
 
+QString PicturePath(const Picture& p) {
+  return platform::programPath(QStringLiteral("national/") + QLatin1String(p.file));
+}
+
+// The picture's item and its parent, in the main window and then in the text viewer.
+void EnableItems(const Picture& p) {
+  ProductItems::Instance().SetEnabled(ProductItems::Main, QLatin1String(p.item), true);
+  if (p.parent) ProductItems::Instance().SetEnabled(ProductItems::Main, QLatin1String(p.parent), true);
+  ProductItems::Instance().SetEnabled(ProductItems::Text, QLatin1String(p.item), true);
+  if (p.parent) ProductItems::Instance().SetEnabled(ProductItems::Text, QLatin1String(p.parent), true);
+}
+
 }  // namespace
 
 void SetGraphicsTimeout(int seconds) { TimeoutSeconds() = seconds; }
@@ -92,7 +105,7 @@ const QStringList& StoredPictureNames() {
   return names;
 }
 
-QCoro::Task<> SPCGDL() {
+QCoro::Task<> SPCGDL(QString earlierFailure) {
   if (Running()) co_return;  // a start during a run is dropped
   Running() = true;
   const QString tag = QStringLiteral("SPCGDL");
@@ -166,38 +179,45 @@ QCoro::Task<> SPCGDL() {
       inet.Cancel();
       continue;
     }
-    const QString path = platform::programPath(QStringLiteral("national/") + QLatin1String(p.file));
+    // Written aside and renamed into place: a failed write (a full disk)
+    // leaves the picture stored before whole and gives back the room that
+    // the new one took, so that the log finds room for its entry.
+    const QString path = PicturePath(p);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit()) {
-      LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + path);
+    QString why;
+    if (!platform::replaceFileAtomically(path, reply.body, &why)) {
+      // A picture that cannot be written ends the cycle, said as the text
+      // cycles say theirs; the pictures still stored keep their items.
+      LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
+      for (int j = i; j < 10; ++j)
+        if (selected[j] && QFileInfo(PicturePath(kPictures[j])).isFile()) EnableItems(kPictures[j]);
+      frame.RestoreCaption();
       inet.Cancel();
-      continue;
+      frame.SetStatus(WriteFailure{why, QStringLiteral("national ") + QLatin1String(p.file)}.Status());
+      Running() = false;
+      co_return;
     }
     ++written;
-    ProductItems::Instance().SetEnabled(ProductItems::Main, QLatin1String(p.item), true);
-    if (p.parent) ProductItems::Instance().SetEnabled(ProductItems::Main, QLatin1String(p.parent), true);
-    ProductItems::Instance().SetEnabled(ProductItems::Text, QLatin1String(p.item), true);
-    if (p.parent) ProductItems::Instance().SetEnabled(ProductItems::Text, QLatin1String(p.parent), true);
+    EnableItems(p);
     inet.Cancel();
   }
   frame.RestoreCaption();
   ShowWarningsPicture();
-  frame.SetStatus(QStringLiteral("National products download complete"));
+  // A failure said earlier in the same command stays said.
+  frame.SetStatus(earlierFailure.isEmpty() ? QStringLiteral("National products download complete") : earlierFailure);
   Running() = false;
 }
 
 bool ShowStoredPicture(const QString& item) {
   for (const Picture& p : kPictures) {
     if (item != QLatin1String(p.item)) continue;
-    const QString path = platform::programPath(QStringLiteral("national/") + QLatin1String(p.file));
-    const QFileInfo info(path);
+    const QFileInfo info(PicturePath(p));
     if (!info.isFile() || info.isHidden()) {
       platform::showMessage(QStringLiteral("Please download national products before proceeding"),
                             QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
       return true;
     }
-    OpenStoredPicture(path, QLatin1String(p.caption), 120, p.heightMargin);
+    OpenStoredPicture(info.filePath(), QLatin1String(p.caption), 120, p.heightMargin);
     return true;
   }
   return false;

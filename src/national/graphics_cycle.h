@@ -11,8 +11,10 @@
 // The request time-out in seconds (30); tests shorten it.
 void SetGraphicsTimeout(int seconds);
 
-// SPCGDL: one run; a start while one runs is dropped.
-QCoro::Task<> SPCGDL();
+// SPCGDL: one run; a start while one runs is dropped.  earlierFailure:
+// what the text cycle run before it by the same command said of its
+// failure, said again in place of the end text.
+QCoro::Task<> SPCGDL(QString earlierFailure = QString());
 bool GraphicsCycleRunning();
 
 // The picture item's viewer ("mnuWW" ... "mnuSPCSevereG"): the stored

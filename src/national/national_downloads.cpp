@@ -39,17 +39,29 @@ QString WriteFailed(const QString& tag, const QString& why, QString* writeFailur
   if (writeFailure) *writeFailure = why;
   return QStringLiteral("error");
 }
+QString WriteFailed(const QString& tag, const QString& why, const QString& path, WriteFailure* writeFailure) {
+  if (writeFailure) *writeFailure = {why, QFileInfo(path).fileName()};
+  return WriteFailed(tag, why, nullptr);
+}
 
 }  // namespace
 
 void SetDownloadTimeouts(const DownloadTimeouts& timeouts) { Timeouts() = timeouts; }
+
+QString WriteFailure::Status() const {
+  // The writers end why with ": " and the cause ("disk full", the system's text).
+  const qsizetype colon = why.lastIndexOf(QLatin1String(": "));
+  const QString cause = colon < 0 ? why : why.mid(colon + 2);
+  return QStringLiteral("Unable to write to disk: ") + cause +
+         (product.isEmpty() ? QString() : QStringLiteral(" (") + product + QLatin1Char(')'));
+}
 
 QString CycleWorkFile(Group group) {
   return platform::programPath(group == Group::National ? QStringLiteral("temp/tempSPC.txt")
                                                         : QStringLiteral("temp/tempTPC.txt"));
 }
 
-QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, QString* writeFailure) {
+QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, WriteFailure* writeFailure) {
   const QString tag = group == Group::National ? QStringLiteral("DLSPCZIP") : QStringLiteral("DLTPC");
   const QString bundle =
       IncomingFolder() + (group == Group::National ? QStringLiteral("/KSPC.zip") : QStringLiteral("/KTPC.zip"));
@@ -77,7 +89,7 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
   QFile::remove(bundle);
   QDir().mkpath(IncomingFolder());
   QString why;
-  if (!platform::replaceFileAtomically(bundle, reply.body, &why)) co_return WriteFailed(tag, why, writeFailure);
+  if (!platform::replaceFileAtomically(bundle, reply.body, &why)) co_return WriteFailed(tag, why, bundle, writeFailure);
   inet.Cancel();
   // Only product members, by their own names: nothing lands outside Incoming/.
   const std::optional<BundleMembers> members = ReadBundle(reply.body);
@@ -86,9 +98,9 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
   platform::DeferredSync sync;
   for (const auto& [name, bytes] : *members)
     if (!sync.replace(IncomingFolder() + QLatin1Char('/') + name, bytes, &why))
-      co_return WriteFailed(tag, why, writeFailure);
+      co_return WriteFailed(tag, why, name, writeFailure);
   why = sync.flush();
-  if (!why.isEmpty()) co_return WriteFailed(tag, why, writeFailure);
+  if (!why.isEmpty()) co_return WriteFailed(tag, why, bundle, writeFailure);
   co_return QString();
 }
 

@@ -33,13 +33,28 @@ void SetDownloadTimeouts(const DownloadTimeouts& timeouts);
 // program folder/temp/tempSPC.txt or tempTPC.txt
 QString CycleWorkFile(Group group);
 
+// A file of the national products that could not be written: why, as the
+// log gives it ("cannot write <path>: disk full"), and the product shortly
+// ("tropical EPACBUL", "KSPC.zip").
+struct WriteFailure {
+  QString why;
+  QString product;
+  bool happened() const { return !why.isEmpty(); }
+  // What the status line says: the cause first, then the product, so that
+  // a narrow status line still shows why ("Unable to write to disk: disk
+  // full (tropical EPACBUL)").
+  QString Status() const;
+};
+
 // DownloadSPCZIP / DownloadTPCZIP: fetches the bundle at url, keeps it as
 // Incoming/KSPC.zip or KTPC.zip and unpacks its product members (by name,
 // without folders) into Incoming/, replacing files of the same names.  The
 // bundle and each member are written aside and renamed into place.  A file
 // that cannot be written (a full disk) is logged and gives "error", and
-// writeFailure (when given) says why ("disk full" for want of space).
-QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, QString* writeFailure = nullptr);
+// writeFailure (when given) says why ("disk full" for want of space) and
+// which file ("KSPC.zip", "SELWNSUS.txt").
+QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url,
+                                    WriteFailure* writeFailure = nullptr);
 
 // DownloadSPC / DownloadTPC: fetches one product as text into the work
 // file with CR LF line ends.  A reply with an error status, an empty one,

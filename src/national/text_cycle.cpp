@@ -99,13 +99,22 @@ QString FindNoCase(const QString& folder, const QString& name) {
   return platform::findFileNoCase(folder, name);
 }
 
-// What the status line says when a download could not write a file.
-QString WriteFailureStatus(const QString& why) { return QStringLiteral("Unable to write to disk: ") + why; }
+// The product shortly, as the status line names it: the store and the
+// stored name ("tropical EPACBUL"), or the identifier when no name is known.
+QString ShortName(Group group, const QString& id, const QString& name) {
+  const QString store = group == Group::National ? QStringLiteral("national") : QStringLiteral("tropical");
+  const QString product = name.isEmpty() ? id.trimmed() : name;
+  return product.isEmpty() ? store : store + QLatin1Char(' ') + product;
+}
 
-bool CopyOver(const QString& from, const QString& to) {
-  QDir().mkpath(QFileInfo(to).absolutePath());
-  QFile::remove(to);
-  return QFile::copy(from, to);
+// The work file written in place, as the single downloads write it: a
+// failed write (a full disk) leaves it empty, so that what it took is free
+// again for the log.  why tells what failed ("disk full" for want of space).
+bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString* why) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (platform::writeFileInPlace(path, bytes, why)) return true;
+  QFile::resize(path, 0);
+  return false;
 }
 
 // The work file copied into the store, written aside and renamed into
@@ -200,12 +209,14 @@ QCoro::Task<> TextCycles::SPCTDL() { co_await Run(Group::National); }
 QCoro::Task<> TextCycles::TPCDL() { co_await Run(Group::Tropical); }
 
 QCoro::Task<> TextCycles::SPCDL() {
-  co_await Run(Group::National);
-  if (graphics_) co_await graphics_();
+  // The text cycle's failure is said again in place of the pictures' end
+  // text: the one command says no "complete" after a failure.
+  const QString failure = co_await Run(Group::National);
+  if (graphics_) co_await graphics_(failure);
 }
 
 QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, QString id, int* soundRow,
-                                                         QSet<QString>* seen, QString* writeFailure) {
+                                                         QSet<QString>* seen, WriteFailure* writeFailure) {
   const bool national = group == Group::National;
   const CycleText& t = national ? kNational : kTropical;
   CycleTransfer& inet = TransferOf(group);
@@ -214,6 +225,13 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
     inet.Cancel();
     return Outcome::Next;
   };
+  const QString name = national ? SPCHeaderChange(id) : TPCHeaderChange(id);
+  // A file of the product that cannot be written: said at once, as the
+  // downloads say theirs, and in place of the end text.
+  auto writeFailed = [&](const QString& why) {
+    *writeFailure = {why, ShortName(group, id, name)};
+    Frame().SetStatus(writeFailure->Status());
+  };
 
   // The product's text into the work file.
   const bool bundleRoad = Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder();
@@ -221,10 +239,7 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
     const QString url = gServerURLs[0] + id + QStringLiteral(".TXT");
     QString why;
     const QString word = co_await DownloadSingle(inet, group, url, &why);
-    if (!why.isEmpty()) {
-      *writeFailure = why;
-      Frame().SetStatus(WriteFailureStatus(why));
-    }
+    if (!why.isEmpty()) writeFailed(why);
     if (word == QLatin1String("timeout")) co_return Outcome::Timeout;
     if (word == QLatin1String("error")) co_return next();
   } else {
@@ -234,12 +249,17 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
     }
     const QString source = FindNoCase(folder, id + QStringLiteral(".txt"));
     if (source.isEmpty()) co_return next();
-    // The store's file stays as it is: a copy is normalised.
-    if (!CopyOver(source, work)) co_return next();
-    if (NormaliseProduct(work).bad) co_return next();
+    // The store's file stays as it is: its text is normalised into the
+    // work file.  A file of no bytes is no product.
+    const std::optional<QByteArray> raw = platform::readWholeFile(source);
+    if (!raw || raw->isEmpty()) co_return next();
+    QString why;
+    if (!WriteWorkFile(work, NormalisedProductBytes(*raw), &why)) {
+      LogEvent(QLatin1String(t.tag), 75, QStringLiteral("Path/File access error: ") + why);
+      writeFailed(why);
+      co_return next();
+    }
   }
-
-  const QString name = national ? SPCHeaderChange(id) : TPCHeaderChange(id);
   const ProductExpiry read = ReadProductExpiry(work);
   if (read.bad) co_return next();
   const Stamp expiry = read.expiry;
@@ -256,13 +276,12 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   seen->insert(fileName);
   if (QFileInfo::exists(destination) || StoredNames(group).contains(fileName)) co_return next();
   if (!(expiry > now || (national && (row == 7 || row == 9)))) co_return next();
-  // A product that cannot be stored ends the run: said at once, as the
-  // downloads say theirs, since the error path leaves the status line.
+  // A product that cannot be stored ends the run, said at once since the
+  // error path leaves the status line.
   QString why;
   if (!StoreProduct(work, destination, &why)) {
     LogEvent(QLatin1String(t.tag), 75, QStringLiteral("Path/File access error: ") + why);
-    *writeFailure = why;
-    Frame().SetStatus(WriteFailureStatus(why));
+    writeFailed(why);
     co_return Outcome::Failed;
   }
   StoredNames(group).insert(fileName);
@@ -275,9 +294,9 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   co_return next();
 }
 
-QCoro::Task<> TextCycles::Run(Group group) {
+QCoro::Task<QString> TextCycles::Run(Group group) {
   const int slot = group == Group::National ? 0 : 1;
-  if (running_[slot]) co_return;  // a start during a run is dropped
+  if (running_[slot]) co_return QString();  // a start during a run is dropped
   running_[slot] = true;
   const bool national = group == Group::National;
   const CycleText& t = national ? kNational : kTropical;
@@ -291,9 +310,9 @@ QCoro::Task<> TextCycles::Run(Group group) {
 
   int soundRow = 0, totalWeight = 0, taken = 0;
   QString bundleWord;
-  // Why a download could not write a file (a full disk): said at once and
-  // in place of the end text.
-  QString writeFailure;
+  // A file that could not be written (a full disk): said at once and in
+  // place of the end text.
+  WriteFailure writeFailure;
   QSet<QString> seen;  // the names of the products this run found
   if (national) {
     frame.SetNationalTimerEnabled(false);
@@ -307,8 +326,9 @@ QCoro::Task<> TextCycles::Run(Group group) {
   frame.SetStatus(QLatin1String(t.start));
   LogVerbose(tag, QLatin1String(t.begin));
 
-  // The closing steps of a run that did not reach its end.
-  auto failed = [&](int number, const QString& description, bool showTimeout) {
+  // The closing steps of a run that did not reach its end; what the run
+  // said of its failure, if anything.
+  auto failed = [&](int number, const QString& description, bool showTimeout) -> QString {
     if (number > 0)
       LogEvent(tag, number, description);
     else
@@ -326,27 +346,24 @@ QCoro::Task<> TextCycles::Run(Group group) {
     inet.Cancel();
     ShowWarningsPicture();
     running_[slot] = false;
+    if (showTimeout) return QLatin1String(t.timedOut);
+    return writeFailure.happened() ? writeFailure.Status() : QString();
   };
 
   if (Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder()) {
     frame.SetCaption(QLatin1String(t.bundleCaption));
     const QString url = gServerURLs[0] + QLatin1String(t.bundle);
     bundleWord = co_await DownloadBundle(inet, group, url, &writeFailure);
-    if (bundleWord == QLatin1String("timeout")) {
-      failed(0, QString(), true);
-      co_return;
-    }
+    if (bundleWord == QLatin1String("timeout")) co_return failed(0, QString(), true);
     // The run goes on with what Incoming/ holds.
-    if (!writeFailure.isEmpty()) frame.SetStatus(WriteFailureStatus(writeFailure));
+    if (writeFailure.happened()) frame.SetStatus(writeFailure.Status());
   }
   LogVerbose(tag, QLatin1String(t.end));
 
   const auto lines = platform::readLines(platform::programPath(QStringLiteral("galecrest.ini")));
   const qsizetype header = lines ? lines->indexOf(QLatin1String(t.section)) : -1;
-  if (header < 0) {
-    failed(53, QStringLiteral("File not found: galecrest.ini ") + QLatin1String(t.section), false);
-    co_return;
-  }
+  if (header < 0)
+    co_return failed(53, QStringLiteral("File not found: galecrest.ini ") + QLatin1String(t.section), false);
   const int firstRow = national ? 1 : 10, lastRow = national ? 9 : kNationalAlarmRows;
   if (!national)
     for (int row = 10; row <= lastRow; ++row)
@@ -354,44 +371,28 @@ QCoro::Task<> TextCycles::Run(Group group) {
 
   for (int row = firstRow; row <= lastRow; ++row) {
     const qsizetype at = header + 1 + (row - firstRow);
-    if (at >= lines->size()) {
-      failed(62, QStringLiteral("Input past end of file"), false);
-      co_return;
-    }
+    if (at >= lines->size()) co_return failed(62, QStringLiteral("Input past end of file"), false);
     const QString line = lines->at(at);
     if (!Checked(row)) continue;
     if (national) {
-      if (stopped()) {
-        failed(0, QString(), false);
-        co_return;
-      }
+      if (stopped()) co_return failed(0, QString(), false);
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
       const QString id = line.left(8);
       const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure);
-      if (outcome != Outcome::Next) {
-        failed(0, QString(), false);
-        co_return;
-      }
+      if (outcome != Outcome::Next) co_return failed(0, QString(), false);
       continue;
     }
     QString rest = line;
     while (!rest.isEmpty()) {
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(taken, totalWeight)) +
                        QStringLiteral("% Done]"));
-      if (stopped()) {
-        failed(0, QString(), false);
-        co_return;
-      }
+      if (stopped()) co_return failed(0, QString(), false);
       const QString id = rest.left(8);
       const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure);
-      if (outcome != Outcome::Next) {
-        failed(0, QString(), false);
-        co_return;
-      }
-      if (rest.size() < 9) {
-        failed(5, QStringLiteral("Invalid procedure call or argument: a catalogue line of row %1").arg(row), false);
-        co_return;
-      }
+      if (outcome != Outcome::Next) co_return failed(0, QString(), false);
+      if (rest.size() < 9)
+        co_return failed(5, QStringLiteral("Invalid procedure call or argument: a catalogue line of row %1").arg(row),
+                         false);
       rest = rest.mid(9);
       ++taken;
     }
@@ -419,6 +420,8 @@ QCoro::Task<> TextCycles::Run(Group group) {
     frame.SetCommandEnabled(Command::RetrieveTropical, true);
   }
   ShowWarningsPicture();
-  frame.SetStatus(writeFailure.isEmpty() ? QString(QLatin1String(t.normalEnd)) : WriteFailureStatus(writeFailure));
+  const QString said = writeFailure.happened() ? writeFailure.Status() : QString();
+  frame.SetStatus(said.isEmpty() ? QString(QLatin1String(t.normalEnd)) : said);
   running_[slot] = false;
+  co_return said;
 }

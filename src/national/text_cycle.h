@@ -43,8 +43,9 @@ class TextCycles {
   CycleTransfer& TransferOf(Group group) { return group == Group::National ? national_ : tropical_; }
   bool Running(Group group) const { return running_[group == Group::National ? 0 : 1]; }
 
-  // The graphics cycle that SPCDL runs after the text cycle.
-  void SetGraphicsCycle(QCoro::Task<> (*cycle)()) { graphics_ = cycle; }
+  // The graphics cycle that SPCDL runs after the text cycle, given what
+  // the text cycle said of its failure (empty when it said none).
+  void SetGraphicsCycle(QCoro::Task<> (*cycle)(QString)) { graphics_ = cycle; }
   // Forgets every product stored so far, the kept lists included (tests).
   void ForgetSession();
   // Forgets what the program holds in memory, as a new start of the
@@ -53,11 +54,14 @@ class TextCycles {
 
  private:
   enum class Outcome { Next, Timeout, Failed };
-  QCoro::Task<> Run(Group group);
-  // writeFailure: set to why when the product's download could not write
-  // its file, or the product could not be stored (then the run ends).
+  // One run; what it said of its failure on the status line (a file it
+  // could not write, a bundle that timed out), empty when it said none.
+  QCoro::Task<QString> Run(Group group);
+  // writeFailure: set when a file of the product could not be written (its
+  // download or copy into the work file: the product is skipped; its copy
+  // into the store: the run ends).
   QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow, QSet<QString>* seen,
-                                   QString* writeFailure);
+                                   WriteFailure* writeFailure);
   // The names of the group's products stored so far, read from the kept
   // list the first time; and the list written again.
   QSet<QString>& StoredNames(Group group);
@@ -70,7 +74,7 @@ class TextCycles {
   // purged again, and must not come back as new while it is still served.
   QSet<QString> stored_[2];
   bool storedRead_[2] = {false, false};
-  QCoro::Task<> (*graphics_)() = nullptr;
+  QCoro::Task<> (*graphics_)(QString) = nullptr;
 };
 
 // The kept list of a group's stored products: Incoming/KSPC.stored,

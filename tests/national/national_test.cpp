@@ -5,12 +5,18 @@
 // and every road a download can take.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "config/alarm_table.h"
+#include "library/product_items.h"
+#include "national/graphics_cycle.h"
 #include "national/national_downloads.h"
 #include "national/product_naming.h"
 #include "national/text_cycle.h"
@@ -107,6 +113,9 @@ class CycleTest : public ::testing::Test {
     SetDownloadTimeouts({});
   }
   void TearDown() override {
+    TextCycles::Instance().SetGraphicsCycle(nullptr);
+    ProductItems::Instance().Reset();
+    qunsetenv("GALECREST_SPC_WEB_SITE");
     SetNationalSteps(nullptr);
     SetFrame(nullptr);
     SetDownloadTimeouts({});
@@ -134,6 +143,12 @@ class CycleTest : public ::testing::Test {
   }
   QStringList Stored(const char* folder) const {
     return QDir(platform::programPath(folder)).entryList(QDir::Files, QDir::Name);
+  }
+  QStringList Statuses() const {
+    QStringList list;
+    for (const QString& c : frame.calls)
+      if (c.startsWith("status ")) list << c.mid(7);
+    return list;
   }
 
   testing_support::ScopedProgramEnv env;
@@ -348,6 +363,23 @@ TEST_F(CycleTest, AStalledBundleEndsTheRunWithTheTimeOutText) {
   server.Release("/weather/KSPC.zip");
 }
 
+// The national command (F2): the pictures that follow a text cycle whose
+// bundle timed out do not say that the download is complete.
+TEST_F(CycleTest, TheNationalCommandKeepsTheTimeOutOfItsBundle) {
+  SetDownloadTimeouts({1});
+  server.SetFault("/weather/KSPC.zip", ProductServer::Hold{});
+  server.Script("/climo/reports/today.gif", {{200, "image/gif", "GIF89a picture"}});
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  TextCycles::Instance().SetGraphicsCycle(&SPCGDL);
+  Check({9});
+  Await(TextCycles::Instance().SPCDL(), 60000);
+  server.Release("/weather/KSPC.zip");
+  EXPECT_EQ(readFile(platform::programPath("national/spcreports.png")), "GIF89a picture");
+  EXPECT_EQ(Statuses().last(), "Request timed out. Please wait and try again later.")
+      << Statuses().join("\n").toStdString();
+  EXPECT_FALSE(Statuses().contains("National products download complete"));
+}
+
 TEST_F(CycleTest, ARefusedSingleDownloadEndsTheNationalRunAndSkipsATropicalProduct) {
   gServerURLs[0] = QString("http://127.0.0.1:%1/ingest_files/").arg(testing_support::SmtpTestServer::ClosedPort());
   Check({1, 2, 10});
@@ -377,20 +409,22 @@ TEST_F(CycleTest, ACorruptBundleLeavesTheOlderMembersToServe) {
 // backup server's road.  The file that cannot be written leaves nothing of
 // it behind (the bundle is written aside and gives its room back, so that
 // the log finds room for its entry; the work file stays empty), the failure
-// is logged and said on the status line as "disk full", and the run, which
-// goes on with what Incoming/ holds, does not say it is complete.  With
-// room again the next run stores everything.
+// is logged with why and said on the status line, the cause first, and the
+// run, which goes on with what Incoming/ holds, does not say it is
+// complete.  With room again the next run stores everything.
 TEST_F(CycleTest, AFullDiskIsLoggedAndSaidInPlaceOfComplete) {
   const struct {
     const char* what;
     bool backup;
     const char* diskFolder;  // under the program folder
     int bytesLeft;
-    const char* failed;  // the file that cannot be written, as the log and the status line name it
+    const char* failed;   // the file that cannot be written, as the log names it
+    const char* product;  // as the status line names it (the last product that failed)
     const char* tag;
   } cases[] = {
-      {"the bundle, the program folder with 4 KB left", false, "", 4096, "Incoming/.KSPC.zip.part", "DLSPCZIP"},
-      {"a single product, temp/ full", true, "temp", 0, "temp/tempSPC.txt", "DLSPC"},
+      {"the bundle, the program folder with 4 KB left", false, "", 4096, "Incoming/.KSPC.zip.part", "KSPC.zip",
+       "DLSPCZIP"},
+      {"a single product, temp/ full", true, "temp", 0, "temp/tempSPC.txt", "national STAHRY", "DLSPC"},
   };
   ServeNational();
   Check({1, 2, 3, 4, 5, 6, 7, 8, 9});
@@ -422,8 +456,7 @@ TEST_F(CycleTest, AFullDiskIsLoggedAndSaidInPlaceOfComplete) {
     EXPECT_TRUE(QDir(platform::programPath("Incoming")).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << QDir(platform::programPath("Incoming")).entryList(QDir::Files | QDir::Hidden).join(" ").toStdString();
     EXPECT_TRUE(readFile(CycleWorkFile(Group::National)).isEmpty());
-    const QString said =
-        QString("status Unable to write to disk: cannot write ") + platform::programPath(c.failed) + ": disk full";
+    const QString said = QString("status Unable to write to disk: disk full (") + c.product + ")";
     EXPECT_EQ(frame.calls.last(), said) << frame.calls.join("\n").toStdString();
     EXPECT_FALSE(frame.calls.contains("status National Text Download complete"));
     EXPECT_EQ(steps.calls, QStringList({"purge", "disable"})) << "the run reaches its end";
@@ -455,9 +488,9 @@ QByteArray Lengthened(const QByteArray& product) {
 // into the store is written aside and renamed: the product leaves nothing
 // behind (no empty or cut file, no file aside), the products stored before
 // stay as they were, the failure is logged and said on the status line as
-// "disk full", and the run ends through its closing steps rather than
-// leaving the status line on "Checking".  With room again the next run
-// stores the product whole.
+// "disk full" (the product named shortly), and the run ends through its
+// closing steps rather than leaving the status line on "Checking".  With
+// room again the next run stores the product whole.
 TEST_F(CycleTest, AStoreWithoutRoomForTheProductEndsTheRunAndSaysDiskFull) {
   const struct {
     const char* what;
@@ -539,12 +572,216 @@ TEST_F(CycleTest, AStoreWithoutRoomForTheProductEndsTheRunAndSaysDiskFull) {
     EXPECT_EQ(frame.calls.last(), QString("status ") + g.complete);
 
     const QString failed = "cannot write " + store + "/." + added[0] + ".part: disk full";
-    QStringList expected = {"status Unable to write to disk: " + failed};
+    const QString name = added[0].mid(12, added[0].size() - 16);  // the stored name
+    QStringList expected = {QString("status Unable to write to disk: disk full (%1 %2)").arg(g.store, name)};
     expected << g.closing;
     EXPECT_EQ(calls.mid(calls.size() - expected.size()), expected) << calls.join("\n").toStdString();
     EXPECT_TRUE(
         log.contains("75 : Path/File access error: " + failed.toUtf8() + "\r\nOccured in function/sub " + g.tag))
         << log.toStdString();
+  }
+}
+
+// A picture of noise: as large as a real outlook map (some 50 KB), and
+// different for each seed.
+QByteArray NoisePicture(quint32 seed) {
+  QImage image(128, 128, QImage::Format_RGB32);
+  QRandomGenerator random(seed);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random.generate() | 0xff000000u);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// The whole national command (F2: the text cycle, then the pictures) with
+// a small disk full under it: national/ (neither the new product nor a
+// picture fits), the program folder (the product fits, the pictures do
+// not: the log, on the same disk, still gets its entry), or temp/ (the
+// product cannot be copied into the work file; the pictures are stored).
+// Each file that cannot be written is logged with why and said, the cause
+// first and the product named shortly; no "complete" follows a failure
+// within the command; the pictures stored before stay whole and their
+// items enabled.  With room again the command stores everything and is
+// complete.
+TEST_F(CycleTest, TheNationalCommandOnAFullDiskSaysItsFailuresAndNeverComplete) {
+  const struct {
+    const char* what;
+    const char* diskFolder;  // under the program folder; "" the program folder itself
+    int bytesLeft;
+    const char* textFailed;  // the text cycle's file that cannot be written, or nullptr
+    bool picturesFail;
+    const char* said;  // the status at the command's end
+  } cases[] = {
+      {"national/ full", "national", 0, "national/.202612141100SELMKC.TXT.part", true,
+       "Unable to write to disk: disk full (national ww.png)"},
+      {"the program folder with 64 KB left", "", 64 * 1024, nullptr, true,
+       "Unable to write to disk: disk full (national ww.png)"},
+      {"temp/ full", "temp", 0, "temp/tempSPC.txt", false, "Unable to write to disk: disk full (national SELMKC)"},
+  };
+  // Rows 1, 5 and 9: the watch, one text product served, and six pictures.
+  const struct {
+    const char* path;
+    const char* file;
+    const char* item;
+  } pictures[] = {{"/products/watch/validww.png", "ww.png", "mnuWW"},
+                  {"/products/outlook/day1otlk.gif", "swody1.png", "mnuSWODY1G"},
+                  {"/products/outlook/day1probotlk_torn.gif", "swody1torn.png", "mnuSWODY1GPT"},
+                  {"/products/outlook/day1probotlk_wind.gif", "swody1wind.png", "mnuSWODY1GPW"},
+                  {"/products/outlook/day1probotlk_hail.gif", "swody1hail.png", "mnuSWODY1GPH"},
+                  {"/climo/reports/today.gif", "spcreports.png", "mnuSPCSevereG"}};
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  TextCycles::Instance().SetGraphicsCycle(&SPCGDL);
+  Check({1, 5, 9});
+  const QByteArray sel = Fixture("SEL9_202205012048.txt");
+  const QDateTime later = kNow.addSecs(30 * 60);
+  auto enabled = [&] {
+    QStringList on;
+    for (const auto& p : pictures)
+      if (ProductItems::Instance().Enabled(ProductItems::Main, p.item) &&
+          ProductItems::Instance().Enabled(ProductItems::Text, p.item))
+        on << p.item;
+    return on;
+  };
+  QStringList all;
+  for (const auto& p : pictures) all << p.item;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool wholeFolder = QString(c.diskFolder).isEmpty();
+    const QString folder = wholeFolder ? platform::programFolder() : platform::programPath(c.diskFolder);
+    testing_support::SmallDisk disk(folder, 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    if (wholeFolder) {
+      ASSERT_TRUE(
+          writeFile(platform::programPath("galecrest.ini"), readFile(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
+      for (const char* sub : {"Incoming", "national", "temp"}) ASSERT_TRUE(QDir().mkpath(platform::programPath(sub)));
+    }
+    for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
+    TextCycles::Instance().ForgetSession();
+    ProductItems::Instance().Reset();
+    // Each picture in three versions, one for each command.
+    for (int i = 0; i < 6; ++i)
+      server.Script(pictures[i].path, {{200, "image/png", NoisePicture(quint32(i))},
+                                       {200, "image/png", NoisePicture(quint32(10 + i))},
+                                       {200, "image/png", NoisePicture(quint32(20 + i))}});
+    clock.set(kNow);
+    server.AddProduct("KSPC", "SELWNSUS", ProductServer::ShiftNationalProduct(sel, kNow));
+    Await(TextCycles::Instance().SPCDL(), 60000);
+    ASSERT_EQ(Stored("national").filter(".TXT"), QStringList({"202612141030SELMKC.TXT"}));
+    ASSERT_EQ(enabled(), all);
+    ASSERT_EQ(Statuses().last(), "National products download complete");
+
+    // A new product, longer than the room left, and new pictures, the disk full.
+    clock.set(later);
+    server.AddProduct("KSPC", "SELWNSUS", Lengthened(ProductServer::ShiftNationalProduct(sel, later)));
+    const QString reserve = folder + "/.reserve";
+    ASSERT_TRUE(writeFile(reserve, QByteArray(c.bytesLeft, 'x')));
+    disk.Fill();
+    ASSERT_TRUE(QFile::remove(reserve));
+    QFile::remove(LogFilePath());
+    frame.calls.clear();
+    server.ClearRequests();
+    Await(TextCycles::Instance().SPCDL(), 60000);
+    EXPECT_EQ(server.RequestCount(pictures[1].path), c.picturesFail ? 0 : 1)
+        << "the pictures end at the one that cannot be written";
+    const QStringList said = Statuses();
+    const qsizetype failure = said.indexOf(QRegularExpression("Unable to write to disk: .*"));
+    EXPECT_GE(failure, 0) << said.join("\n").toStdString();
+    EXPECT_TRUE(said.mid(std::max<qsizetype>(failure, 0)).filter("complete").isEmpty())
+        << said.join("\n").toStdString();
+    EXPECT_EQ(said.last(), c.said) << said.join("\n").toStdString();
+    EXPECT_EQ(Stored("national").filter(".TXT").size(), c.textFailed ? 1 : 2);
+    EXPECT_EQ(enabled(), all) << "the stored pictures keep their items";
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(readFile(platform::programPath("national/") + pictures[i].file),
+                NoisePicture(quint32(c.picturesFail ? i : 10 + i)))
+          << pictures[i].file;
+    EXPECT_EQ(QDir(platform::programPath("national")).entryList({".*.part"}, QDir::Files | QDir::Hidden),
+              QStringList());
+    const QByteArray log = readFile(LogFilePath());
+    if (c.textFailed) {
+      EXPECT_EQ(said.value(failure), "Unable to write to disk: disk full (national SELMKC)");
+      EXPECT_TRUE(log.contains("75 : Path/File access error: cannot write " +
+                               platform::programPath(c.textFailed).toUtf8() +
+                               ": disk full\r\nOccured in function/sub SPCTDL"))
+          << log.toStdString();
+    }
+    EXPECT_EQ(log.contains("75 : Path/File access error: cannot write " +
+                           platform::programPath("national/.ww.png.part").toUtf8() +
+                           ": disk full\r\nOccured in function/sub SPCGDL"),
+              c.picturesFail)
+        << log.toStdString();
+
+    // Room again.
+    disk.Free();
+    frame.calls.clear();
+    Await(TextCycles::Instance().SPCDL(), 60000);
+    EXPECT_EQ(Stored("national").filter(".TXT"), QStringList({"202612141030SELMKC.TXT", "202612141100SELMKC.TXT"}));
+    EXPECT_TRUE(Statuses().filter("Unable").isEmpty()) << Statuses().join("\n").toStdString();
+    EXPECT_EQ(Statuses().last(), "National products download complete");
+    EXPECT_EQ(readFile(platform::programPath("national/ww.png")), NoisePicture(20));
+  }
+}
+
+// A product that cannot be written into the cycle's work file (temp/
+// full), taken from the bundle or from the EMWIN store: logged with why,
+// said, and the run does not say it is complete.
+TEST_F(CycleTest, AProductThatCannotBeCopiedIntoTheWorkFileIsSaidNotComplete) {
+  const struct {
+    const char* what;
+    Group group;
+    bool emwin;
+    int row;
+    const char* work;
+    const char* tag;
+    const char* product;
+    const char* complete;
+  } cases[] = {
+      {"tropical, the bundle", Group::Tropical, false, 10, "temp/tempTPC.txt", "TPCDL", "tropical ATLBUL",
+       "Download complete"},
+      {"national, the EMWIN store", Group::National, true, 1, "temp/tempSPC.txt", "SPCTDL", "national SELMKC",
+       "National Text Download complete"},
+  };
+  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
+  const QString emwinStore = env.root() + "/store";
+  ASSERT_TRUE(QDir().mkpath(emwinStore));
+  ASSERT_TRUE(writeFile(emwinStore + "/SELWNSUS.TXT",
+                        ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow)));
+  settings.SaveSetting("Settings", "EMWINTextDir", emwinStore);
+  ASSERT_TRUE(LoadEmwinStore(settings));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OptionsForTests().dataSource = c.emwin ? DataSource::EmwinReceiver : DataSource::Internet;
+    for (int row = 1; row <= kNationalAlarmRows; ++row)
+      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
+    Check({c.row});
+    auto run = [&c] {
+      Await(c.group == Group::National ? TextCycles::Instance().SPCTDL() : TextCycles::Instance().TPCDL(), 60000);
+    };
+    const char* store = c.group == Group::National ? "national" : "tropical";
+    testing_support::SmallDisk disk(platform::programPath("temp"), 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+    disk.Fill();
+    QFile::remove(LogFilePath());
+    frame.calls.clear();
+    steps.calls.clear();
+    run();
+    EXPECT_TRUE(Stored(store).isEmpty());
+    EXPECT_EQ(Statuses().last(), QString("Unable to write to disk: disk full (%1)").arg(c.product))
+        << frame.calls.join("\n").toStdString();
+    EXPECT_FALSE(Statuses().contains(c.complete));
+    const QByteArray log = readFile(LogFilePath());
+    EXPECT_TRUE(log.contains("75 : Path/File access error: cannot write " + platform::programPath(c.work).toUtf8() +
+                             ": disk full\r\nOccured in function/sub " + c.tag))
+        << log.toStdString();
+
+    disk.Free();
+    frame.calls.clear();
+    run();
+    EXPECT_EQ(Stored(store).size(), 1);
+    EXPECT_EQ(Statuses().last(), c.complete);
   }
 }
 
