@@ -191,10 +191,22 @@ std::optional<StateBox> FindStateBox(const QStringList& lines, const QString& co
   return std::nullopt;
 }
 
+namespace {
+
+// A pixel coordinate as a whole number, never past kFarPixel either way
+// (not a number: kFarPixel before the image), so that the conversion holds
+// whatever the map point.
+int PixelCoordinate(double value) {
+  if (!(value > -kFarPixel)) return -kFarPixel;
+  if (value > kFarPixel) return kFarPixel;
+  return int(std::nearbyint(value));
+}
+
+}  // namespace
+
 QPoint ToPixel(const StateBox& box, double x, double y) {
-  const double px = (x - box.left) / box.width * kWidth;
-  const double py = (y - box.top) / box.height * kHeight;
-  return QPoint(int(std::nearbyint(px)), int(std::nearbyint(py)));
+  return QPoint(PixelCoordinate((x - box.left) / box.width * kWidth),
+                PixelCoordinate((y - box.top) / box.height * kHeight));
 }
 
 void BorderFill(QImage& image, QPoint start, QRgb colour) {
@@ -310,7 +322,8 @@ bool CountyPass(const MapRecord& r) {
 }
 bool PolygonPass(const MapRecord& r) { return r.fields >= 5 && r.kind == QLatin1String("L"); }
 
-std::optional<QList<QPointF>> PolygonCorners(const QString& field4) {
+std::optional<QList<QPointF>> PolygonCorners(const QString& field4, bool* outOfRange) {
+  if (outOfRange) *outOfRange = false;
   // The values between the semicolons, read two by two.
   QList<QPointF> corners;
   const QStringView values(field4);
@@ -327,6 +340,12 @@ std::optional<QList<QPointF>> PolygonCorners(const QString& field4) {
   while (next(first) && next(second)) {
     const std::optional<double> lat = Number(first), lon = Number(second);
     if (!lat || !lon) return std::nullopt;
+    // No place on the earth (infinite, not a number, or past the poles or
+    // the date line): the polygon cannot be drawn where it belongs.
+    if (!(std::abs(*lat) <= 90) || !(std::abs(*lon) <= 180)) {
+      if (outOfRange) *outOfRange = true;
+      return std::nullopt;
+    }
     corners << QPointF(*lon, -*lat);
   }
   return corners;
@@ -828,9 +847,12 @@ PlotResult Plotter::Plot(const BaseMap& base, const StateBox& box, const QString
     for (qsizetype i = 0; i < data.size(); ++i) {
       const std::optional<MapRecord>& r = records[size_t(i)];
       if (!r || !PolygonPass(*r)) continue;
-      const std::optional<QList<QPointF>> corners = PolygonCorners(r->field4);
+      bool outOfRange = false;
+      const std::optional<QList<QPointF>> corners = PolygonCorners(r->field4, &outOfRange);
       if (!corners) {
-        result.problems << QStringLiteral("a polygon value that is no number: ") + data[i];
+        result.problems << (outOfRange ? QStringLiteral("a polygon value out of range: ")
+                                       : QStringLiteral("a polygon value that is no number: ")) +
+                               data[i];
         continue;
       }
       if (corners->isEmpty()) continue;

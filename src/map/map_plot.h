@@ -58,6 +58,10 @@ struct StateBox {
 std::optional<StateBox> FindStateBox(const QStringList& lines, const QString& code);
 
 // A map point as a pixel of the 587 x 539 images (halves to the even one).
+// A coordinate further out than kFarPixel, or not a number, is put
+// kFarPixel out (one that is not a number before the image): far off the
+// image, where nothing is filled or seen.
+inline constexpr int kFarPixel = 1 << 20;
 QPoint ToPixel(const StateBox& box, double x, double y);
 
 // Fills every pixel 4-connected to the start that is not black; a black
@@ -90,8 +94,10 @@ bool CountyPass(const MapRecord& record);
 bool PolygonPass(const MapRecord& record);
 
 // A polygon's corners (field 4: lat;lon;lat;lon...) as map points; an
-// unpaired last value is left out; nullopt when a value is no number.
-std::optional<QList<QPointF>> PolygonCorners(const QString& field4);
+// unpaired last value is left out; nullopt when a value is no number, or
+// is no latitude from -90 to 90 or longitude from -180 to 180 (infinite,
+// not a number, further out), which outOfRange (when given) tells.
+std::optional<QList<QPointF>> PolygonCorners(const QString& field4, bool* outOfRange = nullptr);
 
 // One state's base map and names.
 struct BaseMap {

@@ -42,6 +42,13 @@ QString Where(const QUrl& url) {
 // and why that is refused (the folder is the server's).
 QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
   const QString where = Where(to);
+  // An address of another kind (a file on this computer, an FTP server):
+  // its scheme, and its server when it names one.
+  const QString scheme = to.scheme();
+  if (!scheme.isEmpty() && scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
+      scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+    return QStringLiteral("redirected to another scheme (") + scheme + QLatin1Char(':') +
+           (to.host().isEmpty() ? QString() : QStringLiteral("//") + where) + QLatin1Char(')');
   if (to.host().compare(QUrl(folder).host(), Qt::CaseInsensitive) != 0)
     return QStringLiteral("redirected to another host (") + where + QLatin1Char(')');
   const QUrl server(folder);
@@ -73,6 +80,36 @@ QString NoReplyWords(const TransferResult& reply) {
       return QStringLiteral("too many redirects");
   }
   return QString();
+}
+
+// A secure connection refused (the server's certificate, or its TLS).
+bool SecureConnectionRefused(const TransferResult& reply) {
+  return reply.failure == platform::TransferFailure::CertificateNotTrusted ||
+         reply.failure == platform::TransferFailure::SecureConnectionFailed;
+}
+
+// A redirect followed to a server that gave no reply for want of a
+// connection (nothing listening, a certificate not trusted, the connection
+// closed): what a request made there directly would have met.
+bool NoConnectionAfterRedirect(const TransferResult& reply) {
+  if (reply.status != TransferStatus::HttpError || !reply.refusedRedirect.isEmpty()) return false;
+  switch (reply.failure) {
+    case platform::TransferFailure::CouldNotConnect:
+    case platform::TransferFailure::CertificateNotTrusted:
+    case platform::TransferFailure::SecureConnectionFailed:
+    case platform::TransferFailure::ConnectionClosed:
+      return true;
+    case platform::TransferFailure::None:
+    case platform::TransferFailure::TooManyRedirects:
+      break;
+  }
+  return false;
+}
+
+// The log entry of a server that could not be reached.
+void LogCannotConnect(const QString& why, const QString& folder) {
+  LogEvent(kInetTag, 12029,
+           QStringLiteral("Cannot Connect To Server: :") + why + QStringLiteral(" Server:") + ServerTail(folder));
 }
 
 // What went wrong with a reply that is no success, in a few words for the
@@ -117,13 +154,8 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const
       }
       {
         const QString named = NoReplyWords(reply);
-        LogEvent(kInetTag, 12029,
-                 QStringLiteral("Cannot Connect To Server: :") +
-                     (named.isEmpty() ? platform::TransferStatusWord(reply.status) : named) +
-                     QStringLiteral(" Server:") + ServerTail(folder));
-        if (why && (reply.failure == platform::TransferFailure::CertificateNotTrusted ||
-                    reply.failure == platform::TransferFailure::SecureConnectionFailed))
-          *why = named;
+        LogCannotConnect(named.isEmpty() ? platform::TransferStatusWord(reply.status) : named, folder);
+        if (why && SecureConnectionRefused(reply)) *why = named;
         return DownloadStatus::ConnectFailed;
       }
     case TransferStatus::Busy:
@@ -259,7 +291,13 @@ QCoro::Task<QString> GetServer(WarningTransferControl& inet) {
   if (inet.StillExecuting()) inet.Cancel();
   const TransferResult reply =
       co_await inet.Fetch(QUrl(PrimaryFolder() + QStringLiteral("DATETIME.TXT")), inet.Limits().clock, 40, 64 * 1024);
-  if (!reply.ok()) co_return BackupFolder();
+  if (!reply.ok()) {
+    // A primary server refused for its certificate does not heal by
+    // itself; the backup server would hide it, so the log names it.
+    if (reply.status != TransferStatus::Cancelled && SecureConnectionRefused(reply))
+      LogCannotConnect(NoReplyWords(reply), PrimaryFolder());
+    co_return BackupFolder();
+  }
   co_return ChooseServer(reply.body, utcNow);
 }
 
@@ -484,7 +522,10 @@ QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QSt
   }
   LogVerbose(QStringLiteral("GetWarn"), QStringLiteral("Verbose Logging Using backup server."));
   if (inet.StillExecuting()) inet.Cancel();
-  const TransferResult reply = co_await inet.Fetch(QUrl(folder + file), 30, 40, cap);
+  TransferResult reply = co_await inet.Fetch(QUrl(folder + file), 30, 40, cap);
+  // A redirect to where no connection can be made fails every product
+  // after it as well: it ends the walk as the server itself out of reach.
+  if (NoConnectionAfterRedirect(reply)) reply.status = TransferStatus::ConnectFailed;
   if (reply.status == TransferStatus::Cancelled) {
     result.status = DownloadStatus::Cancelled;
     co_return result;

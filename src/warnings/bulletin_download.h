@@ -66,7 +66,10 @@ std::optional<QDateTime> ServerClock(const QByteArray& reply);
 QString ChooseServer(const QByteArray& reply, const QDateTime& utcNow);
 
 // Fetches the primary server's clock file (20-second time-out) and chooses;
-// every failure, and a computer that is offline, choose the backup.
+// every failure, and a computer that is offline, choose the backup.  A
+// primary server refused for its certificate or its TLS is logged as the
+// backup server's would be ("Cannot Connect To Server: :certificate not
+// trusted (host:port) ...").
 QCoro::Task<QString> GetServer(WarningTransferControl& inet);
 
 // --- office bundles -------------------------------------------------------
@@ -131,7 +134,9 @@ QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& ine
 // Fetches identifier ".TXT" from folder: Ok with the text (CR removed, LF
 // made CR LF, cut before an end-of-text character after the first
 // position); Error for an error page or a reply shorter than 10
-// characters, or another failure; Timeout; ConnectFailed; NoNet; Cancelled.
+// characters, or another failure; Timeout; ConnectFailed (also for a
+// redirect followed to where no connection could be made: nothing
+// listening, a certificate not trusted); NoNet; Cancelled.
 // A product the server does not have (404) is no failure: Error, logged
 // once a day at most, and failure stays empty.  Any other Error is logged
 // and failure (when given) receives what went wrong, as it does for a

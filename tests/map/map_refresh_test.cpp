@@ -252,6 +252,47 @@ TEST_F(MapRefreshTest, TheRefreshLoadsTheSaveSettingsUnseen) {
   EXPECT_TRUE(QFile::exists(platform::programPath("galecrest_wwa.jpg")));
 }
 
+// Map data from the server with values that are no place on the earth:
+// not numbers, infinite, past the poles or the date line, past what a
+// pixel can hold.  A polygon with one of them is not drawn, and the log
+// names it; a county's point with one is skipped.  The rest of the map is
+// drawn as it would be without them.
+TEST_F(MapRefreshTest, ValuesOutOfRangeDrawNothingOfTheirRecord) {
+  MapWindow& w = Open();
+  Serve(kData);
+  ASSERT_TRUE(Tick(w));
+  const QImage composed = w.Composed(), polygons = w.Polygons();
+  ASSERT_NE(map::Visible(composed, &polygons), map::Visible(composed, nullptr)) << "the fixture has a polygon";
+  // A latitude and a longitude.
+  const char* corners[] = {
+      "nan;-97.10",   "35.70;NaN",         "inf;-97.10",    "35.70;-inf",
+      "+inf;-97.10",  "1e300;-97.10",      "35.70;-1e300",  "35.70;1.7976931348623157e308",
+      "4e9;-97.10",   "35.70;-2147483649", "3e38;-97.10",   "35.70;1e10",
+      "90.01;-97.10", "-90.01;-97.10",     "35.70;-180.01", "35.70;181",
+  };
+  for (const char* corner : corners) {
+    SCOPED_TRACE(corner);
+    const QList<QByteArray> latLon = QByteArray(corner).split(';');
+    // A tornado warning's polygon around Oklahoma City, one corner spoilt,
+    // and a county's point (longitude first) with the same values.
+    const QByteArray polygon = "TOR,L,OKC109,261215T1800Z,35.30;-97.70;" + QByteArray(corner) + ";35.40;-97.20";
+    const QByteArray county = "TOR,C,OKC109,261215T1800Z," + latLon[1] + ";" + latLon[0] + ",1";
+    QFile::remove(env.home() + "/galecrest.log");
+    Serve(kData + "\r\n" + polygon + "\r\n" + county);
+    ASSERT_TRUE(Tick(w));
+    EXPECT_TRUE(w.NewMapData);
+    EXPECT_EQ(w.Polygons(), polygons) << "nothing of the spoilt polygon is drawn";
+    EXPECT_EQ(w.Composed(), composed) << "no fill for the spoilt point";
+    const QString log = Log();
+    EXPECT_EQ(log.count("PlotMap"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("a polygon value out of range: " + QString::fromLatin1(polygon))) << log.toStdString();
+  }
+  // A polygon of the same corners, all on the earth, is drawn.
+  Serve(kData + "\r\nTOR,L,OKC109,261215T1800Z,35.30;-97.70;35.70;-97.10;35.40;-97.20");
+  ASSERT_TRUE(Tick(w));
+  EXPECT_NE(w.Polygons(), polygons);
+}
+
 TEST_F(MapRefreshTest, BlinkingAndTheLegendTip) {
   ASSERT_TRUE(writeFile(map::MapDataFile(), kData + "\r\n"));
   MapWindow& w = Open();

@@ -515,6 +515,8 @@ TEST_F(CheckTest, ARedirectToTheSameServerOrToHttpsOnTheSameHostIsFollowed) {
        "redirected to another port (127.0.0.1:" + port + ")"},
       {"to another scheme", tls.Url(), "ftp://127.0.0.1:" + tlsPort + "/KDMX.zip", &secure, &server,
        "redirected to another scheme (ftp://127.0.0.1:" + tlsPort + ")"},
+      {"to a file on this computer", server.Url(), "file:///etc/passwd", &server, &secure,
+       "redirected to another scheme (file:)"},
   };
   for (const Refused& c : refused) {
     SCOPED_TRACE(c.what);
@@ -715,6 +717,105 @@ TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
   EXPECT_EQ(frame.lastUpdated, updated);
   EXPECT_TRUE(server.Requests().contains("/ingest_files/SVROAXNE.TXT")) << "the walk goes on";
   EXPECT_EQ(readFile(log).count("Unknown Error: HTTP 500 for TORDMXIA.TXT"), 1);
+}
+
+// A primary server refused for its certificate, directly or where it
+// redirects its clock file, while the backup server works: the check goes
+// on with the backup server's products, and the log names the primary
+// server's failure, once in each check.
+TEST_F(CheckTest, APrimaryServerRefusedForItsCertificateIsLoggedOnceACheck) {
+  testing_support::TlsRelay untrusted(server.Port(), testing_support::UntrustedCertificate());
+  ASSERT_TRUE(untrusted.IsListening());
+  const QByteArray said =
+      "Cannot Connect To Server: :certificate not trusted (127.0.0.1:" + QByteArray::number(untrusted.Port()) +
+      ") Server:weather/";
+  const QString log = env.home() + "/galecrest.log";
+  struct Case {
+    const char* what;
+    QString primary;
+    bool redirected;
+  };
+  const Case cases[] = {
+      {"the primary server by https", untrusted.Url(), false},
+      {"its clock file redirected to https", server.Url(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qputenv("GALECREST_PRIMARY_SERVER", c.primary.toUtf8());
+    if (c.redirected)
+      server.SetFault(ProductServer::kClockPath, ProductServer::Redirect{untrusted.Url() + ProductServer::kClockPath});
+    QFile::remove(log);
+    for (int check = 1; check <= 2; ++check) {
+      server.ClearRequests();
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(gServerURLs[0], server.BackupUrl());
+      EXPECT_TRUE(server.Requests().contains("/ingest_files/TORDMXIA.TXT"));
+      EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+      EXPECT_FALSE(frame.Status().contains("failed")) << frame.statuses.join(" / ").toStdString();
+      const QByteArray logged = readFile(log);
+      EXPECT_EQ(logged.count(said), check) << logged.toStdString();
+      EXPECT_FALSE(logged.contains("Unknown Error")) << logged.toStdString();
+    }
+    server.ClearFault(ProductServer::kClockPath);
+  }
+}
+
+// The backup server redirecting its products to https on its own host,
+// where no connection can be made (a certificate not trusted, nothing
+// listening): the first product ends the walk, as the backup server out of
+// reach would.  The failure is said and logged once, as what it is.
+TEST_F(CheckTest, ABackupRedirectToWhereNoConnectionCanBeMadeEndsTheWalk) {
+  SetClock(Utc(2018, 7, 19, 21, 6), 21);  // the backup server
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(gServerURLs[0], server.BackupUrl());
+  const WarningList listed = ActiveWarningList;
+  ASSERT_EQ(listed.size(), 4u);
+  const QString lastUpdated = frame.lastUpdated;
+  // The products the walk asks for, in its order.
+  QStringList asked = server.Requests().filter("/ingest_files/");
+  asked.removeDuplicates();
+  ASSERT_GT(asked.size(), 10);
+  const QString first = asked[0].section('/', -1).section('.', 0, 0);
+  const QString log = env.home() + "/galecrest.log";
+  testing_support::TlsRelay untrusted(server.Port(), testing_support::UntrustedCertificate());
+  ASSERT_TRUE(untrusted.IsListening());
+  const QString untrustedAt = "127.0.0.1:" + QString::number(untrusted.Port());
+  const QString closedAt = "127.0.0.1:" + QString::number(testing_support::ClosedLocalPort());
+
+  struct Case {
+    const char* what;
+    QString to;
+    QString shown;
+    QString logged;
+  };
+  const Case cases[] = {
+      {"a certificate not trusted", untrusted.Url(),
+       "Download failed for " + first + ": certificate not trusted (" + untrustedAt +
+           ") | Unable to connect to server.",
+       "Cannot Connect To Server: :certificate not trusted (" + untrustedAt + ") Server:"},
+      {"nothing listening", "https://" + closedAt, "Unable to connect to server.",
+       "Cannot Connect To Server: :could not connect (" + closedAt + ") Server:"},
+  };
+  int minute = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetClock(Utc(2018, 7, 19, 21, minute++), 21);
+    for (const QString& path : asked) server.SetFault(path, ProductServer::Redirect{c.to + path});
+    QFile::remove(log);
+    frame.statuses.clear();
+    server.ClearRequests();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(server.Requests().filter("/ingest_files/"), QStringList({asked[0]})) << "the walk ends at the first";
+    EXPECT_EQ(frame.Status(), c.shown) << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, lastUpdated) << "a failed check is no update";
+    EXPECT_EQ(ActiveWarningList, listed);
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+    EXPECT_TRUE(frame.timer);
+    const QByteArray logged = readFile(log);
+    EXPECT_EQ(logged.count(c.logged.toLatin1()), 1) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Unknown Error")) << logged.toStdString();
+    for (const QString& path : asked) server.ClearFault(path);
+  }
 }
 
 // The locations narrowed after a check: at the next check every row of the
