@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "platform/clock.h"
+#include "platform/smtp_mail.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
@@ -103,8 +104,18 @@ void EmailSettingsForm::ResetEditor() {
   chkPager = 0;
 }
 
+QString EmailSettingsForm::AddressRefusal() const {
+  if (txtToEmail.isEmpty()) return QString();
+  const QString problem = platform::AddressProblem(txtToEmail);
+  if (problem.isEmpty()) return QString();
+  return QStringLiteral(
+             "The address box does not hold one plain e-mail address: %1.\n\nType the address alone, as "
+             "name@example.org, without a name, quotes or blanks; add each address as an entry of its own.")
+      .arg(problem);
+}
+
 void EmailSettingsForm::Add() {
-  if (txtToEmail.isEmpty()) return;
+  if (txtToEmail.isEmpty() || !AddressRefusal().isEmpty()) return;
   listEmail().append(EditedLine());
   ResetEditor();
 }
@@ -129,6 +140,7 @@ void EmailSettingsForm::Click(int row) {
 }
 
 void EmailSettingsForm::SaveEdits() {
+  if (!AddressRefusal().isEmpty()) return;
   saveEditsVisible = false;
   if (txtToEmail.isEmpty()) return;
   QStringList& list = listEmail();

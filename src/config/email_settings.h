@@ -74,13 +74,18 @@ class EmailSettingsForm {
   void Load(const CRegSettings& settings);
   bool Loaded() const { return loaded_; }
 
-  // The controls' reactions.
+  // The controls' reactions.  "Add To List" and "Save Edits" take only an
+  // address box that holds one plain address; with anything else they
+  // change nothing (Save Edits stays, for the corrected address).
   void SetPager(int value);
   void SetAuthenticate(int value);
   void ChooseEncryption(int index);
   void Add();
   void Click(int row);
   void SaveEdits();
+  // What the window says when the address box holds text that is not one
+  // plain address; empty when the box holds one or nothing.
+  QString AddressRefusal() const;
   void DoubleClick(int row);
 
   // "Save And Exit": false (and nothing saved) while an address is being

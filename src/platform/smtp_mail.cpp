@@ -140,13 +140,14 @@ qsizetype LongestLineSize(const QByteArray& piece) {
   return longest;
 }
 
-// One address of an address header, with its display name: quoted while
-// it is plain ASCII (folded at its blanks when it is longer than a line),
-// else as encoded words on lines of their own, the address on the last.
+// One address of an address header: the address alone, or with its
+// display name the name quoted while it is plain ASCII (folded at its
+// blanks when it is longer than a line), else as encoded words on lines of
+// their own, and the address in angle brackets after it.
 QByteArray Mailbox(const QString& displayName, const QString& address) {
   const QString name = OneLine(displayName);
+  if (name.isEmpty()) return OneLine(address).toUtf8();
   const QByteArray addr = "<" + OneLine(address).toUtf8() + ">";
-  if (name.isEmpty()) return addr;
   if (IsAscii(name)) {
     QString quoted = name;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
@@ -317,6 +318,28 @@ static QFuture<Outcome> StartExchange(const SmtpMailer& mailer, const MailMessag
   return QtConcurrent::run([x = std::move(x)] { return Run(x); });
 }
 
+QString AddressProblem(const QString& address) {
+  if (address.isEmpty()) return QStringLiteral("it is empty");
+  // The limit of a path in the mail exchange (RFC 5321), in the bytes that go out.
+  if (address.toUtf8().size() > 254) return QStringLiteral("it is longer than 254 characters");
+  for (const char c : {'"', '<', '>', '(', ')'})
+    if (address.contains(QLatin1Char(c))) return QStringLiteral("it holds a display name or quotes");
+  if (address.contains(QLatin1Char(','))) return QStringLiteral("it holds a comma");
+  if (address.contains(QLatin1Char(';'))) return QStringLiteral("it holds a semicolon");
+  for (const QChar c : address) {
+    if (c.isSpace()) return QStringLiteral("it holds blanks");
+    if (c.unicode() < 32 || c.unicode() == 127 || c.category() == QChar::Other_Control)
+      return QStringLiteral("it holds control characters");
+  }
+  for (const char c : {':', '[', ']', '\\'})
+    if (address.contains(QLatin1Char(c))) return QStringLiteral("it holds \"%1\"").arg(QLatin1Char(c));
+  const qsizetype at = address.indexOf(QLatin1Char('@'));
+  if (at < 0) return QStringLiteral("it has no \"@\"");
+  if (address.indexOf(QLatin1Char('@'), at + 1) >= 0) return QStringLiteral("it holds more than one \"@\"");
+  if (at == 0 || at == address.size() - 1) return QStringLiteral("it has nothing before or after its \"@\"");
+  return QString();
+}
+
 int MailMessage::AddRecipient(const QString& displayName, const QString& address) {
   if (OneLine(address).isEmpty()) return 0;
   recipients_.append({displayName, address});
@@ -329,7 +352,7 @@ QByteArray SmtpMailer::Compose(const MailMessage& message, const QDateTime& now)
   const int offset = now.offsetFromUtc() / 60;
   out +=
       QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60).toLatin1() + "\r\n";
-  out += "From: " + Mailbox(QString(), message.Sender) + "\r\n";
+  out += "From: " + Mailbox(message.SenderName, message.Sender) + "\r\n";
   QList<QByteArray> to;
   for (const auto& [name, address] : message.Recipients()) to << Mailbox(name, address);
   out += AddressHeader("To: ", to);
@@ -350,6 +373,14 @@ QCoro::Task<int> SmtpMailer::Send(MailMessage message) {
   if (message.Recipients().isEmpty()) {
     lastError_ = QStringLiteral("The message has no recipient.");
     co_return kNoRecipient;
+  }
+  for (const auto& recipient : message.Recipients()) {
+    const QString address = recipient.second.trimmed();
+    const QString problem = AddressProblem(address);
+    if (problem.isEmpty()) continue;
+    const QString shown = address.size() > 80 ? address.left(77) + QStringLiteral("...") : address;
+    lastError_ = QStringLiteral("The address %1 is not one plain e-mail address: %2.").arg(OneLine(shown), problem);
+    co_return kNotPlainAddress;
   }
   const bool encrypted = SSL == 1 || TLS == 1;
   if (!UserName.isEmpty() && !encrypted && !AllowLoginWithoutEncryption) {

@@ -7,7 +7,9 @@
 // with LastError() saying what went wrong; it never shows anything.
 //
 // A login goes only over an encrypted connection unless the mailer is told
-// to allow it, and the server's certificate is always checked.
+// to allow it, and the server's certificate is always checked.  A message
+// goes only to plain addresses ("name@example.org"); one addressed to any
+// other text is not sent at all.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,12 +21,23 @@
 
 namespace platform {
 
+// Why a text is not one plain e-mail address ("name@example.org"), in a few
+// words ("it holds a comma"); empty when it is one.  A plain address has
+// one "@" with text before and after it, at most 254 characters, no blanks
+// or control characters, and none of the characters that separate
+// addresses or mark a display name, a comment or a quoted part:
+// " ( ) , : ; < > [ \ ]
+QString AddressProblem(const QString& address);
+inline bool IsPlainAddress(const QString& address) { return AddressProblem(address).isEmpty(); }
+
 class MailMessage {
  public:
   QString Subject;
   QString Body;
-  QString Sender;  // the sender's address
-  // Adds a recipient shown under displayName; 1 when taken, 0 for an empty address.
+  QString Sender;      // the sender's address
+  QString SenderName;  // the name the "From:" header shows with it; none when empty
+  // Adds a recipient shown under displayName (an empty one: the address
+  // alone); 1 when taken, 0 for an empty address.
   int AddRecipient(const QString& displayName, const QString& address);
   const QList<QPair<QString, QString>>& Recipients() const { return recipients_; }
 
@@ -37,7 +50,8 @@ class SmtpMailer {
   // Failure numbers that are not the server's own reply codes.
   static constexpr int kLoginNeedsEncryption = 2001;  // a login was asked for over a plain connection
   static constexpr int kNoRecipient = 2002;
-  static constexpr int kTransportBase = 1000;  // 1000 + libcurl's code: no connection, time-out, certificate ...
+  static constexpr int kNotPlainAddress = 2003;  // a recipient is no plain address: nothing was sent
+  static constexpr int kTransportBase = 1000;    // 1000 + libcurl's code: no connection, time-out, certificate ...
 
   QString ServerHost;
   int Port = 25;
@@ -56,7 +70,9 @@ class SmtpMailer {
   QString LastError() const { return lastError_; }
 
   // Sends the message: 1 when the server took it for every recipient, else
-  // the server's reply code (550 ...) or one of the numbers above.  The
+  // the server's reply code (550 ...) or one of the numbers above.  Blanks
+  // around an address are left out; a recipient that is then no plain
+  // address fails the whole message before anything goes out.  The
   // exchange runs off the user-interface thread; the task resumes on it.
   QCoro::Task<int> Send(MailMessage message);
 

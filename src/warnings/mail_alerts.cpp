@@ -182,7 +182,8 @@ QCoro::Task<MailOutcome> SendEmail(QString address, QString subject, QString bod
   message.Subject = subject;
   message.Body = body;
   message.Sender = settings.txtEmailFrom;
-  message.AddRecipient(QStringLiteral("Galecrest"), address);
+  message.SenderName = QStringLiteral("Galecrest");
+  message.AddRecipient(QString(), address);
   const int status = co_await mailer.Send(message);
   if (status != 1) {
     LogEvent(QStringLiteral("EMAIL SEND ERROR"), status, mailer.LastError());

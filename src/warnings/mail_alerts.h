@@ -40,8 +40,10 @@ QStringList PagerPages(const QString& text, int perPage, int limit);
 
 enum class MailOutcome { Sent, Refused, SettingsError };
 // One message through the mail component with the e-mail settings as they
-// stand: Sent, Refused (the server or the connection failed; logged), or
-// SettingsError (a port that is no number).
+// stand, from "Galecrest" and the sender address to the address alone:
+// Sent, Refused (the server or the connection failed, or the address is no
+// plain address and nothing went; logged), or SettingsError (a port that
+// is no number).
 QCoro::Task<MailOutcome> SendEmail(QString address, QString subject, QString body);
 
 // Sends to every recipient line in list order.  A failure of the settings

@@ -139,7 +139,7 @@ TEST_F(EmailSettingsTest, SaveAndExitWaitsForTheEditedAddressTheExitSaveDoesNot)
   EmailSettingsForm form;
   form.Load(settings);
   form.txtEmailFrom = "alerts@example.net";
-  form.txtToEmail = "half typed";
+  form.txtToEmail = "spotter@example.org";  // typed, not yet added
   EXPECT_FALSE(form.SaveAndExit(settings));
   EXPECT_EQ(settings.GetSetting("Settings", "EmailFrom", "none"), "none");
   form.SaveAtExit(settings);

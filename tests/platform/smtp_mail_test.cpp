@@ -306,4 +306,86 @@ TEST(SmtpMail, ComposedHeadersCannotBeExtendedByTheirTexts) {
   EXPECT_TRUE(SmtpMailer::Compose(accented, QDateTime::currentDateTime()).contains("Subject: =?UTF-8?B?"));
 }
 
+// A message goes only to plain addresses: one addressed to any other text
+// (a display name, two addresses, blanks, no "@", too long) is not sent at
+// all, to no recipient, and is a failure that says why.  Blanks around an
+// address are left out.
+TEST(SmtpMail, SendsOnlyToPlainAddresses) {
+  const QString longest = QString(242, QLatin1Char('r')) + "@example.org";  // 254 characters
+  const struct {
+    const char* what;
+    QStringList to;
+    const char* why;  // empty: sent, to the addresses as given without their blanks
+  } cases[] = {
+      {"a plain address", {"spotter@example.org"}, ""},
+      {"254 characters", {longest}, ""},
+      {"blanks around it", {" spotter@example.org\t"}, ""},
+      {"a name with a comma, cut at its comma", {"\"Roe"}, "it holds a display name or quotes"},
+      {"a name", {"Rita Roe <rita@example.org>"}, "it holds a display name or quotes"},
+      {"an address in angle brackets", {"<rita@example.org>"}, "it holds a display name or quotes"},
+      {"a comment", {"rita@example.org(Rita)"}, "it holds a display name or quotes"},
+      {"two addresses", {"rita@example.org,sam@example.org"}, "it holds a comma"},
+      {"two addresses with a semicolon", {"rita@example.org;sam@example.org"}, "it holds a semicolon"},
+      {"a blank inside", {"rita roe@example.org"}, "it holds blanks"},
+      {"a line break inside", {"rita@example.org\r\nBcc: all@example.org"}, "it holds blanks"},
+      {"a control character", {QString("rita@example.org") + QChar(0x7F)}, "it holds control characters"},
+      {"a route", {"@relay.example.net:rita@example.org"}, "it holds \":\""},
+      {"no @", {"rita.example.org"}, "it has no \"@\""},
+      {"two @", {"rita@roe@example.org"}, "it holds more than one \"@\""},
+      {"nothing before the @", {"@example.org"}, "it has nothing before or after its \"@\""},
+      {"255 characters", {"r" + longest}, "it is longer than 254 characters"},
+      {"one bad among good ones", {"spotter@example.org", "Rita Roe <rita@example.org>"}, "it holds a display name"},
+  };
+  SmtpTestServer server({});
+  ASSERT_TRUE(server.Started());
+  int sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmtpMailer mailer = Mailer(server, 0, 0);
+    MailMessage message;
+    message.Subject = "Tornado Warning";
+    message.Body = "Take cover now.";
+    message.Sender = "alerts@example.net";
+    for (const QString& to : c.to) message.AddRecipient(QString(), to);
+    const int status = Await(mailer.Send(message), 60000);
+    if (*c.why) {
+      EXPECT_EQ(status, SmtpMailer::kNotPlainAddress);
+      EXPECT_TRUE(mailer.LastError().contains("is not one plain e-mail address: " + QString(c.why)))
+          << mailer.LastError().toStdString();
+      EXPECT_FALSE(mailer.LastError().contains('\n'));
+      EXPECT_EQ(server.Messages().size(), sent) << "nothing sent";
+      continue;
+    }
+    ASSERT_EQ(status, 1) << mailer.LastError().toStdString();
+    ASSERT_TRUE(server.WaitForMessages(++sent));
+    const QByteArray got = server.Messages().last();
+    const QByteArray address = c.to[0].trimmed().toLatin1();
+    EXPECT_TRUE(got.contains("X-Envelope-To: " + address + "\r\n"));
+    EXPECT_TRUE(got.contains("\r\nTo: " + address + "\r\n")) << got.toStdString();
+  }
+}
+
+// The sender's name goes with the sender's address on "From:"; a recipient
+// without a name is its address alone on "To:".
+TEST(SmtpMail, TheSendersNameGoesOnFrom) {
+  SmtpTestServer server({});
+  ASSERT_TRUE(server.Started());
+  SmtpMailer mailer = Mailer(server, 0, 0);
+  MailMessage message;
+  message.Subject = "Tornado Warning";
+  message.Body = "Take cover now.";
+  message.Sender = "alerts@example.net";
+  message.SenderName = "Galecrest";
+  message.AddRecipient(QString(), "spotter@example.org");
+  ASSERT_EQ(Await(mailer.Send(message), 60000), 1) << mailer.LastError().toStdString();
+  ASSERT_TRUE(server.WaitForMessages(1));
+  const QByteArray got = server.Messages().first();
+  EXPECT_TRUE(got.contains("X-Envelope-From: alerts@example.net\r\n"));
+  EXPECT_TRUE(got.contains("\r\nFrom: \"Galecrest\" <alerts@example.net>\r\nTo: spotter@example.org\r\n"))
+      << got.toStdString();
+  const SmtpTestServer::Shown shown = server.ShownMessages().value(0);
+  EXPECT_EQ(shown.from, QStringList({"Galecrest <alerts@example.net>"}));
+  EXPECT_EQ(shown.to, QStringList({" <spotter@example.org>"}));
+}
+
 }  // namespace

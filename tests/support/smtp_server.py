@@ -10,7 +10,7 @@ message larger than that ("552 ..."); recipients given with --refuse are
 answered with 550.  Each message taken is written to DIR as <n>.eml, headed
 by the envelope ("X-Envelope-From:", one "X-Envelope-To:" line for each
 recipient) and the login used, and beside it <n>.json: its subject, body
-and "To:" addresses as a mail reader shows them (transfer encoding, charset
+and "From:" and "To:" addresses as a mail reader shows them (transfer encoding, charset
 and encoded words undone, folded lines unfolded).  Prints "SMTP server at
 127.0.0.1:<port>" once it listens, and serves until killed.
 """
@@ -62,9 +62,11 @@ class Handler:
             envelope.mail_from, "".join("X-Envelope-To: %s\r\n" % r for r in envelope.rcpt_tos), login,
             "yes" if encrypted else "no")
         message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
-        to = message.get("to")
+        def addresses(header):
+            value = message.get(header)
+            return ["%s <%s>" % (a.display_name, a.addr_spec) for a in (value.addresses if value else ())]
         shown = {"subject": str(message.get("subject", "")), "body": message.get_content(),
-                 "to": ["%s <%s>" % (a.display_name, a.addr_spec) for a in (to.addresses if to else ())]}
+                 "from": addresses("from"), "to": addresses("to")}
         with open(os.path.join(self.out, "%d.json" % n), "w", encoding="utf-8") as f:
             json.dump(shown, f)
         tmp = os.path.join(self.out, ".%d.tmp" % n)

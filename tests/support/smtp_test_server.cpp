@@ -59,9 +59,13 @@ QList<SmtpTestServer::Shown> SmtpTestServer::ShownMessages() const {
   QList<Shown> shown;
   for (const QByteArray& file : ReadInOrder(out_.path(), QStringLiteral("*.json")).mid(0, taken)) {
     const QJsonObject o = QJsonDocument::fromJson(file).object();
-    QStringList to;
-    for (const QJsonValue& address : o.value(QStringLiteral("to")).toArray()) to << address.toString();
-    shown.append({o.value(QStringLiteral("subject")).toString(), o.value(QStringLiteral("body")).toString(), to});
+    auto addresses = [&o](const QString& header) {
+      QStringList out;
+      for (const QJsonValue& address : o.value(header).toArray()) out << address.toString();
+      return out;
+    };
+    shown.append({o.value(QStringLiteral("subject")).toString(), o.value(QStringLiteral("body")).toString(),
+                  addresses(QStringLiteral("to")), addresses(QStringLiteral("from"))});
   }
   return shown;
 }

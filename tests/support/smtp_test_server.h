@@ -26,12 +26,13 @@ class SmtpTestServer {
   };
   // A message as a mail reader shows it: the subject's encoded words, the
   // body's transfer encoding and its charset undone (by Python's email
-  // package); the body's lines end in CR LF.  to: the "To:" addresses, each
-  // as "display name <address>".
+  // package); the body's lines end in CR LF.  from, to: the "From:" and
+  // "To:" addresses, each as "display name <address>".
   struct Shown {
     QString subject;
     QString body;
     QStringList to;
+    QStringList from;
   };
   explicit SmtpTestServer(Options options);
   ~SmtpTestServer();

@@ -317,13 +317,23 @@ void EmailWindow::Show() {
 }
 
 void EmailWindow::Add() {
+  if (RefusedAddress()) return;
   form_.Add();
   Show();
 }
 
 void EmailWindow::SaveEdits() {
+  if (RefusedAddress()) return;
   form_.SaveEdits();
   Show();
+}
+
+bool EmailWindow::RefusedAddress() {
+  const QString refusal = form_.AddressRefusal();
+  if (refusal.isEmpty()) return false;
+  platform::showMessage(refusal, QStringLiteral("Galecrest Setup"), platform::MsgIcon::Exclamation);
+  txtToEmail->setFocus();
+  return true;
 }
 
 void EmailWindow::ClickEntry(int row) {

@@ -37,6 +37,8 @@ class EmailWindow : public QDialog {
   void Build();
   // Shows the form's state in the controls.
   void Show();
+  // Says why the address box cannot be taken as it stands: true when it said so.
+  bool RefusedAddress();
   void closeEvent(QCloseEvent* event) override;
   void reject() override {}
 

@@ -15,9 +15,12 @@
 #include "platform/message_box.h"
 #include "platform/open_external.h"
 #include "platform/registry.h"
+#include "platform/windows/dialogs.h"
 #include "platform/windows/window_size.h"
+#include "shell/config_file.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "support/answer_box.h"
 #include "support/find_control.h"
 #include "support/pointer.h"
 #include "support/smtp_test_server.h"
@@ -186,6 +189,178 @@ TEST(EmailWindow, FitsASmallScreenAndSaysHowTheTestMessageWent) {
   w.hide();
   SetEmailAlertSender(nullptr);
   platform::setModelessMessageHandler({});
+  gSettings = nullptr;
+  gEmailRecipients.clear();
+}
+
+// The address box typed into as a user types: clicked, all of it chosen, then the text.
+void TypeAddress(QLineEdit* box, const QString& text) {
+  testing_support::ClickOn(box);
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_Delete);
+  QTest::keyClicks(box, text);
+}
+
+QStringList Texts(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+// A recipient line holds six fields separated by commas: "Add To List" and
+// "Save Edits" take one plain address and nothing else, and say why; the
+// list keeps what it held and the editor what was typed, to be corrected.
+TEST(EmailWindow, AddAndSaveEditsTakeOnlyOnePlainAddress) {
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry(env.registryPath());
+  CRegSettings settings("Galecrest", &registry);
+  gSettings = &settings;
+  gEmailRecipients = {"first@example.org,0,0,,,"};
+  platform::installDesktopDialogs();  // the desktop's own boxes, answered as a user answers them
+  LiveEmailSettings().Load(settings);
+  EmailWindow::ShowOver(nullptr);
+  EmailWindow& w = EmailWindow::Instance();
+  auto* address = Find<QLineEdit>(w, "txtToEmail");
+  auto* add = Find<QPushButton>(w, "cmdAdd");
+  auto* save = Find<QPushButton>(w, "cmdSave");
+  auto* list = Find<QListWidget>(w, "listEmail");
+  const QString longest = QString(242, QLatin1Char('r')) + "@example.org";  // 254 characters
+  ASSERT_EQ(longest.size(), 254);
+
+  const struct {
+    const char* what;
+    QString typed;
+    const char* why;
+  } refused[] = {
+      {"a name with a comma", "\"Roe, Rita\" <rita@example.org>", "it holds a display name or quotes"},
+      {"a name", "Rita Roe <rita@example.org>", "it holds a display name or quotes"},
+      {"two addresses", "rita@example.org,sam@example.org", "it holds a comma"},
+      {"two addresses and a blank", "rita@example.org; sam@example.org", "it holds a semicolon"},
+      {"a blank inside", "rita roe@example.org", "it holds blanks"},
+      {"a blank after it", "rita@example.org ", "it holds blanks"},
+      {"no @", "rita.example.org", "it has no \"@\""},
+      {"nothing after the @", "rita@", "it has nothing before or after its \"@\""},
+      {"255 characters", "r" + longest, "it is longer than 254 characters"},
+  };
+  for (const bool editing : {false, true}) {
+    for (const auto& c : refused) {
+      SCOPED_TRACE(std::string(editing ? "Save Edits, " : "Add To List, ") + c.what);
+      const QStringList before = gEmailRecipients;
+      if (editing) {
+        testing_support::ClickItem(list, 0);
+        ASSERT_EQ(address->text(), before[0].section(',', 0, 0));
+        ASSERT_TRUE(save->isVisible());
+      }
+      TypeAddress(address, c.typed);
+      ASSERT_EQ(address->text(), c.typed);
+      QPushButton* button = editing ? save : add;
+      auto box = testing_support::AnswerNextBox(testing_support::ClickButton("OK"));
+      EXPECT_EQ(testing_support::ClickOn(button), button);
+      ASSERT_TRUE(box->seen) << "no box said why";
+      EXPECT_EQ(box->title, "Galecrest Setup");
+      EXPECT_TRUE(box->text.startsWith(QStringLiteral("The address box does not hold one plain e-mail address: ") +
+                                       c.why + "."))
+          << box->text.toStdString();
+      EXPECT_EQ(gEmailRecipients, before);
+      EXPECT_EQ(Texts(list), before);
+      EXPECT_EQ(address->text(), c.typed) << "kept, to be corrected";
+      if (editing) {
+        EXPECT_TRUE(save->isVisible()) << "still there for the corrected address";
+      }
+    }
+  }
+
+  // Corrected, it is taken without a word: the longest address in place of
+  // the entry being edited, and one more added.
+  auto none = testing_support::AnswerNextBox(testing_support::ClickButton("OK"), 200);
+  TypeAddress(address, longest);
+  testing_support::ClickOn(save);
+  EXPECT_FALSE(save->isVisible());
+  TypeAddress(address, "rita@example.org");
+  testing_support::ClickOn(add);
+  EXPECT_FALSE(none->seen) << none->text.toStdString();
+  EXPECT_EQ(gEmailRecipients, QStringList({longest + ",0,0,,,", "rita@example.org,0,0,,,"}));
+  EXPECT_EQ(Texts(list), gEmailRecipients);
+  EXPECT_TRUE(address->text().isEmpty());
+
+  w.hide();
+  platform::setMessageHandler({});
+  platform::setQuestionHandler({});
+  platform::setChoiceHandler({});
+  platform::setModelessMessageHandler({});
+  platform::setAsyncQuestionHandler({});
+  gSettings = nullptr;
+  gEmailRecipients.clear();
+}
+
+// Recipient lines that are no plain address (a galecrest.cfg edited by
+// hand, or written when the window took anything) are never sent to and
+// are said as failed; the plain one gets its mail from "Galecrest" and the
+// sender address, addressed to itself alone.  Sent from the window as a
+// user sends the test message, to a real SMTP server.
+TEST(EmailWindow, MailGoesOnlyToPlainAddressesFromGalecrest) {
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry(env.registryPath());
+  CRegSettings settings("Galecrest", &registry);
+  gSettings = &settings;
+  ASSERT_TRUE(testing_support::writeFile(config_file::ConfigPath(),
+                                         "[Alarm Configuration]\r\n[Counties Selected]\r\n[County/Zone Codes]\r\n"
+                                         "[Marine Selected]\r\n[Marine Zone Codes]\r\n[NWS Office Headers]\r\n"
+                                         "[NWS Count]\r\n[States]\r\n[States Count]\r\n[Email]\r\n"
+                                         "\"Roe, Rita\" <rita@example.org>,0,0,,,\r\n"
+                                         "Sam Roe <sam@example.org>,0,0,,,\r\n"
+                                         "rita@example.org,0,0,,,\r\n"
+                                         "[End]\r\n"));
+  config_file::StartupConfig config;
+  ASSERT_EQ(config_file::ReadAtStartup(config_file::ConfigPath(), &config), config_file::ReadOutcome::Read);
+  gEmailRecipients = config.recipients;  // as the start puts them in the window's list
+  ASSERT_EQ(gEmailRecipients.size(), 3);
+  ProgramMailSender mailer;
+  SetEmailAlertSender(&mailer);
+  SetMailPacing({20, 20});
+  testing_support::SmtpTestServer server{{}};
+  ASSERT_TRUE(server.Started());
+
+  LiveEmailSettings().Load(settings);
+  EmailWindow::ShowOver(nullptr);
+  EmailWindow& w = EmailWindow::Instance();
+  auto type = [&w](const char* name, const QString& text) {
+    auto* box = Find<QLineEdit>(w, name);
+    testing_support::ClickOn(box);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+  };
+  type("txtEmailFrom", "alerts@example.net");
+  type("txtEmailServer", "127.0.0.1");
+  testing_support::ClickBox(Find<QRadioButton>(w, "optEncrypt0"));
+  type("txtSMTPPort", QString::number(server.Port()));
+  auto* text = Find<QPlainTextEdit>(w, "txtAdmin");
+  testing_support::ClickOn(text);
+  QTest::keyClicks(text, "Testing the spotter network");
+  auto* result = Find<QLabel>(w, "lblTestResult");
+  EXPECT_EQ(testing_support::ClickOn(Find<QPushButton>(w, "cmdTest")), Find<QPushButton>(w, "cmdTest"));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return result->text().startsWith("The test message"); }, 25000))
+      << result->text().toStdString();
+  EXPECT_TRUE(result->text().startsWith("The test message could not be sent (2 of 3 messages failed): "))
+      << result->text().toStdString();
+  EXPECT_TRUE(result->text().contains("is not one plain e-mail address")) << result->text().toStdString();
+
+  // The run has ended: one message, to the plain address alone.
+  const QList<QByteArray> got = server.Messages();
+  ASSERT_EQ(got.size(), 1);
+  EXPECT_EQ(got[0].count("X-Envelope-To: "), 1) << got[0].toStdString();
+  EXPECT_TRUE(got[0].contains("X-Envelope-From: alerts@example.net\r\nX-Envelope-To: rita@example.org\r\n"))
+      << got[0].toStdString();
+  EXPECT_TRUE(got[0].contains("\r\nFrom: \"Galecrest\" <alerts@example.net>\r\n")) << got[0].toStdString();
+  EXPECT_TRUE(got[0].contains("\r\nTo: rita@example.org\r\n")) << got[0].toStdString();
+  const testing_support::SmtpTestServer::Shown shown = server.ShownMessages().value(0);
+  EXPECT_EQ(shown.from, QStringList({"Galecrest <alerts@example.net>"}));
+  EXPECT_EQ(shown.to, QStringList({" <rita@example.org>"}));
+  EXPECT_TRUE(shown.body.contains("Testing the spotter network"));
+
+  w.hide();
+  SetMailPacing({});
+  SetEmailAlertSender(nullptr);
   gSettings = nullptr;
   gEmailRecipients.clear();
 }
