@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <optional>
+#include <type_traits>
 
 #include <sys/stat.h>
 
@@ -74,10 +75,17 @@ void ReadFacts(const QByteArray& bytes, RowFile* row) {
   if (row->events.isEmpty()) return;
   const auto lines = decoder::SplitLines(text);
   row->issue = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock()).issue;
-  row->product = PartMark(bytes);
 }
 
 }  // namespace
+
+const QString& RowFile::Product() const {
+  if (!product) {
+    const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : platform::readWholeFile(path);
+    product = bytes ? PartMark(*bytes) : QString();
+  }
+  return *product;
+}
 
 std::vector<VtecAction> VtecActions(std::string_view text) {
   std::vector<VtecAction> found;
@@ -96,6 +104,7 @@ std::shared_ptr<const RowFile> ReadRowFile(const QString& path, const std::share
   const std::optional<QByteArray> bytes = platform::readWholeFile(path);
   if (!bytes) return nullptr;
   ReadFacts(*bytes, row.get());
+  row->path = path;
   return row;
 }
 
@@ -103,6 +112,7 @@ std::shared_ptr<const RowFile> RowFileOf(const QString& path, const QByteArray& 
   auto row = std::make_shared<RowFile>();
   if (!FileIdentity(path, row.get())) return nullptr;
   ReadFacts(text, row.get());
+  row->path = path;
   return row;
 }
 
@@ -167,8 +177,10 @@ bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& product) {
   return !ending.product.isEmpty() && !product.isEmpty() && !SameProduct(ending.product, product);
 }
 
-void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
-                       EventEndings& into) {
+namespace {
+template <typename Mark>
+void AddEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const Mark& product,
+                EventEndings& into) {
   if (codes.isEmpty()) return;
   for (const VtecAction& v : VtecActions(segmentText)) {
     if (!IsEndingAction(v.action)) continue;
@@ -177,16 +189,34 @@ void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, S
     for (const QString& code : codes) ending.codes << code.toUpper();
     ending.issue = issue;
     ending.until = v.end;
-    ending.product = product;
+    if constexpr (std::is_same_v<Mark, LazyMark>)
+      ending.product = product();
+    else
+      ending.product = product;
     into.push_back(std::move(ending));
   }
+}
+}  // namespace
+
+void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
+                       EventEndings& into) {
+  AddEndings(segmentText, codes, issue, product, into);
+}
+
+void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const LazyMark& product,
+                       EventEndings& into) {
+  AddEndings(segmentText, codes, issue, product, into);
+}
+
+bool NamesAnEnding(std::string_view text) {
+  for (const VtecAction& v : VtecActions(text))
+    if (IsEndingAction(v.action)) return true;
+  return false;
 }
 
 void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into) {
   // Most products end nothing: only those that name an ending are cut up.
-  bool any = false;
-  for (const VtecAction& v : VtecActions(text)) any = any || IsEndingAction(v.action);
-  if (!any) return;
+  if (!NamesAnEnding(text)) return;
   const decoder::Segments segments = decoder::SplitSegments(text);
   const QString product = ProductMark(text, segments);
   for (const decoder::Segment& segment : segments.parts) {
@@ -203,7 +233,8 @@ QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const Ev
   // of its live events, code by code; a code leaves once all of them have
   // ended there.
   for (const EventEnding& e : endings) {
-    if (!own.events.contains(e.event) || !EndsAfter(e, own.issue, own.product)) continue;
+    if (!own.events.contains(e.event) || e.issue < own.issue) continue;
+    if (e.issue == own.issue && !EndsAfter(e, own.issue, own.Product())) continue;
     for (const QString& code : codes) {
       const QString upper = code.toUpper();
       if (e.codes.contains(upper)) ended[upper].insert(e.event);
@@ -217,6 +248,7 @@ QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const Ev
 QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, const EventEndings& endings) {
   RowFile own;
   ReadFacts(fileText, &own);
+  own.product = PartMark(fileText);
   QHash<QString, QSet<QString>> ended;
   return CodesNotEnded(own, codes, endings, ended);
 }

@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,24 @@ using EventEndings = std::vector<EventEnding>;
 QString ProductMark(std::string_view text, const decoder::Segments& segments);
 QString ProductMark(std::string_view text);
 QString PartMark(const QByteArray& fileText);
+// A product's mark made when first asked for: most products end nothing
+// and no ending touches them, and need none.
+class LazyMark {
+ public:
+  LazyMark(std::string_view text, const decoder::Segments& segments) : text_(text), segments_(&segments) {}
+  const QString& operator()() const {
+    if (!mark_) mark_ = ProductMark(text_, *segments_);
+    return *mark_;
+  }
+
+ private:
+  std::string_view text_;
+  const decoder::Segments* segments_;
+  mutable std::optional<QString> mark_;
+};
+// Whether a text names an ending (CAN or UPG) at all.
+bool NamesAnEnding(std::string_view text);
+
 // Whether two marks are of one product: their fingerprints meet (or, for a
 // mark of the older form, their headings and identifiers are the same).
 bool SameProduct(const QString& a, const QString& b);
@@ -90,6 +109,8 @@ bool SaveEndingsRecord(const EventEndings& endings, QString* why = nullptr);
 // The endings of one segment: its text and its UGC codes, of the product
 // issued at issue whose mark is product.
 void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
+                       EventEndings& into);
+void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const LazyMark& product,
                        EventEndings& into);
 // The endings of a stored product or part file's text, segment by segment.
 void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into);

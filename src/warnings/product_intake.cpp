@@ -235,7 +235,8 @@ void ProductIntake::LearnFetchedEndings() {
     const std::optional<decoder::DecodedProduct>& product = fetched_[endingsLearnt_].product;
     if (!product || product->bad || product->segments.parts.empty()) continue;
     const std::string_view text(product->text.constData(), size_t(product->text.size()));
-    const QString mark = ProductMark(text, product->segments);
+    if (!NamesAnEnding(text)) continue;
+    const LazyMark mark(text, product->segments);
     const Stamp issue = product->expiry.issue != 0 ? product->expiry.issue : CurrentUtcStamp();
     for (const decoder::Segment& segment : product->segments.parts) {
       const QByteArray partText = product->segments.PartText(segment);
@@ -291,12 +292,14 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   const QString issue = StampText(issueStamp);
   KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
-  const QString mark =
-      ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
-  for (const decoder::Segment& segment : product.segments.parts) {
-    const QByteArray partText = product.segments.PartText(segment);
-    AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issueStamp,
-                      mark, run_.endings);
+  const std::string_view text(product.text.constData(), size_t(product.text.size()));
+  const LazyMark mark(text, product.segments);
+  if (NamesAnEnding(text)) {
+    for (const decoder::Segment& segment : product.segments.parts) {
+      const QByteArray partText = product.segments.PartText(segment);
+      AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issueStamp,
+                        mark, run_.endings);
+    }
   }
 
   // The shared watch line: a watch of the other kind is alerted by its own row.

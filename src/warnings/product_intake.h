@@ -220,7 +220,7 @@ class ProductIntake {
   // taken off (product: the segment's product's mark).  The endings are
   // those the store's products made, and those of the products fetched.
   QStringList NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
-                       const QString& product, const QStringList& codes);
+                       const LazyMark& product, const QStringList& codes);
   // Lists a part already in the store whose row the lists do not show,
   // without raising its alerts again (they went out for the places it
   // concerned before).

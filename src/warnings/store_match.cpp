@@ -256,7 +256,7 @@ std::optional<ProductIntake::Origin> ProductIntake::OriginOf(const QString& stor
 }
 
 QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
-                                    const QString& product, const QStringList& codes) {
+                                    const LazyMark& product, const QStringList& codes) {
   if (codes.isEmpty()) return codes;
   if (!endingsByEvent_) {
     endingsByEvent_.emplace();
@@ -273,7 +273,7 @@ QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const dec
     if (IsLiveAction(v.action) && found != endingsByEvent_->constEnd())
       endings.insert(endings.end(), found->begin(), found->end());
   }
-  return endings.empty() ? codes : CodesNotEnded(text, issue, product, codes, endings);
+  return endings.empty() ? codes : CodesNotEnded(text, issue, product(), codes, endings);
 }
 
 void ProductIntake::ListAgain(const MatchedPart& part, const QStringList& rowCodes, const decoder::Segment& segment) {
@@ -287,10 +287,10 @@ void ProductIntake::ListAgain(const MatchedPart& part, const QStringList& rowCod
 QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString path, const LocationMatcher* earlier,
                                                                        QStringList parts) {
   Rematched result;
-  const std::optional<QByteArray> bytes = platform::readWholeFile(path);
+  const QString name = QFileInfo(path).fileName();
+  const std::optional<QByteArray> bytes = storeFiles_.Read(name);  // (listed a plain file just now)
   if (!bytes) co_return result;
   result.read = true;
-  const QString name = QFileInfo(path).fileName();
   // Taken in now by none of the user's rows: a first check would not list it either.
   const std::optional<Origin> origin = OriginOf(name, *bytes);
   if (!origin) co_return result;
@@ -314,8 +314,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
   const QString suffix = name.mid(18, name.size() - 22);
   const QString issue = StampText(product.expiry.issue != 0 ? product.expiry.issue : CurrentUtcStamp());
 
-  const QString mark =
-      ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
+  const LazyMark mark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
   const std::vector<decoder::Segment>& segments = product.segments.parts;
   for (int k = 1; k <= int(segments.size()); ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "warnings/time_stamps.h"
@@ -26,7 +27,11 @@ struct RowFile {
   bool stormReport = false;  // its text holds "LSR"
   QSet<QString> events;      // its segment's live VTEC events (event_endings.h), not those it ends or lets expire
   Stamp issue = 0;           // its issue stamp (read when it has events)
-  QString product;           // its product's mark, ProductMark (read when it has events)
+  QString path;              // where it was read
+  // Its mark (PartMark), read from the file when first asked for: only an
+  // ending of the row's own minute needs it.
+  const QString& Product() const;
+  mutable std::optional<QString> product;
 };
 
 // The file's facts; null when it cannot be read.  known, when given, is

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -107,7 +106,7 @@ bool ReloadFile(const QString& folder, const QString& name, Stamp utcNow, const 
   const bool stored = IsStoredProductName(name);
   // A second copy of a part, as an older release could write one when the
   // part's own name had gone from the store: one part, one row.
-  if (!stored) {
+  if (!stored && files.HasOtherNamesakes(name)) {
     const PartPlace place = FindPartFile(folder, PartNamesakeOf(name), *bytes, files, {}, name);
     if (place.present && place.path != path) return remove();
   }
@@ -168,8 +167,8 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   frame.SetStatus(QStringLiteral("Status: Loading old warnings..."));
   const LocationMatcher matcher(gLocationSet);
   const QString folder = WarningsFolder() + QLatin1Char('/');
-  StoreFiles files;
-  files.List(folder);
+  StoreFiles files;  // the names, measured only where a part has namesakes
+  files.Name(folder, names);
   EventEndings endings;
   QStringList left;  // the names still in the store after the walk
   left.reserve(names.size());
@@ -226,7 +225,7 @@ bool MatchListsToLocations(const LocationSet& locations) {
 void ReloadStoredWarnings() {
   // The store's files, and what has taken the place of one (a named pipe,
   // a link to a device), which the walk sets aside.
-  ReloadStoredWarningFiles(QDir(WarningsFolder())
-                               .entryList({QStringLiteral("*.TXT")}, QDir::Files | QDir::System, QDir::Name)
-                               .filter(QRegularExpression(QStringLiteral("\\.TXT$"))));
+  QStringList names = QDir(WarningsFolder()).entryList(QDir::Files | QDir::System, QDir::Name);
+  names.removeIf([](const QString& name) { return !name.endsWith(QLatin1String(".TXT")); });
+  ReloadStoredWarningFiles(names);
 }

@@ -63,6 +63,56 @@ bool Readable(const QString& path) {
 
 }  // namespace
 
+namespace {
+
+std::optional<QByteArray> ReadIn(int folder, const QString& path, platform::ReadFailure* failure) {
+  platform::ReadFailure ignored;
+  platform::ReadFailure& why = failure ? *failure : ignored;
+  why = platform::ReadFailure::None;
+  // Fewer calls to the system than a reading of any file needs: the store
+  // reads thousands of small files when it is matched again.
+  const int fd = ::openat(folder, QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    why = errno == ENOENT ? platform::ReadFailure::Missing : platform::ReadFailure::Unreadable;
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > platform::kReadCap) {
+    why = S_ISREG(info.st_mode) ? platform::ReadFailure::TooLarge : platform::ReadFailure::NotAFile;
+    ::close(fd);
+    return std::nullopt;
+  }
+  // One byte more than it holds: a short read is its end.
+  QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+  qsizetype have = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      why = platform::ReadFailure::Unreadable;
+      return std::nullopt;
+    }
+    have += n;
+    if (n == 0 || have < bytes.size()) break;
+    if (have > platform::kReadCap) {  // grown past the cap meanwhile
+      ::close(fd);
+      why = platform::ReadFailure::TooLarge;
+      return std::nullopt;
+    }
+    bytes.resize(std::min<qsizetype>(bytes.size() * 2, qsizetype(platform::kReadCap) + 1));
+  }
+  ::close(fd);
+  bytes.truncate(have);
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<QByteArray> ReadListedFile(const QString& path, platform::ReadFailure* failure) {
+  return ReadIn(AT_FDCWD, path, failure);
+}
+
 QString TempWarnPath() { return platform::programPath(QStringLiteral("temp/tempwarn.txt")); }
 QString WarningsFolder() { return platform::programPath(QStringLiteral("warnings")); }
 
@@ -174,9 +224,31 @@ QString PartNamesakeOf(const QString& name) {
   return name.left(digits - 1) + QStringLiteral(".TXT");
 }
 
+StoreFiles::~StoreFiles() {
+  if (folder_ >= 0) ::close(folder_);
+}
+
+std::optional<QByteArray> StoreFiles::Read(const QString& name, platform::ReadFailure* failure) const {
+  if (folder_ >= 0) return ReadIn(folder_, name, failure);
+  return ReadIn(AT_FDCWD, folderPath_ + QLatin1Char('/') + name, failure);
+}
+
+void StoreFiles::Name(const QString& folder, const QStringList& names) {
+  sizes_.clear();
+  suffixed_.clear();
+  folderPath_ = folder;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  sizes_.reserve(names.size());
+  for (const QString& name : names) Insert(name, kNotMeasured);
+}
+
 std::vector<std::pair<QString, qint64>> StoreFiles::List(const QString& folder) {
   sizes_.clear();
   suffixed_.clear();
+  folderPath_ = folder;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::vector<std::pair<QString, qint64>> files = platform::listFileSizes(folder, QStringLiteral(".TXT"));
   sizes_.reserve(qsizetype(files.size()));
   for (const auto& [name, size] : files) Insert(name, size);
@@ -195,6 +267,13 @@ void StoreFiles::Remove(const QString& name) {
   if (!sizes_.remove(name)) return;
   const QString base = PartNamesakeOf(name);
   if (base != name) suffixed_[base].removeAll(name);
+}
+
+bool StoreFiles::HasOtherNamesakes(const QString& name) const {
+  const QString base = PartNamesakeOf(name);
+  if (base != name) return true;
+  const auto suffixed = suffixed_.constFind(name);
+  return suffixed != suffixed_.constEnd() && !suffixed->isEmpty();
 }
 
 QStringList StoreFiles::Namesakes(const QString& name) const {
@@ -218,9 +297,13 @@ PartPlace FindPartFile(const QString& folder, const QString& name, const QByteAr
   for (const QString& candidate : candidates) {
     const QString path = folder + candidate;
     if (candidate == inHand) return {path, true};
+    if (files.Size(candidate) == StoreFiles::kNotMeasured) {
+      struct stat info {};
+      files.Insert(candidate, ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_size) : 0);
+    }
     if (files.Size(candidate) == bytes.size()) {
       platform::ReadFailure failure = platform::ReadFailure::None;
-      const std::optional<QByteArray> held = platform::readWholeFile(path, platform::kReadCap, &failure);
+      const std::optional<QByteArray> held = files.Read(candidate, &failure);
       if (held == bytes) return {path, true};
       if (held) continue;  // another product's part
       if (failure == platform::ReadFailure::Missing || SetUnreadableAside(path, failure)) files.Remove(candidate);

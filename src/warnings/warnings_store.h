@@ -85,21 +85,41 @@ QString PartNamesakeOf(const QString& name);
 // to date by whoever writes there; it knows each part name's namesakes.
 class StoreFiles {
  public:
+  StoreFiles() = default;
+  StoreFiles(const StoreFiles&) = delete;
+  StoreFiles& operator=(const StoreFiles&) = delete;
+  ~StoreFiles();
   // The plain files of folder whose names end in ".TXT"; gives them, with
   // their sizes, in name order.
   std::vector<std::pair<QString, qint64>> List(const QString& folder);
+  // The files of folder by the names given, measured only when asked.
+  void Name(const QString& folder, const QStringList& names);
+  // A file of the folder listed or named, read as ReadListedFile reads it.
+  std::optional<QByteArray> Read(const QString& name, platform::ReadFailure* failure = nullptr) const;
   bool Contains(const QString& name) const { return sizes_.contains(name); }
-  // The file's size; -1 when it is not there.
+  // The file's size; -1 when it is not there, kNotMeasured when it was
+  // named without its size.
+  static constexpr qint64 kNotMeasured = -2;
   qint64 Size(const QString& name) const { return sizes_.value(name, -1); }
   void Insert(const QString& name, qint64 size);
   void Remove(const QString& name);
   // The name and its namesakes that are there, the name first, then by number.
   QStringList Namesakes(const QString& name) const;
+  // Whether a namesake of the name other than itself is there.
+  bool HasOtherNamesakes(const QString& name) const;
 
  private:
   QHash<QString, qint64> sizes_;
   QHash<QString, QStringList> suffixed_;  // a part name -> its suffixed namesakes that are there
+  QString folderPath_;                    // the folder listed or named
+  int folder_ = -1;                       // the same, open: its files are opened by name alone
 };
+
+// A file of the store that its listing found a plain file (StoreFiles),
+// read whole with the fewest calls to the system; nullopt, with why in
+// failure, when it is not there, is no plain file (any more) or is past
+// the cap.
+std::optional<QByteArray> ReadListedFile(const QString& path, platform::ReadFailure* failure = nullptr);
 
 // Where a part's bytes are in warnings/ (folder, ending in "/", and the part
 // name): the file among the name and its namesakes that holds them
