@@ -1,7 +1,5 @@
 #include "product_text.h"
 
-#include <QFile>
-
 #include "platform/text_file.h"
 #include "warnings/product_decoder.h"
 
@@ -11,9 +9,7 @@ NormalisedFile NormaliseProduct(const QString& path) {
   if (!raw || raw->isEmpty()) return {QString(), true};
   const QByteArray text = decoder::NormaliseText(std::string_view(raw->constData(), size_t(raw->size())));
   // Rewritten in place, with one more line break at its end.
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text + "\r\n") != text.size() + 2 || !f.flush())
-    return {QString(), true};
+  if (!platform::writeFileInPlace(path, text + "\r\n")) return {QString(), true};
   return {QString::fromLatin1(text), false};
 }
 
