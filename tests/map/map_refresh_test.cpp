@@ -168,9 +168,9 @@ TEST_F(MapRefreshTest, ADataFileOrStampThatIsNoFileToReadIsNeverWaitedOn) {
             << Log().toStdString();
         continue;
       }
+      ASSERT_TRUE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink()) << "a plain file in its place";
       EXPECT_EQ(Data(), kData + "\r\n");
       EXPECT_EQ(readFile(map::MapStampFile()), stamp + "\r\n");
-      EXPECT_TRUE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink()) << "a plain file in its place";
     }
   }
 }

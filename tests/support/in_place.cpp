@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -41,6 +43,7 @@ quint64 DataSize() {
 
 constexpr quint64 kMemoryRoom = quint64(1) << 30;
 constexpr quint64 kFileRoom = quint64(256) << 20;
+constexpr int kReadingDeadlineMs = 60000;
 
 }  // namespace
 
@@ -94,6 +97,7 @@ InPlaceOfFile::InPlaceOfFile(const QString& path, Kind kind, const QByteArray& c
           memoryCapped_ = ::setrlimit(RLIMIT_DATA, &limit) == 0;
         }
       }
+      if (made_) watcher_ = std::thread([this] { WatchReading(); });
       if (made_ && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
         savedSizeLimit_ = limit.rlim_cur;
         if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kFileRoom) {
@@ -192,6 +196,16 @@ void InPlaceOfFile::Watch(int deadlineMs) {
     if (late >= 0) ::close(late);
   }
   ::close(readEnd);
+}
+
+void InPlaceOfFile::WatchReading() {
+  // A reading of the device that the memory cap does not end (one that
+  // grows slowly) ends the test process at a deadline past any test's.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (ended_.wait_for(lock, std::chrono::milliseconds(kReadingDeadlineMs), [this] { return done_; })) return;
+  std::fprintf(stderr, "%s is still in place of %s after %d s: a reading of it that never ends?\n", Name(kind_),
+               qPrintable(path_), kReadingDeadlineMs / 1000);
+  std::abort();
 }
 
 bool InPlaceOfFile::Intact() const {

@@ -9,7 +9,8 @@
 // shows as WaitedOn(), and the test goes on instead of hanging); a road that
 // reads the device finds the memory and the file sizes of the test process
 // capped meanwhile (it fails instead of eating the machine's memory or
-// filling its disk).  A file of mode 000
+// filling its disk), and one that reads on slowly ends the test process
+// after a minute.  A file of mode 000
 // stops no reader running as root: as root the thread that holds it runs
 // without the rights that override file modes, and programs are started
 // without them (StartWithoutFileRights).
@@ -54,6 +55,7 @@ class InPlaceOfFile {
 
  private:
   void Watch(int deadlineMs);
+  void WatchReading();
 
   QString path_;
   Kind kind_;
