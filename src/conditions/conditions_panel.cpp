@@ -14,11 +14,19 @@ RoundupPlace& LastPlace() {
   return place;
 }
 
-void MissingTable() {
-  platform::showMessage(QStringLiteral("Looks like you deleted SWR.ini. That was NOT smart. Please email ") +
-                            platform::serverAddress(platform::kSupportAddress) +
-                            QStringLiteral(" for a new copy or go to ") + platform::serverAddress(platform::kWebSite),
-                        QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+// The table that cannot be read: missing, or there but no file to read
+// (a named pipe, a device) or not the user's to read.
+void UnreadableTable(platform::ReadFailure failure) {
+  const QString help = QStringLiteral(" for a new copy or go to ") + platform::serverAddress(platform::kWebSite);
+  if (failure == platform::ReadFailure::Missing)
+    platform::showMessage(QStringLiteral("Looks like you deleted SWR.ini. That was NOT smart. Please email ") +
+                              platform::serverAddress(platform::kSupportAddress) + help,
+                          QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+  else
+    platform::showMessage(QStringLiteral("SWR.ini cannot be read (") + platform::readFailureText(failure) +
+                              QStringLiteral("). Please email ") + platform::serverAddress(platform::kSupportAddress) +
+                              help,
+                          QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
 }
 
 }  // namespace
@@ -38,9 +46,10 @@ ConditionsPanel& Panel(int index) {
 }
 
 std::optional<QStringList> ChooseRegion(int index, const QString& region) {
-  const std::optional<QStringList> table = ReadRoundupTable(RoundupTablePath());
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QStringList> table = ReadRoundupTable(RoundupTablePath(), &failure);
   if (!table) {
-    MissingTable();
+    UnreadableTable(failure);
     return std::nullopt;
   }
   const std::optional<RoundupSection> section = FindRoundupSection(*table, region);
@@ -58,9 +67,10 @@ RoundupPlace ChooseLocation(int index, const QString& region, const QString& loc
   ConditionsPanel& panel = Panel(index);
   RoundupPlace& last = LastPlace();
   panel.location = location;
-  const std::optional<QStringList> table = ReadRoundupTable(RoundupTablePath());
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QStringList> table = ReadRoundupTable(RoundupTablePath(), &failure);
   if (!table) {
-    MissingTable();
+    UnreadableTable(failure);
     return last;
   }
   const LocationSearch search = FindRoundupLocation(*table, region, location);

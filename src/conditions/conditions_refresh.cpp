@@ -180,11 +180,20 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     const QString store = StoreFile(Options().emwinTextDir, productId);
     if (!store.isEmpty()) {
       // The store is the ingest's (or another computer's): the copy is normalised, never the store.
+      // A store file that is no plain file (a named pipe, a device) or not ours to read is not copied.
       QFile::remove(RoundupWorkFile());
-      QDir().mkpath(QFileInfo(RoundupWorkFile()).absolutePath());
-      if (QFile::copy(store, RoundupWorkFile())) {
+      platform::ReadFailure failure = platform::ReadFailure::None;
+      const std::optional<QByteArray> stored = platform::readWholeFile(store, platform::kReadCap, &failure);
+      QString why;
+      if (!stored) {
+        LogEvent(kTag, 75,
+                 QStringLiteral("Path/File access error: ") + store + QStringLiteral(" cannot be read (") +
+                     platform::readFailureText(failure) + QLatin1Char(')'));
+        productBad = true;
+      } else if (WriteBytes(RoundupWorkFile(), *stored, &why)) {
         productBad = NormaliseProduct(RoundupWorkFile()).bad;
       } else {
+        LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + why);
         productBad = true;
       }
       step = productBad ? Step::Freshness : Step::StampCheck;
@@ -251,10 +260,16 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     const QString copy = RoundupHourlyCopy(productId);
     QDir().mkpath(QFileInfo(copy).absolutePath());
     QFile::remove(copy);
-    QFile work(RoundupWorkFile());
-    if (!work.open(QIODevice::ReadOnly)) break;
-    const QByteArray bytes = work.readAll();
-    work.close();
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    const std::optional<QByteArray> work = platform::readWholeFile(RoundupWorkFile(), platform::kReadCap, &failure);
+    if (!work) {
+      LogEvent(kTag, 75,
+               QStringLiteral("Path/File access error: ") + RoundupWorkFile() + QStringLiteral(" cannot be read (") +
+                   platform::readFailureText(failure) + QLatin1Char(')'));
+      result = QStringLiteral("error");
+      break;
+    }
+    const QByteArray& bytes = *work;
     if (!WriteBytes(copy, bytes, &writeFailure)) {
       LogEvent(QStringLiteral("CurrCond"), 75, QStringLiteral("Path/File access error: ") + writeFailure);
       break;

@@ -1,6 +1,5 @@
 #include "roundup_locations.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include "platform/program_folder.h"
@@ -58,11 +57,11 @@ LocationSearch FindRoundupLocation(const QStringList& lines, const QString& regi
   return search;
 }
 
-std::optional<QStringList> ReadRoundupTable(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+std::optional<QStringList> ReadRoundupTable(const QString& path, platform::ReadFailure* failure) {
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path, platform::kReadCap, failure);
+  if (!bytes) return std::nullopt;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnd);
+  QStringList lines = QString::fromLatin1(*bytes).split(lineEnd);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/text_file.h"
+
 // A region's section: its roundup id and the locations it lists.
 struct RoundupSection {
   QString productId;
@@ -34,7 +36,8 @@ struct LocationSearch {
 // the first line without a comma.
 LocationSearch FindRoundupLocation(const QStringList& lines, const QString& region, const QString& location);
 
-// The file's lines; nullopt when it cannot be read.
-std::optional<QStringList> ReadRoundupTable(const QString& path);
+// The file's lines; nullopt when it cannot be read, with why in failure
+// (see platform::readWholeFile: a named pipe or a device is not read).
+std::optional<QStringList> ReadRoundupTable(const QString& path, platform::ReadFailure* failure = nullptr);
 // program folder/SWR.ini
 QString RoundupTablePath();

@@ -1,10 +1,10 @@
 #include "packet_reader.h"
 
-#include <QFile>
 #include <cmath>
 
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -162,8 +162,7 @@ bool PacketReader::Examine(const QByteArray& piece) {
                          QString::number(static_cast<long long>(periodBlocks_)) + QStringLiteral("  Number Bad: ") +
                          QString::number(static_cast<long long>(periodBad_)) + QStringLiteral("  Percent Good: ") +
                          PercentGood(periodBlocks_, periodBad_);
-    QFile file(StatisticsFile());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(line.toLatin1() + "\r\n");
+    platform::appendToFile(StatisticsFile(), line.toLatin1() + "\r\n");  // never into a pipe or a device
     periodBlocks_ = periodBad_ = 0;
   }
   if (view_ && view_->RecentCount() > 100) view_->RemoveRecentAt(100);

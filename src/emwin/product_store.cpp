@@ -68,10 +68,17 @@ bool IsProductMember(const QString& member, const QString& name) {
 // The part map is a working file: rewritten in place (its length changes
 // only with a new transmission or its completion).
 bool WriteMap(const QString& path, const QString& line) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite)) {
+  // Only a plain file is written: a named pipe or a device in its place is not opened.
+  int fd = platform::openPlainFileForWriting(path, O_RDWR | O_CREAT, nullptr, 0666);
+  if (fd < 0) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!file.open(QIODevice::ReadWrite)) return false;
+    fd = platform::openPlainFileForWriting(path, O_RDWR | O_CREAT, nullptr, 0666);
+    if (fd < 0) return false;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
   }
   const QByteArray bytes = line.toLatin1() + "\r\n";
   if (file.size() != bytes.size() && !file.resize(bytes.size())) return false;

@@ -41,8 +41,18 @@ QString ProductText(const QString& path) {
 QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath, Stamp issueStamp) {
   for (const QString& old : BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header)) QFile::remove(old);
   QDir().mkpath(BookmarkList::CopyFolder());
-  if (!QFile::copy(LibraryWorkFile(), copyPath))
-    LogEvent(QStringLiteral("Bookmarks"), 1, QStringLiteral("The copy could not be stored: ") + copyPath);
+  // Read whole (a named pipe or a device in the work file's place is not read) and written aside.
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QByteArray> work = platform::readWholeFile(LibraryWorkFile(), platform::kReadCap, &failure);
+  QString why;
+  if (!work)
+    LogEvent(QStringLiteral("Bookmarks"), 1,
+             QStringLiteral("The copy could not be stored: ") + copyPath + QStringLiteral(" (") + LibraryWorkFile() +
+                 QStringLiteral(" cannot be read: ") + platform::readFailureText(failure) + QLatin1Char(')'));
+  else if (!platform::replaceFileAtomically(copyPath, *work, &why))
+    LogEvent(
+        QStringLiteral("Bookmarks"), 1,
+        QStringLiteral("The copy could not be stored: ") + copyPath + QStringLiteral(" (") + why + QLatin1Char(')'));
   const QString text = ProductText(copyPath);
   BookmarkList::Instance().SetTime(index, UtcStampToLocalDayTime(StampText(issueStamp)));
   if (bookmark.print) {
@@ -127,7 +137,8 @@ QCoro::Task<> OpenBookmark(int index) {
     platform::BusyPointer hourglass;
     QDir().mkpath(QFileInfo(LibraryWorkFile()).absolutePath());
     QFile::remove(LibraryWorkFile());
-    if (!QFile::copy(copies.first(), LibraryWorkFile())) {
+    const std::optional<QByteArray> copy = platform::readWholeFile(copies.first());
+    if (!copy || !platform::writeFileInPlace(LibraryWorkFile(), *copy)) {
       Frame().SetStatus(QStringLiteral("Status: Error Processing Bookmark"));
       co_return;
     }

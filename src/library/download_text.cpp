@@ -1,11 +1,11 @@
 #include "download_text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "library/product_text.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/program_settings.h"
 
 using platform::DownloadResult;
@@ -52,10 +52,7 @@ QCoro::Task<DownloadResult> DownloadText(LibraryTransferControl& inet, QString u
     errorPage = true;
   }
   QDir().mkpath(QFileInfo(LibraryWorkFile()).absolutePath());
-  QFile work(LibraryWorkFile());
-  if (!work.open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return result;
-  work.write(body + "\r\n");
-  work.close();
+  if (!platform::writeFileInPlace(LibraryWorkFile(), body + "\r\n")) co_return result;
   const QString text = NormaliseProductFile(LibraryWorkFile());
   if (errorPage) co_return result;
   result.status = DownloadStatus::Ok;

@@ -1,8 +1,9 @@
 #include "glossary.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 
 const QStringList& GlossaryTerms() {
   static const QStringList terms = {
@@ -198,11 +199,19 @@ QString GlossaryFile() { return platform::programPath(QStringLiteral("glossary.d
 
 GlossaryMatch FindGlossaryEntry(const QString& term, const QString& file) {
   GlossaryMatch match;
-  QFile in(file);
-  if (!in.open(QIODevice::ReadOnly)) return match;
-  auto next = [&in](QString& line) {
-    if (in.atEnd()) return false;
-    line = QString::fromLatin1(in.readLine());
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QByteArray> bytes = platform::readWholeFile(file, platform::kReadCap, &failure);
+  if (!bytes) {
+    if (failure != platform::ReadFailure::Missing) match.unreadable = platform::readFailureText(failure);
+    return match;
+  }
+  qsizetype at = 0;
+  auto next = [&bytes, &at](QString& line) {
+    if (at >= bytes->size()) return false;
+    const qsizetype newline = bytes->indexOf('\n', at);
+    const qsizetype end = newline < 0 ? bytes->size() : newline + 1;
+    line = QString::fromLatin1(bytes->constData() + at, end - at);
+    at = end;
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
     return true;
   };
@@ -230,5 +239,7 @@ GlossaryMatch FindGlossaryEntry(const QString& term, const QString& file) {
 
 QString LookupGlossary(const QString& term, const QString& file) {
   const GlossaryMatch match = FindGlossaryEntry(term, file);
+  if (!match.unreadable.isEmpty())
+    return QFileInfo(file).fileName() + QStringLiteral(" cannot be read (") + match.unreadable + QLatin1Char(')');
   return match.found ? match.definition : QStringLiteral("Cannot find definition in glossary");
 }

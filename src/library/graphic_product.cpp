@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "library/product_catalogue.h"
@@ -136,8 +135,9 @@ QCoro::Task<GraphicOutcome> ShowGraphicProduct(QString name, QString caption) {
   if (!IsShowablePicture(reply.body)) co_return Corrupted();
   const QString path = NationalPicturePath(*checked);
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit())
-    co_return Logged(75, QStringLiteral("Path/File access error: ") + path);
+  // Written aside and renamed over it (over a link too, never through it).
+  QString why;
+  if (!platform::replaceFileAtomically(path, reply.body, &why))
+    co_return Logged(75, QStringLiteral("Path/File access error: ") + why);
   co_return Show(path, caption);
 }

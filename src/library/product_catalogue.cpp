@@ -1,9 +1,9 @@
 #include "product_catalogue.h"
 
-#include <QFile>
 #include <QSet>
 
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
@@ -130,14 +130,22 @@ QString CatalogueFile() { return platform::programPath(QStringLiteral("EMWIN.ini
 
 QStringList ListCategory(const QString& file, const QString& region, const QString& category) {
   QStringList lines;
-  QFile in(file);
-  if (!in.open(QIODevice::ReadOnly)) {
-    LogOnce(QStringLiteral("The product catalogue ") + file + QStringLiteral(" cannot be read."));
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QByteArray> bytes = platform::readWholeFile(file, platform::kReadCap, &failure);
+  if (!bytes) {
+    LogOnce(failure == platform::ReadFailure::Missing
+                ? QStringLiteral("The product catalogue ") + file + QStringLiteral(" is missing.")
+                : QStringLiteral("The product catalogue ") + file + QStringLiteral(" cannot be read (") +
+                      platform::readFailureText(failure) + QStringLiteral(")."));
     return lines;
   }
-  auto next = [&in](QString& line) {
-    if (in.atEnd()) return false;
-    line = QString::fromLatin1(in.readLine());
+  qsizetype at = 0;
+  auto next = [&bytes, &at](QString& line) {
+    if (at >= bytes->size()) return false;
+    const qsizetype newline = bytes->indexOf('\n', at);
+    const qsizetype end = newline < 0 ? bytes->size() : newline + 1;
+    line = QString::fromLatin1(bytes->constData() + at, end - at);
+    at = end;
     while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
     return true;
   };

@@ -34,7 +34,8 @@ QString CatalogueFile();
 // (the search goes on past the next region), and end before a line that
 // begins with "[", an empty line or the file's end.  A line without "/" is
 // no entry and is passed over.  A missing file, region or category lists
-// nothing (logged once per run).
+// nothing (logged once per run), as does a file that is there but cannot
+// be read (a named pipe or a device is not read; the log says why).
 QStringList ListCategory(const QString& file, const QString& region, const QString& category);
 
 // What a clicked list line retrieves.

@@ -1,7 +1,6 @@
 #include "product_retrieval.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -80,11 +79,7 @@ void NoVersion(const QString& message, const QString& id, bool showResult) {
 bool WriteWorkFile(const QByteArray& bytes) {
   const QString work = LibraryWorkFile();
   QDir().mkpath(QFileInfo(work).absolutePath());
-  QFile file(work);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool written = file.write(bytes) == bytes.size();
-  file.close();
-  return written;
+  return platform::writeFileInPlace(work, bytes);
 }
 
 }  // namespace

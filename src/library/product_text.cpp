@@ -1,7 +1,5 @@
 #include "product_text.h"
 
-#include <QFile>
-
 #include "platform/text_file.h"
 #include "warnings/product_decoder.h"
 
@@ -11,9 +9,7 @@ NormalisedFile NormaliseProduct(const QString& path) {
   if (!raw || raw->isEmpty()) return {QString(), true};
   const QByteArray bytes = NormalisedProductBytes(*raw);
   // Rewritten in place.
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-    return {QString(), true};
+  if (!platform::writeFileInPlace(path, bytes)) return {QString(), true};
   return {QString::fromLatin1(bytes.chopped(2)), false};
 }
 

@@ -29,11 +29,15 @@ void LogHandlingFailure(int number, const QString& description) {
            description + QStringLiteral("\r\nUnable to perform download. Check your internet connection."));
 }
 
+// The stamp file's first line; empty when it cannot be read (a named pipe
+// or a device in its place is not read), so that the data is fetched and
+// the stamp written anew.
 QString StoredStamp() {
-  QFile f(MapStampFile());
-  if (!f.open(QIODevice::ReadOnly)) return QString();
-  QString line = QString::fromLatin1(f.readLine());
-  while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  const std::optional<QByteArray> bytes = platform::readWholeFile(MapStampFile(), 64 * 1024);
+  if (!bytes) return QString();
+  const qsizetype end = bytes->indexOf('\n');
+  QString line = QString::fromLatin1(end < 0 ? *bytes : bytes->left(end));
+  while (line.endsWith(QLatin1Char('\r'))) line.chop(1);
   return line;
 }
 
@@ -58,10 +62,13 @@ QCoro::Task<MapFetch> FetchMapData(platform::HttpTransfer& inet, int timeoutSeco
   limits.inactivitySeconds = timeoutSeconds;
   limits.deadlineSeconds = timeoutSeconds;
   limits.maxBytes = 16 * 1024 * 1024;
-  // An unchanged file is not read: the stamp equals the stored one and the file is there.
+  // An unchanged file is not read: the stamp equals the stored one and the
+  // file is there (as a plain file: a named pipe or a device in its place is
+  // replaced by the data).
   limits.onHeaders = [](const platform::TransferResult& head) {
     const QString stamp = head.Header("Last-Modified");
-    return stamp.isEmpty() || !QFile::exists(MapDataFile()) || !QFile::exists(MapStampFile()) || StoredStamp() != stamp;
+    return stamp.isEmpty() || !QFileInfo(MapDataFile()).isFile() || !QFile::exists(MapStampFile()) ||
+           StoredStamp() != stamp;
   };
   const platform::TransferResult reply = co_await inet.Get(QUrl(MapDataUrl()), limits);
 

@@ -1,10 +1,12 @@
 #include "map_state.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
 
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "shell/log.h"
 #include "shell/system_routines.h"
 
 namespace map {
@@ -84,25 +86,40 @@ QString MapBordersFile() { return platform::programPath(QStringLiteral("mapborde
 QString MapColoursFile() { return platform::programPath(QStringLiteral("mapcolors.ini")); }
 QString MapDataFile() { return platform::programPath(QStringLiteral("temp/ActiveWWA.txt")); }
 
-std::optional<QStringList> ReadLines(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+std::optional<QStringList> ReadLines(const QString& path, platform::ReadFailure* failure) {
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path, platform::kReadCap, failure);
+  if (!bytes) return std::nullopt;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnd);
+  QStringList lines = QString::fromLatin1(*bytes).split(lineEnd);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }
 
-std::optional<BaseMap> LoadBaseMap(const QString& code) {
+std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why) {
   BaseMap base;
   const std::pair<const char*, QImage*> layers[] = {{"_background.gif", &base.background},
                                                     {"_zone.gif", &base.zone},
                                                     {"_county.gif", &base.county},
                                                     {"_overlay.gif", &base.overlay}};
   for (const auto& [suffix, image] : layers) {
-    QImageReader reader(MapsFolder() + QLatin1Char('/') + code + QLatin1String(suffix));
-    *image = reader.read();
-    if (image->isNull()) return std::nullopt;
+    // Read whole first: a named pipe or a device in a layer's place is not read.
+    const QString name = code + QLatin1String(suffix);
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    const std::optional<QByteArray> bytes =
+        platform::readWholeFile(MapsFolder() + QLatin1Char('/') + name, platform::kReadCap, &failure);
+    if (bytes) {
+      QBuffer buffer;
+      buffer.setData(*bytes);
+      buffer.open(QIODevice::ReadOnly);
+      QImageReader reader(&buffer);
+      *image = reader.read();
+    }
+    if (!bytes || image->isNull()) {
+      if (why)
+        *why =
+            name + QStringLiteral(": ") + (bytes ? QStringLiteral("no picture") : platform::readFailureText(failure));
+      return std::nullopt;
+    }
     *image = image->convertToFormat(QImage::Format_RGB32);
     if (image->size() != QSize(kWidth, kHeight)) {
       // Loaded at the top-left corner without scaling.
@@ -113,8 +130,16 @@ std::optional<BaseMap> LoadBaseMap(const QString& code) {
       *image = placed;
     }
   }
-  base.cities = ReadLines(platform::programPath(QStringLiteral("cities.txt"))).value_or(QStringList());
-  base.counties = ReadLines(platform::programPath(QStringLiteral("counties.txt"))).value_or(QStringList());
+  // The name files: without them the map has no names; one that is there
+  // but cannot be read is logged.
+  for (const auto& [file, lines] : {std::pair{"cities.txt", &base.cities}, std::pair{"counties.txt", &base.counties}}) {
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    *lines = ReadLines(platform::programPath(QLatin1String(file)), &failure).value_or(QStringList());
+    if (failure != platform::ReadFailure::None && failure != platform::ReadFailure::Missing)
+      LogEvent(QStringLiteral("PlotMap"), 75,
+               QStringLiteral("Path/File access error: ") + QLatin1String(file) + QStringLiteral(" cannot be read (") +
+                   platform::readFailureText(failure) + QLatin1Char(')'));
+  }
   return base;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "map/map_plot.h"
+#include "platform/text_file.h"
 
 namespace map {
 
@@ -36,10 +37,13 @@ QString MapBordersFile();
 QString MapColoursFile();
 QString MapDataFile();
 
-// The state's four layers and the name files; nullopt when a layer does not load.
-std::optional<BaseMap> LoadBaseMap(const QString& code);
+// The state's four layers and the name files; nullopt when a layer does not
+// load, with why ("IA_zone.gif: not a file").  A name file that is there but
+// cannot be read is logged.
+std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why = nullptr);
 
-// The lines of a text file; nullopt when it cannot be read.
-std::optional<QStringList> ReadLines(const QString& path);
+// The lines of a text file; nullopt when it cannot be read, with why in
+// failure (see platform::readWholeFile: a named pipe or a device is not read).
+std::optional<QStringList> ReadLines(const QString& path, platform::ReadFailure* failure = nullptr);
 
 }  // namespace map

@@ -1,9 +1,9 @@
 #include "rapidcast_summary.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <array>
+#include <cstdio>
 #include <optional>
 
 #include "platform/clock.h"
@@ -96,15 +96,14 @@ QString LastUpdatedTime() {
       .arg(now.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
+// A product's file read whole; what is no plain file (a named pipe, a
+// device) is not read.
 QByteArray ReadProductFile(const QString& path) {
-  if (!QFileInfo::exists(path)) throw RapidcastFault{kFileNotFound, QStringLiteral("File not found")};
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-    throw RapidcastFault{kPathFileAccess, QStringLiteral("Path/File access error")};
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw RapidcastFault{kPathFileAccess, QStringLiteral("Path/File access error")};
-  return bytes;
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  std::optional<QByteArray> bytes = platform::readWholeFile(path, platform::kReadCap, &failure);
+  if (bytes) return *std::move(bytes);
+  if (failure == platform::ReadFailure::Missing) throw RapidcastFault{kFileNotFound, QStringLiteral("File not found")};
+  throw RapidcastFault{kPathFileAccess, QStringLiteral("Path/File access error")};
 }
 
 void WriteWhole(const QString& path, const QByteArray& bytes) {
@@ -170,10 +169,13 @@ QString SummaryFile() { return platform::programPath(QStringLiteral("summary.txt
 QString RapidcastLogFile() { return platform::programPath(QStringLiteral("rapidcast.log")); }
 
 bool AppendRapidcastLog(const QString& text) {
-  QFile log(RapidcastLogFile());
-  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const QByteArray bytes = ToWindows1252(text);
-  return log.write(bytes) == bytes.size() && log.flush();
+  // Only to a plain file: a named pipe or a device in its place is not
+  // written; the entry is said on stderr then.
+  QString why;
+  if (platform::appendToFile(RapidcastLogFile(), ToWindows1252(text), &why)) return true;
+  std::fprintf(stderr, "Galecrest: the Rapidcast log cannot be written (%s); entry: %s\n", qPrintable(why),
+               qPrintable(QString(text).remove(kCrLf)));
+  return false;
 }
 
 QString ProductTextForSummary(const QByteArray& bytes) {

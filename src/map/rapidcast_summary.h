@@ -108,5 +108,6 @@ QByteArray ToWindows1252(const QString& text);
 QString FromWindows1252(const QByteArray& bytes);
 
 // Appends text (the caller gives its CR LF line ends) to rapidcast.log;
-// false when the log cannot be written.
+// false when the log cannot be written (a named pipe or a device in its
+// place is not written), which is said on stderr with the entry.
 bool AppendRapidcastLog(const QString& text);

@@ -1,7 +1,6 @@
 #include "national_bundle.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "platform/program_folder.h"
@@ -23,11 +22,7 @@ int& BundleTimeout() {
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool written = file.write(bytes) == bytes.size();
-  file.close();
-  return written;
+  return platform::writeFileInPlace(path, bytes);
 }
 
 // Every word capitalised, two-letter words in capitals (the outlook's own rule).

@@ -29,7 +29,9 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
   const QByteArray native = QFile::encodeName(path);
   struct stat info {};
   if (::stat(native.constData(), &info) != 0) {
-    why = errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
+    why = errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing
+          : errno == EACCES                   ? ReadFailure::NoRight
+                                              : ReadFailure::Unreadable;
     return std::nullopt;
   }
   if (!S_ISREG(info.st_mode)) {
@@ -43,7 +45,9 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
   // (Without waiting, should a pipe have taken the file's place meanwhile.)
   const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    why = errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable;
+    why = errno == ENOENT                     ? ReadFailure::Missing
+          : errno == EACCES || errno == EPERM ? ReadFailure::NoRight
+                                              : ReadFailure::Unreadable;
     return std::nullopt;
   }
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -78,6 +82,24 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
   }
   bytes.truncate(have);
   return bytes;
+}
+
+QString readFailureText(ReadFailure failure) {
+  switch (failure) {
+    case ReadFailure::None:
+      break;
+    case ReadFailure::Missing:
+      return QStringLiteral("not found");
+    case ReadFailure::NotAFile:
+      return QStringLiteral("not a file");
+    case ReadFailure::TooLarge:
+      return QStringLiteral("too large");
+    case ReadFailure::NoRight:
+      return QStringLiteral("no right to read it");
+    case ReadFailure::Unreadable:
+      return QStringLiteral("read error");
+  }
+  return QString();
 }
 
 std::vector<std::pair<QString, qint64>> listFileSizes(const QString& folder, const QString& suffix) {
@@ -194,6 +216,11 @@ bool failed(QString* why, const QString& what) {
   return false;
 }
 
+bool notAFileFailure(QString* why, const QString& path) {
+  if (why) *why = QStringLiteral("cannot write ") + path + QStringLiteral(": not a file");
+  return false;
+}
+
 }  // namespace
 
 QString asidePath(const QString& path) {
@@ -236,7 +263,9 @@ namespace {
 
 bool writeAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, bool wait) {
   const QByteArray temp = QFile::encodeName(tempPath);
-  int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool notAFile = false;
+  int fd = openPlainFileForWriting(tempPath, O_WRONLY | O_CREAT | O_TRUNC, &notAFile);
+  if (fd < 0 && notAFile) return notAFileFailure(why, tempPath);
   if (fd < 0) return failed(why, QStringLiteral("cannot create ") + tempPath);
   struct stat old {};
   if (::stat(QFile::encodeName(path).constData(), &old) == 0)
@@ -255,8 +284,47 @@ bool writeAndRename(const QString& path, const QString& tempPath, const QByteArr
 
 }  // namespace
 
-bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+int openPlainFileForWriting(const QString& path, int flags, bool* notAFile, int mode) {
+  bool ignored = false;
+  bool& other = notAFile ? *notAFile : ignored;
+  other = false;
+  const QByteArray native = QFile::encodeName(path);
+  // What is there and no plain file is not opened at all (a device may act
+  // on its opening).
+  struct stat info {};
+  if (::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    other = true;
+    errno = EINVAL;
+    return -1;
+  }
+  // Without waiting, should a pipe have taken the file's place meanwhile;
+  // emptied only once it shows to be a plain file.
+  const int fd = ::open(native.constData(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == ENXIO || errno == EISDIR) other = true;  // a pipe without a reader, a folder
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    other = true;
+    errno = EINVAL;
+    return -1;
+  }
+  if (((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+bool writeThrough(const QString& path, int flags, const QByteArray& bytes, QString* why) {
+  bool notAFile = false;
+  const int fd = openPlainFileForWriting(path, flags, &notAFile);
+  if (fd < 0 && notAFile) return notAFileFailure(why, path);
   if (fd < 0) return failed(why, QStringLiteral("cannot create ") + path);
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -272,6 +340,16 @@ bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why
   }
   if (::close(fd) != 0) return failed(why, QStringLiteral("cannot write ") + path);
   return true;
+}
+
+}  // namespace
+
+bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why) {
+  return writeThrough(path, O_WRONLY | O_CREAT | O_TRUNC, bytes, why);
+}
+
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* why) {
+  return writeThrough(path, O_WRONLY | O_CREAT | O_APPEND, bytes, why);
 }
 
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,

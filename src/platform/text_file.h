@@ -20,8 +20,12 @@ enum class ReadFailure {
   Missing,     // no such file
   NotAFile,    // a folder, a named pipe, a device (a link to one included)
   TooLarge,    // more than the cap
-  Unreadable,  // no right to read it, or the reading failed
+  NoRight,     // no right to read it (or to reach its folder)
+  Unreadable,  // the reading failed
 };
+// Why in words, for what the user or the log is told: "not found", "not a
+// file", "too large", "no right to read it", "read error".
+QString readFailureText(ReadFailure failure);
 // What the program reads whole of its own files is never larger than this.
 inline constexpr qint64 kReadCap = 64 * 1024 * 1024;
 // The whole file, when it is a plain file (or a link to one) of at most
@@ -68,10 +72,23 @@ QString writeErrorText(int error);
 // Whether why, as the writers below give it, says that the disk was full.
 bool saysDiskFull(const QString& why);
 
+// Opens path for writing as open(2) does with flags (O_WRONLY or O_RDWR,
+// with O_CREAT, O_TRUNC and O_APPEND as wanted), but only a plain file (or
+// a link to one) or one not there yet: what is not a plain file (a named
+// pipe, a device, a folder, a link to one) is never opened for writing nor
+// waited on, and notAFile says so.  The descriptor (close-on-exec), or -1
+// with errno set.
+int openPlainFileForWriting(const QString& path, int flags, bool* notAFile = nullptr, int mode = 0644);
+
 // Writes bytes into path in place (created, or emptied first), without
 // waiting for the disk: for work files, which a failure may leave empty or
-// cut.  False on failure, with why ("disk full" when there was no room).
+// cut.  False on failure, with why ("disk full" when there was no room,
+// "not a file" for what is no plain file).
 bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
+// Appends bytes to path (created when it is not there), as a log is
+// written; false on failure, with why as writeFileInPlace gives it.
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Replaces path's contents with bytes through tempPath: the temporary file
 // is written, flushed to disk, checked and renamed over path, so that path

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include <QFile>
-
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/program_folder.h"
@@ -42,13 +40,19 @@ void LogEvent(const QString& tag, int number, const QString& text) {
   if (!lock.locked()) return;
 
   const QString path = LogFilePath();
+  // The log as it is; what is no plain file (a named pipe, a device) or
+  // cannot be read is left as it is, and the entry is said on stderr.  A
+  // log past the cap, which no writer makes, starts anew.
   QString content;
-  {
-    QFile in(path);
-    if (in.exists()) {
-      if (!in.open(QIODevice::ReadOnly)) return;
-      content = TrimBlanks(QString::fromUtf8(in.readAll()));
-    }
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  if (const std::optional<QByteArray> old = platform::readWholeFile(path, platform::kReadCap, &failure)) {
+    content = TrimBlanks(QString::fromUtf8(*old));
+  } else if (failure == platform::ReadFailure::TooLarge) {
+    std::fprintf(stderr, "Galecrest: the log %s is too large to keep; it starts anew\n", qPrintable(path));
+  } else if (failure != platform::ReadFailure::Missing) {
+    std::fprintf(stderr, "Galecrest: the log %s cannot be read (%s); entry: %s\n", qPrintable(path),
+                 qPrintable(platform::readFailureText(failure)), qPrintable(tag + QStringLiteral(": ") + text));
+    return;
   }
   content.replace(QStringLiteral("\r\n\r\n\r\n"), kCrLf);
   if (content.size() > kKeptCharacters) {

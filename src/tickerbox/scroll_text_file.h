@@ -11,8 +11,9 @@
 namespace tkb {
 
 struct ScrollTextFile {
-  bool exists = false;               // false: no file of that name (a folder is none)
+  bool exists = false;               // false: no file of that name (a folder, a named pipe, a device is none)
   std::vector<ControlError> errors;  // a file that cannot be opened: the opening and the reading
+                                     // (past the program's cap: out of memory and the reading)
   QString text;                      // empty after an error
 };
 

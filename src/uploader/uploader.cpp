@@ -1,14 +1,16 @@
 #include "uploader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocale>
+
+#include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/ftp_client.h"
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
+#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
@@ -38,10 +40,16 @@ void AppendUploadEntry(const QString& secondLine) {
                             .arg(now.date().month())
                             .arg(now.date().day())
                             .arg(now.date().year() % 100, 2, 10, QLatin1Char('0'));
-  QFile log(platform::programPath(QStringLiteral("galecrest.log")));
-  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-  log.write(
-      (QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n")).toUtf8());
+  // Appended only to a plain file: a named pipe or a device in its place is
+  // not written (nor waited on); the entry is said on stderr then.
+  QString why;
+  if (!platform::appendToFile(
+          LogFilePath(),
+          (QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n"))
+              .toUtf8(),
+          &why))
+    std::fprintf(stderr, "gcupload: the log cannot be written (%s); entry: %s\n", qPrintable(why),
+                 qPrintable(secondLine));
 }
 
 int RunUpload() {

@@ -198,8 +198,18 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       run.utcNow = CurrentUtcStamp();
       run.soundRow = 0;
       ProductCatalogue catalogue;
-      if (!catalogue.Load(platform::programPath(QStringLiteral("galecrest.ini"))))
-        throw CheckFault{53, QStringLiteral("File Not Found")};
+      const QString cataloguePath = platform::programPath(QStringLiteral("galecrest.ini"));
+      if (!catalogue.Load(cataloguePath)) {
+        // Missing, or there but no file to read (a named pipe, a device) or not the user's to read.
+        platform::ReadFailure failure = platform::ReadFailure::None;
+        platform::readWholeFile(cataloguePath, platform::kReadCap, &failure);
+        if (failure == platform::ReadFailure::Missing) throw CheckFault{53, QStringLiteral("File Not Found")};
+        throw CheckFault{
+            75, QStringLiteral("galecrest.ini cannot be read (") +
+                    platform::readFailureText(failure == platform::ReadFailure::None ? platform::ReadFailure::Unreadable
+                                                                                     : failure) +
+                    QLatin1Char(')')};
+      }
       AlarmTable& alarms = LiveAlarmTable();
       const ProductSource source = Options().dataSource != DataSource::Internet ? ProductSource::Emwin
                                    : primary                                    ? ProductSource::Bundles

@@ -30,6 +30,7 @@
 #include "shell/settings_schema.h"
 #include "shell/tasks.h"
 #include "support/http_test_server.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -134,6 +135,44 @@ TEST_F(MapRefreshTest, TheStampSkipsAnUnchangedFile) {
   Tick(w);
   EXPECT_EQ(Data(), kData + "\r\n");
   EXPECT_TRUE(Log().isEmpty()) << Log().toStdString();
+}
+
+// The data file or its stamp replaced by what is no file to read (a named
+// pipe, a link to /dev/zero, a file the program may not read), with the
+// server's stamp the stored one: the tick neither waits on the pipe nor
+// reads the device without end.  The data is fetched again and stored in
+// its place, and the map drawn from it; a data file that is a plain file
+// but not the user's to read is not fetched again (the stamp holds it
+// back) and the log says it cannot be read.
+TEST_F(MapRefreshTest, ADataFileOrStampThatIsNoFileToReadIsNeverWaitedOn) {
+  using testing_support::InPlaceOfFile;
+  MapWindow& w = Open();
+  const QByteArray stamp = "Mon, 14 Dec 2026 18:00:00 GMT";
+  Serve(kData, stamp);
+  for (const QString& file : {map::MapStampFile(), map::MapDataFile()}) {
+    for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+      SCOPED_TRACE(QFileInfo(file).fileName().toStdString() + ", " + InPlaceOfFile::Name(kind));
+      for (const QString& f : {map::MapStampFile(), map::MapDataFile()}) QFile::remove(f);
+      ASSERT_TRUE(writeFile(map::MapStampFile(), stamp + "\r\n"));
+      ASSERT_TRUE(writeFile(map::MapDataFile(), kOther + "\r\n"));
+      QFile::remove(env.home() + "/galecrest.log");
+      const bool heldBack = file == map::MapDataFile() && kind == InPlaceOfFile::NoRight;
+      {
+        InPlaceOfFile there(file, kind, file == map::MapStampFile() ? stamp + "\r\n" : kOther + "\r\n");
+        ASSERT_TRUE(there.made());
+        EXPECT_EQ(Tick(w), !heldBack);
+        EXPECT_FALSE(there.WaitedOn()) << "the tick waited on the pipe";
+      }
+      if (heldBack) {
+        EXPECT_TRUE(Log().contains("Path/File access error: temp/ActiveWWA.txt cannot be read (no right to read it)"))
+            << Log().toStdString();
+        continue;
+      }
+      ASSERT_TRUE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink()) << "a plain file in its place";
+      EXPECT_EQ(Data(), kData + "\r\n");
+      EXPECT_EQ(readFile(map::MapStampFile()), stamp + "\r\n");
+    }
+  }
 }
 
 TEST_F(MapRefreshTest, RepliesThatAreNotStored) {

@@ -22,6 +22,7 @@
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "support/find_control.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 
 using testing_support::readFile;
@@ -205,6 +206,50 @@ TEST_F(MapWindowTest, NoToTheUnpackingChangesNothing) {
   MapWindow& w = Open();
   EXPECT_FALSE(QDir(map::MapsFolder()).exists());
   EXPECT_TRUE(w.Picture1->pixmap().isNull()) << "no maps: nothing drawn";
+}
+
+// The map's files replaced by what is no file to read (a named pipe, a link
+// to /dev/zero, a file the program may not read): the window opens without
+// waiting on the pipe or reading the device without end, and the log says
+// which file cannot be read and why; the file is left as it is while the
+// window is open.
+TEST_F(MapWindowTest, MapFilesThatCannotBeReadAreLoggedAndNeverWaitedOn) {
+  using testing_support::InPlaceOfFile;
+  delete &Open();  // the maps unpacked
+  const struct {
+    const char* file;
+    const char* logged;  // %1: why
+  } cases[] = {
+      {"temp/ActiveWWA.txt", "75 : Path/File access error: temp/ActiveWWA.txt cannot be read (%1)"},
+      {"mapborders.ini", "53 : mapborders.ini cannot be read (%1)"},
+      {"mapcolors.ini", "75 : Path/File access error: mapcolors.ini cannot be read (%1)"},
+      {"cities.txt", "75 : Path/File access error: cities.txt cannot be read (%1)"},
+      {"counties.txt", "75 : Path/File access error: counties.txt cannot be read (%1)"},
+      {"Maps/AL_zone.gif", "53 : The map files of AL do not load (AL_zone.gif: %1)."},
+  };
+  const QString log = env.home() + "/galecrest.log";
+  for (const auto& c : cases) {
+    const QString path = platform::programPath(c.file);
+    const QByteArray original = readFile(path);
+    for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+      SCOPED_TRACE(std::string(c.file) + ", " + InPlaceOfFile::Name(kind));
+      QFile::remove(log);
+      {
+        InPlaceOfFile there(path, kind, original);
+        ASSERT_TRUE(there.made());
+        MapWindow& w = Open();
+        EXPECT_FALSE(there.WaitedOn()) << "the window waited on the pipe";
+        EXPECT_TRUE(there.Intact());
+        delete &w;  // (closing writes the colours over mapcolors.ini, never into it)
+      }
+      const QString why = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
+      EXPECT_TRUE(QString::fromUtf8(readFile(log)).contains(QString::fromLatin1(c.logged).arg(why)))
+          << readFile(log).toStdString();
+      EXPECT_TRUE(questions.size() == 1) << "the maps are not offered again";
+    }
+    QFile::remove(path);
+    ASSERT_TRUE(testing_support::writeFile(path, original));
+  }
 }
 
 }  // namespace

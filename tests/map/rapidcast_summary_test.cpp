@@ -23,6 +23,7 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
+#include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -464,6 +465,50 @@ TEST_F(RapidcastSummaryTest, FailureSteps) {
   log += "61 : Disk full\r\n";
   EXPECT_EQ(Log(), log);
   EXPECT_EQ(view.panel1, QStringLiteral("Error: Cannot Upload Summary Message."));
+}
+
+// A product file of the full form, or rapidcast.log, replaced by what is no
+// file (a named pipe, a link to /dev/zero, a file the program may not read):
+// the summary neither waits on the pipe nor reads or writes the device.  A
+// product that cannot be read ends the run as a failure, logged; a log
+// that cannot be written is said on standard error with its entry.
+TEST_F(RapidcastSummaryTest, FilesThatAreNoFilesAreNeverWaitedOn) {
+  using testing_support::InPlaceOfFile;
+  const QString product = env.root() + "/warnings/TORJAN.TXT";
+  const QByteArray tor = readFile(Fixture("TORJAN_200508291656.txt"));
+  for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+    SCOPED_TRACE(InPlaceOfFile::Name(kind));
+    QFile::remove(RapidcastLogFile());
+    view = RecordingView();
+    view.options.condensed = false;  // the full form reads the products
+    {
+      InPlaceOfFile there(product, kind, tor);
+      ASSERT_TRUE(there.made());
+      Run({Row("Tornado Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", product)});
+      EXPECT_FALSE(there.WaitedOn()) << "the summary waited on the pipe";
+      EXPECT_TRUE(there.Intact());
+    }
+    EXPECT_EQ(Log(), "75 : Path/File access error\r\n");
+    EXPECT_EQ(view.panel1, QStringLiteral("Error: Cannot Upload Summary Message."));
+
+    view = RecordingView();
+    view.options.condensed = false;
+    {
+      InPlaceOfFile there(RapidcastLogFile(), kind);
+      ASSERT_TRUE(there.made());
+      testing::internal::CaptureStderr();
+      Run({Row("Tornado Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", env.root() + "/warnings/gone.TXT")});
+      const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+      EXPECT_FALSE(there.WaitedOn()) << "the log waited on the pipe";
+      EXPECT_TRUE(there.Intact());
+      EXPECT_TRUE(said.contains("Galecrest: the Rapidcast log cannot be written (cannot ")) << said.toStdString();
+      EXPECT_TRUE(said.contains(RapidcastLogFile() + ": " +
+                                (kind == InPlaceOfFile::NoRight ? "Permission denied" : "not a file") +
+                                "); entry: 53 : File not found"))
+          << said.toStdString();
+    }
+    EXPECT_EQ(view.panel1, QStringLiteral("Error: Cannot Upload Summary Message."));
+  }
 }
 
 TEST_F(RapidcastSummaryTest, RunWaitsForTheUpload) {

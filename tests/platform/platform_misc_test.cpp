@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/file_lock.h"
@@ -17,6 +20,7 @@
 #include "platform/secret_store.h"
 #include "platform/servers.h"
 #include "platform/text_file.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 
 namespace {
@@ -209,6 +213,56 @@ TEST(WriteAside, TheSweepTakesOnlyWhatWasWrittenAside) {
   EXPECT_TRUE(QFileInfo(folder + "/.folder.part").isDir());
   EXPECT_TRUE(QFile::exists(folder + "/sub/.deeper.part"));
   EXPECT_EQ(platform::sweepAside(folder + "/none"), 0);
+}
+
+// In place of a work file or a log: what is no plain file is never opened
+// for writing (a named pipe would hold the writer up until someone reads
+// it, a device would swallow the bytes), and the failure says so; a file
+// the program may not write is said in the system's words.  A plain file,
+// and a link to one, are written as before.
+TEST(WriteInPlace, OnlyAPlainFileIsWritten) {
+  using testing_support::InPlaceOfFile;
+  testing_support::ScopedProgramEnv env;
+  const QString path = env.root() + "/temp/tempwarn.txt";
+  const struct {
+    const char* what;
+    std::function<bool(const QString&, QString*)> write;
+    QByteArray twice;  // what two writes leave
+  } writers[] = {
+      {"written in place", [](const QString& p, QString* why) { return platform::writeFileInPlace(p, "a\r\n", why); },
+       "a\r\n"},
+      {"appended to", [](const QString& p, QString* why) { return platform::appendToFile(p, "a\r\n", why); },
+       "a\r\na\r\n"},
+  };
+  for (const auto& writer : writers) {
+    for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+      for (const bool withReader : {false, true}) {
+        if (withReader && kind != InPlaceOfFile::NamedPipe) continue;
+        SCOPED_TRACE(std::string(writer.what) + ", " + InPlaceOfFile::Name(kind) + (withReader ? " being read" : ""));
+        InPlaceOfFile there(path, kind);
+        ASSERT_TRUE(there.made());
+        const int reader = withReader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        QString why;
+        EXPECT_FALSE(writer.write(path, &why));
+        if (reader >= 0) ::close(reader);
+        EXPECT_FALSE(there.WaitedOn()) << "the writer waited on the pipe";
+        EXPECT_TRUE(there.Intact());
+        EXPECT_TRUE(why.contains(path)) << why.toStdString();
+        EXPECT_TRUE(why.endsWith(kind == InPlaceOfFile::NoRight ? ": Permission denied" : ": not a file"))
+            << why.toStdString();
+      }
+    }
+    QFile::remove(path);
+    ASSERT_TRUE(writer.write(path, nullptr));
+    ASSERT_TRUE(writer.write(path, nullptr));
+    EXPECT_EQ(testing_support::readFile(path), writer.twice);
+  }
+  // Through a link to a plain file.
+  ASSERT_TRUE(testing_support::writeFile(env.root() + "/target.txt", "old old old\r\n"));
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::link(env.root() + "/target.txt", path));
+  EXPECT_TRUE(platform::writeFileInPlace(path, "new\r\n"));
+  EXPECT_EQ(testing_support::readFile(env.root() + "/target.txt"), "new\r\n");
 }
 
 }  // namespace

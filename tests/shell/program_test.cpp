@@ -9,10 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <optional>
 
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 
 using testing_support::readFile;
@@ -148,5 +152,63 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(30000));
 }
+
+// SWR.ini, the table of the current-conditions panels, replaced by a named
+// pipe, a link to /dev/zero or a file the program may not read: the start
+// neither waits on it nor reads without end.  It says, for each panel, that
+// SWR.ini cannot be read and why (not that it was deleted), runs, and ends
+// on a termination signal; SWR.ini is left as it is.
+class ProgramFiles : public ProgramTest, public ::testing::WithParamInterface<testing_support::InPlaceOfFile::Kind> {};
+
+TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
+  using testing_support::InPlaceOfFile;
+  platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+  const QString table = env.home() + "/SWR.ini";
+  InPlaceOfFile there(table, GetParam(), readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/SWR.ini")));
+  ASSERT_TRUE(there.made());
+  QTemporaryDir tools;
+  const QString go = tools.path() + "/go";
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
+  environment.insert("GALECREST_CLICK_DRIVER_GO", go);
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  testing_support::StartWithoutFileRights(program, testing_support::binDir() + "/galecrest");
+  ASSERT_TRUE(program.waitForStarted());
+  const QString why = GetParam() == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
+  // The n-th line of the click driver's that holds text (the lines come
+  // in whatever pieces the pipe gives them).
+  QByteArray err;
+  auto nthLine = [&](const QByteArray& text, int n) -> std::optional<QByteArray> {
+    QDeadlineTimer deadline(40000);
+    for (;;) {
+      err += program.readAllStandardError();
+      QList<QByteArray> found;
+      for (const QByteArray& line : err.split('\n'))
+        if (line.contains(text)) found << line;
+      if (found.size() >= n) return found[n - 1];
+      if (deadline.hasExpired() || program.state() != QProcess::Running) return std::nullopt;
+      program.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
+    }
+  };
+  for (int panel = 1; panel <= 2; ++panel) {
+    SCOPED_TRACE(panel);
+    const auto shown = nthLine("click driver: message shown: ", panel);
+    ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
+        << shown->toStdString();
+    ASSERT_TRUE(writeFile(go, "answer"));
+    ASSERT_TRUE(nthLine("click driver: answered", panel)) << err.toStdString();
+  }
+  ASSERT_TRUE(WaitForLine(program, "Galecrest is running"));
+  EXPECT_FALSE(there.WaitedOn()) << "the start waited on the pipe";
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(30000)) << "the termination signal is not heard";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(there.Intact());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ProgramFiles, ::testing::ValuesIn(testing_support::InPlaceOfFile::kAll),
+                         testing_support::InPlaceOfFile::TestName);
 
 }  // namespace

@@ -19,15 +19,21 @@
 //                click driver: main window <normal|maximized|minimized|hidden> <width>x<height>
 //   close      closes the main window as its close box does:
 //                click driver: closed the main window
+//   answer     presses the OK button of the message box shown:
+//                click driver: answered the message
 // From the start it also watches the main window and says when it first
 // painted, with the rows its warnings grid listed then:
 //   click driver: the main window painted with <n> rows listed
+// and says every message box that shows, its lines joined by " / ":
+//   click driver: message shown: <text>
 // The program itself is not changed.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -134,6 +140,20 @@ void CloseMainWindow() {
   Say(QStringLiteral("no main window"));
 }
 
+void AnswerMessage() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(top);
+    if (!box || !box->isVisible()) continue;
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    if (!ok) ok = box->defaultButton();
+    if (!ok) continue;
+    Say(QStringLiteral("answered the message"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    return;
+  }
+  Say(QStringLiteral("no message box"));
+}
+
 void Drive(const QString& command) {
   if (command == QLatin1String("click"))
     ClickRadarSite();
@@ -145,6 +165,8 @@ void Drive(const QString& command) {
     Say(MainWindowState());
   else if (command == QLatin1String("close"))
     CloseMainWindow();
+  else if (command == QLatin1String("answer"))
+    AnswerMessage();
   else
     Say(QStringLiteral("unknown command ") + command);
 }
@@ -163,10 +185,22 @@ class PaintWatch : public QObject {
   }
 };
 
+// Every message box that shows.
+class MessageWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(watched))
+        Say(QStringLiteral("message shown: ") + box->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+    return false;
+  }
+};
+
 void Start() {
   const QString go = qEnvironmentVariable("GALECREST_CLICK_DRIVER_GO");
   if (go.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   QCoreApplication::instance()->installEventFilter(new PaintWatch);
+  QCoreApplication::instance()->installEventFilter(new MessageWatch);
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(50);
   QObject::connect(poll, &QTimer::timeout, poll, [go] {

@@ -16,6 +16,7 @@
 #include "shell/settings_schema.h"
 #include "shell/system_routines.h"
 #include "support/ftp_test_server.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "uploader/uploader.h"
@@ -233,6 +234,47 @@ TEST_F(GcuploadTest, ItsEntriesAndTheProgramsOwnAreAllKept) {
   EXPECT_EQ(log.count("Map UploadError: "), runs) << log.toStdString();
   for (int i = 0; i < logged; ++i)
     EXPECT_TRUE(log.contains(QString::number(1000 + i) + " : an entry of the main program")) << i;
+}
+
+// The log replaced by what is no file to read or write: a named pipe, a
+// link to /dev/zero, a file gcupload may not read.  gcupload neither waits
+// on the pipe nor reads the device without end, leaves what is there as it
+// is, and says on standard error that the log cannot be read or written,
+// with the entry it could not log: when it only appends (a failed upload),
+// and when it first reads the log whole as the program's own entries do
+// (without a secret service, which it notes in the log before it says the
+// settings are missing).
+TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
+  using testing_support::InPlaceOfFile;
+  Image("galecrest_wwa.jpg");
+  setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
+  const QString log = env.home() + "/galecrest.log";
+  for (const bool secretService : {true, false}) {
+    for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+      SCOPED_TRACE(std::string(secretService ? "appended to, " : "read whole, ") + InPlaceOfFile::Name(kind));
+      InPlaceOfFile there(log, kind);
+      ASSERT_TRUE(there.made());
+      QProcessEnvironment e = Environment();
+      if (!secretService) e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
+      QProcess p;
+      p.setProcessEnvironment(e);
+      testing_support::StartWithoutFileRights(p, testing_support::binDir() + "/gcupload");
+      ASSERT_TRUE(p.waitForFinished(30000)) << "gcupload hangs";
+      EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+      EXPECT_FALSE(there.WaitedOn()) << "gcupload waited on the pipe";
+      EXPECT_TRUE(there.Intact());
+      const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+      const QString appended = kind == InPlaceOfFile::NoRight ? "Permission denied" : "not a file";
+      EXPECT_TRUE(said.contains("gcupload: the log cannot be written (cannot ")) << said.toStdString();
+      EXPECT_TRUE(said.contains(log + ": " + appended + "); entry: Map Upload")) << said.toStdString();
+      if (!secretService) {
+        const QString read = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
+        EXPECT_TRUE(said.contains("Galecrest: the log " + log + " cannot be read (" + read +
+                                  "); entry: CRegSettings: The desktop's secret service did not answer"))
+            << said.toStdString();
+      }
+    }
+  }
 }
 
 TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {

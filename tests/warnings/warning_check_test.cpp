@@ -27,6 +27,7 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
+#include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/script_server.h"
 #include "support/test_env.h"
@@ -579,6 +580,47 @@ TEST_F(CheckTest, AFaultOfTheCheckIsAFailedCheck) {
     frame.lastUpdated = updated;
   }
 }
+
+// The check's own files replaced by what is no file to read or write (a
+// named pipe, a link to /dev/zero, a file the program may not read): the
+// check never waits on the pipe nor reads the device without end.  The work
+// file each product is written to (temp/tempwarn.txt, set aside as
+// tempwarn.bak for the next product) that cannot be written is a write
+// failure, said with why; the catalogue galecrest.ini that is there but
+// cannot be read is said so, and why, never as "not found".  Neither check
+// is an update.
+class CheckFiles : public CheckTest, public ::testing::WithParamInterface<testing_support::InPlaceOfFile::Kind> {};
+
+TEST_P(CheckFiles, AWorkFileThatIsNoFileIsAWriteFailureNeverWaitedOn) {
+  using testing_support::InPlaceOfFile;
+  testing_support::InPlaceOfFile there(env.home() + "/temp/tempwarn.txt", GetParam());
+  ASSERT_TRUE(there.made());
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_FALSE(there.WaitedOn()) << "the check waited on the pipe";
+  const QString why = GetParam() == InPlaceOfFile::NoRight ? ": Permission denied" : ": not a file";
+  EXPECT_TRUE(frame.Status().contains("Unable to write to disk: ")) << frame.statuses.join(" / ").toStdString();
+  EXPECT_TRUE(frame.Status().contains("/temp/tempwarn.bak" + why)) << frame.Status().toStdString();
+  EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
+}
+
+TEST_P(CheckFiles, ACatalogueThatCannotBeReadIsSaidSoNotAsNotFound) {
+  using testing_support::InPlaceOfFile;
+  const QString catalogue = env.home() + "/galecrest.ini";
+  testing_support::InPlaceOfFile there(catalogue, GetParam(), readFile(catalogue));
+  ASSERT_TRUE(there.made());
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_FALSE(there.WaitedOn()) << "the check waited on the pipe";
+  EXPECT_TRUE(there.Intact());
+  const QString why = GetParam() == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
+  EXPECT_TRUE(frame.Status().endsWith("Check failed: galecrest.ini cannot be read (" + why + ")"))
+      << frame.statuses.join(" / ").toStdString();
+  EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
+  EXPECT_TRUE(
+      readFile(env.home() + "/galecrest.log").contains("75 : galecrest.ini cannot be read (" + why.toUtf8() + ")"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CheckFiles, ::testing::ValuesIn(testing_support::InPlaceOfFile::kAll),
+                         testing_support::InPlaceOfFile::TestName);
 
 // A product in a bundle past the size a product can have is left out, and
 // the log says so once, however often the bundle comes again.

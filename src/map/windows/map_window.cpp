@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTime>
 #include <QVBoxLayout>
@@ -26,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
@@ -346,9 +346,14 @@ void MapWindow::InitForm() {
   if (mnuBlink->isChecked()) tmrBlink.start();
   mnuStartup->setChecked(setting::IsTrue(settings_, setting::MapStartup));
   mnuTrayIcon->setChecked(setting::IsTrue(settings_, setting::MapTray));
-  if (const std::optional<QStringList> lines = map::ReadLines(map::MapColoursFile())) {
+  platform::ReadFailure coloursFailure = platform::ReadFailure::None;
+  if (const std::optional<QStringList> lines = map::ReadLines(map::MapColoursFile(), &coloursFailure)) {
     map::ReadMapColours(*lines, Colours);
     for (int i = 0; i < 32; ++i) DrawSquare(i);
+  } else if (coloursFailure != platform::ReadFailure::Missing) {
+    LogEvent(QStringLiteral("InitForm"), 75,
+             QStringLiteral("Path/File access error: mapcolors.ini cannot be read (") +
+                 platform::readFailureText(coloursFailure) + QLatin1Char(')'));
   }
   for (QMenu* m : {mnuHeader1, mnuHeader2}) {
     for (QAction* item : m->actions()) {
@@ -370,8 +375,11 @@ void MapWindow::InitForm() {
 bool MapWindow::MapChange() {
   setWindowTitle(QStringLiteral("Current Watches and Warnings for ") + StateName);
   try {
-    const std::optional<QStringList> lines = map::ReadLines(map::MapBordersFile());
-    if (!lines) throw std::runtime_error("mapborders.ini cannot be read");
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    const std::optional<QStringList> lines = map::ReadLines(map::MapBordersFile(), &failure);
+    if (!lines)
+      throw std::runtime_error(
+          ("mapborders.ini cannot be read (" + platform::readFailureText(failure) + QLatin1Char(')')).toStdString());
     const std::optional<map::StateBox> box = map::FindStateBox(*lines, StateCode);
     if (!box) {
       platform::showMessage(QStringLiteral("STATE NOT FOUND"), QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
@@ -391,12 +399,23 @@ bool MapWindow::MapChange() {
 }
 
 bool MapWindow::PlotMap() {
-  const std::optional<QStringList> records = map::ReadLines(map::MapDataFile());
-  if (!records) return false;
-  const std::optional<map::BaseMap> base = map::LoadBaseMap(StateCode);
+  // No data file yet: nothing to draw.  One that is there but is no file
+  // to read (a named pipe, a device) or not the user's to read ends the run.
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QStringList> records = map::ReadLines(map::MapDataFile(), &failure);
+  if (!records) {
+    if (failure != platform::ReadFailure::Missing)
+      LogEvent(QStringLiteral("PlotMap"), 75,
+               QStringLiteral("Path/File access error: temp/ActiveWWA.txt cannot be read (") +
+                   platform::readFailureText(failure) + QLatin1Char(')'));
+    return false;
+  }
+  QString why;
+  const std::optional<map::BaseMap> base = map::LoadBaseMap(StateCode, &why);
   if (!base) {
     LogEvent(QStringLiteral("PlotMap"), 53,
-             QStringLiteral("The map files of ") + StateCode + QStringLiteral(" do not load."));
+             QStringLiteral("The map files of ") + StateCode + QStringLiteral(" do not load (") + why +
+                 QStringLiteral(")."));
     return false;
   }
   map::PlotOptions options;
@@ -565,10 +584,9 @@ void MapWindow::CloseSteps() {
   const bool visible = isVisible();
   step("mapcolors.ini", [&] {
     if (!visible) return true;
-    QSaveFile file(map::MapColoursFile());
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
-    return file.commit();
+    // Written aside and renamed over it (over a link too, never through it).
+    return platform::replaceFileAtomically(
+        map::MapColoursFile(), map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
   });
   step("settings", [&] {
     return setting::Save(settings_, setting::MapState, StateName) &&

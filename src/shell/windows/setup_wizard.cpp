@@ -1,6 +1,5 @@
 #include "setup_wizard.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "shell/windows/image_catalogue.h"
@@ -127,12 +127,16 @@ void SetupWizard::Next() {
   if (nameShown_) nameShown_(txtName->text());
   ShowPage(2);
   // The agreement ships as HTML (license.html); without it the page still offers both buttons.
-  QFile license(platform::programPath(QStringLiteral("license.html")));
-  if (license.open(QIODevice::ReadOnly))
-    RichTextBox1->setHtml(QString::fromUtf8(license.readAll()));
-  else
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  if (const std::optional<QByteArray> license =
+          platform::readWholeFile(platform::programPath(QStringLiteral("license.html")), platform::kReadCap, &failure))
+    RichTextBox1->setHtml(QString::fromUtf8(*license));
+  else if (failure == platform::ReadFailure::Missing)
     RichTextBox1->setPlainText(
         QStringLiteral("The licence agreement (license.html) is missing from the program folder."));
+  else
+    RichTextBox1->setPlainText(QStringLiteral("The licence agreement (license.html) cannot be read (") +
+                               platform::readFailureText(failure) + QStringLiteral(")."));
 }
 
 void SetupWizard::Back() {

@@ -30,6 +30,7 @@
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
+#include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -373,6 +374,37 @@ TEST_F(RefreshTest, TheEmwinStore) {
   Refresh(0);
   EXPECT_EQ(server.Requests(), (QStringList{kPrimary, kBackup}));
   EXPECT_EQ(Label("lblWeather"), " Partly Sunny");
+}
+
+// The store's roundup replaced by what is no file to read (a named pipe, a
+// link to /dev/zero, a file the program may not read): the refresh neither
+// waits on the pipe nor reads the device without end (nor copies it into
+// its work file); the log says that the store's file cannot be read and
+// why, and the panel is filled from the backup server as for a stale store.
+TEST_F(RefreshTest, AStoreFileThatCannotBeReadIsLoggedAndTheBackupServes) {
+  using testing_support::InPlaceOfFile;
+  OptionsForTests().dataSource = DataSource::EmwinNetwork;
+  settings.SaveSetting("Settings", "EMWINTextDir", store.path());
+  ASSERT_TRUE(LoadEmwinStore(settings));
+  const QString file = store.path() + "/RWRMTMT.TXT";
+  for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+    SCOPED_TRACE(InPlaceOfFile::Name(kind));
+    Panel(0).Clear();
+    {
+      InPlaceOfFile there(file, kind, Roundup());
+      ASSERT_TRUE(there.made());
+      server.Script(kBackup, {Ok(Roundup())});
+      Refresh(0);
+      EXPECT_FALSE(there.WaitedOn()) << "the refresh waited on the pipe";
+      EXPECT_TRUE(there.Intact());
+    }
+    EXPECT_EQ(server.Requests(), QStringList{kBackup});
+    EXPECT_EQ(Label("lblWeather"), " Partly Sunny");
+    const QString log = QString::fromUtf8(readFile(env.home() + "/galecrest.log"));
+    EXPECT_TRUE(log.contains("75 : Path/File access error: " + file + " cannot be read (" +
+                             (kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file") + ")"))
+        << log.toStdString();
+  }
 }
 
 TEST_F(RefreshTest, ARefreshAskedForWhileOneRunsWaitsForIt) {

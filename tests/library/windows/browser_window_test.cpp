@@ -32,6 +32,7 @@
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
+#include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -194,6 +195,36 @@ TEST_F(BrowserTest, ItOpensOverTheMainWindowAndEscapeClosesIt) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(BrowserIfLoaded(), nullptr) << "Escape closes the browser";
     EXPECT_EQ(settings.GetSetting("Settings", "EMWINInternet", ""), round == 0 ? "True" : "False");
+  }
+}
+
+// The catalogue EMWIN.ini replaced by what is no file to read (a named
+// pipe, a link to /dev/zero, a file the program may not read): a click on a
+// category neither waits on the pipe nor reads the device without end; it
+// lists nothing, and the log says that the catalogue cannot be read and why.
+TEST_F(BrowserTest, ACatalogueThatCannotBeReadListsNothingAndIsLogged) {
+  using testing_support::InPlaceOfFile;
+  UseSmallCatalogue();
+  BrowserWindow& b = Open();
+  for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+    SCOPED_TRACE(InPlaceOfFile::Name(kind));
+    {
+      InPlaceOfFile there(CatalogueFile(), kind, kSmallCatalogue);
+      ASSERT_TRUE(there.made());
+      Click(b, Node(b, "Oklahoma", "Forecasts"));
+      EXPECT_TRUE(Listed(b).isEmpty()) << Listed(b).join("\n").toStdString();
+      EXPECT_FALSE(there.WaitedOn()) << "the listing waited on the pipe";
+      EXPECT_TRUE(there.Intact());
+    }
+    const QString log = QString::fromUtf8(readFile(env.home() + "/galecrest.log"));
+    EXPECT_TRUE(log.contains("The product catalogue " + CatalogueFile() + " cannot be read (" +
+                             (kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file") + ")."))
+        << log.toStdString();
+    // The file back, a click lists again.
+    QFile::remove(CatalogueFile());
+    UseSmallCatalogue();
+    Click(b, Node(b, "Oklahoma", "Observations"));
+    EXPECT_EQ(Listed(b).size(), 2);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/windows/image_catalogue.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/windows/text_printer.h"
@@ -158,6 +159,32 @@ TEST_F(HelpWindowsTest, TheGlossaryLooksUpAndPrintsADefinition) {
   SetTextPrinter(&printer);
   g->cmdGlossaryPrint->click();
   EXPECT_TRUE(PdfText(pdf).contains(definition.simplified().left(60))) << PdfText(pdf).toStdString();
+}
+
+// glossary.doc replaced by what is no file to read (a named pipe, a link
+// to /dev/zero, a file the program may not read): choosing a term neither
+// waits on the pipe nor reads the device without end, and the window says
+// that the glossary cannot be read and why, not that the term is missing.
+TEST_F(HelpWindowsTest, AGlossaryThatCannotBeReadIsSaidSo) {
+  using testing_support::InPlaceOfFile;
+  const QString file = platform::programPath("glossary.doc");
+  const QByteArray shipped = readFile(file);
+  CommandTable::Instance().Run(Command::Glossary);
+  GlossaryWindow* g = GlossaryWindow::IfOpen();
+  ASSERT_NE(g, nullptr);
+  const int row = int(GlossaryTerms().indexOf("Tornado"));
+  for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+    SCOPED_TRACE(InPlaceOfFile::Name(kind));
+    InPlaceOfFile there(file, kind, shipped);
+    ASSERT_TRUE(there.made());
+    g->wordlist->setCurrentRow(row == 0 ? 1 : 0);
+    g->wordlist->setCurrentRow(row);
+    EXPECT_EQ(g->txtGlossary->toPlainText(),
+              QString("glossary.doc cannot be read (%1)")
+                  .arg(kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file"));
+    EXPECT_FALSE(there.WaitedOn()) << "the lookup waited on the pipe";
+    EXPECT_TRUE(there.Intact());
+  }
 }
 
 // Typing a term picks it: the list shows it and the definition comes at

@@ -16,6 +16,7 @@
 #include <climits>
 #include <memory>
 
+#include "support/in_place.h"
 #include "tickerbox/text_layout.h"
 #include "tickerbox/values.h"
 #include "tickerbox/windows/tickerbox.h"
@@ -435,6 +436,36 @@ TEST_F(TextScrollTest, LoadFromFile) {
   bool loaded = false;
   ASSERT_TRUE(QMetaObject::invokeMethod(&control, "LoadFromFile", Q_RETURN_ARG(bool, loaded), Q_ARG(QString, path)));
   EXPECT_TRUE(loaded);
+}
+
+// The file replaced by what is no file to read: a named pipe or a link to
+// /dev/zero is no file (nothing loaded, nothing waited on nor read without
+// end), as a folder is; a file the host may not read (root included)
+// reports the opening's and the reading's errors and leaves no text.
+TEST_F(TextScrollTest, LoadFromFileOfWhatIsNoFileToRead) {
+  using testing_support::InPlaceOfFile;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("product.txt"));
+  for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+    SCOPED_TRACE(InPlaceOfFile::Name(kind));
+    control.SetText(QStringLiteral("old"));
+    reports.texts.clear();
+    InPlaceOfFile there(path, kind, "a\r\nb\r\n");
+    ASSERT_TRUE(there.made());
+    const bool loaded = control.LoadFromFile(path);
+    EXPECT_FALSE(there.WaitedOn()) << "the control waited on the pipe";
+    EXPECT_TRUE(there.Intact());
+    if (kind == InPlaceOfFile::NoRight) {
+      EXPECT_TRUE(loaded);
+      EXPECT_EQ(reports.texts, QStringList({Report("Function LoadFromFile", 70, "Permission denied"),
+                                            Report("Function LoadFromFile", 52, "Bad file name or number")}));
+      EXPECT_EQ(control.Text(), QString());
+    } else {
+      EXPECT_FALSE(loaded);
+      EXPECT_TRUE(reports.texts.isEmpty()) << reports.texts.join('\n').toStdString();
+      EXPECT_EQ(control.Text(), QStringLiteral("old"));
+    }
+  }
 }
 
 // ---- Persistence ----

@@ -1,0 +1,85 @@
+#pragma once
+// What a user's system may hold in place of one of the program's files: a
+// named pipe, a link to /dev/zero, or a file the program may not read (nor
+// write).  The tests put each in a file's place and run the program's real
+// road over it: it must neither wait on the pipe nor read the device
+// without end, and it must say that the file cannot be read.
+//
+// A road that waits on the pipe is let through at a deadline (the waiting
+// shows as WaitedOn(), and the test goes on instead of hanging); a road that
+// reads the device finds the memory and the file sizes of the test process
+// capped meanwhile (it fails instead of eating the machine's memory or
+// filling its disk), and one that reads on slowly ends the test process
+// after a minute.  A file of mode 000
+// stops no reader running as root: as root the thread that holds it runs
+// without the rights that override file modes, and programs are started
+// without them (StartWithoutFileRights).
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace testing_support {
+
+class InPlaceOfFile {
+ public:
+  enum Kind { NamedPipe, LinkToZero, NoRight };
+  static constexpr Kind kAll[] = {NamedPipe, LinkToZero, NoRight};
+  static const char* Name(Kind kind);
+  // The same as a word, for the names of parameterised tests.
+  static const char* Id(Kind kind);
+  static std::string TestName(const ::testing::TestParamInfo<Kind>& info) { return Id(info.param); }
+
+  // Puts kind in place of path (whatever is there is taken away first); a
+  // NoRight file holds contents.  The pipe is let through at the deadline.
+  InPlaceOfFile(const QString& path, Kind kind, const QByteArray& contents = "data\r\n", int deadlineMs = 10000);
+  ~InPlaceOfFile();
+  InPlaceOfFile(const InPlaceOfFile&) = delete;
+  InPlaceOfFile& operator=(const InPlaceOfFile&) = delete;
+
+  bool made() const { return made_; }
+  Kind kind() const { return kind_; }
+  // Whether a reader or writer waited on the pipe until the deadline.
+  bool WaitedOn() const { return waited_; }
+  // Whether the path still holds what was put there (the same pipe, the
+  // link, the file of mode 000 with its contents' size).
+  bool Intact() const;
+
+ private:
+  void Watch(int deadlineMs);
+  void WatchReading();
+
+  QString path_;
+  Kind kind_;
+  qint64 size_ = 0;
+  bool made_ = false;
+  int pipePath_ = -1;  // O_PATH descriptor of the pipe, wherever it is moved
+  std::atomic<bool> waited_{false};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watcher_;
+  // NoRight as root: the thread's rights given back at the end.
+  bool rightsDropped_ = false;
+  quint32 savedEffective_[2] = {0, 0};
+  // LinkToZero: the memory and file size caps given back at the end.
+  bool memoryCapped_ = false, sizeCapped_ = false;
+  quint64 savedDataLimit_ = 0, savedSizeLimit_ = 0;
+  void (*savedSizeSignal_)(int) = nullptr;
+};
+
+// Starts program with arguments as a user who may not read a NoRight file:
+// as it is, or, when the tests run as root, as root without the rights that
+// override file modes.  Its memory and file sizes are capped too (a read
+// of /dev/zero fails instead of eating the machine's memory or disk).
+void StartWithoutFileRights(QProcess& process, const QString& program, const QStringList& arguments = {});
+
+}  // namespace testing_support
