@@ -397,7 +397,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       if (!gWriteFailureShown)
         platform::showMessageModeless(
             QStringLiteral("Galecrest cannot write to the disk (") + run.writeFailure +
-                QStringLiteral("). New warnings cannot be stored until there is room on the disk again."),
+                (platform::saysDiskFull(run.writeFailure)
+                     ? QStringLiteral("). New warnings cannot be stored until there is room on the disk again.")
+                     : QStringLiteral("). New warnings cannot be stored until it can write there again.")),
             QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
       gWriteFailureShown = true;
     } else if (interrupt == Interrupt::None) {
