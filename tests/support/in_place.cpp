@@ -47,6 +47,28 @@ constexpr int kReadingDeadlineMs = 60000;
 
 }  // namespace
 
+NoReadOverride::NoReadOverride() {
+  __user_cap_data_struct data[2] = {};
+  if (!Capabilities(data)) return;
+  if ((data[0].effective & kOverrideRights) == 0) {
+    without_ = true;
+    return;
+  }
+  savedEffective_[0] = data[0].effective;
+  savedEffective_[1] = data[1].effective;
+  data[0].effective &= ~kOverrideRights;
+  dropped_ = without_ = SetCapabilities(data);
+}
+
+NoReadOverride::~NoReadOverride() {
+  if (!dropped_) return;
+  __user_cap_data_struct data[2] = {};
+  if (!Capabilities(data)) return;
+  data[0].effective = savedEffective_[0];
+  data[1].effective = savedEffective_[1];
+  SetCapabilities(data);
+}
+
 const char* InPlaceOfFile::Name(Kind kind) {
   switch (kind) {
     case NamedPipe:
@@ -114,14 +136,8 @@ InPlaceOfFile::InPlaceOfFile(const QString& path, Kind kind, const QByteArray& c
       file.close();
       made_ = made_ && ::chmod(native.constData(), 0) == 0;
       if (made_ && ::geteuid() == 0) {
-        __user_cap_data_struct data[2] = {};
-        if (Capabilities(data)) {
-          savedEffective_[0] = data[0].effective;
-          savedEffective_[1] = data[1].effective;
-          data[0].effective &= ~kOverrideRights;
-          rightsDropped_ = SetCapabilities(data);
-        }
-        made_ = rightsDropped_;
+        rights_ = std::make_unique<NoReadOverride>();
+        made_ = rights_->without();
       }
       break;
     }
@@ -138,14 +154,7 @@ InPlaceOfFile::~InPlaceOfFile() {
     watcher_.join();
   }
   if (pipePath_ >= 0) ::close(pipePath_);
-  if (rightsDropped_) {
-    __user_cap_data_struct data[2] = {};
-    if (Capabilities(data)) {
-      data[0].effective = savedEffective_[0];
-      data[1].effective = savedEffective_[1];
-      SetCapabilities(data);
-    }
-  }
+  rights_.reset();
   if (memoryCapped_) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_DATA, &limit) == 0) {

@@ -23,11 +23,30 @@
 #include <QStringList>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace testing_support {
+
+// While it lives, the calling thread does without the rights that override
+// file modes (root's), so that a file without read permission is
+// unreadable to it as to any user; they come back when it ends.
+class NoReadOverride {
+ public:
+  NoReadOverride();
+  ~NoReadOverride();
+  NoReadOverride(const NoReadOverride&) = delete;
+  NoReadOverride& operator=(const NoReadOverride&) = delete;
+  // Whether the thread is without them now.
+  bool without() const { return without_; }
+
+ private:
+  bool without_ = false;
+  bool dropped_ = false;
+  quint32 savedEffective_[2] = {0, 0};
+};
 
 class InPlaceOfFile {
  public:
@@ -68,8 +87,7 @@ class InPlaceOfFile {
   bool done_ = false;
   std::thread watcher_;
   // NoRight as root: the thread's rights given back at the end.
-  bool rightsDropped_ = false;
-  quint32 savedEffective_[2] = {0, 0};
+  std::unique_ptr<NoReadOverride> rights_;
   // LinkToZero: the memory and file size caps given back at the end.
   bool memoryCapped_ = false, sizeCapped_ = false;
   quint64 savedDataLimit_ = 0, savedSizeLimit_ = 0;

@@ -30,7 +30,7 @@
 #include "warnings/store_match.h"
 
 #include "check_fixture.h"
-#include "support/no_read_override.h"
+#include "support/in_place.h"
 #include "warnings/product_decoder.h"
 
 namespace {
