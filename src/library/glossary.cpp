@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "library/product_text.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 
@@ -205,16 +206,8 @@ GlossaryMatch FindGlossaryEntry(const QString& term, const QString& file) {
     if (failure != platform::ReadFailure::Missing) match.unreadable = platform::readFailureText(failure);
     return match;
   }
-  qsizetype at = 0;
-  auto next = [&bytes, &at](QString& line) {
-    if (at >= bytes->size()) return false;
-    const qsizetype newline = bytes->indexOf('\n', at);
-    const qsizetype end = newline < 0 ? bytes->size() : newline + 1;
-    line = QString::fromLatin1(bytes->constData() + at, end - at);
-    at = end;
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    return true;
-  };
+  LatinLines lines(*bytes);
+  auto next = [&lines](QString& line) { return lines.Next(line); };
   // The header: the first test is made on the empty line before the file's first.
   QString line;
   int number = 0;

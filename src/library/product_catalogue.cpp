@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "library/product_text.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"
@@ -139,16 +140,8 @@ QStringList ListCategory(const QString& file, const QString& region, const QStri
                       platform::readFailureText(failure) + QStringLiteral(")."));
     return lines;
   }
-  qsizetype at = 0;
-  auto next = [&bytes, &at](QString& line) {
-    if (at >= bytes->size()) return false;
-    const qsizetype newline = bytes->indexOf('\n', at);
-    const qsizetype end = newline < 0 ? bytes->size() : newline + 1;
-    line = QString::fromLatin1(bytes->constData() + at, end - at);
-    at = end;
-    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    return true;
-  };
+  LatinLines fileLines(*bytes);
+  auto next = [&fileLines](QString& line) { return fileLines.Next(line); };
   const QString regionMark = QLatin1Char('[') + region;
   const QString categoryMark = QLatin1Char('[') + category;
   QString line;
