@@ -355,9 +355,11 @@ TEST_F(StorePlacesTest, ARowTheUserDeletedComesBackForANewPlace) {
 }
 
 // A part file taken away while the program was not running, its product
-// recorded as stored with it: the start lists what it finds, and its check
-// writes the part again with the bytes it had, lists it and raises it
-// once; the starts after that find nothing to do.
+// recorded as stored with it, or turned into what cannot be read (a link
+// to an endless device, a file past any part's size, which the start sets
+// aside): the start lists what it finds, and its check writes the part
+// again with the bytes it had, lists it and raises it once; the starts
+// after that find nothing to do.
 TEST_F(StorePlacesTest, APartLostWhileStoppedIsWrittenAgain) {
   EmptyStore();
   Places places(env.home());
@@ -370,23 +372,39 @@ TEST_F(StorePlacesTest, APartLostWhileStoppedIsWrittenAgain) {
     if (row.WarningType == "Tornado Warning") lost = row.Filename;
   ASSERT_TRUE(QFileInfo::exists(lost));
   ASSERT_TRUE(readFile(StoreLedgerPath()).contains(QFileInfo(lost).fileName().toLatin1()));
-
-  QFile::remove(lost);
-  alerts.parts.clear();
-  Restart(places);
-  EXPECT_EQ(RowTexts().size(), all.size() - 1);
-  ASSERT_EQ(Check(), CheckEnd::Finished);
-  EXPECT_EQ(RowTexts(), all);
-  EXPECT_EQ(RowFiles(), files);
-  ASSERT_EQ(alerts.parts.size(), 1u);
-  EXPECT_EQ(alerts.parts[0].file, lost);
-
-  alerts.parts.clear();
-  for (int start = 0; start < 2; ++start) {
+  const struct {
+    const char* what;
+    std::function<bool(const QString&)> make;
+  } kinds[] = {
+      {"taken away", [](const QString&) { return true; }},
+      {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+      {"past the size of any part",
+       [](const QString& path) {
+         QFile big(path);
+         return big.open(QIODevice::WriteOnly) && big.resize(platform::kReadCap + 1);
+       }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    QFile::remove(lost);
+    ASSERT_TRUE(kind.make(lost));
+    alerts.parts.clear();
     Restart(places);
+    EXPECT_EQ(RowTexts().size(), all.size() - 1);
     ASSERT_EQ(Check(), CheckEnd::Finished);
     EXPECT_EQ(RowTexts(), all);
-    EXPECT_TRUE(alerts.parts.empty());
+    EXPECT_EQ(RowFiles(), files);
+    ASSERT_EQ(alerts.parts.size(), 1u);
+    EXPECT_EQ(alerts.parts[0].file, lost);
+
+    alerts.parts.clear();
+    for (int start = 0; start < 2; ++start) {
+      Restart(places);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(RowTexts(), all);
+      EXPECT_TRUE(alerts.parts.empty());
+    }
+    QFile::remove(lost + ".damaged");
   }
 }
 
@@ -878,45 +896,6 @@ TEST_F(StorePlacesTest, ABadFileWhereAProductGoesNeverStopsTheCheck) {
       QDir(path + ".damaged").removeRecursively();
       QFile::remove(path + ".damaged");
     }
-  }
-}
-
-// A part file that turned into what cannot be read while the program was
-// not running (a link to an endless device, a file past any part's size):
-// the next start sets it aside and its check writes the part again with the
-// bytes it had, as it does a part that was taken away.
-TEST_F(StorePlacesTest, APartFileThatCannotBeReadIsWrittenAgain) {
-  EmptyStore();
-  Places places(env.home());
-  places.Add(kThree);
-  ASSERT_EQ(Check(), CheckEnd::Finished);
-  const QStringList all = RowTexts();
-  const std::map<QString, QByteArray> files = RowFiles();
-  QString part;
-  for (const WarningRow& row : ActiveWarningList)
-    if (row.WarningType == "Tornado Warning") part = row.Filename;
-  ASSERT_TRUE(QFileInfo::exists(part));
-  for (const bool device : {true, false}) {
-    SCOPED_TRACE(device ? "a link to /dev/zero" : "past the size of any part");
-    QFile::remove(part);
-    if (device) {
-      ASSERT_TRUE(QFile::link("/dev/zero", part));
-    } else {
-      QFile big(part);
-      ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(platform::kReadCap + 1));
-    }
-    alerts.parts.clear();
-    Restart(places);
-    ASSERT_EQ(Check(), CheckEnd::Finished);
-    EXPECT_EQ(RowTexts(), all);
-    EXPECT_EQ(RowFiles(), files);
-    EXPECT_EQ(alerts.parts.size(), 1u);
-    alerts.parts.clear();
-    Restart(places);
-    ASSERT_EQ(Check(), CheckEnd::Finished);
-    EXPECT_EQ(RowTexts(), all);
-    EXPECT_TRUE(alerts.parts.empty());
-    QFile::remove(part + ".damaged");
   }
 }
 
