@@ -19,37 +19,18 @@
 
 namespace platform {
 
-std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  // Read with the system's calls: a stat, an open, the reads and a close
-  // (the program reads thousands of small files in a check).  What is not
-  // a plain file is not opened at all.
-  const QByteArray native = QFile::encodeName(path);
+namespace {
+
+ReadFailure OpenFailure(int error) {
+  return error == ENOENT || error == ENOTDIR ? ReadFailure::Missing
+         : error == EACCES || error == EPERM ? ReadFailure::NoRight
+                                             : ReadFailure::Unreadable;
+}
+
+// The whole of an open file (which it closes) when it is a plain file of
+// at most maxBytes.
+std::optional<QByteArray> ReadOpened(int fd, qint64 maxBytes, ReadFailure& why) {
   struct stat info {};
-  if (::stat(native.constData(), &info) != 0) {
-    why = errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing
-          : errno == EACCES                   ? ReadFailure::NoRight
-                                              : ReadFailure::Unreadable;
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    why = ReadFailure::NotAFile;
-    return std::nullopt;
-  }
-  if (qint64(info.st_size) > maxBytes) {
-    why = ReadFailure::TooLarge;
-    return std::nullopt;
-  }
-  // (Without waiting, should a pipe have taken the file's place meanwhile.)
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = errno == ENOENT                     ? ReadFailure::Missing
-          : errno == EACCES || errno == EPERM ? ReadFailure::NoRight
-                                              : ReadFailure::Unreadable;
-    return std::nullopt;
-  }
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     why = ReadFailure::NotAFile;
@@ -74,6 +55,8 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
     }
     if (got == 0) break;
     have += got;
+    // The size it told, and room left: its end (no read more to learn it).
+    if (have < bytes.size() && info.st_size > 0 && have == qint64(info.st_size)) break;
   }
   ::close(fd);
   if (have > maxBytes) {
@@ -82,6 +65,50 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, Re
   }
   bytes.truncate(have);
   return bytes;
+}
+
+}  // namespace
+
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  // Read with the system's calls: a stat, an open, the reads and a close
+  // (the program reads thousands of small files in a check).  What is not
+  // a plain file is not opened at all.
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(native.constData(), &info) != 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = ReadFailure::NotAFile;
+    return std::nullopt;
+  }
+  if (qint64(info.st_size) > maxBytes) {
+    why = ReadFailure::TooLarge;
+    return std::nullopt;
+  }
+  // (Without waiting, should a pipe have taken the file's place meanwhile.)
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  return ReadOpened(fd, maxBytes, why);
+}
+
+std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  const int fd = ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  return ReadOpened(fd, maxBytes, why);
 }
 
 QString readFailureText(ReadFailure failure) {

@@ -34,6 +34,12 @@ inline constexpr qint64 kReadCap = 64 * 1024 * 1024;
 // never more than maxBytes + 1 bytes are read, whatever size it tells.
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes = kReadCap,
                                         ReadFailure* failure = nullptr);
+// The same for a file that a listing of its folder (open as folder, or
+// AT_FDCWD for a name that is a path) has just found a plain file, with
+// fewer calls to the system: it is opened without a stat first (still
+// without waiting, and it is read only when it shows to be a plain file).
+std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64 maxBytes = kReadCap,
+                                         ReadFailure* failure = nullptr);
 
 // The plain files of a folder (not its subfolders, not hidden files) whose
 // names end in suffix (case-sensitive), with their sizes, in name order;

@@ -6,7 +6,6 @@
 #include <QSet>
 
 #include <optional>
-#include <type_traits>
 
 #include <sys/stat.h>
 
@@ -154,8 +153,6 @@ QString ProductMark(std::string_view text, const decoder::Segments& segments) {
   return mark + QLatin1Char('/') + parts.join(QLatin1Char(','));
 }
 
-QString ProductMark(std::string_view text) { return ProductMark(text, decoder::SplitSegments(text)); }
-
 QString PartMark(const QByteArray& fileText) {
   return HeadingMark(std::string_view(fileText.constData(), size_t(fileText.size()))) + QLatin1Char('/') +
          PartHash(fileText);
@@ -177,10 +174,8 @@ bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& product) {
   return !ending.product.isEmpty() && !product.isEmpty() && !SameProduct(ending.product, product);
 }
 
-namespace {
-template <typename Mark>
-void AddEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const Mark& product,
-                EventEndings& into) {
+void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const LazyMark& product,
+                       EventEndings& into) {
   if (codes.isEmpty()) return;
   for (const VtecAction& v : VtecActions(segmentText)) {
     if (!IsEndingAction(v.action)) continue;
@@ -189,23 +184,9 @@ void AddEndings(std::string_view segmentText, const QStringList& codes, Stamp is
     for (const QString& code : codes) ending.codes << code.toUpper();
     ending.issue = issue;
     ending.until = v.end;
-    if constexpr (std::is_same_v<Mark, LazyMark>)
-      ending.product = product();
-    else
-      ending.product = product;
+    ending.product = product();
     into.push_back(std::move(ending));
   }
-}
-}  // namespace
-
-void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
-                       EventEndings& into) {
-  AddEndings(segmentText, codes, issue, product, into);
-}
-
-void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const LazyMark& product,
-                       EventEndings& into) {
-  AddEndings(segmentText, codes, issue, product, into);
 }
 
 bool NamesAnEnding(std::string_view text) {
@@ -218,7 +199,7 @@ void AddStoredEndings(std::string_view text, Stamp issue, EventEndings& into) {
   // Most products end nothing: only those that name an ending are cut up.
   if (!NamesAnEnding(text)) return;
   const decoder::Segments segments = decoder::SplitSegments(text);
-  const QString product = ProductMark(text, segments);
+  const LazyMark product(text, segments);
   for (const decoder::Segment& segment : segments.parts) {
     const QByteArray partText = segments.PartText(segment);
     const std::string_view part(partText.constData(), size_t(partText.size()));

@@ -67,7 +67,6 @@ using EventEndings = std::vector<EventEnding>;
 // its own fingerprint only: it is of the product whose mark holds it.  An
 // older record's marks give the heading and identifier only.
 QString ProductMark(std::string_view text, const decoder::Segments& segments);
-QString ProductMark(std::string_view text);
 QString PartMark(const QByteArray& fileText);
 // A product's mark made when first asked for: most products end nothing
 // and no ending touches them, and need none.
@@ -108,8 +107,6 @@ bool SaveEndingsRecord(const EventEndings& endings, QString* why = nullptr);
 
 // The endings of one segment: its text and its UGC codes, of the product
 // issued at issue whose mark is product.
-void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const QString& product,
-                       EventEndings& into);
 void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const LazyMark& product,
                        EventEndings& into);
 // The endings of a stored product or part file's text, segment by segment.

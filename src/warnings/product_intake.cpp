@@ -218,7 +218,7 @@ QCoro::Task<RowOutcome> ProductIntake::Fetch(QString office, int j, CatalogueLin
   const std::optional<QByteArray> raw = co_await SourceText(line.id, &end);
   if (end != RowOutcome::Next) co_return end;
   LogVerbose(kTag, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(run_.downloadResult));
-  Fetched row{std::move(office), j, std::move(line), std::nullopt};
+  Fetched row{std::move(office), j, std::move(line), std::nullopt, {}};
   if (raw) {
     const QByteArray id = row.line.id.toLatin1();
     row.product = decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
@@ -230,10 +230,10 @@ QCoro::Task<RowOutcome> ProductIntake::Fetch(QString office, int j, CatalogueLin
 
 void ProductIntake::LearnFetchedEndings() {
   if (endingsLearnt_ == fetched_.size()) return;
-  EventEndings learnt;
   for (; endingsLearnt_ < fetched_.size(); ++endingsLearnt_) {
-    const std::optional<decoder::DecodedProduct>& product = fetched_[endingsLearnt_].product;
-    if (!product || product->bad || product->segments.parts.empty()) continue;
+    Fetched& row = fetched_[endingsLearnt_];
+    const std::optional<decoder::DecodedProduct>& product = row.product;
+    if (!product || product->bad) continue;
     const std::string_view text(product->text.constData(), size_t(product->text.size()));
     if (!NamesAnEnding(text)) continue;
     const LazyMark mark(text, product->segments);
@@ -241,13 +241,13 @@ void ProductIntake::LearnFetchedEndings() {
     for (const decoder::Segment& segment : product->segments.parts) {
       const QByteArray partText = product->segments.PartText(segment);
       AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issue, mark,
-                        learnt);
+                        row.endings);
     }
-  }
-  // (The endings by event are made with them when first needed.)
-  for (EventEnding& ending : learnt) {
-    if (endingsByEvent_) (*endingsByEvent_)[ending.event].push_back(ending);
-    fetchedEndings_.push_back(std::move(ending));
+    // (The endings by event are made with them when first needed.)
+    for (const EventEnding& ending : row.endings) {
+      if (endingsByEvent_) (*endingsByEvent_)[ending.event].push_back(ending);
+      fetchedEndings_.push_back(ending);
+    }
   }
 }
 
@@ -292,15 +292,8 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   const QString issue = StampText(issueStamp);
   KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
-  const std::string_view text(product.text.constData(), size_t(product.text.size()));
-  const LazyMark mark(text, product.segments);
-  if (NamesAnEnding(text)) {
-    for (const decoder::Segment& segment : product.segments.parts) {
-      const QByteArray partText = product.segments.PartText(segment);
-      AddSegmentEndings(std::string_view(partText.constData(), size_t(partText.size())), segment.ugc.codes, issueStamp,
-                        mark, run_.endings);
-    }
-  }
+  run_.endings.insert(run_.endings.end(), row.endings.begin(), row.endings.end());
+  const LazyMark mark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
   int j = row.j;

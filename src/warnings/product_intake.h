@@ -184,6 +184,7 @@ class ProductIntake {
     int j = 0;
     CatalogueLine line;
     std::optional<decoder::DecodedProduct> product;
+    EventEndings endings;  // what the product ends, once learnt
   };
   // The endings of the products fetched since the last call, known from then on.
   void LearnFetchedEndings();

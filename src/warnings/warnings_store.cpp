@@ -63,56 +63,6 @@ bool Readable(const QString& path) {
 
 }  // namespace
 
-namespace {
-
-std::optional<QByteArray> ReadIn(int folder, const QString& path, platform::ReadFailure* failure) {
-  platform::ReadFailure ignored;
-  platform::ReadFailure& why = failure ? *failure : ignored;
-  why = platform::ReadFailure::None;
-  // Fewer calls to the system than a reading of any file needs: the store
-  // reads thousands of small files when it is matched again.
-  const int fd = ::openat(folder, QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    why = errno == ENOENT ? platform::ReadFailure::Missing : platform::ReadFailure::Unreadable;
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > platform::kReadCap) {
-    why = S_ISREG(info.st_mode) ? platform::ReadFailure::TooLarge : platform::ReadFailure::NotAFile;
-    ::close(fd);
-    return std::nullopt;
-  }
-  // One byte more than it holds: a short read is its end.
-  QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-  qsizetype have = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      why = platform::ReadFailure::Unreadable;
-      return std::nullopt;
-    }
-    have += n;
-    if (n == 0 || have < bytes.size()) break;
-    if (have > platform::kReadCap) {  // grown past the cap meanwhile
-      ::close(fd);
-      why = platform::ReadFailure::TooLarge;
-      return std::nullopt;
-    }
-    bytes.resize(std::min<qsizetype>(bytes.size() * 2, qsizetype(platform::kReadCap) + 1));
-  }
-  ::close(fd);
-  bytes.truncate(have);
-  return bytes;
-}
-
-}  // namespace
-
-std::optional<QByteArray> ReadListedFile(const QString& path, platform::ReadFailure* failure) {
-  return ReadIn(AT_FDCWD, path, failure);
-}
-
 QString TempWarnPath() { return platform::programPath(QStringLiteral("temp/tempwarn.txt")); }
 QString WarningsFolder() { return platform::programPath(QStringLiteral("warnings")); }
 
@@ -229,8 +179,8 @@ StoreFiles::~StoreFiles() {
 }
 
 std::optional<QByteArray> StoreFiles::Read(const QString& name, platform::ReadFailure* failure) const {
-  if (folder_ >= 0) return ReadIn(folder_, name, failure);
-  return ReadIn(AT_FDCWD, folderPath_ + QLatin1Char('/') + name, failure);
+  if (folder_ >= 0) return platform::readListedFile(folder_, name, platform::kReadCap, failure);
+  return platform::readListedFile(AT_FDCWD, folderPath_ + QLatin1Char('/') + name, platform::kReadCap, failure);
 }
 
 void StoreFiles::Name(const QString& folder, const QStringList& names) {
@@ -341,19 +291,14 @@ bool SetFileAside(const QString& path, const QString& tag, const QString& what, 
   return true;
 }
 
-QString ReadFailureText(platform::ReadFailure failure, qint64 cap) {
-  switch (failure) {
-    case platform::ReadFailure::NotAFile:
-      return QStringLiteral("not a file");
-    case platform::ReadFailure::TooLarge:
-      return QStringLiteral("over %1 bytes").arg(cap);
-    default:
-      return QStringLiteral("cannot be read");
-  }
+// Why a file is set aside (a file past the cap: the cap).
+static QString AsideWhy(platform::ReadFailure failure, qint64 cap) {
+  return failure == platform::ReadFailure::TooLarge ? QStringLiteral("over %1 bytes").arg(cap)
+                                                    : platform::readFailureText(failure);
 }
 
 bool SetUnreadableAside(const QString& path, platform::ReadFailure failure) {
-  return SetFileAside(path, kTag, QStringLiteral("unreadable file"), ReadFailureText(failure, platform::kReadCap));
+  return SetFileAside(path, kTag, QStringLiteral("unreadable file"), AsideWhy(failure, platform::kReadCap));
 }
 
 void ClearStoreName(const QString& path) {
@@ -377,7 +322,7 @@ std::optional<QList<QByteArray>> ReadRecordLines(const QString& path, const QStr
   if (!text) {
     // A record that is there and cannot be read is no record of ours; the
     // next one is written in its place.
-    if (failure != platform::ReadFailure::Missing) SetRecordAside(path, tag, ReadFailureText(failure, kMaxRecordBytes));
+    if (failure != platform::ReadFailure::Missing) SetRecordAside(path, tag, AsideWhy(failure, kMaxRecordBytes));
     return std::nullopt;
   }
   // Every record ends its lines; one that does not was cut.

@@ -94,7 +94,7 @@ class StoreFiles {
   std::vector<std::pair<QString, qint64>> List(const QString& folder);
   // The files of folder by the names given, measured only when asked.
   void Name(const QString& folder, const QStringList& names);
-  // A file of the folder listed or named, read as ReadListedFile reads it.
+  // A file of the folder listed or named (platform::readListedFile).
   std::optional<QByteArray> Read(const QString& name, platform::ReadFailure* failure = nullptr) const;
   bool Contains(const QString& name) const { return sizes_.contains(name); }
   // The file's size; -1 when it is not there, kNotMeasured when it was
@@ -114,12 +114,6 @@ class StoreFiles {
   QString folderPath_;                    // the folder listed or named
   int folder_ = -1;                       // the same, open: its files are opened by name alone
 };
-
-// A file of the store that its listing found a plain file (StoreFiles),
-// read whole with the fewest calls to the system; nullopt, with why in
-// failure, when it is not there, is no plain file (any more) or is past
-// the cap.
-std::optional<QByteArray> ReadListedFile(const QString& path, platform::ReadFailure* failure = nullptr);
 
 // Where a part's bytes are in warnings/ (folder, ending in "/", and the part
 // name): the file among the name and its namesakes that holds them

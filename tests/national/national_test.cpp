@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "config/alarm_table.h"
 #include "library/product_items.h"
 #include "national/graphics_cycle.h"
@@ -91,6 +93,21 @@ class RecordingSteps : public NationalSteps {
 
 class CycleTest : public ::testing::Test {
  protected:
+  // A disk of 1 MB mounted on a folder of the program folder (on the
+  // program folder itself for "", with the catalogue and the folders the
+  // runs write in); null where no disk can be mounted.
+  std::unique_ptr<testing_support::SmallDisk> SmallDiskUnder(const QString& sub) {
+    auto disk = std::make_unique<testing_support::SmallDisk>(
+        sub.isEmpty() ? platform::programFolder() : platform::programPath(sub), 1024 * 1024);
+    if (!disk->mounted()) return nullptr;
+    if (sub.isEmpty()) {
+      EXPECT_TRUE(
+          writeFile(platform::programPath("galecrest.ini"), readFile(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
+      for (const char* folder : {"Incoming", "national", "temp"})
+        EXPECT_TRUE(QDir().mkpath(platform::programPath(folder)));
+    }
+    return disk;
+  }
   void SetUp() override {
     ASSERT_TRUE(server.IsListening());
     ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
@@ -431,20 +448,9 @@ TEST_F(CycleTest, AFullDiskIsLoggedAndSaidInPlaceOfComplete) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     gServerURLs[0] = c.backup ? server.BackupUrl() : server.PrimaryUrl();
-    const bool wholeFolder = QString(c.diskFolder).isEmpty();
-    const QString folder = wholeFolder ? platform::programFolder() : platform::programPath(c.diskFolder);
-    testing_support::SmallDisk disk(folder, 1024 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
-    if (wholeFolder) {
-      // The program folder on the small disk: the catalogue and the folders the run writes in.
-      ASSERT_TRUE(
-          writeFile(platform::programPath("galecrest.ini"), readFile(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
-      for (const char* sub : {"Incoming", "national", "temp"}) ASSERT_TRUE(QDir().mkpath(platform::programPath(sub)));
-    }
-    const QString reserve = folder + "/.reserve";
-    ASSERT_TRUE(writeFile(reserve, QByteArray(c.bytesLeft, 'x')));
-    disk.Fill();
-    ASSERT_TRUE(QFile::remove(reserve));
+    const std::unique_ptr<testing_support::SmallDisk> disk = SmallDiskUnder(c.diskFolder);
+    if (!disk) GTEST_SKIP() << "no right to mount a small disk";
+    disk->Fill(c.bytesLeft);
     QFile::remove(LogFilePath());
     frame.calls.clear();
     steps.calls.clear();
@@ -465,7 +471,7 @@ TEST_F(CycleTest, AFullDiskIsLoggedAndSaidInPlaceOfComplete) {
                              ": disk full\r\nOccured in function/sub " + c.tag))
         << log.toStdString();
 
-    disk.Free();
+    disk->Free();
     frame.calls.clear();
     Await(TextCycles::Instance().SPCTDL(), 60000);
     EXPECT_EQ(Stored("national").size(), 9);
@@ -546,10 +552,7 @@ TEST_F(CycleTest, AStoreWithoutRoomForTheProductEndsTheRunAndSaysDiskFull) {
 
     // One page left.
     Check({g.longRow});
-    const QString reserve = store + "/.reserve";
-    ASSERT_TRUE(writeFile(reserve, QByteArray(4096, 'x')));
-    disk.Fill();
-    ASSERT_TRUE(QFile::remove(reserve));
+    disk.Fill(4096);
     QFile::remove(LogFilePath());
     frame.calls.clear();
     steps.calls.clear();
@@ -649,15 +652,8 @@ TEST_F(CycleTest, TheNationalCommandOnAFullDiskSaysItsFailuresAndNeverComplete) 
   for (const auto& p : pictures) all << p.item;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const bool wholeFolder = QString(c.diskFolder).isEmpty();
-    const QString folder = wholeFolder ? platform::programFolder() : platform::programPath(c.diskFolder);
-    testing_support::SmallDisk disk(folder, 1024 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
-    if (wholeFolder) {
-      ASSERT_TRUE(
-          writeFile(platform::programPath("galecrest.ini"), readFile(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
-      for (const char* sub : {"Incoming", "national", "temp"}) ASSERT_TRUE(QDir().mkpath(platform::programPath(sub)));
-    }
+    const std::unique_ptr<testing_support::SmallDisk> disk = SmallDiskUnder(c.diskFolder);
+    if (!disk) GTEST_SKIP() << "no right to mount a small disk";
     for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
     TextCycles::Instance().ForgetSession();
     ProductItems::Instance().Reset();
@@ -676,10 +672,7 @@ TEST_F(CycleTest, TheNationalCommandOnAFullDiskSaysItsFailuresAndNeverComplete) 
     // A new product, longer than the room left, and new pictures, the disk full.
     clock.set(later);
     server.AddProduct("KSPC", "SELWNSUS", Lengthened(ProductServer::ShiftNationalProduct(sel, later)));
-    const QString reserve = folder + "/.reserve";
-    ASSERT_TRUE(writeFile(reserve, QByteArray(c.bytesLeft, 'x')));
-    disk.Fill();
-    ASSERT_TRUE(QFile::remove(reserve));
+    disk->Fill(c.bytesLeft);
     QFile::remove(LogFilePath());
     frame.calls.clear();
     server.ClearRequests();
@@ -715,7 +708,7 @@ TEST_F(CycleTest, TheNationalCommandOnAFullDiskSaysItsFailuresAndNeverComplete) 
         << log.toStdString();
 
     // Room again.
-    disk.Free();
+    disk->Free();
     frame.calls.clear();
     Await(TextCycles::Instance().SPCDL(), 60000);
     EXPECT_EQ(Stored("national").filter(".TXT"), QStringList({"202612141030SELMKC.TXT", "202612141100SELMKC.TXT"}));

@@ -47,7 +47,10 @@ SmallDisk::~SmallDisk() {
   if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
 }
 
-void SmallDisk::Fill() {
+void SmallDisk::Fill(qint64 bytesLeft) {
+  // The room to leave kept aside meanwhile.
+  const QString reserve = folder_ + QStringLiteral("/.reserve");
+  if (bytesLeft > 0 && !writeFile(reserve, QByteArray(qsizetype(bytesLeft), 'x'))) return;
   const int fd = ::open(QFile::encodeName(folder_ + QStringLiteral("/.filler")).constData(),
                         O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -57,6 +60,7 @@ void SmallDisk::Fill() {
   while (::write(fd, block, 1) > 0) {
   }
   ::close(fd);
+  QFile::remove(reserve);
 }
 
 void SmallDisk::Free() { QFile::remove(folder_ + QStringLiteral("/.filler")); }

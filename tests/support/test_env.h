@@ -37,9 +37,9 @@ class SmallDisk {
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
   bool mounted() const { return mounted_; }
-  // Takes up all the room that is left (in a hidden file of the folder),
-  // and gives it back.
-  void Fill();
+  // Takes up all the room that is left but bytesLeft (in a hidden file of
+  // the folder), and gives it back.
+  void Fill(qint64 bytesLeft = 0);
   void Free();
 
  private:
