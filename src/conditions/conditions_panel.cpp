@@ -23,8 +23,8 @@ void UnreadableTable(platform::ReadFailure failure) {
                               platform::serverAddress(platform::kSupportAddress) + help,
                           QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
   else
-    platform::showMessage(QStringLiteral("SWR.ini cannot be read (") + platform::readFailureText(failure) +
-                              QStringLiteral("). Please email ") + platform::serverAddress(platform::kSupportAddress) +
+    platform::showMessage(platform::cannotReadText(QStringLiteral("SWR.ini"), failure) +
+                              QStringLiteral(". Please email ") + platform::serverAddress(platform::kSupportAddress) +
                               help,
                           QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
 }

@@ -186,9 +186,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
       const std::optional<QByteArray> stored = platform::readWholeFile(store, platform::kReadCap, &failure);
       QString why;
       if (!stored) {
-        LogEvent(kTag, 75,
-                 QStringLiteral("Path/File access error: ") + store + QStringLiteral(" cannot be read (") +
-                     platform::readFailureText(failure) + QLatin1Char(')'));
+        LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + platform::cannotReadText(store, failure));
         productBad = true;
       } else if (WriteBytes(RoundupWorkFile(), *stored, &why)) {
         productBad = NormaliseProduct(RoundupWorkFile()).bad;
@@ -264,8 +262,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     const std::optional<QByteArray> work = platform::readWholeFile(RoundupWorkFile(), platform::kReadCap, &failure);
     if (!work) {
       LogEvent(kTag, 75,
-               QStringLiteral("Path/File access error: ") + RoundupWorkFile() + QStringLiteral(" cannot be read (") +
-                   platform::readFailureText(failure) + QLatin1Char(')'));
+               QStringLiteral("Path/File access error: ") + platform::cannotReadText(RoundupWorkFile(), failure));
       result = QStringLiteral("error");
       break;
     }

@@ -136,8 +136,8 @@ QStringList ListCategory(const QString& file, const QString& region, const QStri
   if (!bytes) {
     LogOnce(failure == platform::ReadFailure::Missing
                 ? QStringLiteral("The product catalogue ") + file + QStringLiteral(" is missing.")
-                : QStringLiteral("The product catalogue ") + file + QStringLiteral(" cannot be read (") +
-                      platform::readFailureText(failure) + QStringLiteral(")."));
+                : QStringLiteral("The product catalogue ") + platform::cannotReadText(file, failure) +
+                      QLatin1Char('.'));
     return lines;
   }
   LatinLines fileLines(*bytes);

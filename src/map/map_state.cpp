@@ -137,8 +137,7 @@ std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why) {
     *lines = ReadLines(platform::programPath(QLatin1String(file)), &failure).value_or(QStringList());
     if (failure != platform::ReadFailure::None && failure != platform::ReadFailure::Missing)
       LogEvent(QStringLiteral("PlotMap"), 75,
-               QStringLiteral("Path/File access error: ") + QLatin1String(file) + QStringLiteral(" cannot be read (") +
-                   platform::readFailureText(failure) + QLatin1Char(')'));
+               QStringLiteral("Path/File access error: ") + platform::cannotReadText(QLatin1String(file), failure));
   }
   return base;
 }

@@ -129,6 +129,10 @@ QString readFailureText(ReadFailure failure) {
   return QString();
 }
 
+QString cannotReadText(const QString& what, ReadFailure failure) {
+  return what + QStringLiteral(" cannot be read (") + readFailureText(failure) + QLatin1Char(')');
+}
+
 std::vector<std::pair<QString, qint64>> listFileSizes(const QString& folder, const QString& suffix) {
   std::vector<std::pair<QString, qint64>> files;
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());

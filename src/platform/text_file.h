@@ -26,6 +26,9 @@ enum class ReadFailure {
 // Why in words, for what the user or the log is told: "not found", "not a
 // file", "too large", "no right to read it", "read error".
 QString readFailureText(ReadFailure failure);
+// "<what> cannot be read (<why>)", what is said of a file that is there
+// but cannot be read.
+QString cannotReadText(const QString& what, ReadFailure failure);
 // What the program reads whole of its own files is never larger than this.
 inline constexpr qint64 kReadCap = 64 * 1024 * 1024;
 // The whole file, when it is a plain file (or a link to one) of at most

@@ -59,12 +59,12 @@ bool WriteWorkFile(const QString& work, const QByteArray& text, QString* why) {
 
 // --- catalogue ----------------------------------------------------------------
 
-bool ProductCatalogue::Load(const QString& path) {
-  const auto lines = platform::readLines(path);
+bool ProductCatalogue::Load(const QString& path, platform::ReadFailure* failure) {
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path, platform::kReadCap, failure);
   lines_.clear();
   sections_.clear();
-  if (!lines) return false;
-  lines_ = *lines;
+  if (!bytes) return false;
+  lines_ = platform::splitLines(*bytes);
   for (int i = 0; i < lines_.size(); ++i) {
     const QString key = lines_[i].mid(1, 4);
     if (key.size() == 4 && !sections_.contains(key)) sections_.insert(key, i);

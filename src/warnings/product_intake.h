@@ -44,8 +44,8 @@ struct CheckFault {
 // two watch rows share the fourth line).
 class ProductCatalogue {
  public:
-  // False when the file cannot be read.
-  bool Load(const QString& path);
+  // False when the file cannot be read, with why in failure.
+  bool Load(const QString& path, platform::ReadFailure* failure = nullptr);
   // The index of the office's section line; -1 when it has none.
   int Section(const QString& office) const;
   // Line i; nullopt past the end of the file.

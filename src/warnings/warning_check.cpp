@@ -199,16 +199,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       run.soundRow = 0;
       ProductCatalogue catalogue;
       const QString cataloguePath = platform::programPath(QStringLiteral("galecrest.ini"));
-      if (!catalogue.Load(cataloguePath)) {
-        // Missing, or there but no file to read (a named pipe, a device) or not the user's to read.
-        platform::ReadFailure failure = platform::ReadFailure::None;
-        platform::readWholeFile(cataloguePath, platform::kReadCap, &failure);
+      // Missing, or there but no file to read (a named pipe, a device) or not the user's to read.
+      platform::ReadFailure failure = platform::ReadFailure::None;
+      if (!catalogue.Load(cataloguePath, &failure)) {
         if (failure == platform::ReadFailure::Missing) throw CheckFault{53, QStringLiteral("File Not Found")};
-        throw CheckFault{
-            75, QStringLiteral("galecrest.ini cannot be read (") +
-                    platform::readFailureText(failure == platform::ReadFailure::None ? platform::ReadFailure::Unreadable
-                                                                                     : failure) +
-                    QLatin1Char(')')};
+        throw CheckFault{75, platform::cannotReadText(QStringLiteral("galecrest.ini"), failure)};
       }
       AlarmTable& alarms = LiveAlarmTable();
       const ProductSource source = Options().dataSource != DataSource::Internet ? ProductSource::Emwin

@@ -352,8 +352,8 @@ void MapWindow::InitForm() {
     for (int i = 0; i < 32; ++i) DrawSquare(i);
   } else if (coloursFailure != platform::ReadFailure::Missing) {
     LogEvent(QStringLiteral("InitForm"), 75,
-             QStringLiteral("Path/File access error: mapcolors.ini cannot be read (") +
-                 platform::readFailureText(coloursFailure) + QLatin1Char(')'));
+             QStringLiteral("Path/File access error: ") +
+                 platform::cannotReadText(QStringLiteral("mapcolors.ini"), coloursFailure));
   }
   for (QMenu* m : {mnuHeader1, mnuHeader2}) {
     for (QAction* item : m->actions()) {
@@ -378,8 +378,7 @@ bool MapWindow::MapChange() {
     platform::ReadFailure failure = platform::ReadFailure::None;
     const std::optional<QStringList> lines = map::ReadLines(map::MapBordersFile(), &failure);
     if (!lines)
-      throw std::runtime_error(
-          ("mapborders.ini cannot be read (" + platform::readFailureText(failure) + QLatin1Char(')')).toStdString());
+      throw std::runtime_error(platform::cannotReadText(QStringLiteral("mapborders.ini"), failure).toStdString());
     const std::optional<map::StateBox> box = map::FindStateBox(*lines, StateCode);
     if (!box) {
       platform::showMessage(QStringLiteral("STATE NOT FOUND"), QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
@@ -406,8 +405,8 @@ bool MapWindow::PlotMap() {
   if (!records) {
     if (failure != platform::ReadFailure::Missing)
       LogEvent(QStringLiteral("PlotMap"), 75,
-               QStringLiteral("Path/File access error: temp/ActiveWWA.txt cannot be read (") +
-                   platform::readFailureText(failure) + QLatin1Char(')'));
+               QStringLiteral("Path/File access error: ") +
+                   platform::cannotReadText(QStringLiteral("temp/ActiveWWA.txt"), failure));
     return false;
   }
   QString why;

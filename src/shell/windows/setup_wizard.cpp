@@ -135,8 +135,8 @@ void SetupWizard::Next() {
     RichTextBox1->setPlainText(
         QStringLiteral("The licence agreement (license.html) is missing from the program folder."));
   else
-    RichTextBox1->setPlainText(QStringLiteral("The licence agreement (license.html) cannot be read (") +
-                               platform::readFailureText(failure) + QStringLiteral(")."));
+    RichTextBox1->setPlainText(
+        platform::cannotReadText(QStringLiteral("The licence agreement (license.html)"), failure) + QLatin1Char('.'));
 }
 
 void SetupWizard::Back() {
