@@ -30,6 +30,15 @@ MailMessage Message(const QString& to = "spotter@example.org") {
   return m;
 }
 
+// A short warning from the alerts address, without recipients yet.
+MailMessage WarningMessage() {
+  MailMessage message;
+  message.Subject = "Tornado Warning";
+  message.Body = "Take cover now.";
+  message.Sender = "alerts@example.net";
+  return message;
+}
+
 SmtpMailer Mailer(const SmtpTestServer& server, int ssl, int tls, const QString& user = {}) {
   SmtpMailer mailer;
   mailer.ServerHost = "127.0.0.1";
@@ -263,10 +272,7 @@ TEST(SmtpMail, LongRecipientListsArriveWholeWithinTheLineLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SmtpMailer mailer = Mailer(server, 0, 0);
-    MailMessage message;
-    message.Subject = "Tornado Warning";
-    message.Body = "Take cover now.";
-    message.Sender = "alerts@example.net";
+    MailMessage message = WarningMessage();
     QStringList expected;
     for (const Recipient& r : c.to) {
       message.AddRecipient(r.name, r.address);
@@ -342,10 +348,7 @@ TEST(SmtpMail, SendsOnlyToPlainAddresses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SmtpMailer mailer = Mailer(server, 0, 0);
-    MailMessage message;
-    message.Subject = "Tornado Warning";
-    message.Body = "Take cover now.";
-    message.Sender = "alerts@example.net";
+    MailMessage message = WarningMessage();
     for (const QString& to : c.to) message.AddRecipient(QString(), to);
     const int status = Await(mailer.Send(message), 60000);
     if (*c.why) {
@@ -371,10 +374,7 @@ TEST(SmtpMail, TheSendersNameGoesOnFrom) {
   SmtpTestServer server({});
   ASSERT_TRUE(server.Started());
   SmtpMailer mailer = Mailer(server, 0, 0);
-  MailMessage message;
-  message.Subject = "Tornado Warning";
-  message.Body = "Take cover now.";
-  message.Sender = "alerts@example.net";
+  MailMessage message = WarningMessage();
   message.SenderName = "Galecrest";
   message.AddRecipient(QString(), "spotter@example.org");
   ASSERT_EQ(Await(mailer.Send(message), 60000), 1) << mailer.LastError().toStdString();
