@@ -292,8 +292,28 @@ void syncFolder(const QString& folder) {
 
 namespace {
 
+// Frees a temporary name of whatever holds it that is no plain file of
+// its own: a link (never written through), a named pipe or a device (never
+// waited on nor written into) is removed, a folder removed when empty and
+// else moved aside to the first free "<name>.damaged", "<name>.2.damaged" ...
+void clearTempName(const QByteArray& temp) {
+  struct stat info {};
+  if (::lstat(temp.constData(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  if (!S_ISDIR(info.st_mode)) {
+    ::unlink(temp.constData());
+    return;
+  }
+  if (::rmdir(temp.constData()) == 0) return;
+  for (int n = 1; n <= 20; ++n) {
+    const QByteArray aside = temp + (n == 1 ? QByteArray() : "." + QByteArray::number(n)) + ".damaged";
+    if (::lstat(aside.constData(), &info) == 0) continue;
+    if (::rename(temp.constData(), aside.constData()) == 0) return;
+  }
+}
+
 bool writeAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, bool wait) {
   const QByteArray temp = QFile::encodeName(tempPath);
+  clearTempName(temp);
   bool notAFile = false;
   int fd = openPlainFileForWriting(tempPath, O_WRONLY | O_CREAT | O_TRUNC, &notAFile);
   if (fd < 0 && notAFile) return notAFileFailure(why, tempPath);

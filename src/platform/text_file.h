@@ -100,7 +100,9 @@ bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Replaces path's contents with bytes through tempPath: the temporary file
-// is written, flushed to disk, checked and renamed over path, so that path
+// is written (whatever held its name and was no plain file, a link, a named
+// pipe, a device or a folder, taken away or moved aside first), flushed to
+// disk, checked and renamed over path, so that path
 // holds either its old or its new contents whole, whatever happens (a full
 // disk included).  On failure path is untouched, tempPath may stay behind,
 // and why (when given) says what failed ("disk full" when there was no

@@ -285,10 +285,10 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
 
   const QString office3 = line.field.right(3);
   const QString proposed = warningsFolder_ + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
-  QString stored, suffix;
-  const StoreResult found = FindStoreName(proposed, product.text, &stored, &suffix);
+  QString stored, suffix, cannotStore;
+  const StoreResult found = FindStoreName(proposed, product.text, &stored, &suffix, &cannotStore);
   if (found == StoreResult::Duplicate) co_return;
-  if (found == StoreResult::Failed) throw CheckFault{75, QStringLiteral("Path/File access error: ") + proposed};
+  if (found == StoreResult::Failed) throw CheckFault{75, cannotStore};
   const QString issue = StampText(issueStamp);
   KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.

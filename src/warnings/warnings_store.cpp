@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <string.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,26 @@ bool Readable(const QString& path) {
   return plain;
 }
 
+// Whether the folder of fileName cannot be looked in; errno says why.
+bool FolderClosed(const QString& fileName) {
+  const int folder =
+      ::open(QFile::encodeName(QFileInfo(fileName).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return true;
+  ::close(folder);
+  return false;
+}
+
+// Why a product cannot be stored under fileName: its folder cannot be
+// looked in (and why), or the names there cannot be read (and why).
+QString CannotStoreWords(const QString& fileName, platform::ReadFailure failure) {
+  const QFileInfo info(fileName);
+  const QString words = QStringLiteral("cannot store ") + info.fileName() + QStringLiteral(": ");
+  if (FolderClosed(fileName))
+    return words + QStringLiteral("the folder ") + info.path() + QStringLiteral(" cannot be opened (") +
+           QString::fromLocal8Bit(::strerror(errno)) + QLatin1Char(')');
+  return words + platform::cannotReadText(QStringLiteral("the names in ") + info.path(), failure);
+}
+
 }  // namespace
 
 QString TempWarnPath() { return platform::programPath(QStringLiteral("temp/tempwarn.txt")); }
@@ -74,10 +95,16 @@ QString PartNameFor(const QString& storedName, int part, Stamp expiry) {
   return StampText(expiry) + PartFileName(storedName, part).mid(12);
 }
 
-StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName, QString* suffix) {
+StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName, QString* suffix,
+                          QString* why) {
   QString chosen;
   if (suffix) suffix->clear();
   const QByteArray excerpt = product.mid(19, 200);
+  // The names held by what cannot be read nor moved away (a folder that
+  // cannot be looked in, a link to itself) are passed over this often at
+  // most: past that the store cannot take the product.
+  constexpr int kMaxPassedOver = 8;
+  int passedOver = 0;
   for (int n = 1;; ++n) {
     if (n > 1) {
       chosen = QStringLiteral("_%1_").arg(n);
@@ -86,13 +113,19 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
     const QString candidate = n == 1 ? fileName : WithSuffix(fileName, chosen);
     platform::ReadFailure failure = platform::ReadFailure::None;
     const std::optional<QByteArray> stored = platform::readWholeFile(candidate, platform::kReadCap, &failure);
+    if (stored) {
+      if (stored->contains(excerpt)) return StoreResult::Duplicate;
+      continue;
+    }
     // A name held by what cannot be read is freed; one that cannot be
     // freed is passed over.
-    if (!stored && (failure == platform::ReadFailure::Missing || SetUnreadableAside(candidate, failure))) {
+    if (failure == platform::ReadFailure::Missing || SetUnreadableAside(candidate, failure)) {
       if (freeName) *freeName = candidate;
       return StoreResult::Stored;
     }
-    if (stored && stored->contains(excerpt)) return StoreResult::Duplicate;
+    if (++passedOver < kMaxPassedOver && !FolderClosed(fileName)) continue;
+    if (why) *why = CannotStoreWords(fileName, failure);
+    return StoreResult::Failed;
   }
 }
 
@@ -271,10 +304,18 @@ PartPlace FindPartFile(const QString& folder, const QString& name, const QByteAr
 }
 
 bool SetFileAside(const QString& path, const QString& tag, const QString& what, const QString& why) {
-  const QString damaged = path + QStringLiteral(".damaged");
-  const QFileInfo earlier(damaged);
-  if (earlier.isSymLink() || !earlier.isDir()) QFile::remove(damaged);
-  if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0) {
+  // "<name>.damaged" in place of an earlier one; where a folder holds that
+  // name, the first of "<name>.2.damaged", "<name>.3.damaged" ... that none does.
+  constexpr int kNames = 20;
+  QString damaged;
+  for (int n = 1; n <= kNames && damaged.isEmpty(); ++n) {
+    const QString candidate = path + (n == 1 ? QString() : QStringLiteral(".%1").arg(n)) + QStringLiteral(".damaged");
+    struct stat info {};
+    if (::lstat(QFile::encodeName(candidate).constData(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    damaged = candidate;
+  }
+  if (!damaged.isEmpty()) QFile::remove(damaged);
+  if (damaged.isEmpty() || ::rename(QFile::encodeName(path).constData(), QFile::encodeName(damaged).constData()) != 0) {
     // What cannot be moved is said once a run.
     static QSet<QString> said;
     if (!said.contains(path)) {

@@ -41,9 +41,11 @@ StoreResult FileExists(const QString& fileName, QString* suffix = nullptr);
 
 // The same test for a product in memory, without writing: Duplicate when
 // the store holds it, Stored when freeName (and suffix) now name where it
-// would go, Failed when a stored file could not be read.
+// would go.  A name held by what cannot be read is set aside and free; one
+// that cannot be moved away either is passed over, a few times at most:
+// then Failed, with why (the folder that cannot be looked in, say).
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName,
-                          QString* suffix = nullptr);
+                          QString* suffix = nullptr, QString* why = nullptr);
 
 // Writes a file of the store whole or not at all (the folder is made when
 // missing); why receives what failed.  The file is on the disk once durable
@@ -135,9 +137,10 @@ PartPlace FindPartFile(const QString& folder, const QString& name, const QByteAr
 // --- what cannot be read ---------------------------------------------------------
 
 // Sets a file that cannot be read aside whole as "<name>.damaged" beside
-// it, in place of an earlier one, and logs it once (tag; what it is and
-// why): its name is free then.  False when it could not be moved (said
-// once a run).
+// it, in place of an earlier one (where a folder holds that name, as the
+// first of "<name>.2.damaged", "<name>.3.damaged" ... that none holds),
+// and logs it once (tag; what it is and why): its name is free then.
+// False when it could not be moved (said once a run).
 bool SetFileAside(const QString& path, const QString& tag, const QString& what, const QString& why);
 // The same for a file of the store, failure saying why it could not be read.
 bool SetUnreadableAside(const QString& path, platform::ReadFailure failure);

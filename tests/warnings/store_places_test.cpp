@@ -864,6 +864,8 @@ TEST_F(StorePlacesTest, ABadFileWhereAProductGoesNeverStopsTheCheck) {
          QFile big(path);
          return big.open(QIODevice::WriteOnly) && big.resize(platform::kReadCap + 1);
        }},
+      {"a folder, where a folder that is not empty holds its name set aside",
+       [](const QString& path) { return QDir().mkpath(path + "/inner") && QDir().mkpath(path + ".damaged/inner"); }},
   };
   for (const char* name : {"201807192145DMXTOR.TXT", "201807192145DMXTOR1.TXT"}) {
     for (const auto& kind : kinds) {
@@ -893,8 +895,123 @@ TEST_F(StorePlacesTest, ABadFileWhereAProductGoesNeverStopsTheCheck) {
       EXPECT_EQ(Stored().filter(QRegularExpression("\\.TXT$")), storedAll);
       EXPECT_TRUE(QFileInfo::exists(path + ".damaged") || QFileInfo(path + ".damaged").isSymLink());
       EXPECT_EQ(readFile(log).count("set aside"), 1) << readFile(log).toStdString();
-      QDir(path + ".damaged").removeRecursively();
-      QFile::remove(path + ".damaged");
+      for (const QString& aside : {path + ".damaged", path + ".2.damaged"}) {
+        QDir(aside).removeRecursively();
+        QFile::remove(aside);
+      }
+    }
+  }
+}
+
+// The store's folder where nothing can be looked at: a link to itself (for
+// root too), a folder the program may not look in.  The check ends, as a
+// failed check that says why; it alerts nothing it could not store, and
+// the start after it waits on nothing.  Once the folder is sound again the
+// next check stores, lists and alerts as a first check does.
+TEST_F(StorePlacesTest, AStoreThatCannotBeLookedAtFailsTheCheckAndSaysWhy) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const size_t alertedAll = alerts.parts.size();
+  ASSERT_EQ(all.size(), 3);
+  const QString log = env.home() + "/galecrest.log";
+  const QString folder = WarningsFolder();
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    const char* why;
+  } cases[] = {
+      {"a link to itself", [folder] { return QFile::link(folder, folder); }, "Too many levels of symbolic links"},
+      {"a folder it may not look in",
+       [folder] { return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0) == 0; },
+       "Permission denied"},
+  };
+  int minute = 7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    QFile::remove(folder);
+    ASSERT_TRUE(c.make());
+    QFile::remove(log);
+    alerts.parts.clear();
+    frame.statuses.clear();
+    const QString lastUpdated = frame.lastUpdated;
+    SetClock(Utc(2018, 7, 19, 21, minute++));
+    {
+      const testing_support::NoReadOverride unreadable;
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_TRUE(frame.Status().contains("Check failed: cannot store 201807192145DMXTOR.TXT: the folder " + folder +
+                                          " cannot be opened (" + c.why + ")"))
+          << frame.statuses.join(" / ").toStdString();
+      EXPECT_EQ(frame.lastUpdated, lastUpdated) << "a failed check is no update";
+      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+      EXPECT_TRUE(RowTexts().isEmpty());
+      EXPECT_LE(readFile(log).count("Occured in function/sub"), 2) << readFile(log).toStdString();
+      Restart(places);
+      EXPECT_TRUE(RowTexts().isEmpty());
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (QFileInfo(folder).isSymLink()) QFile::remove(folder);
+    SetClock(Utc(2018, 7, 19, 21, minute++));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(RowTexts(), all);
+    EXPECT_EQ(alerts.parts.size(), alertedAll);
+    EXPECT_NE(frame.lastUpdated, lastUpdated);
+  }
+}
+
+// Whatever holds the name a product or its part is written to before it
+// takes its own (the hidden ".<name>.part" beside it): a named pipe, a
+// folder that is not empty, a link to /dev/zero, a link to a file of the
+// user's.  The check neither waits on it, nor writes through the link: it
+// stores, lists and alerts every product as a check of a clean store does.
+TEST_F(StorePlacesTest, NothingAtATemporaryNameStopsTheCheck) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  const size_t alertedAll = alerts.parts.size();
+  const QStringList storedAll = Stored();
+  const QString mine = env.home() + "/my-notes.txt";
+  const struct {
+    const char* what;
+    std::function<bool(const QString&)> make;
+  } kinds[] = {
+      {"a named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+      {"a folder that is not empty", [](const QString& path) { return QDir().mkpath(path + "/inner"); }},
+      {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+      {"a link to a file of the user's",
+       [mine](const QString& path) { return writeFile(mine, "my notes\n") && QFile::link(mine, path); }},
+  };
+  for (const char* name : {"201807192145DMXTOR.TXT", "201807192145DMXTOR1.TXT"}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(name) + ", " + kind.what);
+      EmptyStore();
+      ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+      const QString temp = WarningsFolder() + "/." + name + ".part";
+      ASSERT_TRUE(kind.make(temp));
+      alerts.parts.clear();
+      frame.statuses.clear();
+      {
+        const PipeHolder pipe(temp, 15000);
+        ASSERT_EQ(Check(), CheckEnd::Finished);
+      }
+      EXPECT_EQ(RowTexts(), all);
+      EXPECT_EQ(RowFiles(), files);
+      EXPECT_EQ(alerts.parts.size(), alertedAll);
+      EXPECT_FALSE(frame.statuses.join("\n").contains("failed")) << frame.statuses.join("\n").toStdString();
+      EXPECT_EQ(Stored(), storedAll);
+      EXPECT_FALSE(QFileInfo(temp).isSymLink());
+      EXPECT_FALSE(QFileInfo::exists(temp));
+      if (QFileInfo::exists(mine)) {
+        EXPECT_EQ(readFile(mine), "my notes\n");
+      }
+      QFile::remove(mine);
+      for (const QString& aside : {temp + ".damaged"}) QDir(aside).removeRecursively();
     }
   }
 }
