@@ -158,20 +158,27 @@ QString PartMark(const QByteArray& fileText) {
          PartHash(fileText);
 }
 
-bool SameProduct(const QString& a, const QString& b) {
-  const qsizetype slashA = a.indexOf(QLatin1Char('/')), slashB = b.indexOf(QLatin1Char('/'));
+namespace {
+// A mark's heading and identifier (all of an older record's mark).
+QStringView MarkHeading(const QString& mark) {
+  const qsizetype slash = mark.indexOf(QLatin1Char('/'));
+  return QStringView(mark).left(slash < 0 ? mark.size() : slash);
+}
+}  // namespace
+
+bool PartOfProduct(const QString& part, const QString& product) {
+  const qsizetype partSlash = part.indexOf(QLatin1Char('/')), productSlash = product.indexOf(QLatin1Char('/'));
   // An older record's mark gives the heading and identifier only.
-  if (slashA < 0 || slashB < 0)
-    return QStringView(a).left(slashA < 0 ? a.size() : slashA) == QStringView(b).left(slashB < 0 ? b.size() : slashB);
-  const QList<QStringView> partsA = QStringView(a).mid(slashA + 1).split(QLatin1Char(','));
-  for (const QStringView part : QStringView(b).mid(slashB + 1).split(QLatin1Char(',')))
-    if (partsA.contains(part)) return true;
+  if (partSlash < 0 || productSlash < 0) return MarkHeading(part) == MarkHeading(product);
+  const QStringView fingerprint = QStringView(part).mid(partSlash + 1);
+  for (const QStringView held : QStringView(product).mid(productSlash + 1).split(QLatin1Char(',')))
+    if (held == fingerprint) return true;
   return false;
 }
 
-bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& product) {
+bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& part) {
   if (ending.issue != issue) return ending.issue > issue;
-  return !ending.product.isEmpty() && !product.isEmpty() && !SameProduct(ending.product, product);
+  return !ending.product.isEmpty() && !part.isEmpty() && !PartOfProduct(part, ending.product);
 }
 
 void AddSegmentEndings(std::string_view segmentText, const QStringList& codes, Stamp issue, const LazyMark& product,
@@ -234,11 +241,11 @@ QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, 
   return CodesNotEnded(own, codes, endings, ended);
 }
 
-QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QString& product, const QStringList& codes,
+QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QString& part, const QStringList& codes,
                           const EventEndings& endings) {
   RowFile own;
   own.issue = issue;
-  own.product = product;
+  own.product = part;
   for (const VtecAction& v : VtecActions(partText))
     if (IsLiveAction(v.action)) own.events.insert(v.event);
   QHash<QString, QSet<QString>> ended;
@@ -296,7 +303,7 @@ bool AddNewEndings(EventEndings& known, const EventEndings& more) {
       // full one.
       EventEnding& had = known[*found];
       if (!had.product.contains(QLatin1Char('/')) && e.product.contains(QLatin1Char('/')) &&
-          (had.product.isEmpty() || SameProduct(had.product, e.product))) {
+          (had.product.isEmpty() || MarkHeading(had.product) == MarkHeading(e.product))) {
         had.product = e.product;
         added = true;
       }

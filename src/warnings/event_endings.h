@@ -86,13 +86,17 @@ class LazyMark {
 // Whether a text names an ending (CAN or UPG) at all.
 bool NamesAnEnding(std::string_view text);
 
-// Whether two marks are of one product: their fingerprints meet (or, for a
-// mark of the older form, their headings and identifiers are the same).
-bool SameProduct(const QString& a, const QString& b);
+// Whether a part (its mark, PartMark) is of the product whose mark is
+// given: the part's fingerprint is among the product's (for a mark of the
+// older form, their headings and identifiers are the same).  Two products
+// that share a segment byte for byte are two products all the same: each
+// part of either is of its own product, and the shared one of both.
+bool PartOfProduct(const QString& part, const QString& product);
 
-// Whether an ending ends a row's events: it comes from another product
-// issued in the row's own minute (both marks known) or later.
-bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& product);
+// Whether an ending ends a row's events: it comes from a product issued in
+// the row's own minute that the row's part (its mark) is not of (both marks
+// known), or from a later one.
+bool EndsAfter(const EventEnding& ending, Stamp issue, const QString& part);
 
 // Adds to known the endings of more that it does not hold yet; true when any
 // was added (or a held one without its product's mark gained it).
@@ -130,7 +134,7 @@ QStringList CodesNotEnded(const RowFile& own, const QStringList& codes, const Ev
                           QHash<QString, QSet<QString>>& ended);
 // The same for a part file's text that no row shows yet (nothing ended known).
 QStringList CodesNotEnded(const QByteArray& fileText, const QStringList& codes, const EventEndings& endings);
-// The same for a segment's own text, of a product issued at issue whose
-// mark is product.
-QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QString& product, const QStringList& codes,
+// The same for a segment's own text, of a product issued at issue; part is
+// the mark of the segment's part file (PartMark).
+QStringList CodesNotEnded(std::string_view partText, Stamp issue, const QString& part, const QStringList& codes,
                           const EventEndings& endings);

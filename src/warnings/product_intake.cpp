@@ -293,7 +293,6 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
   run_.endings.insert(run_.endings.end(), row.endings.begin(), row.endings.end());
-  const LazyMark mark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
 
   // The shared watch line: a watch of the other kind is alerted by its own row.
   int j = row.j;
@@ -356,9 +355,9 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     // A part whose warning has ended at every place it concerns (by a
     // product of this walk, or one stored before) is not kept, listed or
     // alerted; one still in force somewhere is, for those places.
-    const QStringList shown = NotEnded(product.segments, segment, issueStamp, mark, codes);
-    if (shown.isEmpty() && !codes.isEmpty()) continue;
     const QByteArray fileText = product.segments.FileText(segment);
+    const QStringList shown = NotEnded(product.segments, segment, issueStamp, fileText, codes);
+    if (shown.isEmpty() && !codes.isEmpty()) continue;
     if (!storeListed_) {
       storeFiles_.List(warningsFolder_);
       storeListed_ = true;

@@ -216,12 +216,12 @@ class ProductIntake {
   // matched before, null when they may have been cut short; parts are the
   // part files the record gives it.
   QCoro::Task<Rematched> MatchProductAgain(QString path, const LocationMatcher* earlier, QStringList parts);
-  // The codes of a segment that its row shows: those where another product
-  // of its minute or a later one ended every live event of the segment are
-  // taken off (product: the segment's product's mark).  The endings are
-  // those the store's products made, and those of the products fetched.
+  // The codes of a segment that its row shows: those where a product of
+  // its minute that the segment's part (fileText) is not of, or a later
+  // one, ended every live event of the segment are taken off.  The endings
+  // are those the store's products made, and those of the products fetched.
   QStringList NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
-                       const LazyMark& product, const QStringList& codes);
+                       const QByteArray& fileText, const QStringList& codes);
   // Lists a part already in the store whose row the lists do not show,
   // without raising its alerts again (they went out for the places it
   // concerned before).

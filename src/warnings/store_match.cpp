@@ -256,7 +256,7 @@ std::optional<ProductIntake::Origin> ProductIntake::OriginOf(const QString& stor
 }
 
 QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const decoder::Segment& segment, Stamp issue,
-                                    const LazyMark& product, const QStringList& codes) {
+                                    const QByteArray& fileText, const QStringList& codes) {
   if (codes.isEmpty()) return codes;
   if (!endingsByEvent_) {
     endingsByEvent_.emplace();
@@ -273,7 +273,7 @@ QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const dec
     if (IsLiveAction(v.action) && found != endingsByEvent_->constEnd())
       endings.insert(endings.end(), found->begin(), found->end());
   }
-  return endings.empty() ? codes : CodesNotEnded(text, issue, product(), codes, endings);
+  return endings.empty() ? codes : CodesNotEnded(text, issue, PartMark(fileText), codes, endings);
 }
 
 void ProductIntake::ListAgain(const MatchedPart& part, const QStringList& rowCodes, const decoder::Segment& segment) {
@@ -314,7 +314,6 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
   const QString suffix = name.mid(18, name.size() - 22);
   const QString issue = StampText(product.expiry.issue != 0 ? product.expiry.issue : CurrentUtcStamp());
 
-  const LazyMark mark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments);
   const std::vector<decoder::Segment>& segments = product.segments.parts;
   for (int k = 1; k <= int(segments.size()); ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
@@ -338,7 +337,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
       if (fresh.isEmpty()) continue;  // (a part without codes concerns every set of places alike)
     }
     // What its row shows: the places its event was not ended for.
-    const QStringList shown = NotEnded(product.segments, segment, product.expiry.issue, mark, codes);
+    const QStringList shown = NotEnded(product.segments, segment, product.expiry.issue, fileText, codes);
     if (!codes.isEmpty()) {
       fresh.removeIf([&shown](const QString& code) { return !shown.contains(code); });
       if (shown.isEmpty() || (earlier && fresh.isEmpty())) continue;

@@ -776,6 +776,54 @@ TEST_F(StorePlacesTest, TwoStatementsOfOneMinuteAreToldApart) {
   }
 }
 
+// Two statements of one office and minute that share a segment byte for
+// byte (another warning continued for Polk): one continues the warning for
+// Grundy, Marshall and Story, the other cancels it for the same three.
+// Taken in by two checks in either order, with Grundy added across a start
+// after them: the continuation is alerted only while its cancellation is
+// not known, and listed no more once it is.
+TEST_F(StorePlacesTest, StatementsSharingASegmentAreTwoProducts) {
+  const Statement svs;
+  const QByteArray polk = Continuation(svs, "IAC153", "0051");
+  const QByteArray go = StatementAt(svs, 17, Continuation(svs, "IAC075-127-169", "0050") + "\n" + polk);
+  const QByteArray end = StatementAt(svs, 17, Cancellation(svs, "IAC075-127-169", "0050", "30") + "\n" + polk);
+  ASSERT_EQ(PartFileOf(go, 2, "SVSDMXIA"), PartFileOf(end, 2, "SVSDMXIA"));
+  auto continuations = [](const std::vector<MatchedPart>& parts) {
+    return std::count_if(parts.begin(), parts.end(),
+                         [](const MatchedPart& part) { return part.text.contains("/O.CON.KDMX.TO.W.0050"); });
+  };
+  // (Each statement lists its own copy of the Polk segment.)
+  const QStringList rows = {"Tornado Warning - Cancellation | Marshall, Story.", "Tornado Warning - Update | Polk.",
+                            "Tornado Warning - Update | Polk."};
+  const QStringList withGrundy = {"Tornado Warning - Cancellation | Grundy, Marshall, Story.",
+                                  "Tornado Warning - Update | Polk.", "Tornado Warning - Update | Polk."};
+  for (const bool cancellationFirst : {true, false}) {
+    SCOPED_TRACE(cancellationFirst ? "the cancellation first" : "the continuation first");
+    EmptyStore();
+    server.ClearProducts();
+    alerts.parts.clear();
+    Places places(env.home());
+    places.Add({"Story,IA", "Marshall,IA", "Polk,IA"});
+    SetClock(Utc(2018, 7, 19, 21, 18));
+    server.AddProduct("SVSDMXIA", cancellationFirst ? end : go);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    server.AddProduct("SVSDMXIA", cancellationFirst ? go : end);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(Shown(), rows);
+    EXPECT_EQ(continuations(alerts.parts), cancellationFirst ? 0 : 1) << Alerted(alerts.parts).join("\n").toStdString();
+
+    alerts.parts.clear();
+    places.Add({"Grundy,IA"});
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      Restart(places);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(Shown(), withGrundy);
+      EXPECT_TRUE(alerts.parts.empty()) << Alerted(alerts.parts).join("\n").toStdString();
+    }
+  }
+}
+
 // A warning whose cancellation the program knows when it takes the warning
 // in (the two in one check, the program having been off, or the
 // cancellation in an earlier check, the warning's bundle late) is stored
