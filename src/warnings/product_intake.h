@@ -214,7 +214,9 @@ class ProductIntake {
   };
   // One stored product matched again; earlier matches as its parts were
   // matched before, null when they may have been cut short; parts are the
-  // part files the record gives it.
+  // part files the record gives it: written, and alerted, before.  One of
+  // them missing (taken away, set aside) is written again and listed, its
+  // alerts not raised again.
   QCoro::Task<Rematched> MatchProductAgain(QString path, const LocationMatcher* earlier, QStringList parts);
   // The codes of a segment that its row shows: those where a product of
   // its minute that the segment's part (fileText) is not of, or a later

@@ -373,6 +373,13 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
     storeFiles_.Insert(QFileInfo(file).fileName(), fileText.size());
     result.parts << QFileInfo(file).fileName();
     if (listedFiles_.contains(file)) continue;  // its row is still shown: its alerts went out
+    if (parts.contains(QFileInfo(file).fileName())) {
+      // Written before (and lost since, or set aside): its alerts went out then.
+      MatchedPart matched = take();
+      matched.englishExpire = FormatStampLocal(StampText(partExpiry), true);
+      ListAgain(matched, shown, segment);
+      continue;
+    }
     NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
     listedFiles_.insert(file);
     MatchedPart matched = take();
@@ -444,15 +451,16 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
       base = thisRun.get();
       parts = stored->parts;
     } else if (const auto kept = ledger.complete.constFind(name);
-               recorded && kept != ledger.complete.constEnd() && kept->size == size && !state.cutShort.contains(name)) {
-      base = recorded.get();
+               recorded && kept != ledger.complete.constEnd() && kept->size == size) {
+      // (A part of it missing: the places are not known to be those it was
+      // matched against, but its part files were written, and alerted.)
+      if (!state.cutShort.contains(name)) base = recorded.get();
       parts = kept->parts;
     }
     if (!base || (!base->current && namesAny(name, size, base->newPlaces))) {
       // (The arguments are made before the co_await: a temporary in a
       // co_await expression is destroyed twice by GCC 12.)
       const LocationMatcher* matcher = base ? &base->matcher : nullptr;
-      if (!base) parts.clear();
       const Rematched again = co_await MatchProductAgain(warningsFolder_ + name, matcher, parts);
       if (!again.read) continue;  // unreadable: not in the record
       parts = again.parts;

@@ -82,6 +82,37 @@ QStringList Shown() {
   return rows;
 }
 
+// Holds a named pipe open for writing until released or a deadline passes:
+// a reader that opens the pipe (as a program that takes it for a file
+// would) gets its end only then, and its wait shows.
+class PipeHolder {
+ public:
+  PipeHolder(const QString& path, int deadlineMs) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    thread_ = std::thread([this, deadlineMs] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait_for(lock, std::chrono::milliseconds(deadlineMs), [this] { return done_; });
+      ::close(fd_);
+    });
+  }
+  ~PipeHolder() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    released_.notify_all();
+    thread_.join();
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 class StorePlacesTest : public CheckTest {
  protected:
   void Restart(const Places& places) { check_testing::Restart(places, env.registryPath()); }
@@ -356,10 +387,11 @@ TEST_F(StorePlacesTest, ARowTheUserDeletedComesBackForANewPlace) {
 
 // A part file taken away while the program was not running, its product
 // recorded as stored with it, or turned into what cannot be read (a link
-// to an endless device, a file past any part's size, which the start sets
-// aside): the start lists what it finds, and its check writes the part
-// again with the bytes it had, lists it and raises it once; the starts
-// after that find nothing to do.
+// to an endless device, a file past any part's size, a named pipe, a
+// folder, which the start sets aside): the start lists what it finds, and
+// its check writes the part again with the bytes it had and lists it,
+// without raising its alerts again (the user had them when it was first
+// stored); the starts after that find nothing to do.
 TEST_F(StorePlacesTest, APartLostWhileStoppedIsWrittenAgain) {
   EmptyStore();
   Places places(env.home());
@@ -383,19 +415,23 @@ TEST_F(StorePlacesTest, APartLostWhileStoppedIsWrittenAgain) {
          QFile big(path);
          return big.open(QIODevice::WriteOnly) && big.resize(platform::kReadCap + 1);
        }},
+      {"a named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+      {"a folder", [](const QString& path) { return QDir().mkpath(path + "/inner"); }},
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.what);
     QFile::remove(lost);
     ASSERT_TRUE(kind.make(lost));
     alerts.parts.clear();
-    Restart(places);
+    {
+      const PipeHolder pipe(lost, 15000);
+      Restart(places);
+    }
     EXPECT_EQ(RowTexts().size(), all.size() - 1);
     ASSERT_EQ(Check(), CheckEnd::Finished);
     EXPECT_EQ(RowTexts(), all);
     EXPECT_EQ(RowFiles(), files);
-    ASSERT_EQ(alerts.parts.size(), 1u);
-    EXPECT_EQ(alerts.parts[0].file, lost);
+    EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
 
     alerts.parts.clear();
     for (int start = 0; start < 2; ++start) {
@@ -404,6 +440,7 @@ TEST_F(StorePlacesTest, APartLostWhileStoppedIsWrittenAgain) {
       EXPECT_EQ(RowTexts(), all);
       EXPECT_TRUE(alerts.parts.empty());
     }
+    QDir(lost + ".damaged").removeRecursively();
     QFile::remove(lost + ".damaged");
   }
 }
@@ -538,37 +575,6 @@ TEST_F(StorePlacesTest, AnEndingOfTheWarningsOwnMinuteEndsIt) {
     EXPECT_EQ(Shown(), c.rows);
   }
 }
-
-// Holds a named pipe open for writing until released or a deadline passes:
-// a reader that opens the pipe (as a program that takes it for a file
-// would) gets its end only then, and its wait shows.
-class PipeHolder {
- public:
-  PipeHolder(const QString& path, int deadlineMs) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    thread_ = std::thread([this, deadlineMs] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      released_.wait_for(lock, std::chrono::milliseconds(deadlineMs), [this] { return done_; });
-      ::close(fd_);
-    });
-  }
-  ~PipeHolder() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    released_.notify_all();
-    thread_.join();
-  }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // The store's records replaced by what is no record: a named pipe, a link
 // to an endless device, a folder, binary bytes, a record cut short.  The
