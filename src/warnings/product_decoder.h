@@ -2,8 +2,9 @@
 // Decoding a product in memory, once: normalisation of its text, its UGC
 // codes, its expiry and issue stamp, its kind, and its segments, as a value.
 // The routines that take a file (NormaliseProductFile, GetProductExpiry,
-// DecodeUgcFile, NewWarnType, SplitProductFile) are thin wrappers over
-// these; their value forms give every result to the caller.
+// DecodeUgcFile, NewWarnType) are thin wrappers over these; their value
+// forms give every result to the caller, and the store cuts its part files
+// by the segments.
 //
 // Texts are bytes, one character per byte (products are ASCII with the odd
 // Latin-1 byte); nothing here writes a file or asks the clock unless a rule

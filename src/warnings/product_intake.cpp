@@ -363,7 +363,7 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
       storeListed_ = true;
     }
     const PartPlace place =
-        FindPartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, storeFiles_);
+        FindOrFreePartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, storeFiles_);
     const QString& current = place.path;
     parts << QFileInfo(current).fileName();
     // The same part kept already (its product's file lost meanwhile): it

@@ -324,7 +324,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
     const QByteArray fileText = product.segments.FileText(segment);
     // Where the first intake put it.
     const PartPlace place =
-        FindPartFile(warningsFolder_, PartNameFor(name, k, partExpiry), fileText, storeFiles_, parts);
+        FindOrFreePartFile(warningsFolder_, PartNameFor(name, k, partExpiry), fileText, storeFiles_, parts);
     const QString& file = place.path;
     const bool present = place.present;
     if (present) result.parts << QFileInfo(file).fileName();

@@ -107,7 +107,7 @@ bool ReloadFile(const QString& folder, const QString& name, Stamp utcNow, const 
   // A second copy of a part, as an older release could write one when the
   // part's own name had gone from the store: one part, one row.
   if (!stored && files.HasOtherNamesakes(name)) {
-    const PartPlace place = FindPartFile(folder, PartNamesakeOf(name), *bytes, files, {}, name);
+    const PartPlace place = FindOrFreePartFile(folder, PartNamesakeOf(name), *bytes, files, {}, name);
     if (place.present && place.path != path) return remove();
   }
   const std::string_view text(bytes->constData(), size_t(bytes->size()));

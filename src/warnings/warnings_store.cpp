@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <string.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +23,6 @@
 namespace {
 
 const QString kTag = QStringLiteral("FileExists");
-
-bool ReadBytes(const QString& path, QByteArray* out) {
-  auto read = platform::readWholeFile(path);
-  if (read) *out = std::move(*read);
-  return read.has_value();
-}
 
 // Writes a file whole: aside first, then renamed into place, on the disk
 // at once or when durable is flushed.  A missing folder is created and the
@@ -134,59 +128,6 @@ bool WriteStoreFile(const QString& path, const QByteArray& bytes, platform::Defe
   return WriteWhole(path, bytes, &durable, why);
 }
 
-StoreResult FileExists(const QString& fileName, QString* suffix) {
-  if (suffix) suffix->clear();
-  QByteArray product;
-  if (!ReadBytes(TempWarnPath(), &product)) {
-    LogEvent(kTag, 1, QStringLiteral("Cannot read ") + TempWarnPath());
-    return StoreResult::Failed;
-  }
-  QString candidate;
-  const StoreResult found = FindStoreName(fileName, product, &candidate, suffix);
-  if (found != StoreResult::Stored) return found;
-  ClearStoreName(candidate);
-  if (WriteWhole(candidate, product)) return StoreResult::Stored;
-  LogEvent(kTag, 1, QStringLiteral("Cannot store ") + candidate);
-  return StoreResult::Failed;
-}
-
-ProductParts SplitStoredProduct(const QString& fileName) {
-  ProductParts split;
-  QByteArray whole;
-  if (!ReadBytes(fileName, &whole)) return split;
-  const decoder::Segments segments = decoder::SplitSegments(std::string_view(whole.constData(), size_t(whole.size())));
-  split.header = QString::fromLatin1(segments.header);
-  split.trailer = QString::fromLatin1(segments.trailer);
-  for (const decoder::Segment& part : segments.parts) {
-    const QString name = PartFileName(fileName, int(split.parts.size()) + 1);
-    if (!WriteWhole(name, segments.FileText(part))) {
-      LogEvent(QStringLiteral("SplitFile"), 1, QStringLiteral("Cannot write ") + name);
-      return split;
-    }
-    split.parts << QString::fromLatin1(segments.PartText(part));
-  }
-  split.written = true;
-  return split;
-}
-
-bool SplitProductFile(const QString& fileName) { return SplitStoredProduct(fileName).written; }
-
-StoreResult StoreProduct(const QString& fileName, QString* storedName, ProductParts* parts) {
-  QString suffix;
-  const StoreResult result = FileExists(fileName, &suffix);
-  if (result != StoreResult::Stored) return result;
-  const QString stored = suffix.isEmpty() ? fileName : WithSuffix(fileName, suffix);
-  if (storedName) *storedName = stored;
-  const ProductParts split = SplitStoredProduct(stored);
-  if (parts) *parts = split;
-  if (split.written) return StoreResult::Stored;
-  // Take it out again: stored without its parts it would pass for a duplicate next time.
-  for (int k = 1; k <= split.parts.size(); ++k) QFile::remove(PartFileName(stored, k));
-  QFile::remove(stored);
-  LogEvent(QStringLiteral("FileExists"), 1, QStringLiteral("Taken out of the store again: ") + stored);
-  return StoreResult::Failed;
-}
-
 bool IsStoredProductName(const QString& name) {
   if (!name.endsWith(QLatin1String(".TXT")) || name.size() < 5) return false;
   const QChar last = name[name.size() - 5];
@@ -272,8 +213,8 @@ QStringList StoreFiles::Namesakes(const QString& name) const {
   return found + others;
 }
 
-PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
-                       const QStringList& lookFirst, const QString& inHand) {
+PartPlace FindOrFreePartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
+                             const QStringList& lookFirst, const QString& inHand) {
   QStringList candidates = files.Namesakes(name);
   std::stable_partition(candidates.begin(), candidates.end(),
                         [&lookFirst](const QString& candidate) { return lookFirst.contains(candidate); });

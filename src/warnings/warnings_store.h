@@ -16,15 +16,7 @@
 enum class StoreResult {
   Stored,     // a new product, now in the store
   Duplicate,  // the store already holds it
-  Failed,     // it could not be stored; the next check tries again
-};
-
-// What cutting a stored file into its part files gives.
-struct ProductParts {
-  bool written = false;  // every part file was written
-  QStringList parts;     // the text of each part file written (part k at k - 1), each beginning with CR LF
-  QString header;        // the file's header and trailer, which every part file repeats
-  QString trailer;
+  Failed,     // it cannot be stored; the next check tries again
 };
 
 // program folder/temp/tempwarn.txt: the product the warning check is taking in.
@@ -32,18 +24,13 @@ QString TempWarnPath();
 // program folder/warnings
 QString WarningsFolder();
 
-// Stores temp\tempwarn.txt under fileName (a full path without suffix), or
-// under fileName with the first free suffix "_2_", "_3_" ..., unless the
-// file of that name or a suffixed namesake already holds its 200
-// characters from the 20th on.  A stored file is written whole or not at
-// all; a failure is logged.  suffix receives the suffix chosen (empty or "_n_").
-StoreResult FileExists(const QString& fileName, QString* suffix = nullptr);
-
-// The same test for a product in memory, without writing: Duplicate when
-// the store holds it, Stored when freeName (and suffix) now name where it
-// would go.  A name held by what cannot be read is set aside and free; one
-// that cannot be moved away either is passed over, a few times at most:
-// then Failed, with why (the folder that cannot be looked in, say).
+// Whether the store holds a product: Duplicate when the file fileName (a
+// full path without suffix) or a namesake with the suffix "_2_", "_3_" ...
+// holds its 200 characters from the 20th on; else Stored, freeName (and
+// suffix, empty or "_n_") naming the first free of them, where it goes.
+// A name held by what cannot be read is set aside and free; one that cannot
+// be moved away either is passed over, a few times at most: then Failed,
+// with why (the folder that cannot be looked in, say).
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName,
                           QString* suffix = nullptr, QString* why = nullptr);
 
@@ -53,23 +40,11 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
 bool WriteStoreFile(const QString& path, const QByteArray& bytes, platform::DeferredSync& durable,
                     QString* why = nullptr);
 
-// Cuts a stored file into part files, one per segment ending in a "$$"
-// line.  A file without segments gives none (and counts as written).
-ProductParts SplitStoredProduct(const QString& fileName);
-// The same; false when a part file could not be written.
-bool SplitProductFile(const QString& fileName);
-
 // The part file name of part k of a stored file.
 QString PartFileName(const QString& storedName, int part);
 // The name of part k of a stored product (its file name) with the part's
 // own expiry in place of the product's first twelve characters.
 QString PartNameFor(const QString& storedName, int part, Stamp expiry);
-
-// FileExists and, for a stored product, SplitProductFile; a product whose
-// parts could not be written is taken out of the store again, so that the
-// next check stores it anew.  storedName receives the name with its suffix,
-// parts what the split gave.
-StoreResult StoreProduct(const QString& fileName, QString* storedName, ProductParts* parts = nullptr);
 
 // A stored product rather than one of its parts: the name ends in "_" or a
 // capital letter before ".TXT".
@@ -119,7 +94,8 @@ class StoreFiles {
 
 // Where a part's bytes are in warnings/ (folder, ending in "/", and the part
 // name): the file among the name and its namesakes that holds them
-// (present), or else the first free of these names.  A file is the part's
+// (present), or else the first free of these names, freed of what cannot
+// be read there.  A file is the part's
 // only when it holds the part's bytes: the namesakes in lookFirst (the part
 // files a record gives the product) are only looked at first, and inHand
 // names the file the bytes were read from.  A namesake that cannot be read
@@ -131,8 +107,8 @@ struct PartPlace {
   QString path;
   bool present = false;
 };
-PartPlace FindPartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
-                       const QStringList& lookFirst = {}, const QString& inHand = {});
+PartPlace FindOrFreePartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
+                             const QStringList& lookFirst = {}, const QString& inHand = {});
 
 // --- what cannot be read ---------------------------------------------------------
 

@@ -1892,14 +1892,14 @@ TEST(PartNames, APartIsFoundAmongItsNamesakesAndNeverReplacesAnotherProductsFile
     for (const auto& [file, bytes] : c.files) ASSERT_TRUE(writeFile(folder + file, bytes));
     StoreFiles files;
     files.List(WarningsFolder());
-    const PartPlace place = FindPartFile(folder, name, ours, files);
+    const PartPlace place = FindOrFreePartFile(folder, name, ours, files);
     EXPECT_EQ(place.path, folder + c.path);
     EXPECT_EQ(place.present, c.present);
     for (const auto& [file, bytes] : c.files) EXPECT_EQ(readFile(folder + file), bytes);
     // What a record says the part's files are only says where to look: a
     // file is the part's when it holds the part's bytes.
     const QStringList named = {name, "201807192114DMXSVS1_2.TXT", "201807192114DMXSVS1_3.TXT"};
-    const PartPlace told = FindPartFile(folder, name, ours, files, named);
+    const PartPlace told = FindOrFreePartFile(folder, name, ours, files, named);
     EXPECT_EQ(told.path, folder + c.path);
     EXPECT_EQ(told.present, c.present);
   }
