@@ -19,6 +19,7 @@
 #include "support/in_place.h"
 #include "support/test_env.h"
 
+using testing_support::handOverFile;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -197,7 +198,7 @@ TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
     ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
     EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
         << shown->toStdString();
-    ASSERT_TRUE(writeFile(go, "answer"));
+    ASSERT_TRUE(handOverFile(go, "answer"));
     ASSERT_TRUE(nthLine("click driver: answered", panel)) << err.toStdString();
   }
   ASSERT_TRUE(WaitForLine(program, "Galecrest is running"));

@@ -20,6 +20,7 @@
 #include "support/test_env.h"
 #include "support/x_program.h"
 
+using testing_support::handOverFile;
 using testing_support::readFile;
 using testing_support::WaitForLine;
 using testing_support::writeFile;
@@ -79,7 +80,7 @@ TEST_F(RootProgram, ARadarSiteClickLeavesTheProgramRunningAndHandsThePageToTheDe
   QByteArray out, err;
   ASSERT_TRUE(WaitForLine(program, QProcess::StandardOutput, "Galecrest is running", out)) << out.toStdString();
 
-  ASSERT_TRUE(writeFile(go(), "click"));
+  ASSERT_TRUE(handOverFile(go(), "click"));
   const std::optional<QByteArray> clicked = WaitForLine(program, QProcess::StandardError, "click driver: clicked", err);
   ASSERT_TRUE(clicked) << err.toStdString();
   EXPECT_TRUE(WaitForLine(program, QProcess::StandardError, "click driver: the click returned", err))

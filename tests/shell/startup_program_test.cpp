@@ -21,6 +21,7 @@
 #include "support/wait.h"
 #include "support/x_program.h"
 
+using testing_support::handOverFile;
 using testing_support::readFile;
 using testing_support::WaitForLine;
 using testing_support::writeFile;
@@ -62,7 +63,7 @@ class StartupProgram : public ::testing::Test {
   // Has the click driver carry out a command and waits for its answer.
   std::optional<QByteArray> Drive(const QByteArray& command, const QByteArray& answer) {
     err.clear();
-    if (!writeFile(go(), command)) return std::nullopt;
+    if (!handOverFile(go(), command)) return std::nullopt;
     return WaitForLine(program, QProcess::StandardError, answer, err);
   }
   // The shared libraries the program has loaded.

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -75,6 +76,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   return f.write(bytes) == bytes.size();
+}
+
+bool handOverFile(const QString& path, const QByteArray& bytes) {
+  const QString beside = path + QStringLiteral(".new");
+  return writeFile(beside, bytes) &&
+         ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 QString binDir() { return QCoreApplication::applicationDirPath(); }

@@ -49,6 +49,9 @@ class SmallDisk {
 
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Writes a file that another process watches for: whole beside it first,
+// then renamed into place, so that it is never seen empty or in part.
+bool handOverFile(const QString& path, const QByteArray& bytes);
 
 // The folder holding the test binaries and their helper programs.
 QString binDir();
