@@ -130,11 +130,14 @@ int main(int argc, char* argv[]) {
     for (const QString& office : offices) {
       int next = catalogue.Section(office) + 1;
       CatalogueLine line;
+      std::vector<WalkRow> walk;
       for (int j = 0; j <= 20; ++j) {
         if (j != 4) line = ParseCatalogueLine(catalogue.Line(next++).value_or(QString()));
-        Run(intake.Fetch(office, j, line));
+        walk.push_back({j, line});
         ++rows;
       }
+      Run(intake.FetchOffice(
+          office, std::move(walk), [] { return false; }, [] { return false; }, [](int) {}));
     }
     for (size_t r = 0; r < intake.FetchedCount(); ++r) Run(intake.TakeIn(r));
     run.durable.flush();

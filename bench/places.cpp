@@ -125,7 +125,8 @@ qint64 MakeStore(const QStringList& offices, int stored) {
     for (const Member& m : members) {
       if (run.storedProducts.size() >= stored) break;
       unpacked.insert(m.line.id.toUpper(), Copy(m.raw, n, counties[k++ % counties.size()]));
-      Run(intake.Fetch(m.office, m.j, m.line));
+      Run(intake.FetchOffice(
+          m.office, {{m.j, m.line}}, [] { return false; }, [] { return false; }, [](int) {}));
       Run(intake.TakeIn(intake.FetchedCount() - 1));
     }
     if (run.storedProducts.size() == before) break;  // nothing more to store

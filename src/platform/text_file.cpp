@@ -292,7 +292,7 @@ void syncFolder(const QString& folder) {
 
 namespace {
 
-// Frees a temporary name of whatever holds it that is no plain file of
+// Frees the write-aside name of whatever holds it that is no plain file of
 // its own: a link (never written through), a named pipe or a device (never
 // waited on nor written into) is removed, a folder removed when empty and
 // else moved aside to the first free "<name>.damaged", "<name>.2.damaged" ...
@@ -313,7 +313,6 @@ void clearTempName(const QByteArray& temp) {
 
 bool writeAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, bool wait) {
   const QByteArray temp = QFile::encodeName(tempPath);
-  clearTempName(temp);
   bool notAFile = false;
   int fd = openPlainFileForWriting(tempPath, O_WRONLY | O_CREAT | O_TRUNC, &notAFile);
   if (fd < 0 && notAFile) return notAFileFailure(why, tempPath);
@@ -413,6 +412,7 @@ bool replaceFileAtomically(const QString& path, const QString& tempPath, const Q
 
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* why, bool syncFolderNow) {
   const QString aside = asidePath(path);
+  clearTempName(QFile::encodeName(aside));
   if (replaceFileAtomically(path, aside, bytes, why, syncFolderNow)) return true;
   QFile::remove(aside);
   return false;
@@ -428,6 +428,7 @@ bool DeferredSync::replace(const QString& path, const QString& tempPath, const Q
 
 bool DeferredSync::replace(const QString& path, const QByteArray& bytes, QString* why) {
   const QString aside = asidePath(path);
+  clearTempName(QFile::encodeName(aside));
   if (replace(path, aside, bytes, why)) return true;
   QFile::remove(aside);
   return false;

@@ -100,9 +100,7 @@ bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Replaces path's contents with bytes through tempPath: the temporary file
-// is written (whatever held its name and was no plain file, a link, a named
-// pipe, a device or a folder, taken away or moved aside first), flushed to
-// disk, checked and renamed over path, so that path
+// is written, flushed to disk, checked and renamed over path, so that path
 // holds either its old or its new contents whole, whatever happens (a full
 // disk included).  On failure path is untouched, tempPath may stay behind,
 // and why (when given) says what failed ("disk full" when there was no
@@ -111,7 +109,9 @@ bool appendToFile(const QString& path, const QByteArray& bytes, QString* why = n
 // syncFolder() call for many files written into the same folder.
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes,
                            QString* why = nullptr, bool syncFolder = true);
-// The same through asidePath(path), which does not stay behind on failure.
+// The same through asidePath(path), which does not stay behind on failure:
+// whatever held that name and was no plain file (a link, a named pipe, a
+// device, a folder) is taken away, or moved aside, first.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* why = nullptr,
                            bool syncFolder = true);
 
@@ -136,7 +136,8 @@ class DeferredSync {
   // Writes path through tempPath as replaceFileAtomically does (a failure
   // leaves path as it was), its flush to the disk started but not waited for.
   bool replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why = nullptr);
-  // The same through asidePath(path), which does not stay behind on failure.
+  // The same through asidePath(path), which does not stay behind on failure
+  // (and is freed first, as replaceFileAtomically frees it).
   bool replace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
   // Writes path (through asidePath(path)) at the next flush, once the files
   // written before are on the disk.

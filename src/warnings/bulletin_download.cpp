@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -27,6 +29,9 @@ using platform::TransferStatus;
 namespace {
 
 const QString kInetTag = QStringLiteral("MainInet1");
+
+// The largest single product the backup server is asked for.
+constexpr qint64 kBackupProductCap = 4 * 1024 * 1024;
 
 // The last 8 characters of the folder, as the log names the server.
 QString ServerTail(const QString& folder) { return folder.right(8); }
@@ -230,9 +235,30 @@ bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why, p
 
 }  // namespace
 
+bool WarningTransferControl::StillExecuting() const {
+  return std::any_of(lanes_.begin(), lanes_.end(),
+                     [](const platform::HttpTransfer& lane) { return lane.StillExecuting(); });
+}
+
+void WarningTransferControl::Cancel() {
+  for (platform::HttpTransfer& lane : lanes_) lane.Cancel();
+}
+
+bool WarningTransferControl::LaneFree() const {
+  return std::any_of(lanes_.begin(), lanes_.end(),
+                     [](const platform::HttpTransfer& lane) { return !lane.StillExecuting(); });
+}
+
 QCoro::Task<TransferResult> WarningTransferControl::Fetch(QUrl url, int requestTimeout, int wait, qint64 maxBytes,
                                                           std::function<bool(const TransferResult&)> onHeaders) {
-  http_.SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
+  // The first free lane (the first, busy, when none is: it answers Busy).
+  platform::HttpTransfer* lane = &lanes_[0];
+  for (platform::HttpTransfer& candidate : lanes_)
+    if (!candidate.StillExecuting()) {
+      lane = &candidate;
+      break;
+    }
+  lane->SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
   platform::TransferLimits limits;
   limits.inactivitySeconds = qMin(requestTimeout, limits_.request);
   limits.deadlineSeconds = qMin(wait, limits_.wait);
@@ -241,7 +267,7 @@ QCoro::Task<TransferResult> WarningTransferControl::Fetch(QUrl url, int requestT
   // The product data come from the server chosen, never from another host
   // that a redirect (a proxy's login page, a misconfigured server) names.
   limits.sameHostRedirectsOnly = true;
-  co_return co_await http_.Get(std::move(url), std::move(limits));
+  co_return co_await lane->Get(std::move(url), std::move(limits));
 }
 
 QString PrimaryFolder() { return PrimaryProductFolder(); }
@@ -510,34 +536,44 @@ std::optional<QByteArray> CleanBackupReply(const QByteArray& reply) {
   return text;
 }
 
-QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id,
-                                               QString* failure) {
-  const QString file = id + QStringLiteral(".TXT");
-  constexpr qint64 cap = 4 * 1024 * 1024;
-  DownloadResult result;
-  result.status = DownloadStatus::Error;
+QCoro::Task<BackupReply> RequestBackupProduct(WarningTransferControl* inet, QString folder, QString id) {
+  BackupReply result;
   if (!platform::internetConnected()) {
-    result.status = DownloadStatus::NoNet;
+    result.offline = true;
     co_return result;
   }
   LogVerbose(QStringLiteral("GetWarn"), QStringLiteral("Verbose Logging Using backup server."));
-  if (inet.StillExecuting()) inet.Cancel();
-  TransferResult reply = co_await inet.Fetch(QUrl(folder + file), 30, 40, cap);
+  if (!inet->LaneFree()) inet->Cancel();
+  result.reply = co_await inet->Fetch(QUrl(folder + id + QStringLiteral(".TXT")), 30, 40, kBackupProductCap);
   // A redirect to where no connection can be made fails every product
   // after it as well: it ends the walk as the server itself out of reach.
-  if (NoConnectionAfterRedirect(reply)) reply.status = TransferStatus::ConnectFailed;
+  if (NoConnectionAfterRedirect(result.reply)) result.reply.status = TransferStatus::ConnectFailed;
+  co_return result;
+}
+
+DownloadResult BackupProductResult(const BackupReply& backup, const QString& folder, const QString& id,
+                                   QString* failure, bool* refusedRedirect) {
+  const QString file = id + QStringLiteral(".TXT");
+  const TransferResult& reply = backup.reply;
+  DownloadResult result;
+  result.status = DownloadStatus::Error;
+  if (refusedRedirect) *refusedRedirect = false;
+  if (backup.offline) {
+    result.status = DownloadStatus::NoNet;
+    return result;
+  }
   if (reply.status == TransferStatus::Cancelled) {
     result.status = DownloadStatus::Cancelled;
-    co_return result;
+    return result;
   }
   LogState(reply.ok() ? 12 : 11, folder);
   if (reply.status == TransferStatus::HttpError && reply.httpStatus == 404 && reply.refusedRedirect.isEmpty()) {
     LogAbsentProduct(file, folder);
-    result.status = DownloadStatus::Error;
-    co_return result;
+    return result;
   }
-  result.status = Outcome(reply, folder, file, cap, failure);
-  if (result.status != DownloadStatus::Ok) co_return result;
+  result.status = Outcome(reply, folder, file, kBackupProductCap, failure);
+  if (refusedRedirect) *refusedRedirect = !reply.refusedRedirect.isEmpty();
+  if (result.status != DownloadStatus::Ok) return result;
   std::optional<QByteArray> text = CleanBackupReply(reply.body);
   if (!text) {
     LogEvent(kInetTag, 1,
@@ -545,8 +581,8 @@ QCoro::Task<DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QSt
                  QStringLiteral(" Server:") + ServerTail(folder));
     if (failure) *failure = QStringLiteral("a web page in place of the product");
     result.status = DownloadStatus::Error;
-    co_return result;
+    return result;
   }
   result.data = std::move(*text);
-  co_return result;
+  return result;
 }

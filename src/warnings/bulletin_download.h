@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,9 +22,12 @@
 #include "shell/neighbours.h"
 
 // The warning check's transfer (Inet1).  Each request takes the proxy of
-// the program settings as they stand.
+// the program settings as they stand.  It has a few lanes, so that the
+// backup server's single products may come a few at a time; busy while any
+// lane is, and Cancel() ends the requests of every lane.
 class WarningTransferControl : public Transfer {
  public:
+  static constexpr int kLanes = 4;
   // Seconds: the clock file's request time-out, a bundle's or product's
   // request time-out, and the longest wait for one reply.
   struct TimeLimits {
@@ -32,12 +36,15 @@ class WarningTransferControl : public Transfer {
     int wait = 40;
   };
 
-  bool StillExecuting() const override { return http_.StillExecuting(); }
-  void Cancel() override { http_.Cancel(); }
+  bool StillExecuting() const override;
+  void Cancel() override;
+  // Whether a lane is free for another request.
+  bool LaneFree() const;
 
-  // GET url: requestTimeout is the inactivity time-out, wait the longest
-  // the whole request may take, maxBytes the cap on the reply.  Neither
-  // time is longer than the control's limits allow.
+  // GET url on a free lane (Busy when none is): requestTimeout is the
+  // inactivity time-out, wait the longest the whole request may take,
+  // maxBytes the cap on the reply.  Neither time is longer than the
+  // control's limits allow.
   QCoro::Task<platform::TransferResult> Fetch(QUrl url, int requestTimeout, int wait, qint64 maxBytes,
                                               std::function<bool(const platform::TransferResult&)> onHeaders = {});
 
@@ -46,7 +53,7 @@ class WarningTransferControl : public Transfer {
   void SetLimits(const TimeLimits& limits) { limits_ = limits; }
 
  private:
-  platform::HttpTransfer http_;
+  std::array<platform::HttpTransfer, kLanes> lanes_;
   TimeLimits limits_;
 };
 
@@ -131,18 +138,28 @@ QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& ine
 
 // --- single products of the backup server ----------------------------------
 
-// Fetches identifier ".TXT" from folder: Ok with the text (CR removed, LF
-// made CR LF, cut before an end-of-text character after the first
-// position); Error for an error page or a reply shorter than 10
-// characters, or another failure; Timeout; ConnectFailed (also for a
-// redirect followed to where no connection could be made: nothing
-// listening, a certificate not trusted); NoNet; Cancelled.
-// A product the server does not have (404) is no failure: Error, logged
-// once a day at most, and failure stays empty.  Any other Error is logged
-// and failure (when given) receives what went wrong, as it does for a
-// ConnectFailed for the server's certificate.
-QCoro::Task<platform::DownloadResult> FetchBackupProduct(WarningTransferControl& inet, QString folder, QString id,
-                                                         QString* failure = nullptr);
+// One request of a single product of the backup server: identifier ".TXT"
+// from folder on a free lane of the transfer (none asked for when the
+// computer is offline).  A redirect followed to where no connection could
+// be made (nothing listening, a certificate not trusted) is given as the
+// connection failed.
+struct BackupReply {
+  bool offline = false;
+  platform::TransferResult reply;
+};
+QCoro::Task<BackupReply> RequestBackupProduct(WarningTransferControl* inet, QString folder, QString id);
+
+// What a backup product's reply gives: Ok with the text (CR removed, LF made
+// CR LF, cut before an end-of-text character after the first position);
+// Error for an error page or a reply shorter than 10 characters, a redirect
+// away from the server (refusedRedirect set), or another failure; Timeout;
+// ConnectFailed; NoNet (offline); Cancelled.  A product the server does not
+// have (404) is no failure: Error, logged once a day at most, and failure
+// stays empty.  Any other Error is logged and failure (when given) receives
+// what went wrong, as it does for a ConnectFailed for the server's
+// certificate.
+platform::DownloadResult BackupProductResult(const BackupReply& reply, const QString& folder, const QString& id,
+                                             QString* failure = nullptr, bool* refusedRedirect = nullptr);
 
 // The cleaning of a backup reply; nullopt when it is an error page.
 std::optional<QByteArray> CleanBackupReply(const QByteArray& reply);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <deque>
 
 #include <QCoroTimer>
 
@@ -167,65 +168,121 @@ std::optional<QByteArray> ProductIntake::EmwinFile(const QString& id) {
   return platform::readWholeFile(path);
 }
 
-QCoro::Task<std::optional<QByteArray>> ProductIntake::SourceText(const QString& id, RowOutcome* end) {
-  *end = RowOutcome::Next;
-  switch (source_) {
-    case ProductSource::Bundles: {
-      if (unpacked_) {
-        const auto found = unpacked_->constFind(id.toUpper());
-        if (found != unpacked_->constEnd()) co_return *found;
-      }
-      co_return IncomingMember(id);
-    }
-    case ProductSource::Emwin:
-      co_return EmwinFile(id);
-    case ProductSource::Backup: {
-      run_.downloadResult = DownloadStatus::Error;
-      if (!inet_) co_return std::nullopt;
-      QString failure;
-      platform::DownloadResult fetched = co_await FetchBackupProduct(*inet_, backupFolder_, id, &failure);
-      run_.downloadResult = fetched.status;
-      switch (fetched.status) {
-        case DownloadStatus::Ok:
-          co_return std::move(fetched.data);
-        case DownloadStatus::Cancelled:
-          *end = RowOutcome::Cancelled;
-          co_return std::nullopt;
-        case DownloadStatus::NoNet:
-          Frame().SetStatus(QStringLiteral("No Internet Connection Detected!"));
-          *end = RowOutcome::EndCheck;
-          co_return std::nullopt;
-        case DownloadStatus::Timeout:
-        case DownloadStatus::ConnectFailed:
-          // The server is out of reach: the next products would fail the
-          // same way.  (A certificate refused is said as well.)
-          if (!failure.isEmpty()) run_.failedDownloads.push_back({id, failure});
-          *end = RowOutcome::EndWalk;
-          co_return std::nullopt;
-        default:
-          // A product the server lacks is only skipped; one it refuses
-          // (an error page, an error status) is skipped and said at the end.
-          if (!failure.isEmpty()) run_.failedDownloads.push_back({id, failure});
-          co_return std::nullopt;
-      }
-    }
+std::optional<QByteArray> ProductIntake::SourceText(const QString& id) {
+  if (source_ == ProductSource::Emwin) return EmwinFile(id);
+  if (unpacked_) {
+    const auto found = unpacked_->constFind(id.toUpper());
+    if (found != unpacked_->constEnd()) return *found;
   }
-  co_return std::nullopt;
+  return IncomingMember(id);
 }
 
-QCoro::Task<RowOutcome> ProductIntake::Fetch(QString office, int j, CatalogueLine line) {
-  RowOutcome end = RowOutcome::Next;
-  const std::optional<QByteArray> raw = co_await SourceText(line.id, &end);
-  if (end != RowOutcome::Next) co_return end;
-  LogVerbose(kTag, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(run_.downloadResult));
-  Fetched row{std::move(office), j, std::move(line), std::nullopt, {}};
+void ProductIntake::AddFetched(const QString& office, const WalkRow& row, const std::optional<QByteArray>& raw) {
+  Fetched fetched{office, row.j, row.line, std::nullopt, {}};
   if (raw) {
     const QByteArray id = row.line.id.toLatin1();
-    row.product = decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
-                                         std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
+    fetched.product =
+        decoder::DecodeProduct(std::string_view(raw->constData(), size_t(raw->size())),
+                               std::string_view(id.constData(), size_t(id.size())), platform::clock(), true);
   }
-  fetched_.push_back(std::move(row));
+  fetched_.push_back(std::move(fetched));
+}
+
+QCoro::Task<RowOutcome> ProductIntake::FetchOffice(QString office, std::vector<WalkRow> rows,
+                                                   std::function<bool()> stopped, std::function<bool()> closing,
+                                                   std::function<void(int)> progress) {
+  if (source_ == ProductSource::Backup) co_return co_await FetchBackup(office, rows, stopped, closing, progress);
+  for (const WalkRow& row : rows) {
+    if (stopped()) co_return RowOutcome::Stopped;
+    AddFetched(office, row, SourceText(row.line.id));
+    progress(row.j);
+  }
   co_return RowOutcome::Next;
+}
+
+RowOutcome ProductIntake::TakeBackupReply(const QString& office, const WalkRow& row, const BackupReply& reply) {
+  QString failure;
+  bool refused = false;
+  platform::DownloadResult fetched = BackupProductResult(reply, backupFolder_, row.line.id, &failure, &refused);
+  run_.downloadResult = fetched.status;
+  LogVerbose(kTag, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(fetched.status));
+  switch (fetched.status) {
+    case DownloadStatus::Ok:
+      AddFetched(office, row, fetched.data);
+      return RowOutcome::Next;
+    case DownloadStatus::Cancelled:
+      return RowOutcome::Cancelled;
+    case DownloadStatus::NoNet:
+      return RowOutcome::EndCheck;
+    case DownloadStatus::Timeout:
+    case DownloadStatus::ConnectFailed:
+      // The server is out of reach: the next products would fail the
+      // same way.  (A certificate refused is said as well.)
+      if (!failure.isEmpty()) run_.failedDownloads.push_back({row.line.id, failure});
+      return RowOutcome::EndWalk;
+    default:
+      // A product the server lacks is only skipped; one it refuses (an
+      // error page, an error status) is skipped and said at the end.  A
+      // server that sends its products away sends them all away.
+      if (!failure.isEmpty()) run_.failedDownloads.push_back({row.line.id, failure});
+      return refused ? RowOutcome::EndWalk : RowOutcome::Next;
+  }
+}
+
+QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const std::vector<WalkRow>& rows,
+                                                   const std::function<bool()>& stopped,
+                                                   const std::function<bool()>& closing,
+                                                   const std::function<void(int)>& progress) {
+  run_.downloadResult = DownloadStatus::Error;
+  if (!inet_) co_return RowOutcome::Next;
+  // The requests on their way, in row order.  One at a time until the
+  // server has answered (a server out of reach is asked once), then a few.
+  struct Pending {
+    size_t row;
+    QCoro::Task<BackupReply> reply;
+  };
+  std::deque<Pending> pending;
+  size_t next = 0;
+  size_t lanes = 1;
+  RowOutcome end = RowOutcome::Next;
+  while (end == RowOutcome::Next && (next < rows.size() || !pending.empty())) {
+    if (stopped()) {
+      end = RowOutcome::Stopped;
+      break;
+    }
+    while (next < rows.size() && pending.size() < lanes) {
+      pending.push_back({next, RequestBackupProduct(inet_, backupFolder_, rows[next].line.id)});
+      ++next;
+    }
+    const size_t row = pending.front().row;
+    const BackupReply reply = co_await pending.front().reply;
+    pending.pop_front();
+    if (closing()) {
+      end = RowOutcome::Cancelled;
+      break;
+    }
+    end = TakeBackupReply(office, rows[row], reply);
+    if (end == RowOutcome::Next) {
+      progress(rows[row].j);
+      // (A reply of the server's own, a product or none.)
+      if (!reply.offline && reply.reply.status != platform::TransferStatus::ConnectFailed &&
+          reply.reply.status != platform::TransferStatus::Timeout)
+        lanes = WarningTransferControl::kLanes;
+    }
+  }
+  // The requests still on their way are ended; what came whole before
+  // their end is fetched all the same.
+  if (!pending.empty()) {
+    inet_->Cancel();
+    const DownloadStatus ended = run_.downloadResult;
+    for (Pending& left : pending) {
+      const BackupReply reply = co_await left.reply;
+      if (end != RowOutcome::Cancelled && !closing() && reply.reply.ok())
+        TakeBackupReply(office, rows[left.row], reply);
+    }
+    run_.downloadResult = ended;
+  }
+  co_return end;
 }
 
 void ProductIntake::LearnFetchedEndings() {

@@ -97,12 +97,20 @@ enum class ProductSource {
   Emwin,    // the EMWIN receiver's text store
 };
 
-// What one row's intake means for the check's walk.
+// What fetching an office's products means for the check's walk.
 enum class RowOutcome {
-  Next,       // go on with the next row
-  EndWalk,    // the backup server timed out or cannot be reached: the walk ends on the error path
-  EndCheck,   // no connection: the check ends at once
+  Next,       // go on with the next office
+  EndWalk,    // the backup server timed out, cannot be reached or redirects away: the walk ends on the error path
+  EndCheck,   // no connection
+  Stopped,    // the Stop command
   Cancelled,  // the program is closing
+};
+
+// A catalogue row whose product the check takes in: its number j (0 to
+// 20) and its line.
+struct WalkRow {
+  int j = 0;
+  CatalogueLine line;
 };
 
 // The values of one check that the intake reads and sets.
@@ -146,15 +154,24 @@ class ProductIntake {
     backupFolder_ = std::move(folder);
   }
 
-  // The walk in two steps, so that a part is never alerted for a warning
-  // that a product of the same walk ends.  First the product of each
-  // catalogue row j of an office is fetched (from the bundles, the EMWIN
-  // store or the backup server, which may end the walk) and decoded once;
-  // then the fetched products are taken in, in their order: stored, cut
-  // into their parts, listed and alerted, knowing what every product
-  // fetched so far ends (and what the store's products ended before).
-  QCoro::Task<RowOutcome> Fetch(QString office, int j, CatalogueLine line);
+  // The walk in two steps for each office, so that a part is never
+  // alerted for a warning that a product of the same office's walk ends
+  // (an event is ended by its own office's products).  First the products
+  // of the office's rows are fetched (from the bundles, the EMWIN store or
+  // the backup server, a few at a time once the server has answered) and
+  // decoded once, in row order; then the fetched products are taken in, in
+  // their order: stored, cut into their parts, listed and alerted, knowing
+  // what every product fetched so far ends (and what the store's products
+  // ended before).  The fetching ends early at the Stop command (stopped),
+  // at the program's end (closing) and when the backup server cannot be
+  // reached, times out or redirects away; what came before is fetched all
+  // the same (a request still on its way is cancelled).  progress(j) is
+  // called as each row's product is fetched.
+  QCoro::Task<RowOutcome> FetchOffice(QString office, std::vector<WalkRow> rows, std::function<bool()> stopped,
+                                      std::function<bool()> closing, std::function<void(int)> progress);
   size_t FetchedCount() const { return fetched_.size(); }
+  // The catalogue row of the i-th product fetched.
+  int FetchedRow(size_t i) const { return fetched_[i].j; }
   // Takes in the i-th product fetched.  A watch found on the other watch
   // row is alerted by the row of its own kind.  Throws CheckFault.
   QCoro::Task<> TakeIn(size_t i);
@@ -175,7 +192,15 @@ class ProductIntake {
   QCoro::Task<> MatchStoreAgain(std::function<bool()> closing);
 
  private:
-  QCoro::Task<std::optional<QByteArray>> SourceText(const QString& id, RowOutcome* end);
+  std::optional<QByteArray> SourceText(const QString& id);
+  // The backup server's products of the rows.
+  QCoro::Task<RowOutcome> FetchBackup(const QString& office, const std::vector<WalkRow>& rows,
+                                      const std::function<bool()>& stopped, const std::function<bool()>& closing,
+                                      const std::function<void(int)>& progress);
+  // What a backup reply gives for the walk; the text is kept when it came.
+  RowOutcome TakeBackupReply(const QString& office, const WalkRow& row, const BackupReply& reply);
+  // A row's product fetched (raw: its text, none when the row has none).
+  void AddFetched(const QString& office, const WalkRow& row, const std::optional<QByteArray>& raw);
   std::optional<QByteArray> IncomingMember(const QString& id);
   std::optional<QByteArray> EmwinFile(const QString& id);
   // A row's product as the walk fetched it (none when the row has none).

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include <QCoroTimer>
@@ -58,7 +59,7 @@ QString Caption(const QString& what, int percent) {
 }
 
 // Why the walk stopped before its end.
-enum class Interrupt { None, Stop, Download, Fault };
+enum class Interrupt { None, Stop, Download, NoConnection, Fault };
 
 // Whether the message that the disk cannot be written was shown for the
 // failed checks since the last one that wrote what it had to.
@@ -213,76 +214,76 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       intake.SetUnpacked(&unpacked);
       intake.SetBackup(&inet, gServerURLs[0]);
 
-      // First the products of the rows (the backup server's downloads
-      // among them), then each taken in knowing what all of them end: a
-      // warning that a product of the same walk cancelled raises nothing.
-      // What the walk fetched before it ended (the backup server out of
-      // reach, a fault in the catalogue) is still taken in.
-      struct Walked {
-        int i = 0, j = 0, n = 0;
-      };
-      std::vector<Walked> walked;  // where each product fetched stands in the walk
+      // Office by office, first the products of its rows (the backup
+      // server's, a few at a time), then each taken in knowing what all
+      // the products fetched so far end: a warning that a product of its
+      // own office's walk cancelled raises nothing, and the first alarm
+      // waits only for its own office's downloads.  Whatever ends the
+      // walk (the Stop command, the server out of reach, a fault of the
+      // catalogue), what it fetched is taken in before the check ends;
+      // only the program's exit leaves it.
       std::optional<CheckFault> walkFault;
-      try {
-        int n = int(gLocationSet.offices.size());
-        for (int i = 0; i <= n - 1 && interrupt == Interrupt::None; ++i) {
-          const QString office = gLocationSet.offices.value(i);
-          const int section = catalogue.Section(office);
-          if (section < 0) throw CheckFault{62, QStringLiteral("Input past end of file")};
-          if (slicer.Due()) co_await Yield();
-          if (closing()) co_return CheckEnd::Cancelled;
-          int next = section + 1;
-          CatalogueLine line;
-          for (int j = 0; j <= 20; ++j) {
-            frame.SetStatus(kChecking);
-            if (j != 4) {
-              const std::optional<QString> text = catalogue.Line(next++);
-              if (!text) throw CheckFault{62, QStringLiteral("Input past end of file")};
-              line = ParseCatalogueLine(*text);
-            }
-            if (gStopRequested) {
-              interrupt = Interrupt::Stop;
-              break;
-            }
-            if (alarms.IsOn(kLocalGrid, j + 1, kColCheck)) {
-              const RowOutcome outcome = co_await intake.Fetch(office, j, line);
-              if (outcome == RowOutcome::Cancelled || closing()) co_return CheckEnd::Cancelled;
-              if (outcome == RowOutcome::EndCheck) {
-                noConnection();
-                co_return CheckEnd::NoConnection;
-              }
-              if (outcome == RowOutcome::EndWalk) {  // the intake left "timeout" or "cfailed"
-                interrupt = Interrupt::Download;
-                break;
-              }
-              walked.push_back({i, j, n});
-              if (source == ProductSource::Backup)
-                frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), WalkProgress(i, j, n)));
-            }
-            if (slicer.Due()) {
-              co_await Yield();
-              if (closing()) co_return CheckEnd::Cancelled;
-            }
-          }
-          n = int(gLocationSet.offices.size());
-        }
-      } catch (const CheckFault& f) {
-        walkFault = f;
-      }
-      for (size_t r = 0; r < intake.FetchedCount(); ++r) {
-        if (gStopRequested) {
-          interrupt = Interrupt::Stop;
+      size_t takenIn = 0;
+      int n = int(gLocationSet.offices.size());
+      for (int i = 0; i <= n - 1 && interrupt == Interrupt::None && !walkFault; ++i) {
+        const QString office = gLocationSet.offices.value(i);
+        std::vector<WalkRow> rows;
+        const int section = catalogue.Section(office);
+        if (section < 0) {
+          walkFault = CheckFault{62, QStringLiteral("Input past end of file")};
           break;
         }
-        frame.SetStatus(kChecking);
-        co_await intake.TakeIn(r);
+        if (slicer.Due()) co_await Yield();
         if (closing()) co_return CheckEnd::Cancelled;
-        frame.SetCaption(Caption(QStringLiteral("Checking for new bulletins..."),
-                                 WalkProgress(walked[r].i, walked[r].j, walked[r].n)));
-        if (slicer.Due()) {
-          co_await Yield();
-          if (closing()) co_return CheckEnd::Cancelled;
+        int next = section + 1;
+        CatalogueLine line;
+        for (int j = 0; j <= 20; ++j) {
+          if (j != 4) {
+            const std::optional<QString> text = catalogue.Line(next++);
+            if (!text) {
+              walkFault = CheckFault{62, QStringLiteral("Input past end of file")};
+              break;
+            }
+            line = ParseCatalogueLine(*text);
+          }
+          if (alarms.IsOn(kLocalGrid, j + 1, kColCheck)) rows.push_back({j, line});
         }
+        frame.SetStatus(kChecking);
+        // (The arguments are made before the co_await: a temporary in a
+        // co_await expression is destroyed twice by GCC 12.)
+        std::function<bool()> stopped = [] { return bool(gStopRequested); };
+        std::function<bool()> ending = closing;
+        std::function<void(int)> progress = [&frame, source, i, n](int j) {
+          if (source == ProductSource::Backup)
+            frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), WalkProgress(i, j, n)));
+        };
+        QCoro::Task<RowOutcome> fetching =
+            intake.FetchOffice(office, std::move(rows), std::move(stopped), std::move(ending), std::move(progress));
+        const RowOutcome outcome = co_await fetching;
+        if (outcome == RowOutcome::Cancelled || closing()) co_return CheckEnd::Cancelled;
+        if (outcome == RowOutcome::Stopped) interrupt = Interrupt::Stop;
+        if (outcome == RowOutcome::EndWalk) interrupt = Interrupt::Download;  // "timeout", "cfailed", or refused
+        if (outcome == RowOutcome::EndCheck) {
+          // No connection: the check ends at once, or with what it fetched taken in.
+          if (intake.FetchedCount() == takenIn) {
+            noConnection();
+            co_return CheckEnd::NoConnection;
+          }
+          interrupt = Interrupt::NoConnection;
+        }
+        for (; takenIn < intake.FetchedCount(); ++takenIn) {
+          frame.SetStatus(kChecking);
+          co_await intake.TakeIn(takenIn);
+          if (closing()) co_return CheckEnd::Cancelled;
+          frame.SetCaption(
+              Caption(QStringLiteral("Checking for new bulletins..."), WalkProgress(i, intake.FetchedRow(takenIn), n)));
+          if (slicer.Due()) {
+            co_await Yield();
+            if (closing()) co_return CheckEnd::Cancelled;
+          }
+        }
+        if (interrupt == Interrupt::None && gStopRequested) interrupt = Interrupt::Stop;
+        n = int(gLocationSet.offices.size());
       }
       if (walkFault) throw *walkFault;
     }
@@ -308,6 +309,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       failures << QStringLiteral("Server timed out...changing servers.");
     } else if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::ConnectFailed) {
       failures << QStringLiteral("Unable to connect to server.");
+    } else if (interrupt == Interrupt::Download) {
+      // (A server that sends its products away: said with the downloads refused.)
+    } else if (interrupt == Interrupt::NoConnection) {
+      LogVerbose(QStringLiteral("GetW"), QStringLiteral("No Net Connection"));
+      failures << QStringLiteral("No Internet Connection Detected!");
     } else if (interrupt == Interrupt::Fault && fault.number == 482) {
       LogEvent(QStringLiteral("GetWARN"), 482, fault.description);
       platform::showMessageModeless(

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/system_info.h"
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
@@ -860,6 +861,104 @@ TEST_F(CheckTest, ABackupRedirectToWhereNoConnectionCanBeMadeEndsTheWalk) {
   }
 }
 
+// A backup server that sends every product away to where the check does
+// not follow (another port over plain http, a file on this computer): the
+// walk ends at the first product, which is said and logged once.
+TEST_F(CheckTest, ABackupServerSendingItsProductsAwayEndsTheWalkAtTheFirst) {
+  SetClock(Utc(2018, 7, 19, 21, 6), 21);  // the backup server
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(gServerURLs[0], server.BackupUrl());
+  const WarningList listed = ActiveWarningList;
+  const QString lastUpdated = frame.lastUpdated;
+  QStringList asked = server.Requests().filter("/ingest_files/");
+  asked.removeDuplicates();
+  ASSERT_GT(asked.size(), 10);
+  const QString first = asked[0].section('/', -1).section('.', 0, 0);
+  const QString log = env.home() + "/galecrest.log";
+  const QString otherPort = QString::number(testing_support::ClosedLocalPort());
+  const struct {
+    const char* what;
+    QString to;  // before the path
+    QString words;
+  } cases[] = {
+      {"another port over plain http", "http://127.0.0.1:" + otherPort,
+       "redirected to another port (127.0.0.1:" + otherPort + ")"},
+      {"a file on this computer", "file://", "redirected to another scheme (file:)"},
+  };
+  int minute = 8;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetClock(Utc(2018, 7, 19, 21, minute++), 21);
+    for (const QString& path : asked) server.SetFault(path, ProductServer::Redirect{c.to + path});
+    QFile::remove(log);
+    frame.statuses.clear();
+    server.ClearRequests();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(server.Requests().filter("/ingest_files/"), QStringList({asked[0]})) << "the walk ends at the first";
+    EXPECT_EQ(frame.Status(), "Download failed for " + first + ": " + c.words)
+        << frame.statuses.join(" / ").toStdString();
+    EXPECT_EQ(frame.lastUpdated, lastUpdated) << "a failed check is no update";
+    EXPECT_EQ(ActiveWarningList, listed);
+    EXPECT_EQ(readFile(log).count("Occured in function/sub"), 1) << readFile(log).toStdString();
+    EXPECT_TRUE(readFile(log).contains(c.words.toLatin1())) << readFile(log).toStdString();
+    for (const QString& path : asked) server.ClearFault(path);
+  }
+}
+
+// The backup server's walk ended midway: by the Stop command while a
+// product is on its way, by the server closing the connection without a
+// reply, by a product that never comes, by the network going away.  What the walk fetched before it
+// ended (the tornado warning) is stored, listed and alerted before the
+// check ends, and the offices after it are not asked for; the check is no
+// update and says why.  Only the program's exit leaves what was fetched.
+TEST_F(CheckTest, WhatTheWalkFetchedBeforeItEndedIsTakenIn) {
+  inet.SetLimits({20, 3, 5});             // short waits for the server that never answers
+  SetClock(Utc(2018, 7, 19, 21, 6), 21);  // the backup server
+  const QString path = "/ingest_files/SVSDMXIA.TXT";
+  enum Then { Nothing, Stop, Offline };
+  const struct {
+    const char* what;
+    ProductServer::Fault fault;
+    Then then;  // done while the product is on its way
+    const char* shown;
+  } cases[] = {
+      {"the connection closed", ProductServer::Drop{}, Nothing, "Unable to connect to server."},
+      {"a product that never comes", ProductServer::Hold{}, Nothing, "Server timed out...changing servers."},
+      {"the Stop command", ProductServer::Hold{}, Stop, "Download Halted."},
+      {"the network gone", ProductServer::Hold{}, Offline, "No Internet Connection Detected!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    alerts.parts.clear();
+    frame.statuses.clear();
+    frame.lastUpdated.clear();
+    server.ClearRequests();
+    server.SetFault(path, c.fault);
+    QCoro::Task<CheckEnd> running = RunWarningCheck(inet);
+    if (c.then != Nothing) {
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+      if (c.then == Stop) RequestStop();
+      if (c.then == Offline) platform::setInternetConnectedOverride(false);
+      server.Release(path);
+    }
+    ASSERT_EQ(Await(std::move(running), 60000), CheckEnd::Finished);
+    platform::setInternetConnectedOverride(std::nullopt);
+    EXPECT_EQ(Types().filter(QRegularExpression("^Tornado Warning \\| IA\\. \\| Marshall")).size(), 1)
+        << Types().join("\n").toStdString();
+    ASSERT_FALSE(alerts.parts.empty());
+    EXPECT_TRUE(alerts.parts[0].file.contains("DMXTOR")) << alerts.parts[0].file.toStdString();
+    EXPECT_FALSE(Stored().filter("DMXTOR").isEmpty());
+    EXPECT_TRUE(frame.Status().endsWith(c.shown)) << frame.statuses.join(" / ").toStdString();
+    EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
+    EXPECT_FALSE(server.Requests().contains("/ingest_files/TOROAXNE.TXT")) << "the offices after it are not asked for";
+    EXPECT_FALSE(gStopRequested);
+    server.ClearFault(path);
+    server.Release(path);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 0; }));
+  }
+}
+
 // The locations narrowed after a check: at the next check every row of the
 // grid names a place still chosen, and so does the storm-report panel.  The
 // rows of places still chosen keep their files and raise nothing new.
@@ -1201,14 +1300,17 @@ TEST_F(CheckTest, AFullDiskIsSaidAsDiskFull) {
   EXPECT_TRUE(alerts.parts.empty()) << "no alert for a part that is not stored";
 }
 
+// A Stop while the first office's products are taken in: they are all
+// taken in (they were fetched), and the next office is not walked.
 TEST_F(CheckTest, AStopRequestHaltsTheWalkAndExitEndsItWithoutClosing) {
   alerts.onPart = [](const MatchedPart&) { gStopRequested = true; };
   ASSERT_EQ(Check(), CheckEnd::Finished);
   EXPECT_TRUE(frame.statuses.contains("Download Halted."));
-  EXPECT_EQ(alerts.parts.size(), 1u) << "the walk stops at the next row";
+  EXPECT_EQ(alerts.parts.size(), 3u) << "the office's products, none of the next office's";
   EXPECT_TRUE(frame.Status().startsWith("There are new warnings"));
   EXPECT_FALSE(gStopRequested);
-  EXPECT_EQ(ActiveWarningList.size(), 1u);
+  EXPECT_EQ(ActiveWarningList.size(), 3u);
+  for (const WarningRow& row : ActiveWarningList) EXPECT_FALSE(row.Filename.contains("OAX"));
 
   // The exit road: the run ends where it is, without its closing steps.
   for (const QString& name : Stored()) QFile::remove(WarningsFolder() + "/" + name);
