@@ -330,7 +330,7 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   else
     SetWorkFileAside(workFile_);
   if (workWritten) workWritten = WriteWorkFile(workFile_, product.text, &why);
-  if (!workWritten && run_.writeFailure.isEmpty()) run_.writeFailure = why;
+  if (!workWritten && run_.workFailure.isEmpty()) run_.workFailure = why;
   lastWork_ = product.text;
 
   // Expiry, kind, store.

@@ -122,6 +122,7 @@ struct CheckRun {
   platform::DownloadStatus downloadResult = platform::DownloadStatus::Ok;
   EventEndings endings;  // the counties and zones this run's products ended
   QString writeFailure;  // the first file of the run that could not be written, and why
+  QString workFailure;   // the work copy of a product (temp/) that could not be written, and why
   // The downloads of the run that were refused (a bundle or a backup
   // product, and what went wrong), in their order.
   struct FailedDownload {

@@ -372,6 +372,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // that did.
   if (!run.failedDownloads.empty()) failures.prepend(FailedDownloadsText(run.failedDownloads));
   if (!run.writeFailure.isEmpty()) failures << QStringLiteral("Unable to write to disk: ") + run.writeFailure;
+  // (The work copy alone: every product was stored all the same.)
+  const bool workCopyOnly = run.writeFailure.isEmpty() && !run.workFailure.isEmpty();
+  if (workCopyOnly) failures << QStringLiteral("Unable to write the work copy of a product: ") + run.workFailure;
   const bool failed = !failures.isEmpty();
   try {
     RebuildActiveList(CurrentUtcStamp(), run.endings, KnownEndings());
@@ -393,9 +396,14 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
-    if (!run.writeFailure.isEmpty()) {
+    if (!run.writeFailure.isEmpty() || workCopyOnly) {
       // Said in a message once for a run of failed checks.
-      if (!gWriteFailureShown)
+      if (!gWriteFailureShown && workCopyOnly)
+        platform::showMessageModeless(
+            QStringLiteral("Galecrest cannot write the work copy of the products it takes in (") + run.workFailure +
+                QStringLiteral(")."),
+            QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
+      else if (!gWriteFailureShown)
         platform::showMessageModeless(
             QStringLiteral("Galecrest cannot write to the disk (") + run.writeFailure +
                 (platform::saysDiskFull(run.writeFailure)

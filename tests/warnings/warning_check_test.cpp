@@ -599,9 +599,20 @@ TEST_P(CheckFiles, AWorkFileThatIsNoFileIsAWriteFailureNeverWaitedOn) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   EXPECT_FALSE(there.WaitedOn()) << "the check waited on the pipe";
   const QString why = GetParam() == InPlaceOfFile::NoRight ? ": Permission denied" : ": not a file";
-  EXPECT_TRUE(frame.Status().contains("Unable to write to disk: ")) << frame.statuses.join(" / ").toStdString();
+  EXPECT_TRUE(frame.Status().contains("Unable to write the work copy of a product: cannot "))
+      << frame.statuses.join(" / ").toStdString();
   EXPECT_TRUE(frame.Status().contains("/temp/tempwarn.bak" + why)) << frame.Status().toStdString();
+  EXPECT_FALSE(frame.Status().contains("Unable to write to disk")) << frame.Status().toStdString();
   EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
+  // What failed, and nothing more: every product was stored and listed.
+  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  // (Said in a message once for a run of such checks: the first of these tests.)
+  EXPECT_LE(messages.size(), 1);
+  for (const QString& message : messages) {
+    EXPECT_TRUE(message.startsWith("Galecrest cannot write the work copy of the products it takes in (cannot "))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("cannot be stored")) << message.toStdString();
+  }
 }
 
 TEST_P(CheckFiles, ACatalogueThatCannotBeReadIsSaidSoNotAsNotFound) {
