@@ -44,6 +44,15 @@ QString WriteFailed(const QString& tag, const QString& why, const QString& path,
   return WriteFailed(tag, why, nullptr);
 }
 
+// What kept a request that did not time out from a whole reply: why the
+// transfer can tell ("connection closed without a reply (host:port)"),
+// else its status in a word ("short body").
+QString NoReply(const platform::TransferResult& reply) {
+  if (reply.status == TransferStatus::Timeout) return QString();
+  const QString why = platform::NoReplyWords(reply);
+  return why.isEmpty() ? platform::TransferStatusWord(reply.status) : why;
+}
+
 }  // namespace
 
 void SetDownloadTimeouts(const DownloadTimeouts& timeouts) { Timeouts() = timeouts; }
@@ -61,7 +70,8 @@ QString CycleWorkFile(Group group) {
                                                         : QStringLiteral("temp/tempTPC.txt"));
 }
 
-QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, WriteFailure* writeFailure) {
+QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, WriteFailure* writeFailure,
+                                    QString* noReply) {
   const QString tag = group == Group::National ? QStringLiteral("DLSPCZIP") : QStringLiteral("DLTPC");
   const QString bundle =
       IncomingFolder() + (group == Group::National ? QStringLiteral("/KSPC.zip") : QStringLiteral("/KTPC.zip"));
@@ -81,6 +91,7 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
     case TransferStatus::Busy:
     case TransferStatus::ShortBody:
     case TransferStatus::TooLarge:
+      if (noReply) *noReply = NoReply(reply);
       inet.Cancel();
       co_return QStringLiteral("timeout");
   }
@@ -104,7 +115,8 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
   co_return QString();
 }
 
-QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure) {
+QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure,
+                                    QString* noReply) {
   const bool national = group == Group::National;
   UseProxy(inet);
   platform::TransferLimits limits;
@@ -128,7 +140,10 @@ QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString ur
     case TransferStatus::Busy:
     case TransferStatus::ShortBody:
     case TransferStatus::TooLarge:
-      if (national) co_return QStringLiteral("timeout");
+      if (national) {
+        if (noReply) *noReply = NoReply(reply);
+        co_return QStringLiteral("timeout");
+      }
       LogEvent(QStringLiteral("DLTPC"), 35754, platform::TransferStatusWord(reply.status));
       co_return QStringLiteral("error");
   }

@@ -52,13 +52,19 @@ struct WriteFailure {
 // bundle and each member are written aside and renamed into place.  A file
 // that cannot be written (a full disk) is logged and gives "error", and
 // writeFailure (when given) says why ("disk full" for want of space) and
-// which file ("KSPC.zip", "SELWNSUS.txt").
-QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url,
-                                    WriteFailure* writeFailure = nullptr);
+// which file ("KSPC.zip", "SELWNSUS.txt").  A request without a whole
+// reply gives "timeout"; noReply (when given) then says what kept it from
+// one when it did not time out ("connection closed without a reply
+// (host:port)"), and stays empty when it did.
+QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, WriteFailure* writeFailure = nullptr,
+                                    QString* noReply = nullptr);
 
 // DownloadSPC / DownloadTPC: fetches one product as text into the work
 // file with CR LF line ends.  A reply with an error status, an empty one,
 // one beginning with "<" or holding " proxy " is rejected ("error") and
 // leaves the work file empty.  A work file that cannot be written is
-// logged and gives "error", with why in writeFailure as above.
-QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure = nullptr);
+// logged and gives "error", with why in writeFailure as above.  A request
+// that times out gives "timeout"; so does, in the national group, one
+// without a whole reply for another reason, said in noReply as above.
+QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure = nullptr,
+                                    QString* noReply = nullptr);

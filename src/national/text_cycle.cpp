@@ -84,6 +84,10 @@ int Weight(int row) {
 
 int Slot(Group group) { return group == Group::National ? 0 : 1; }
 
+StandingFailure FailureOf(Group group) {
+  return group == Group::National ? StandingFailure::National : StandingFailure::Tropical;
+}
+
 int Percent(double part, double whole) { return whole > 0 ? int(std::nearbyint(part * 100.0 / whole)) : 0; }
 
 bool Checked(int row) { return LiveAlarmTable().IsOn(kNationalGrid, row, kColCheck); }
@@ -209,14 +213,18 @@ QCoro::Task<> TextCycles::SPCTDL() { co_await Run(Group::National); }
 QCoro::Task<> TextCycles::TPCDL() { co_await Run(Group::Tropical); }
 
 QCoro::Task<> TextCycles::SPCDL() {
+  // A stop asked for while the text cycle runs ends the pictures too.
+  const int stopsBefore = StopRequestCount();
   // The text cycle's failure is said again in place of the pictures' end
   // text: the one command says no "complete" after a failure.
   const QString failure = co_await Run(Group::National);
+  if (gExiting || StopRequestCount() != stopsBefore) co_return;
   if (graphics_) co_await graphics_(failure);
 }
 
 QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, QString id, int* soundRow,
-                                                         QSet<QString>* seen, WriteFailure* writeFailure) {
+                                                         QSet<QString>* seen, WriteFailure* writeFailure,
+                                                         Ending* timedOut) {
   const bool national = group == Group::National;
   const CycleText& t = national ? kNational : kTropical;
   CycleTransfer& inet = TransferOf(group);
@@ -237,10 +245,16 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
   const bool bundleRoad = Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder();
   if (Options().dataSource == DataSource::Internet && !bundleRoad) {
     const QString url = gServerURLs[0] + id + QStringLiteral(".TXT");
-    QString why;
-    const QString word = co_await DownloadSingle(inet, group, url, &why);
+    QString why, noReply;
+    const QString word = co_await DownloadSingle(inet, group, url, &why, &noReply);
     if (!why.isEmpty()) writeFailed(why);
-    if (word == QLatin1String("timeout")) co_return Outcome::Timeout;
+    if (word == QLatin1String("timeout")) {
+      // Said with the product; logged with what kept it from a reply when
+      // it was no time-out.
+      const QString said = QStringLiteral("Request timed out (") + ShortName(group, id, name) + QLatin1Char(')');
+      *timedOut = {35761, noReply.isEmpty() ? said : said + QStringLiteral(": ") + noReply, said};
+      co_return Outcome::Timeout;
+    }
     if (word == QLatin1String("error")) co_return next();
   } else {
     QString folder = IncomingFolder();
@@ -326,14 +340,20 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   frame.SetStatus(QLatin1String(t.start));
   LogVerbose(tag, QLatin1String(t.begin));
 
-  // The closing steps of a run that did not reach its end; what the run
-  // said of its failure, if anything.
-  auto failed = [&](int number, const QString& description, bool showTimeout) -> QString {
-    if (number > 0)
-      LogEvent(tag, number, description);
+  // A stop: what the run says and logs.
+  const QString stopText = QStringLiteral("Stopped (") +
+                           (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
+  const Ending stop = {18, stopText, stopText};
+
+  // The closing steps of a run that did not reach its end: what ended it
+  // is logged and said, as the cycle's own failure, which stays said until
+  // a later run of the cycle completes.  What the run said.
+  auto failed = [&](const Ending& ending) -> QString {
+    if (ending.number > 0)
+      LogEvent(tag, ending.number, ending.logged);
     else
-      LogVerbose(tag, description);
-    if (showTimeout) frame.SetStatus(QLatin1String(t.timedOut));
+      LogVerbose(tag, ending.logged);
+    frame.SetFailure(FailureOf(group), ending.said);
     if (national) {
       frame.SetNationalTimerEnabled(true);
       frame.SetCommandEnabled(Command::RetrieveNational, true);
@@ -346,24 +366,42 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     inet.Cancel();
     ShowWarningsPicture();
     running_[slot] = false;
-    if (showTimeout) return QLatin1String(t.timedOut);
-    return writeFailure.happened() ? writeFailure.Status() : QString();
+    return ending.said;
   };
+  // A run ended by a request: a stop asked for meanwhile (the exit road
+  // cancels the requests) is said as the stop.
+  auto ended = [&](const Ending& ending) { return failed(stopped() ? stop : ending); };
 
   if (Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder()) {
     frame.SetCaption(QLatin1String(t.bundleCaption));
     const QString url = gServerURLs[0] + QLatin1String(t.bundle);
-    bundleWord = co_await DownloadBundle(inet, group, url, &writeFailure);
-    if (bundleWord == QLatin1String("timeout")) co_return failed(0, QString(), true);
+    QString noReply;
+    bundleWord = co_await DownloadBundle(inet, group, url, &writeFailure, &noReply);
+    if (bundleWord == QLatin1String("timeout")) {
+      // Logged with what kept it from a reply when it was no time-out.
+      const QString logged = QStringLiteral("Request timed out (") + QLatin1String(t.bundle) + QLatin1Char(')');
+      co_return ended(
+          {35761, noReply.isEmpty() ? logged : logged + QStringLiteral(": ") + noReply, QLatin1String(t.timedOut)});
+    }
     // The run goes on with what Incoming/ holds.
     if (writeFailure.happened()) frame.SetStatus(writeFailure.Status());
   }
   LogVerbose(tag, QLatin1String(t.end));
 
-  const auto lines = platform::readLines(platform::programPath(QStringLiteral("galecrest.ini")));
-  const qsizetype header = lines ? lines->indexOf(QLatin1String(t.section)) : -1;
-  if (header < 0)
-    co_return failed(53, QStringLiteral("File not found: galecrest.ini ") + QLatin1String(t.section), false);
+  // Missing, or there but no file to read (a named pipe, a device) or not the user's to read.
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const std::optional<QByteArray> catalogue =
+      platform::readWholeFile(platform::programPath(QStringLiteral("galecrest.ini")), platform::kReadCap, &failure);
+  if (!catalogue) {
+    const QString why = platform::cannotReadText(QStringLiteral("galecrest.ini"), failure);
+    co_return failed({failure == platform::ReadFailure::Missing ? 53 : 75, why, why});
+  }
+  const QStringList lines = platform::splitLines(*catalogue);
+  const qsizetype header = lines.indexOf(QLatin1String(t.section));
+  if (header < 0) {
+    const QString why = QStringLiteral("galecrest.ini has no ") + QLatin1String(t.section) + QStringLiteral(" section");
+    co_return failed({62, why, why});
+  }
   const int firstRow = national ? 1 : 10, lastRow = national ? 9 : kNationalAlarmRows;
   if (!national)
     for (int row = 10; row <= lastRow; ++row)
@@ -371,28 +409,39 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
 
   for (int row = firstRow; row <= lastRow; ++row) {
     const qsizetype at = header + 1 + (row - firstRow);
-    if (at >= lines->size()) co_return failed(62, QStringLiteral("Input past end of file"), false);
-    const QString line = lines->at(at);
+    if (at >= lines.size()) {
+      const QString why =
+          QStringLiteral("galecrest.ini ends before the line of row %1 in ").arg(row) + QLatin1String(t.section);
+      co_return failed({62, why, why});
+    }
+    const QString line = lines.at(at);
     if (!Checked(row)) continue;
     if (national) {
-      if (stopped()) co_return failed(0, QString(), false);
+      if (stopped()) co_return failed(stop);
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
       const QString id = line.left(8);
-      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure);
-      if (outcome != Outcome::Next) co_return failed(0, QString(), false);
+      Ending timedOut;
+      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut);
+      if (outcome == Outcome::Timeout) co_return ended(timedOut);
+      // A product that cannot be stored: logged, and said, where it failed.
+      if (outcome == Outcome::Failed) co_return failed({0, QString(), writeFailure.Status()});
       continue;
     }
     QString rest = line;
     while (!rest.isEmpty()) {
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(taken, totalWeight)) +
                        QStringLiteral("% Done]"));
-      if (stopped()) co_return failed(0, QString(), false);
+      if (stopped()) co_return failed(stop);
       const QString id = rest.left(8);
-      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure);
-      if (outcome != Outcome::Next) co_return failed(0, QString(), false);
-      if (rest.size() < 9)
-        co_return failed(5, QStringLiteral("Invalid procedure call or argument: a catalogue line of row %1").arg(row),
-                         false);
+      Ending timedOut;
+      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut);
+      if (outcome == Outcome::Timeout) co_return ended(timedOut);
+      if (outcome == Outcome::Failed) co_return failed({0, QString(), writeFailure.Status()});
+      if (rest.size() < 9) {
+        const QString why = QStringLiteral("galecrest.ini: the line of row %1 in ").arg(row) +
+                            QLatin1String(t.section) + QStringLiteral(" is not in slots of nine characters");
+        co_return failed({5, why, why});
+      }
       rest = rest.mid(9);
       ++taken;
     }
@@ -420,8 +469,11 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     frame.SetCommandEnabled(Command::RetrieveTropical, true);
   }
   ShowWarningsPicture();
+  // A file that could not be written is the run's failure; a run without
+  // one ends the cycle's failure said before.
   const QString said = writeFailure.happened() ? writeFailure.Status() : QString();
-  frame.SetStatus(said.isEmpty() ? QString(QLatin1String(t.normalEnd)) : said);
+  frame.SetFailure(FailureOf(group), said);
+  if (said.isEmpty()) frame.SetStatus(QLatin1String(t.normalEnd));
   running_[slot] = false;
   co_return said;
 }

@@ -39,7 +39,7 @@ class TextCycles {
 
   QCoro::Task<> SPCTDL();  // the national text cycle
   QCoro::Task<> TPCDL();   // the tropical cycle
-  QCoro::Task<> SPCDL();   // the national text cycle, then the graphics cycle
+  QCoro::Task<> SPCDL();   // the national text cycle, then the graphics cycle unless stopped
   CycleTransfer& TransferOf(Group group) { return group == Group::National ? national_ : tropical_; }
   bool Running(Group group) const { return running_[group == Group::National ? 0 : 1]; }
 
@@ -54,14 +54,22 @@ class TextCycles {
 
  private:
   enum class Outcome { Next, Timeout, Failed };
+  // What ended a run before its end: the log entry's number and text, and
+  // what the status line says.
+  struct Ending {
+    int number = 0;
+    QString logged;
+    QString said;
+  };
   // One run; what it said of its failure on the status line (a file it
-  // could not write, a bundle that timed out), empty when it said none.
+  // could not write, a stop, a request that timed out, a catalogue that
+  // cannot be read), empty when it said none.
   QCoro::Task<QString> Run(Group group);
   // writeFailure: set when a file of the product could not be written (its
   // download or copy into the work file: the product is skipped; its copy
-  // into the store: the run ends).
+  // into the store: the run ends).  timedOut: set with Outcome::Timeout.
   QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow, QSet<QString>* seen,
-                                   WriteFailure* writeFailure);
+                                   WriteFailure* writeFailure, Ending* timedOut);
   // The names of the group's products stored so far, read from the kept
   // list the first time; and the list written again.
   QSet<QString>& StoredNames(Group group);

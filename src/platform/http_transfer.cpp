@@ -69,6 +69,27 @@ QString TransferStatusWord(TransferStatus status) {
   return QString();
 }
 
+QString NoReplyWords(const TransferResult& reply) {
+  const int port = EffectivePort(reply.lastUrl);
+  const QString at = QStringLiteral(" (") + reply.lastUrl.host() +
+                     (port > 0 ? QStringLiteral(":%1").arg(port) : QString()) + QLatin1Char(')');
+  switch (reply.failure) {
+    case TransferFailure::None:
+      break;
+    case TransferFailure::CouldNotConnect:
+      return QStringLiteral("could not connect") + at;
+    case TransferFailure::CertificateNotTrusted:
+      return QStringLiteral("certificate not trusted") + at;
+    case TransferFailure::SecureConnectionFailed:
+      return QStringLiteral("secure connection failed") + at;
+    case TransferFailure::ConnectionClosed:
+      return QStringLiteral("connection closed without a reply") + at;
+    case TransferFailure::TooManyRedirects:
+      return QStringLiteral("too many redirects");
+  }
+  return QString();
+}
+
 QString TransferResult::Header(const QByteArray& name) const {
   for (const auto& [key, value] : headers)
     if (key.compare(name, Qt::CaseInsensitive) == 0) return QString::fromLatin1(value);

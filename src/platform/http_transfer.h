@@ -77,6 +77,14 @@ struct TransferResult {
   QString Header(const QByteArray& name) const;
 };
 
+// Why a request got no reply, where the transfer can tell, with the server
+// where it happened (the last one a redirect led to), in a few words for
+// the status line and the log: "could not connect (host:port)",
+// "certificate not trusted (host:port)", "secure connection failed
+// (host:port)", "connection closed without a reply (host:port)", "too many
+// redirects"; empty when it cannot tell.
+QString NoReplyWords(const TransferResult& reply);
+
 struct TransferLimits {
   int inactivitySeconds = 60;  // the request fails when no data arrives for this long
   int deadlineSeconds = 0;     // the whole request must end within this (0: no deadline)

@@ -57,9 +57,11 @@ enum class MainImage {
 };
 
 // Failures that stay on the status line once said: a warning check that
-// failed (until a later check succeeds) and an alert mail or page that
-// failed (until a later mailing goes through whole).
-enum class StandingFailure { WarningCheck, Mail };
+// failed (until a later check succeeds), an alert mail or page that failed
+// (until a later mailing goes through whole), and a national or tropical
+// run that failed (until a later run of the same cycle completes).
+enum class StandingFailure { WarningCheck, Mail, National, Tropical };
+inline constexpr int kStandingFailures = 4;
 
 class MainFrame {
  public:

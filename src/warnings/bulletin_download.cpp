@@ -66,27 +66,6 @@ QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
          QLatin1Char(')');
 }
 
-// Why a request got no reply, where the transfer can tell, with the server
-// where it happened (the last one a redirect led to); empty when it cannot.
-QString NoReplyWords(const TransferResult& reply) {
-  const QString at = QStringLiteral(" (") + Where(reply.lastUrl) + QLatin1Char(')');
-  switch (reply.failure) {
-    case platform::TransferFailure::None:
-      break;
-    case platform::TransferFailure::CouldNotConnect:
-      return QStringLiteral("could not connect") + at;
-    case platform::TransferFailure::CertificateNotTrusted:
-      return QStringLiteral("certificate not trusted") + at;
-    case platform::TransferFailure::SecureConnectionFailed:
-      return QStringLiteral("secure connection failed") + at;
-    case platform::TransferFailure::ConnectionClosed:
-      return QStringLiteral("connection closed without a reply") + at;
-    case platform::TransferFailure::TooManyRedirects:
-      return QStringLiteral("too many redirects");
-  }
-  return QString();
-}
-
 // A secure connection refused (the server's certificate, or its TLS).
 bool SecureConnectionRefused(const TransferResult& reply) {
   return reply.failure == platform::TransferFailure::CertificateNotTrusted ||
@@ -122,7 +101,7 @@ void LogCannotConnect(const QString& why, const QString& folder) {
 // "could not connect (host:port)" after a redirect).
 QString FailureWords(const TransferResult& reply, const QString& folder, qint64 cap) {
   if (!reply.refusedRedirect.isEmpty()) return RefusedRedirectWords(reply.refusedRedirect, folder);
-  if (const QString why = NoReplyWords(reply); !why.isEmpty()) return why;
+  if (const QString why = platform::NoReplyWords(reply); !why.isEmpty()) return why;
   switch (reply.status) {
     case TransferStatus::HttpError:
       return reply.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(reply.httpStatus) : QStringLiteral("an error reply");
@@ -158,7 +137,7 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const
         return DownloadStatus::ConnectFailed;
       }
       {
-        const QString named = NoReplyWords(reply);
+        const QString named = platform::NoReplyWords(reply);
         LogCannotConnect(named.isEmpty() ? platform::TransferStatusWord(reply.status) : named, folder);
         if (why && SecureConnectionRefused(reply)) *why = named;
         return DownloadStatus::ConnectFailed;
@@ -321,7 +300,7 @@ QCoro::Task<QString> GetServer(WarningTransferControl& inet) {
     // A primary server refused for its certificate does not heal by
     // itself; the backup server would hide it, so the log names it.
     if (reply.status != TransferStatus::Cancelled && SecureConnectionRefused(reply))
-      LogCannotConnect(NoReplyWords(reply), PrimaryFolder());
+      LogCannotConnect(platform::NoReplyWords(reply), PrimaryFolder());
     co_return BackupFolder();
   }
   co_return ChooseServer(reply.body, utcNow);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 #include "config/alarm_table.h"
 #include "library/product_items.h"
@@ -30,6 +31,7 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/smtp_test_server.h"
 #include "support/test_env.h"
@@ -836,6 +838,172 @@ TEST_F(CycleTest, OnlyAStopAskedForDuringTheRunEndsIt) {
   Await(TextCycles::Instance().TPCDL(), 60000);
   EXPECT_FALSE(frame.calls.contains("status Download complete"));
   gExiting = false;
+}
+
+// A run that a stop, a connection closed without a reply, a request that
+// never ends or a catalogue that cannot be read ends: F2 (the national
+// text cycle, then the pictures) and F3 (the tropical cycle), on the
+// bundle's road and the backup server's.  The run says what ended it, its
+// last word on the status line, and logs it; nothing says "complete"
+// after it.  A stop ends the pictures too; any other failure leaves them
+// to be fetched.
+TEST_F(CycleTest, ARunThatFailsSaysWhatEndedItAndLogsIt) {
+  using testing_support::InPlaceOfFile;
+  enum class Fault { Stop, Closed, Late, CatalogueMissing, CatalogueInPlace, CatalogueEdited };
+  struct Case {
+    const char* what;
+    Group group;
+    bool backup;
+    Fault fault;
+    const char* path;  // of the request the fault hits
+    int stored;        // products stored before the run ended
+    QString said;
+    int number;                  // the log entry's number
+    QString logged = QString();  // and its text, when it is not what is said
+    const char* from = nullptr;  // the catalogue's text changed from, to
+    const char* to = nullptr;
+    InPlaceOfFile::Kind inPlace = InPlaceOfFile::NamedPipe;
+  };
+  const Group F2 = Group::National, F3 = Group::Tropical;
+  const char* nationalBundle = "/weather/KSPC.zip";
+  const char* tropicalBundle = "/weather/KTPC.zip";
+  const char* nationalProduct = "/ingest_files/SWODY1US.TXT";
+  const char* tropicalProduct = "/ingest_files/HADT41US.TXT";
+  const QString nationalTimedOut = "Request timed out. Please wait and try again later.";
+  const QString tropicalTimedOut = "Request timed out. The server may be down. Please wait and try again later.";
+  const QString closed = QString(": connection closed without a reply (127.0.0.1:%1)").arg(server.Port());
+  std::vector<Case> cases = {
+      {"F2, stopped while its bundle comes in", F2, false, Fault::Stop, nationalBundle, 0,
+       "Stopped (national products)", 18},
+      {"F2, stopped while a product comes from the backup server", F2, true, Fault::Stop, nationalProduct, 2,
+       "Stopped (national products)", 18},
+      {"F3, stopped while its bundle comes in", F3, false, Fault::Stop, tropicalBundle, 0,
+       "Stopped (tropical products)", 18},
+      {"F2, a product's connection closed", F2, true, Fault::Closed, nationalProduct, 1,
+       "Request timed out (national SWODY1)", 35761, "Request timed out (national SWODY1)" + closed},
+      {"F2, the bundle's connection closed", F2, false, Fault::Closed, nationalBundle, 0, nationalTimedOut, 35761,
+       "Request timed out (KSPC.zip)" + closed},
+      {"F3, the bundle's connection closed", F3, false, Fault::Closed, tropicalBundle, 0, tropicalTimedOut, 35761,
+       "Request timed out (KTPC.zip)" + closed},
+      {"F2, a product late", F2, true, Fault::Late, nationalProduct, 1, "Request timed out (national SWODY1)", 35761},
+      {"F3, a product late", F3, true, Fault::Late, tropicalProduct, 1, "Request timed out (tropical ATLDISC)", 35761},
+      {"F2, the bundle late", F2, false, Fault::Late, nationalBundle, 0, nationalTimedOut, 35761,
+       "Request timed out (KSPC.zip)"},
+      {"F3, the bundle late", F3, false, Fault::Late, tropicalBundle, 0, tropicalTimedOut, 35761,
+       "Request timed out (KTPC.zip)"},
+      {"F2, galecrest.ini missing", F2, false, Fault::CatalogueMissing, nullptr, 0,
+       "galecrest.ini cannot be read (not found)", 53},
+      {"F3, galecrest.ini missing", F3, false, Fault::CatalogueMissing, nullptr, 0,
+       "galecrest.ini cannot be read (not found)", 53},
+      {"F2, galecrest.ini without its section", F2, false, Fault::CatalogueEdited, nullptr, 0,
+       "galecrest.ini has no [EMWIN National Text] section", 62, QString(), "[EMWIN National Text]",
+       "[EMWIN National]"},
+      {"F3, a line of galecrest.ini cut short", F3, false, Fault::CatalogueEdited, nullptr, 2,
+       "galecrest.ini: the line of row 12 in [EMWIN Tropical Products] is not in slots of nine characters", 5,
+       QString(), "HADT45US,\r\n", "HADT45US\r\n"},
+  };
+  for (Group group : {F2, F3})
+    for (InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+      const QString why = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
+      cases.push_back({InPlaceOfFile::Name(kind), group, false, Fault::CatalogueInPlace, nullptr, 0,
+                       "galecrest.ini cannot be read (" + why + ")", 75, QString(), nullptr, nullptr, kind});
+    }
+
+  // Rows 1, 5 and 9 (three texts, six pictures) and rows 10 and 12.
+  server.AddProduct("KSPC", "SELWNSUS", ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow));
+  server.AddProduct("KSPC", "SWODY1US", ProductServer::ShiftNationalProduct(Fixture("SWODY1_201804031740.txt"), kNow));
+  server.AddProduct("KSPC", "STAHRYUS", ProductServer::ShiftNationalProduct(Fixture("STADTS_202311061215.txt"), kNow));
+  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
+  server.AddProduct("KTPC", "HADT41US", ProductServer::ShiftNationalProduct(Fixture("TCDAT1_202010101441.txt"), kNow));
+  Check({1, 5, 9, 10, 12});
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  TextCycles::Instance().SetGraphicsCycle(&SPCGDL);
+  SetDownloadTimeouts({1});
+  gRequestTimeout = 1;
+  const QString catalogue = platform::programPath("galecrest.ini");
+  const QByteArray shipped = readFile(catalogue);
+  const char* watchPicture = "/products/watch/validww.png";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.group == Group::National ? "F2" : "F3");
+    const bool national = c.group == Group::National;
+    const char* store = national ? "national" : "tropical";
+    for (const QString& f : Stored(store)) QFile::remove(platform::programPath(QString(store) + "/" + f));
+    TextCycles::Instance().ForgetSession();
+    gServerURLs[0] = c.backup ? server.BackupUrl() : server.PrimaryUrl();
+    QFile::remove(LogFilePath());
+    frame.calls.clear();
+    server.ClearRequests();
+    auto start = [&c] {
+      return c.group == Group::National ? TextCycles::Instance().SPCDL() : TextCycles::Instance().TPCDL();
+    };
+    std::unique_ptr<InPlaceOfFile> there;
+    switch (c.fault) {
+      case Fault::Stop: {
+        server.SetFault(c.path, ProductServer::Hold{});
+        QCoro::Task<> run = start();
+        ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+        RequestStop();
+        server.Release(c.path);
+        Await(std::move(run), 60000);
+        break;
+      }
+      case Fault::Closed:
+        server.SetFault(c.path, ProductServer::Drop{});
+        Await(start(), 60000);
+        break;
+      case Fault::Late:
+        server.SetFault(c.path, ProductServer::Hold{});
+        Await(start(), 60000);
+        server.Release(c.path);
+        break;
+      case Fault::CatalogueMissing:
+        ASSERT_TRUE(QFile::remove(catalogue));
+        Await(start(), 60000);
+        break;
+      case Fault::CatalogueInPlace:
+        there = std::make_unique<InPlaceOfFile>(catalogue, c.inPlace, shipped);
+        ASSERT_TRUE(there->made());
+        Await(start(), 60000);
+        EXPECT_FALSE(there->WaitedOn()) << "the run waited on the pipe";
+        break;
+      case Fault::CatalogueEdited: {
+        QByteArray edited = shipped;
+        ASSERT_TRUE(edited.contains(c.from));
+        ASSERT_TRUE(writeFile(catalogue, edited.replace(c.from, c.to)));
+        Await(start(), 60000);
+        break;
+      }
+    }
+    there.reset();
+    if (c.path) server.ClearFault(c.path);
+    QFile::remove(catalogue);
+    ASSERT_TRUE(writeFile(catalogue, shipped));
+    gStopRequested = false;
+
+    const QStringList said = Statuses();
+    const QByteArray log = readFile(LogFilePath());
+    EXPECT_EQ(said.value(said.size() - 1), c.said) << said.join("\n").toStdString();
+    EXPECT_TRUE(said.filter("complete").isEmpty()) << said.join("\n").toStdString();
+    const QString entry = QString("%1 : %2\r\nOccured in function/sub %3")
+                              .arg(c.number)
+                              .arg(c.logged.isEmpty() ? c.said : c.logged, national ? "SPCTDL" : "TPCDL");
+    EXPECT_TRUE(log.contains(entry.toUtf8())) << log.toStdString();
+    EXPECT_EQ(Stored(store).size(), c.stored);
+    EXPECT_TRUE(frame.calls.contains(national ? "F2 on" : "F3 on")) << "the run ended";
+    EXPECT_FALSE(TextCycles::Instance().Running(c.group));
+    if (national) {
+      EXPECT_EQ(server.RequestCount(watchPicture), c.fault == Fault::Stop ? 0 : 1) << "a stop ends the pictures too";
+    }
+  }
+
+  // Nothing in the way: both complete.
+  frame.calls.clear();
+  gServerURLs[0] = server.PrimaryUrl();
+  Await(TextCycles::Instance().SPCDL(), 60000);
+  Await(TextCycles::Instance().TPCDL(), 60000);
+  EXPECT_EQ(Statuses().filter("complete"), QStringList({"National Text Download complete",
+                                                        "National products download complete", "Download complete"}));
 }
 
 }  // namespace

@@ -241,8 +241,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QPushButton* cmdRemove_ = nullptr;
   QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
-  QString routineStatus_;            // the last routine text of the status line
-  std::array<QString, 2> failures_;  // the standing failures, by StandingFailure
+  QString routineStatus_;                            // the last routine text of the status line
+  std::array<QString, kStandingFailures> failures_;  // the standing failures, by StandingFailure
   QLabel* statusPanel2_ = nullptr;
   QFrame* line1_ = nullptr;
   QFrame* line2_ = nullptr;

@@ -24,6 +24,8 @@
 #include "library/product_items.h"
 #include "library/windows/graphics_window.h"
 #include "library/windows/text_window.h"
+#include "national/graphics_cycle.h"
+#include "national/national_downloads.h"
 #include "national/national_products.h"
 #include "national/stored_products.h"
 #include "platform/clock.h"
@@ -192,6 +194,8 @@ class StoredProductsTest : public ::testing::Test {
     platform::setClock(nullptr);
     platform::setModelessMessageHandler({});
     platform::setMessageHandler({});
+    SetDownloadTimeouts({});
+    qunsetenv("GALECREST_SPC_WEB_SITE");
     qunsetenv("GALECREST_PRIMARY_SERVER");
   }
   void Cell(int row, int column, const char* text) { LiveAlarmTable().SetTextMatrix(kNationalGrid, row, column, text); }
@@ -590,6 +594,68 @@ TEST_F(StoredProductsTest, Screenshots) {
   ASSERT_EQ(PictureWindows().size(), 1);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(PictureWindows().first()));
   EXPECT_TRUE(PictureWindows().first()->grab().save(QString::fromLocal8Bit(shots) + "/outlook-picture.png"));
+}
+
+// F2 and F3 on the main window, each cycle's end its own on the status
+// line: F3's time-out stays said through a run of F2 that completes, F2's
+// stop (F5) through a run of F3 likewise, both side by side while both
+// stand, each until a run of its own cycle completes.
+TEST_F(StoredProductsTest, EachCyclesFailureStaysSaidThroughTheOthersRuns) {
+  Serve("SELWNSUS", "SEL9_202205012048.txt");
+  Serve("HAPT31US", "TCPAT1_202010120245.txt");
+  Cell(1, kColCheck, "YES");
+  Cell(10, kColCheck, "YES");
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  SetDownloadTimeouts({1});
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const char* nationalBundle = "/weather/KSPC.zip";
+  const char* tropicalBundle = "/weather/KTPC.zip";
+  // The key, and the run it starts to its end (F2's pictures included).
+  auto run = [this](Qt::Key key, Group group, const std::function<void()>& meanwhile = {}) {
+    QTest::keyClick(window.get(), key);
+    ASSERT_TRUE(TextCycles::Instance().Running(group)) << "the key started no run";
+    if (meanwhile) meanwhile();
+    ASSERT_TRUE(WaitUntil(
+        [] {
+          return !TextCycles::Instance().Running(Group::National) && !TextCycles::Instance().Running(Group::Tropical) &&
+                 !GraphicsCycleRunning();
+        },
+        30000));
+  };
+  const QString timedOut = "Request timed out. The server may be down. Please wait and try again later.";
+  const QString stopped = "Stopped (national products)";
+
+  // F3 waits for its bundle past its time.
+  server.SetFault(tropicalBundle, ProductServer::Hold{});
+  run(Qt::Key_F3, Group::Tropical);
+  server.Release(tropicalBundle);
+  EXPECT_EQ(window->Status(), timedOut);
+
+  // F2 completes; its end waits behind F3's failure.
+  run(Qt::Key_F2, Group::National);
+  EXPECT_EQ(Stored("national").size(), 1) << "F2 did its work";
+  EXPECT_EQ(window->Status(), timedOut);
+
+  // F2 stopped while its bundle comes in: both failures said.
+  server.SetFault(nationalBundle, ProductServer::Hold{});
+  run(Qt::Key_F2, Group::National, [&] {
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }));
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    server.Release(nationalBundle);
+  });
+  EXPECT_EQ(window->Status(), stopped + " | " + timedOut);
+
+  // F3 completes: its failure ends, F2's stays.
+  server.ClearFault(tropicalBundle);
+  run(Qt::Key_F3, Group::Tropical);
+  EXPECT_EQ(Stored("tropical").size(), 1) << "F3 did its work";
+  EXPECT_EQ(window->Status(), stopped);
+
+  // F2 completes: its own end.
+  server.ClearFault(nationalBundle);
+  run(Qt::Key_F2, Group::National);
+  EXPECT_EQ(window->Status(), "National products download complete");
 }
 
 }  // namespace
