@@ -58,7 +58,7 @@ LocationSearch FindRoundupLocation(const QStringList& lines, const QString& regi
 }
 
 std::optional<QStringList> ReadRoundupTable(const QString& path, platform::ReadFailure* failure) {
-  const std::optional<QByteArray> bytes = platform::readWholeFile(path, platform::kReadCap, failure);
+  const std::optional<QByteArray> bytes = platform::readWholeFile(path, kRoundupTableCap, failure);
   if (!bytes) return std::nullopt;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
   QStringList lines = QString::fromLatin1(*bytes).split(lineEnd);

@@ -36,8 +36,11 @@ struct LocationSearch {
 // the first line without a comma.
 LocationSearch FindRoundupLocation(const QStringList& lines, const QString& region, const QString& location);
 
+// The most of the table that is read: the shipped SWR.ini is 36 KB.
+inline constexpr qint64 kRoundupTableCap = 1024 * 1024;
 // The file's lines; nullopt when it cannot be read, with why in failure
-// (see platform::readWholeFile: a named pipe or a device is not read).
+// (see platform::readWholeFile: a named pipe or a device is not read, nor
+// a file past kRoundupTableCap).
 std::optional<QStringList> ReadRoundupTable(const QString& path, platform::ReadFailure* failure = nullptr);
 // program folder/SWR.ini
 QString RoundupTablePath();

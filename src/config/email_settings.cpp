@@ -193,6 +193,10 @@ void EmailSettingsForm::SaveAtExit(CRegSettings& settings) {
   setting::Save(settings, setting::SMTPAllowPlainLogin, QString::number(chkAllowPlainLogin));
 }
 
+QString EmailSettingsForm::LineProblem(const QString& line) {
+  return platform::AddressProblem(line.section(QLatin1Char(','), 0, 0).trimmed());
+}
+
 bool EmailSettingsForm::Complete() const {
   return !txtEmailFrom.isEmpty() && !txtEmailServer.isEmpty() && !gEmailRecipients.isEmpty();
 }

@@ -94,6 +94,12 @@ class EmailSettingsForm {
   // The save at program exit, whatever the editor holds.
   void SaveAtExit(CRegSettings& settings);
 
+  // Why mail cannot be sent to a recipient line, in a few words ("it holds
+  // a display name or quotes"): its address, the text before its first
+  // comma with the blanks around it left out, is not one plain e-mail
+  // address.  Empty when it can be sent to.
+  static QString LineProblem(const QString& line);
+
   // Sender, server and at least one recipient are set.
   bool Complete() const;
 

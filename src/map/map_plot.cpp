@@ -178,10 +178,11 @@ QRgb ColourOf(const QString& code, const LegendColours& colours) {
   return kFallback;
 }
 
-std::optional<StateBox> FindStateBox(const QStringList& lines, const QString& code) {
+std::optional<StateBox> FindStateBox(const QStringList& lines, const QString& code, QString* found) {
   for (const QString& line : lines) {
     const QStringList f = line.split(QLatin1Char(','));
     if (f.value(0).trimmed() != code) continue;
+    if (found) *found = line;
     const std::optional<double> left = Number(f.value(1)), top = Number(f.value(2)), height = Number(f.value(3)),
                                 width = Number(f.value(4));
     if (!left || !top || !height || !width) throw std::runtime_error("a number of the state's line does not read");

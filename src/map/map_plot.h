@@ -50,12 +50,15 @@ struct StateBox {
   double left = 0, top = 0, height = 0, width = 0;
   double Right() const { return left + width; }
   double Bottom() const { return top + height; }
+  // Whether a map can be drawn in it: its height and width are above 0.
+  bool HasSize() const { return height > 0 && width > 0; }
   bool operator==(const StateBox&) const = default;
 };
 // The state's line of mapborders.ini ("ST, ScaleLeft, ScaleTop,
-// ScaleHeight, ScaleWidth"); nullopt when no line has the code; throws
-// std::runtime_error for a line whose numbers do not read.
-std::optional<StateBox> FindStateBox(const QStringList& lines, const QString& code);
+// ScaleHeight, ScaleWidth"), the line itself in found when given; nullopt
+// when no line has the code; throws std::runtime_error for a line whose
+// numbers do not read.
+std::optional<StateBox> FindStateBox(const QStringList& lines, const QString& code, QString* found = nullptr);
 
 // A map point as a pixel of the 587 x 539 images (halves to the even one).
 // A coordinate further out than kFarPixel, or not a number, is put

@@ -76,9 +76,9 @@ QString SetDamagedFileAside(const QString& path) {
   return QFile::rename(path, aside) ? aside : QString();
 }
 
-ReadOutcome ReadAtStartup(const QString& path, StartupConfig* out) {
+ReadOutcome ReadAtStartup(const QString& path, StartupConfig* out, platform::ReadFailure* failure) {
   *out = StartupConfig();
-  const auto bytes = platform::readWholeFile(path);
+  const auto bytes = platform::readWholeFile(path, kConfigFileCap, failure);
   if (!bytes) return ReadOutcome::Unreadable;
   if (IsDamaged(*bytes)) return ReadOutcome::Damaged;
   const QStringList lines = platform::splitLines(*bytes);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/text_file.h"
 #include "shell/location_set.h"
 
 class CRegSettings;
@@ -27,6 +28,10 @@ inline const QString kEnd = QStringLiteral("[End]");
 // program folder/galecrest.cfg and the scratch file temp.cfg beside it.
 QString ConfigPath();
 QString TempConfigPath();
+
+// The most of galecrest.cfg the start reads: the file with every county,
+// zone and marine zone chosen is under 1 MiB.
+inline constexpr qint64 kConfigFileCap = 8 * 1024 * 1024;
 
 // The message both writers show when the file cannot be rewritten, and
 // the one they show instead when it failed for want of space.
@@ -52,8 +57,10 @@ bool IsDamaged(const QByteArray& bytes);
 
 // The start-up reader: the hidden location lists and the recipients.
 // Sections are found by whole, case-sensitive lines; a missing section
-// sends the rest of the file to the last section found.
-ReadOutcome ReadAtStartup(const QString& path, StartupConfig* out);
+// sends the rest of the file to the last section found.  A file that
+// cannot be read (past kConfigFileCap included) is Unreadable, with why in
+// failure.
+ReadOutcome ReadAtStartup(const QString& path, StartupConfig* out, platform::ReadFailure* failure = nullptr);
 
 // Moves a damaged file aside as galecrest.cfg.damaged (.damaged2, ... when
 // that exists), so that nothing overwrites it; returns the new path, or the

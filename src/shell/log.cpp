@@ -42,13 +42,14 @@ void LogEvent(const QString& tag, int number, const QString& text) {
   const QString path = LogFilePath();
   // The log as it is; what is no plain file (a named pipe, a device) or
   // cannot be read is left as it is, and the entry is said on stderr.  A
-  // log past the cap, which no writer makes, starts anew.
+  // log past the cap, far more than any writer keeps, starts anew.
   QString content;
   platform::ReadFailure failure = platform::ReadFailure::None;
-  if (const std::optional<QByteArray> old = platform::readWholeFile(path, platform::kReadCap, &failure)) {
+  if (const std::optional<QByteArray> old = platform::readWholeFile(path, kLogCap, &failure)) {
     content = TrimBlanks(QString::fromUtf8(*old));
   } else if (failure == platform::ReadFailure::TooLarge) {
-    std::fprintf(stderr, "Galecrest: the log %s is too large to keep; it starts anew\n", qPrintable(path));
+    std::fprintf(stderr, "Galecrest: %s; it starts anew\n",
+                 qPrintable(platform::cannotReadText(QStringLiteral("the log ") + path, failure)));
   } else if (failure != platform::ReadFailure::Missing) {
     std::fprintf(stderr, "Galecrest: the log %s cannot be read (%s); entry: %s\n", qPrintable(path),
                  qPrintable(platform::readFailureText(failure)), qPrintable(tag + QStringLiteral(": ") + text));

@@ -22,3 +22,8 @@ QString LogTimeStamp(const QDateTime& local);
 // The log file's path, and the lock file every writer of it holds while it writes.
 QString LogFilePath();
 QString LogLockPath();
+
+// The most of the log that an entry reads: the program keeps 50,000
+// characters, and gcupload appends an entry of a line or two at a time.  A
+// log past it is said as too large on standard error and starts anew.
+inline constexpr qint64 kLogCap = 4 * 1024 * 1024;

@@ -57,6 +57,12 @@ QString StartupSequence::CorruptConfigurationText() {
       "this file");
 }
 
+QString StartupSequence::UnreadableConfigurationText(platform::ReadFailure failure) {
+  return platform::cannotReadText(QStringLiteral("galecrest.cfg"), failure) +
+         QStringLiteral(". Galecrest keeps your locations and e-mail recipients in it and cannot start without it: ") +
+         QDir::toNativeSeparators(config_file::ConfigPath());
+}
+
 QString StartupSequence::FolderNotWritableText(const QString& folder) {
   return QStringLiteral("Galecrest cannot write to its program folder ") + folder +
          QStringLiteral(
@@ -95,7 +101,11 @@ StartupSequence::Outcome StartupSequence::Main() {
   host_.InstallShippedData();
   SplashInitialisation();
   if (configuration_ != config_file::ReadOutcome::Read) {
-    host_.ShowMessage(CorruptConfigurationText(), QStringLiteral("Galecrest Critical Error"));
+    const platform::ReadFailure why = host_.ConfigurationReadFailure();
+    const bool unreadable =
+        configuration_ == config_file::ReadOutcome::Unreadable && why != platform::ReadFailure::None;
+    host_.ShowMessage(unreadable ? UnreadableConfigurationText(why) : CorruptConfigurationText(),
+                      QStringLiteral("Galecrest Critical Error"));
     // A damaged file goes aside, where nothing overwrites it; the next start
     // begins with the shipped file.
     if (configuration_ == config_file::ReadOutcome::Damaged) {

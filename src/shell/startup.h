@@ -26,6 +26,8 @@ class StartupHost {
   virtual void CreateSplash() = 0;
   // The start-up reader of galecrest.cfg.
   virtual config_file::ReadOutcome LoadConfiguration() = 0;
+  // Why it could not be read, when LoadConfiguration said Unreadable (None: not known).
+  virtual platform::ReadFailure ConfigurationReadFailure() const { return platform::ReadFailure::None; }
   virtual void SetFlashInterval() = 0;
   virtual void SelectPrinter(const QString& deviceName) = 0;
   virtual void ShowMessage(const QString& text, const QString& title) = 0;
@@ -96,6 +98,8 @@ class StartupSequence {
 
   static QString RegistryErrorText();
   static QString CorruptConfigurationText();
+  // What is said of a galecrest.cfg that cannot be read, with why.
+  static QString UnreadableConfigurationText(platform::ReadFailure failure);
   static QString FolderNotWritableText(const QString& folder);
 
  private:

@@ -59,24 +59,44 @@ int SplitPosition(const QString& rest, int perPage) {
 // The first refusal of a run, which the status line names.
 struct FirstRefusal {
   QString what;  // "E-mail not sent to spotter@example.org"
-  QString why;   // the mail component's words
+  QString why;   // the mail component's words, or why the line cannot be sent to
 };
 
-// Counts a message; a refused one is said on the status line at once and
-// stays said until a later mailing goes through whole.
+// Counts a refused message (error: the words of the report and the log),
+// says it on the status line at once, naming who (said: why, in its
+// words), and keeps it said until a later mailing goes through whole.
+void Refuse(MailReport& report, bool page, const QString& who, const QString& error, const QString& said,
+            FirstRefusal& first) {
+  ++report.refused;
+  report.lastError = error;
+  if (report.refused == 1) {
+    first.what = (page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) + who;
+    first.why = said.isEmpty() ? QStringLiteral("refused") : said;
+  }
+  const QString more = report.refused == 1 ? QString() : QStringLiteral(" and %1 more").arg(report.refused - 1);
+  Frame().SetFailure(StandingFailure::Mail, first.what + more + QStringLiteral(": ") + first.why);
+}
+
+// Counts a message the mail component sent or refused.
 void Count(MailReport& report, MailOutcome sent, bool page, const QString& address, FirstRefusal& first) {
   if (sent == MailOutcome::Sent) {
     ++report.sent;
     return;
   }
-  ++report.refused;
-  report.lastError = Mailer().LastError();
-  if (report.refused == 1) {
-    first.what = (page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) + address;
-    first.why = report.lastError.isEmpty() ? QStringLiteral("refused") : report.lastError;
-  }
-  const QString more = report.refused == 1 ? QString() : QStringLiteral(" and %1 more").arg(report.refused - 1);
-  Frame().SetFailure(StandingFailure::Mail, first.what + more + QStringLiteral(": ") + first.why);
+  const QString error = Mailer().LastError();
+  Refuse(report, page, address, error, error, first);
+}
+
+// A recipient line that mail cannot be sent to (see
+// EmailSettingsForm::LineProblem): nothing goes out; it is named by the
+// whole line, as the e-mail window lists it, on the status line, in the
+// report and in the log.
+void RefuseLine(MailReport& report, bool page, const QString& line, const QString& problem, FirstRefusal& first) {
+  const QString said = QStringLiteral("the recipient line is not one plain e-mail address (%1)").arg(problem);
+  const QString error =
+      QStringLiteral("The recipient line is not one plain e-mail address (%1): %2").arg(problem, line);
+  LogEvent(QStringLiteral("EMAIL SEND ERROR"), platform::SmtpMailer::kNotPlainAddress, error);
+  Refuse(report, page, line, error, said, first);
 }
 
 }  // namespace
@@ -214,7 +234,11 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
         settings.txtLead + QStringLiteral("\r\n") + productText + QStringLiteral("\r\n") + settings.txtEnd;
     if (pager == 1) message = PagerText(productName, productText, useGivenText, headline);
 
-    if (perPage <= 0) {
+    bool tried = true;  // a message went to the mail server
+    if (const QString problem = EmailSettingsForm::LineProblem(recipients[r]); !problem.isEmpty()) {
+      RefuseLine(report, pager == 1, recipients[r], problem, firstRefusal);
+      tried = false;
+    } else if (perPage <= 0) {
       if (compress == 1) message = AbbreviateText(message);
       const MailOutcome sent = co_await SendEmail(address, productName, message);
       if (sent == MailOutcome::SettingsError) {
@@ -246,7 +270,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
         }
       }
     }
-    if (r + 1 < recipients.size()) {
+    if (tried && r + 1 < recipients.size()) {
       const QString waiting = QStringLiteral("Waiting 2 seconds...");
       co_await Pause(Pacing().betweenRecipientsMs, waiting);
     }

@@ -48,9 +48,12 @@ QCoro::Task<MailOutcome> SendEmail(QString address, QString subject, QString bod
 
 // Sends to every recipient line in list order.  A failure of the settings
 // ends the run with the status line's error text; a refused message is
-// logged, said on the status line, and the run goes on.  Such a failure
-// stays said until a later run has every message taken; only then does
-// the status line say "E-Mail Sent.".  The report counts the messages.
+// logged, said on the status line, and the run goes on.  A line whose
+// address is no plain address (EmailSettingsForm::LineProblem) is sent
+// nothing and counts as one refused message, named by the whole line.
+// Such a failure stays said until a later run has every message taken;
+// only then does the status line say "E-Mail Sent.".  The report counts
+// the messages.
 QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText, bool useGivenText, QString headline);
 
 // The alert mailer of the e-mail settings window's test message.

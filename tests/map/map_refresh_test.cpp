@@ -4,12 +4,14 @@
 // the blinking polygons and the legend tip under the mouse.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
@@ -330,6 +332,87 @@ TEST_F(MapRefreshTest, ValuesOutOfRangeDrawNothingOfTheirRecord) {
   Serve(kData + "\r\nTOR,L,OKC109,261215T1800Z,35.30;-97.70;35.70;-97.10;35.40;-97.20");
   ASSERT_TRUE(Tick(w));
   EXPECT_NE(w.Polygons(), polygons);
+}
+
+// Products whose polygons hold a value out of range, refreshed minute
+// after minute: each is logged once, when it first comes, not at every
+// refresh; a new one is logged when it comes.
+TEST_F(MapRefreshTest, APolygonOutOfRangeIsLoggedOncePerProduct) {
+  MapWindow& w = Open();
+  auto spoilt = [](int n) {
+    return "TOR,L,OKC10" + QByteArray::number(n) + ",261215T1800Z,35.30;-97.70;95.70;-97.10;35.40;-97.20";
+  };
+  QByteArray data = kData;
+  for (int n = 1; n <= 5; ++n) data += "\r\n" + spoilt(n);
+  QFile::remove(env.home() + "/galecrest.log");
+  for (int minute = 0; minute < 3; ++minute) {
+    Serve(data);  // no stamp: a new file every minute
+    ASSERT_TRUE(Tick(w));
+    EXPECT_TRUE(w.NewMapData);
+  }
+  // The same file again, not downloaded (its stamp is the one kept), but drawn again.
+  Serve(data, "Mon, 14 Dec 2026 18:00:00 GMT");
+  ASSERT_TRUE(Tick(w));
+  ASSERT_TRUE(Tick(w));
+  EXPECT_FALSE(w.NewMapData);
+  QString log = Log();
+  EXPECT_EQ(log.count("a polygon value out of range: "), 5) << log.toStdString();
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(log.count(QString::fromLatin1(spoilt(n)) + "\r\n"), 1) << n;
+
+  // A sixth comes: it alone is logged.
+  Serve(data + "\r\n" + spoilt(6));
+  ASSERT_TRUE(Tick(w));
+  ASSERT_TRUE(Tick(w));
+  log = Log();
+  EXPECT_EQ(log.count("a polygon value out of range: "), 6) << log.toStdString();
+  EXPECT_EQ(log.count(QString::fromLatin1(spoilt(6)) + "\r\n"), 1);
+}
+
+// A state box of no size in mapborders.ini (its height or width 0 or
+// below): the state's products could not be placed on the map.  The box
+// is refused and logged once; the map says it cannot be drawn for the
+// state, minute after minute, without "Last Updated", without a map and
+// without logging again.  Put right, the state chosen again is drawn.
+TEST_F(MapRefreshTest, AStateBoxOfNoSizeIsRefusedAndSaid) {
+  const QString borders = map::MapBordersFile();
+  const QByteArray shipped = readFile(borders);
+  const QByteArray line = "OK,-103.6002,-38.9700,7.3336,9.7871";
+  ASSERT_TRUE(shipped.contains(line + "\r\n"));
+  const char* boxes[] = {
+      "OK,-103.6002,-38.9700,0,9.7871",
+      "OK,-103.6002,-38.9700,7.3336,0",
+      "OK, -103.6002, -38.9700, -7.3336, 9.7871",
+      "OK,-103.6002,-38.9700,7.3336,-9.7871",
+  };
+  Serve(kData);
+  for (const char* box : boxes) {
+    SCOPED_TRACE(box);
+    ASSERT_TRUE(writeFile(borders, QByteArray(shipped).replace(line, box)));
+    QFile::remove(env.home() + "/galecrest.log");
+    MapWindow& w = Open();
+    for (int minute = 0; minute < 3; ++minute) {
+      EXPECT_FALSE(Tick(w));
+      EXPECT_EQ(w.lblUpdate->text(), "The map cannot be drawn for Oklahoma");
+      EXPECT_TRUE(w.Picture1->pixmap().isNull()) << "no map";
+    }
+    const QString log = Log();
+    EXPECT_EQ(log.count("Occured in function/sub"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("The state box of OK in mapborders.ini has no size: " + QString::fromLatin1(box) + "\r\n"))
+        << log.toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+
+    // Put right and chosen again.
+    ASSERT_TRUE(writeFile(borders, shipped));
+    QAction* oklahoma = nullptr;
+    for (QAction* a : w.mnuHeader2->actions())
+      if (a->text() == "Oklahoma - OK") oklahoma = a;
+    ASSERT_NE(oklahoma, nullptr);
+    w.ChooseState(oklahoma);
+    w.Timer1.stop();
+    EXPECT_TRUE(Tick(w));
+    EXPECT_FALSE(w.Picture1->pixmap().isNull());
+    delete &w;
+  }
 }
 
 TEST_F(MapRefreshTest, BlinkingAndTheLegendTip) {

@@ -61,6 +61,30 @@ class ProgramTest : public ::testing::Test {
     auto all = settings.GetAllSettings("Settings");
     return all.value_or(std::vector<std::pair<QString, QString>>{});
   }
+  // Starts the program with the click driver, whose command file is go, as
+  // a user who may not read a file of mode 000.
+  static void StartDriven(QProcess& program, const QString& go) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
+    environment.insert("GALECREST_CLICK_DRIVER_GO", go);
+    program.setProcessEnvironment(environment);
+    testing_support::StartWithoutFileRights(program, testing_support::binDir() + "/galecrest");
+  }
+  // The n-th line of the program's standard error (gathered into err) that
+  // holds text; the lines come in whatever pieces the pipe gives them.
+  static std::optional<QByteArray> NthErrorLine(QProcess& program, QByteArray& err, const QByteArray& text, int n) {
+    QDeadlineTimer deadline(40000);
+    for (;;) {
+      err += program.readAllStandardError();
+      QList<QByteArray> found;
+      for (const QByteArray& line : err.split('\n'))
+        if (line.contains(text)) found << line;
+      if (found.size() >= n) return found[n - 1];
+      if (deadline.hasExpired() || program.state() != QProcess::Running) return std::nullopt;
+      program.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
+    }
+  }
+  void SaysForEachPanelThatSWRIniCannotBeRead(const QString& why);
   testing_support::ScopedProgramEnv env;
 };
 
@@ -154,11 +178,38 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   ASSERT_TRUE(first.waitForFinished(30000));
 }
 
+// Starts the program with the click driver (as a user who may not read a
+// file of mode 000), answers the message about SWR.ini that each panel
+// shows at start, and sees the program run; it then ends it with a
+// termination signal.  The messages must say that SWR.ini cannot be read
+// and why (not that it was deleted).
+void ProgramTest::SaysForEachPanelThatSWRIniCannotBeRead(const QString& why) {
+  QTemporaryDir tools;
+  const QString go = tools.path() + "/go";
+  QProcess program;
+  StartDriven(program, go);
+  ASSERT_TRUE(program.waitForStarted());
+  QByteArray err;
+  for (int panel = 1; panel <= 2; ++panel) {
+    SCOPED_TRACE(panel);
+    const auto shown = NthErrorLine(program, err, "click driver: message shown: ", panel);
+    ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
+        << shown->toStdString();
+    ASSERT_TRUE(handOverFile(go, "answer"));
+    ASSERT_TRUE(NthErrorLine(program, err, "click driver: answered", panel)) << err.toStdString();
+  }
+  EXPECT_TRUE(WaitForLine(program, "Galecrest is running"));
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(30000)) << "the termination signal is not heard";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
 // SWR.ini, the table of the current-conditions panels, replaced by a named
 // pipe, a link to /dev/zero or a file the program may not read: the start
 // neither waits on it nor reads without end.  It says, for each panel, that
-// SWR.ini cannot be read and why (not that it was deleted), runs, and ends
-// on a termination signal; SWR.ini is left as it is.
+// SWR.ini cannot be read and why, runs, and ends on a termination signal;
+// SWR.ini is left as it is.
 class ProgramFiles : public ProgramTest, public ::testing::WithParamInterface<testing_support::InPlaceOfFile::Kind> {};
 
 TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
@@ -167,46 +218,82 @@ TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
   const QString table = env.home() + "/SWR.ini";
   InPlaceOfFile there(table, GetParam(), readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/SWR.ini")));
   ASSERT_TRUE(there.made());
-  QTemporaryDir tools;
-  const QString go = tools.path() + "/go";
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
-  environment.insert("GALECREST_CLICK_DRIVER_GO", go);
-  QProcess program;
-  program.setProcessEnvironment(environment);
-  testing_support::StartWithoutFileRights(program, testing_support::binDir() + "/galecrest");
-  ASSERT_TRUE(program.waitForStarted());
-  const QString why = GetParam() == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
-  // The n-th line of the click driver's that holds text (the lines come
-  // in whatever pieces the pipe gives them).
-  QByteArray err;
-  auto nthLine = [&](const QByteArray& text, int n) -> std::optional<QByteArray> {
-    QDeadlineTimer deadline(40000);
-    for (;;) {
-      err += program.readAllStandardError();
-      QList<QByteArray> found;
-      for (const QByteArray& line : err.split('\n'))
-        if (line.contains(text)) found << line;
-      if (found.size() >= n) return found[n - 1];
-      if (deadline.hasExpired() || program.state() != QProcess::Running) return std::nullopt;
-      program.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
-    }
-  };
-  for (int panel = 1; panel <= 2; ++panel) {
-    SCOPED_TRACE(panel);
-    const auto shown = nthLine("click driver: message shown: ", panel);
-    ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
-        << shown->toStdString();
-    ASSERT_TRUE(handOverFile(go, "answer"));
-    ASSERT_TRUE(nthLine("click driver: answered", panel)) << err.toStdString();
-  }
-  ASSERT_TRUE(WaitForLine(program, "Galecrest is running"));
+  SaysForEachPanelThatSWRIniCannotBeRead(GetParam() == InPlaceOfFile::NoRight ? "no right to read it" : "not a file");
   EXPECT_FALSE(there.WaitedOn()) << "the start waited on the pipe";
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000)) << "the termination signal is not heard";
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_TRUE(there.Intact());
+}
+
+// An SWR.ini far larger than any table of places (the shipped one is 36 KB)
+// is said as too large, without its reading holding the start up; it is
+// left as it is.
+TEST_F(ProgramTest, AnSWRIniFarLargerThanATableOfPlacesIsSaidAsTooLarge) {
+  platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+  const QString table = env.home() + "/SWR.ini";
+  const QByteArray large = readFile(table).repeated(2 * 1024 * 1024 / 36000 + 1);  // over 2 MiB of places
+  ASSERT_TRUE(writeFile(table, large));
+  SaysForEachPanelThatSWRIniCannotBeRead("too large");
+  EXPECT_EQ(readFile(table), large);
+}
+
+// galecrest.cfg, the user's locations and recipients, replaced by a named
+// pipe, a link to /dev/zero, a file the program may not read, or a file far
+// larger than the program ever writes: the start neither waits on it nor
+// reads without end; it says that galecrest.cfg cannot be read and why (not
+// that the file was corrupted), and ends once the message is answered,
+// leaving the file as it is.
+TEST_F(ProgramTest, AGalecrestCfgThatCannotBeReadIsSaidWithWhy) {
+  using testing_support::InPlaceOfFile;
+  platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+  const QString cfg = env.home() + "/galecrest.cfg";
+  const QByteArray shipped = readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.cfg"));
+  // The shipped file with 17 MiB of recipients after it.
+  QByteArray large = shipped;
+  large.replace("[Email]\r\n",
+                "[Email]\r\n" + QByteArray("spotter@example.org,0,0,,,\r\n").repeated(17 * 1024 * 1024 / 28));
+  const struct {
+    std::optional<InPlaceOfFile::Kind> kind;  // none: the large file
+    const char* why;
+  } cases[] = {
+      {InPlaceOfFile::NamedPipe, "not a file"},
+      {InPlaceOfFile::LinkToZero, "not a file"},
+      {InPlaceOfFile::NoRight, "no right to read it"},
+      {std::nullopt, "too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    QFile::remove(cfg);
+    std::optional<InPlaceOfFile> there;
+    if (c.kind)
+      there.emplace(cfg, *c.kind, shipped);
+    else
+      ASSERT_TRUE(writeFile(cfg, large));
+    ASSERT_TRUE(!there || there->made());
+    QTemporaryDir tools;
+    const QString go = tools.path() + "/go";
+    QProcess program;
+    StartDriven(program, go);
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray err;
+    const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
+    ASSERT_TRUE(shown) << err.toStdString();
+    EXPECT_TRUE(
+        shown->contains(("message shown: galecrest.cfg cannot be read (" + QByteArray(c.why) + ")").constData()))
+        << shown->toStdString();
+    EXPECT_FALSE(shown->contains("corrupted")) << shown->toStdString();
+    ASSERT_TRUE(handOverFile(go, "answer"));
+    ASSERT_TRUE(NthErrorLine(program, err, "click driver: answered", 1)) << err.toStdString();
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(30000))
+        << "the program did not end after the message";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is running"));
+    if (there) {
+      EXPECT_FALSE(there->WaitedOn()) << "the start waited on the pipe";
+      EXPECT_TRUE(there->Intact());
+    } else {
+      EXPECT_EQ(QFileInfo(cfg).size(), large.size()) << "left as it is";
+    }
+    EXPECT_FALSE(QFile::exists(cfg + ".damaged"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ProgramFiles, ::testing::ValuesIn(testing_support::InPlaceOfFile::kAll),

@@ -277,6 +277,34 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
   }
 }
 
+// A log far larger than the program keeps (it keeps the last 50,000
+// characters, and gcupload appends an entry at a time): gcupload, which
+// reads it whole before it adds an entry of the program's own form (here
+// the note that no secret service answered), does not read it but says on
+// standard error that it is too large, and the log starts anew with that
+// entry and gcupload's own.
+TEST_F(GcuploadTest, ALogFarLargerThanTheProgramKeepsIsSaidAsTooLarge) {
+  Image("galecrest_wwa.jpg");
+  setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
+  const QString log = env.home() + "/galecrest.log";
+  // Blank lines, the slowest text for the log's tidying, past 4 MiB.
+  ASSERT_TRUE(writeFile(log, QByteArray(4 * 1024 * 1024 + 2, '\n').replace("\n", "\r\n")));
+  QProcessEnvironment e = Environment();
+  e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
+  QProcess p;
+  p.setProcessEnvironment(e);
+  p.start(testing_support::binDir() + "/gcupload", {});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_TRUE(said.contains("Galecrest: the log " + log + " cannot be read (too large); it starts anew"))
+      << said.toStdString();
+  const QString now = Log();
+  EXPECT_LT(now.size(), 1000) << "started anew";
+  EXPECT_TRUE(now.contains("The desktop's secret service did not answer")) << now.toStdString();
+  EXPECT_TRUE(now.contains("Map Upload")) << now.toStdString();
+}
+
 TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {
   testing_support::ScopedProgramEnv env;
   FtpTestServer tls({"uploader", kPassword, QString(), true});

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -309,7 +310,17 @@ void EmailWindow::Show() {
   if (!same) {
     const int row = listEmail->currentRow();
     listEmail->clear();
-    listEmail->addItems(lines);
+    for (const QString& line : lines) {
+      auto* item = new QListWidgetItem(line, listEmail);
+      // Shown as stored; a line that mail cannot be sent to is marked, with why.
+      const QString problem = EmailSettingsForm::LineProblem(line);
+      if (problem.isEmpty()) continue;
+      item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+      item->setForeground(QColor(0xb0, 0, 0));
+      item->setToolTip(QStringLiteral("This line cannot be sent to: its address is not one plain e-mail address (%1). "
+                                      "Click it to put the address right, or double-click it to remove it.")
+                           .arg(problem));
+    }
     if (row >= 0 && row < listEmail->count()) listEmail->setCurrentRow(row);
   }
   if (txtAdmin->toPlainText() != form_.txtAdmin) txtAdmin->setPlainText(form_.txtAdmin);

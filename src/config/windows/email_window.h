@@ -2,7 +2,9 @@
 // FrmEmail: "E-mail/Pager Settings".  The view of the program's
 // EmailSettingsForm: every edit goes into the form at once (the senders
 // read it there); "Save And Exit" saves the server settings and only hides
-// the window.  One window, modeless, without a close box.
+// the window.  The list shows each recipient line as stored and marks,
+// with why, a line that mail cannot be sent to.  One window, modeless,
+// without a close box.
 
 #include <QDialog>
 

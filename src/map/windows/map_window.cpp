@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -379,9 +380,18 @@ bool MapWindow::MapChange() {
     const std::optional<QStringList> lines = map::ReadLines(map::MapBordersFile(), &failure);
     if (!lines)
       throw std::runtime_error(platform::cannotReadText(QStringLiteral("mapborders.ini"), failure).toStdString());
-    const std::optional<map::StateBox> box = map::FindStateBox(*lines, StateCode);
+    QString line;
+    const std::optional<map::StateBox> box = map::FindStateBox(*lines, StateCode, &line);
     if (!box) {
       platform::showMessage(QStringLiteral("STATE NOT FOUND"), QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+      return false;
+    }
+    if (!box->HasSize()) {
+      // No product could be placed in it: the state is not drawn (PlotMap says so).
+      Box = map::StateBox();
+      LogEvent(
+          QStringLiteral("MapChange"), 5,
+          QStringLiteral("The state box of ") + StateCode + QStringLiteral(" in mapborders.ini has no size: ") + line);
       return false;
     }
     Box = *box;
@@ -398,6 +408,14 @@ bool MapWindow::MapChange() {
 }
 
 bool MapWindow::PlotMap() {
+  // No state box (mapborders.ini refused it, or could not be read when the
+  // window opened): no map, and the window says so; MapChange logged why.
+  if (!Box.HasSize()) {
+    composed_ = polygons_ = shown_ = QImage();
+    Picture1->clear();
+    lblUpdate->setText(QStringLiteral("The map cannot be drawn for ") + StateName);
+    return false;
+  }
   // No data file yet: nothing to draw.  One that is there but is no file
   // to read (a named pipe, a device) or not the user's to read ends the run.
   platform::ReadFailure failure = platform::ReadFailure::None;
@@ -425,7 +443,14 @@ bool MapWindow::PlotMap() {
   // that the plotter draws into its own again.
   composed_ = polygons_ = shown_ = QImage();
   const map::PlotResult result = plotter_.Plot(*base, Box, *records, options);
-  for (const QString& problem : result.problems) LogEvent(QStringLiteral("PlotMap"), 13, problem);
+  // A record that cannot be drawn is logged when it first comes, not at
+  // every refresh while the data holds it.
+  QSet<QString> problems;
+  for (const QString& problem : result.problems) {
+    if (!loggedProblems_.contains(problem)) LogEvent(QStringLiteral("PlotMap"), 13, problem);
+    problems.insert(problem);
+  }
+  loggedProblems_ = problems;
   composed_ = result.composed;
   polygons_ = result.polygons;
   PolygonsShown = true;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <functional>
@@ -108,6 +109,7 @@ class MapWindow : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   map::Plotter plotter_;  // draws each run into the same images; keeps the state's names laid out
   QImage composed_, polygons_, shown_;
+  QSet<QString> loggedProblems_;  // the records of the data that could not be drawn, each logged once
   bool closed_ = false;
 };
 

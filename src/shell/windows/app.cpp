@@ -118,12 +118,14 @@ class ProgramHost : public StartupHost {
   void CreateSplash() override { splash_ = std::make_unique<SplashWindow>(); }
   config_file::ReadOutcome LoadConfiguration() override {
     config_file::StartupConfig config;
-    const config_file::ReadOutcome outcome = config_file::ReadAtStartup(config_file::ConfigPath(), &config);
+    const config_file::ReadOutcome outcome =
+        config_file::ReadAtStartup(config_file::ConfigPath(), &config, &configurationFailure_);
     if (outcome != config_file::ReadOutcome::Read) return outcome;
     gLocationSet = config.locations;
     gEmailRecipients = config.recipients;
     return outcome;
   }
+  platform::ReadFailure ConfigurationReadFailure() const override { return configurationFailure_; }
   void SetFlashInterval() override { Window().Scheduler().FlashTimer().setInterval(QApplication::cursorFlashTime()); }
   void SelectPrinter(const QString& deviceName) override {
     gPrinterName =
@@ -203,6 +205,7 @@ class ProgramHost : public StartupHost {
   std::unique_ptr<RunningCopyListener> runningCopy_;
   bool mainWindowShown_ = false;
   std::unique_ptr<SplashWindow> splash_;
+  platform::ReadFailure configurationFailure_ = platform::ReadFailure::None;  // why galecrest.cfg was not read
   std::unique_ptr<ProgramSettingsForm> programSettings_;
   std::unique_ptr<MainWindow> window_;
 };

@@ -18,14 +18,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/program_folder.h"
@@ -96,6 +100,56 @@ std::function<void(GraphicalTab&)>& GraphicalHook() {
 
 void SetGraphicalTabHook(std::function<void(GraphicalTab&)> hook) { GraphicalHook() = std::move(hook); }
 
+namespace {
+
+// The status line's text, plain, broken between words and, where a word is
+// wider than the line, inside it, so that the whole of a long text shows
+// (a failure names in full what failed) on as many lines as it needs.
+class StatusText : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int heightForWidth(int width) const override {
+    const QMargins m = contentsMargins();
+    return qMax(fontMetrics().height(), qCeil(Lay(width - m.left() - m.right()).height())) + m.top() + m.bottom();
+  }
+  QSize minimumSizeHint() const override {
+    const QMargins m = contentsMargins();
+    return QSize(fontMetrics().averageCharWidth() * 8, fontMetrics().height()) +
+           QSize(m.left() + m.right(), m.top() + m.bottom());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QRect area = contentsRect();
+    QTextLayout layout(text(), font());
+    const QRectF used = Lay(area.width(), &layout);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    layout.draw(&painter, QPointF(area.left(), area.top() + qMax(0.0, (area.height() - used.height()) / 2)));
+  }
+
+ private:
+  // The text laid out at the width (into layout, when given); the room it takes.
+  QRectF Lay(int width, QTextLayout* into = nullptr) const {
+    QTextLayout own(text(), font());
+    QTextLayout& layout = into ? *into : own;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(qMax(1, width));
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+    }
+    layout.endLayout();
+    return QRectF(0, 0, width, height);
+  }
+};
+
+}  // namespace
+
 MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
@@ -119,9 +173,10 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   connect(&tmrShutdown_, &QTimer::timeout, this, [this] { road_.ShutdownTick(); });
   BuildTabs();
   BuildMenus();
-  statusPanel1_ = new QLabel(this);
+  statusPanel1_ = new StatusText(this);
   statusPanel1_->setObjectName(QStringLiteral("StatusBar1Panel1"));
   statusPanel1_->setTextFormat(Qt::PlainText);  // status texts can name files
+  statusPanel1_->installEventFilter(this);      // its width decides the lines it needs
   statusPanel2_ = new QLabel(QStringLiteral("Last Updated: "), this);
   statusPanel2_->setObjectName(QStringLiteral("StatusBar1Panel2"));
   statusPanel2_->setTextFormat(Qt::PlainText);
@@ -1007,8 +1062,39 @@ void MainWindow::ShowStatusLine() {
     if (!failure.isEmpty()) failures << failure;
   statusPanel1_->setText(failures.isEmpty() ? routineStatus_ : failures.join(QStringLiteral(" | ")));
   statusPanel1_->setStyleSheet(failures.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
-  statusPanel1_->setToolTip(statusPanel1_->text());  // the whole of a text too long for the panel
+  statusPanel1_->setToolTip(statusPanel1_->text());
+  FitStatusLine();
 }
+
+// The status line takes the lines its text needs at its width.  A window
+// in its normal state grows by what that takes beyond one line, and
+// shrinks back once it takes less, so that the tabs keep their room.
+void MainWindow::FitStatusLine() {
+  if (!statusPanel1_->isVisible()) return;  // fitted once shown
+  const int needed = statusPanel1_->heightForWidth(statusPanel1_->width());
+  statusPanel1_->setMinimumHeight(needed);
+  const int oneLine = std::max({statusBar()->fontMetrics().height(), statusPanel1_->minimumSizeHint().height(),
+                                statusPanel2_->minimumSizeHint().height()});
+  const int extra = std::max(0, needed - oneLine);
+  if (extra == statusExtra_ || !IsNormalState()) return;
+  const int grow = extra - statusExtra_;
+  statusExtra_ = extra;
+  // (Once the layouts under way have ended.)
+  QMetaObject::invokeMethod(
+      this,
+      [this, grow] {
+        if (IsNormalState())
+          resize(width(), height() + grow);
+        else
+          statusExtra_ -= grow;  // not grown: the window's normal size is as it was
+      },
+      Qt::QueuedConnection);
+}
+
+bool MainWindow::IsNormalState() const {
+  return !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
 void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }
 QString MainWindow::Status() const { return statusPanel1_->text(); }
 void MainWindow::SetLastUpdated(const QString& text) { statusPanel2_->setText(text); }
@@ -1055,6 +1141,7 @@ void MainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
     if (isMinimized() && Options().startInTray && HasTray()) hide();
     ArrangeTabs();
+    FitStatusLine();
   } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
     scheduler_.FlashTimer().stop();
     WarningGrid->viewport()->update();
@@ -1082,6 +1169,7 @@ void MainWindow::ArrangeTabs() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusPanel1_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) FitStatusLine();
   if (watched == WarningGrid && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
     commands_.Run(Command::RemoveWarning);

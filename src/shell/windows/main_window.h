@@ -202,6 +202,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void BuildConditionsTab();
   void SetLogging(bool verbose);
   void ShowStatusLine();
+  void FitStatusLine();
+  bool IsNormalState() const;  // neither maximised, minimised nor full screen
 
   // ShutdownRoad::Actions
   void HideWindow() override;
@@ -241,6 +243,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QPushButton* cmdRemove_ = nullptr;
   QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
+  int statusExtra_ = 0;  // what the window grew by for the status line's lines beyond one
   QString routineStatus_;                            // the last routine text of the status line
   std::array<QString, kStandingFailures> failures_;  // the standing failures, by StandingFailure
   QLabel* statusPanel2_ = nullptr;

@@ -294,10 +294,12 @@ TEST(EmailWindow, AddAndSaveEditsTakeOnlyOnePlainAddress) {
 }
 
 // Recipient lines that are no plain address (a galecrest.cfg edited by
-// hand, or written when the window took anything) are never sent to and
-// are said as failed; the plain one gets its mail from "Galecrest" and the
-// sender address, addressed to itself alone.  Sent from the window as a
-// user sends the test message, to a real SMTP server.
+// hand, or written when the window took anything) are marked in the list
+// with why, are never sent to, and are said as failed by the whole line
+// as the list shows it, in the window and in the log; the plain one gets
+// its mail from "Galecrest" and the sender address, addressed to itself
+// alone.  Sent from the window as a user sends the test message, to a real
+// SMTP server.
 TEST(EmailWindow, MailGoesOnlyToPlainAddressesFromGalecrest) {
   testing_support::ScopedProgramEnv env;
   platform::Registry registry(env.registryPath());
@@ -324,6 +326,27 @@ TEST(EmailWindow, MailGoesOnlyToPlainAddressesFromGalecrest) {
   LiveEmailSettings().Load(settings);
   EmailWindow::ShowOver(nullptr);
   EmailWindow& w = EmailWindow::Instance();
+  // The lines as stored; those that cannot be sent to are marked, with why.
+  auto* list = Find<QListWidget>(w, "listEmail");
+  ASSERT_EQ(Texts(list), gEmailRecipients);
+  const struct {
+    const char* why;  // empty: the line can be sent to
+  } marks[] = {{"it holds a display name or quotes"}, {"it holds a display name or quotes"}, {""}};
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const QListWidgetItem* item = list->item(row);
+    if (*marks[row].why) {
+      EXPECT_FALSE(item->icon().isNull()) << "marked";
+      EXPECT_EQ(item->foreground().color(), QColor(0xb0, 0, 0));
+      EXPECT_TRUE(item->toolTip().startsWith(QStringLiteral("This line cannot be sent to: its address is not one "
+                                                            "plain e-mail address (") +
+                                             marks[row].why + ")."))
+          << item->toolTip().toStdString();
+    } else {
+      EXPECT_TRUE(item->icon().isNull()) << "not marked";
+      EXPECT_TRUE(item->toolTip().isEmpty()) << item->toolTip().toStdString();
+    }
+  }
   auto type = [&w](const char* name, const QString& text) {
     auto* box = Find<QLineEdit>(w, name);
     testing_support::ClickOn(box);
@@ -343,7 +366,18 @@ TEST(EmailWindow, MailGoesOnlyToPlainAddressesFromGalecrest) {
       << result->text().toStdString();
   EXPECT_TRUE(result->text().startsWith("The test message could not be sent (2 of 3 messages failed): "))
       << result->text().toStdString();
-  EXPECT_TRUE(result->text().contains("is not one plain e-mail address")) << result->text().toStdString();
+  // Named by the whole line, as the list shows it.
+  EXPECT_TRUE(
+      result->text().endsWith(": The recipient line is not one plain e-mail address (it holds a display "
+                              "name or quotes): Sam Roe <sam@example.org>,0,0,,,"))
+      << result->text().toStdString();
+  const QString log = QString::fromUtf8(testing_support::readFile(env.home() + "/galecrest.log"));
+  for (const char* line : {"\"Roe, Rita\" <rita@example.org>,0,0,,,", "Sam Roe <sam@example.org>,0,0,,,"})
+    EXPECT_TRUE(log.contains(QStringLiteral("EMAIL SEND ERROR")) &&
+                log.contains(QStringLiteral("The recipient line is not one plain e-mail address (it holds a "
+                                            "display name or quotes): ") +
+                             line + "\r\n"))
+        << log.toStdString();
 
   // The run has ended: one message, to the plain address alone.
   const QList<QByteArray> got = server.Messages();

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextLayout>
 
 #include "conditions/conditions_panel.h"
 #include "conditions/windows/conditions_windows.h"
@@ -287,6 +289,90 @@ TEST_F(StatusLineTest, AFailedMailIsSaidUntilAMailGoesThrough) {
   EXPECT_TRUE(result->text().startsWith("The test message was sent")) << result->text().toStdString();
   EXPECT_EQ(StatusLine(), "E-Mail Sent.");
   EXPECT_EQ(running.Messages().size(), 2) << "the e-mail and one page";
+}
+
+// Whether the label shows the whole of its text: laid out at its width,
+// broken between words and, where a word is wider than the label, inside
+// it, every line fits its width and all of them its height.
+bool ShowsAllOfItsText(const QLabel* label) {
+  const QRect area = label->contentsRect();
+  QTextLayout layout(label->text(), label->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal height = 0;
+  bool fits = true;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(area.width());
+    fits = fits && line.naturalTextWidth() <= area.width();
+    height += line.height();
+  }
+  layout.endLayout();
+  return fits && height <= area.height();
+}
+
+// A recipient line that is no plain address is named on the status line
+// by the whole line, as the e-mail window lists it, not by the piece
+// before its first comma; and the failure, long as it is, shows whole in
+// the main window, which makes room for it below the tabs without taking
+// any from them, and gives the room back once a mailing goes through.
+TEST_F(StatusLineTest, ALineThatCannotBeSentIsNamedWholeAndShownWhole) {
+  SmtpTestServer smtp{{}};
+  ASSERT_TRUE(smtp.Started());
+  // A name with a comma, and one address without a blank, longer than the status line is wide.
+  const QString unbroken =
+      "\"Roe,Rita\"<" + QString("rita.roe.of.the.central.oklahoma.spotters.").repeated(3) + "net@example.org>,0,0,,,";
+  gEmailRecipients = {unbroken, "\"Roe, Sam\" <sam@example.org>,0,0,,,", "spotter@example.org,0,0,,,"};
+  auto* status = Find<QLabel>(*window, "StatusBar1Panel1");
+  auto* tabs = Find<QTabWidget>(*window, "SSTab1");
+  const int height = window->height();
+  const QRect tabsAt = tabs->geometry();
+  auto tabsWhole = [&] {
+    return window->centralWidget()->rect().contains(tabs->geometry()) && tabs->geometry() == tabsAt;
+  };
+  ASSERT_TRUE(tabsWhole());
+
+  EmailWindow::ShowOver(window.get());
+  EmailWindow& mail = EmailWindow::Instance();
+  auto* result = Find<QLabel>(mail, "lblTestResult");
+  auto test = [&] {
+    Find<QLineEdit>(mail, "txtEmailFrom")->setText("alerts@example.net");
+    Find<QLineEdit>(mail, "txtEmailServer")->setText("127.0.0.1");
+    Find<QLineEdit>(mail, "txtSMTPPort")->setText(QString::number(smtp.Port()));
+    auto* text = Find<QPlainTextEdit>(mail, "txtAdmin");
+    text->clear();
+    text->setFocus();
+    QTest::keyClicks(text, "Testing the spotter network");
+    result->clear();
+    EXPECT_EQ(testing_support::ClickOn(Find<QPushButton>(mail, "cmdTest")), Find<QPushButton>(mail, "cmdTest"));
+    EXPECT_TRUE(WaitUntil([&] { return result->text().startsWith("The test message"); }, 25000))
+        << result->text().toStdString();
+  };
+  test();
+  EXPECT_EQ(StatusLine(), "E-mail not sent to " + unbroken +
+                              " and 1 more: the recipient line is not one plain e-mail address (it holds a display "
+                              "name or quotes)");
+  EXPECT_TRUE(WaitUntil([&] { return ShowsAllOfItsText(status) && tabsWhole(); }, 5000))
+      << "cut: " << status->height() << ", the tabs gave room: " << !tabsWhole();
+  EXPECT_TRUE(window->rect().contains(QRect(status->mapTo(window.get(), QPoint(0, 0)), status->size())));
+  EXPECT_GT(window->height(), height);
+  EXPECT_EQ(smtp.Messages().size(), 1) << "only the plain address is sent to";
+  // Maximised and back: the window is as it was before.
+  const int grown = window->height();
+  window->showMaximized();
+  ASSERT_TRUE(WaitUntil([&] { return window->isMaximized() && ShowsAllOfItsText(status); }, 5000));
+  window->showNormal();
+  EXPECT_TRUE(WaitUntil([&] { return !window->isMaximized() && window->height() == grown && tabsWhole(); }, 5000))
+      << window->height() << " after maximised, " << grown << " before";
+
+  // The plain address alone: the mailing goes through, and the room goes back.
+  gEmailRecipients = {"spotter@example.org,0,0,,,"};
+  test();
+  EXPECT_EQ(StatusLine(), "E-Mail Sent.");
+  EXPECT_TRUE(WaitUntil([&] { return window->height() == height; }, 5000)) << window->height();
+  EXPECT_TRUE(tabsWhole());
+  EXPECT_TRUE(ShowsAllOfItsText(status));
 }
 
 }  // namespace
