@@ -230,6 +230,11 @@ bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why, p
 
 }  // namespace
 
+WarningTransferControl::~WarningTransferControl() {
+  *alive_ = false;
+  http_.Cancel();
+}
+
 QCoro::Task<TransferResult> WarningTransferControl::Fetch(QUrl url, int requestTimeout, int wait, qint64 maxBytes,
                                                           std::function<bool(const TransferResult&)> onHeaders) {
   http_.SetProxy(Options().ProxyServerInUse(), Options().proxyPort);

@@ -24,8 +24,10 @@
 // From the start it also watches the main window and says when it first
 // painted, with the rows its warnings grid listed then:
 //   click driver: the main window painted with <n> rows listed
-// and says every message box that shows, its lines joined by " / ":
+// and says every message box that shows, its lines joined by " / ", and
+// every alert crawler that opens, with the product file it names:
 //   click driver: message shown: <text>
+//   click driver: crawler shown: <the stored product file>
 // The program itself is not changed.
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -185,13 +187,18 @@ class PaintWatch : public QObject {
   }
 };
 
-// Every message box that shows.
+// Every message box that shows, and every crawler.
 class MessageWatch : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      if (auto* box = qobject_cast<QMessageBox*>(watched))
-        Say(QStringLiteral("message shown: ") + box->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+    if (event->type() != QEvent::Show) return false;
+    if (auto* box = qobject_cast<QMessageBox*>(watched))
+      Say(QStringLiteral("message shown: ") + box->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+    else if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+             watched->objectName() == QLatin1String("frmScroller")) {
+      const auto* product = watched->findChild<QLabel*>(QStringLiteral("Label1"));
+      Say(QStringLiteral("crawler shown: ") + (product ? product->text() : QString()));
+    }
     return false;
   }
 };
