@@ -161,9 +161,11 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
 
 // SWR.ini, the table of the current-conditions panels, replaced by a named
 // pipe, a link to /dev/zero or a file the program may not read: the start
-// neither waits on it nor reads without end.  It says, for each panel, that
-// SWR.ini cannot be read and why (not that it was deleted), runs, and ends
-// on a termination signal; SWR.ini is left as it is.
+// neither waits on it nor reads without end.  It says that SWR.ini cannot
+// be read and why (not that it was deleted): once for both panels, whose
+// messages are the same (a message still open is not opened twice beside
+// itself); runs, and ends on a termination signal; SWR.ini is left as it
+// is.
 class ProgramFiles : public ProgramTest, public ::testing::WithParamInterface<testing_support::InPlaceOfFile::Kind> {};
 
 TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
@@ -197,16 +199,14 @@ TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
       program.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
     }
   };
-  for (int panel = 1; panel <= 2; ++panel) {
-    SCOPED_TRACE(panel);
-    const auto shown = nthLine("click driver: message shown: ", panel);
-    ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
-        << shown->toStdString();
-    ASSERT_TRUE(writeFile(go, "answer"));
-    ASSERT_TRUE(nthLine("click driver: answered", panel)) << err.toStdString();
-  }
+  const auto shown = nthLine("click driver: message shown: ", 1);
+  ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
+  EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
+      << shown->toStdString();
   ASSERT_TRUE(WaitForLine(program, "Galecrest is running"));
+  ASSERT_TRUE(writeFile(go, "answer"));
+  ASSERT_TRUE(nthLine("click driver: answered the message", 1)) << err.toStdString();
+  EXPECT_EQ(err.count("click driver: message shown: "), 1) << err.toStdString();
   EXPECT_FALSE(there.WaitedOn()) << "the start waited on the pipe";
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(30000)) << "the termination signal is not heard";
@@ -216,6 +216,54 @@ TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(, ProgramFiles, ::testing::ValuesIn(testing_support::InPlaceOfFile::kAll),
                          testing_support::InPlaceOfFile::TestName);
+
+// A termination signal while a message that ends the start waits for its
+// click (a configuration that cannot be read, a program folder that cannot
+// be written): the message goes and the program ends as after the click,
+// with exit code 0.
+TEST_F(ProgramTest, ASignalWhileAMessageEndingTheStartWaitsEndsTheProgram) {
+  const struct {
+    const char* what;
+    const char* message;
+  } cases[] = {{"damaged configuration", "message shown: You have corrupted your galecrest.cfg file"},
+               {"program folder that cannot be written", "message shown: Galecrest cannot write to its program folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir tools;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
+    environment.insert("GALECREST_CLICK_DRIVER_GO", tools.path() + "/go");
+    const bool damaged = QByteArray(c.what).startsWith("damaged");
+    if (damaged) {
+      platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+      ASSERT_TRUE(writeFile(env.home() + "/galecrest.cfg", "no sections at all\r\n"));
+    } else {
+      ASSERT_TRUE(writeFile(tools.path() + "/file", "a file, no folder"));
+      environment.insert("GALECREST_HOME", tools.path() + "/file/home");
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    Start(program);
+    QByteArray err;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+          err += program.readAllStandardError();
+          return err.contains(c.message) || program.state() != QProcess::Running;
+        },
+        20000))
+        << err.toStdString();
+    ASSERT_TRUE(err.contains(c.message)) << err.toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the message still waits";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is starting"));
+    if (damaged) {
+      EXPECT_TRUE(QFile::exists(env.home() + "/galecrest.cfg.damaged")) << "set aside as after the click";
+    }
+  }
+}
 
 // One start of the program in a program folder of its own, for the tests of
 // a message that waits for its click: the user watches Marshall County,

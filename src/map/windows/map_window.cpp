@@ -57,7 +57,7 @@ QCoro::Task<> RefreshTick(MapWindow* window, CRegSettings* settings) {
   QObject::disconnect(stop);
   // The window went, or is closing (its close ended the download): nothing
   // of it is touched any more, and its timer stays stopped.
-  if (!map || !map->MapActive) co_return;
+  if (!map || map->Closed()) co_return;
   map->Picture1->unsetCursor();
   if (ticket->StopRequested()) co_return;
   if (fetched == map::MapFetch::NoNet) {
