@@ -206,8 +206,13 @@ class MessageWatch : public QObject {
 void Start() {
   const QString go = qEnvironmentVariable("GALECREST_CLICK_DRIVER_GO");
   if (go.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  QCoreApplication::instance()->installEventFilter(new PaintWatch);
-  QCoreApplication::instance()->installEventFilter(new MessageWatch);
+  // The watches go with the program's application object.
+  auto* paint = new PaintWatch;
+  paint->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(paint);
+  auto* messages = new MessageWatch;
+  messages->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(messages);
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(50);
   QObject::connect(poll, &QTimer::timeout, poll, [go] {
