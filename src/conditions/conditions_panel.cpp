@@ -21,10 +21,9 @@ RoundupPlace& LastPlace() {
 void UnreadableTable(platform::ReadFailure failure) {
   const QString help = QStringLiteral(" for a new copy or go to ") + platform::serverAddress(platform::kWebSite);
   if (failure == platform::ReadFailure::Missing)
-    platform::showMessageModeless(
-        QStringLiteral("Looks like you deleted SWR.ini. That was NOT smart. Please email ") +
-            platform::serverAddress(platform::kSupportAddress) + help,
-        QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+    platform::showMessageModeless(QStringLiteral("Looks like you deleted SWR.ini. That was NOT smart. Please email ") +
+                                      platform::serverAddress(platform::kSupportAddress) + help,
+                                  QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
   else
     platform::showMessageModeless(platform::cannotReadText(QStringLiteral("SWR.ini"), failure) +
                                       QStringLiteral(". Please email ") +

@@ -225,8 +225,9 @@ TEST_F(ProgramTest, ASignalWhileAMessageEndingTheStartWaitsEndsTheProgram) {
   const struct {
     const char* what;
     const char* message;
-  } cases[] = {{"damaged configuration", "message shown: You have corrupted your galecrest.cfg file"},
-               {"program folder that cannot be written", "message shown: Galecrest cannot write to its program folder"}};
+  } cases[] = {
+      {"damaged configuration", "message shown: You have corrupted your galecrest.cfg file"},
+      {"program folder that cannot be written", "message shown: Galecrest cannot write to its program folder"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir tools;
@@ -280,9 +281,15 @@ class BoxedStart {
     {
       platform::Registry registry(dir_.path() + "/registry.sqlite");
       CRegSettings settings("Galecrest", &registry);
-      for (const auto& [name, value] : {std::pair{"AppInfo", "1"}, {"openmessage", "1"}, {"Version", "4200"},
-                                        {"Startup", "1"}, {"Server", "0"}, {"SWRState", "Iowa"},
-                                        {"SWRLoc", "Des Moines"}, {"SWRState2", "Iowa"}, {"SWRLoc2", "Ames"}})
+      for (const auto& [name, value] : {std::pair{"AppInfo", "1"},
+                                        {"openmessage", "1"},
+                                        {"Version", "4200"},
+                                        {"Startup", "1"},
+                                        {"Server", "0"},
+                                        {"SWRState", "Iowa"},
+                                        {"SWRLoc", "Des Moines"},
+                                        {"SWRState2", "Iowa"},
+                                        {"SWRLoc2", "Ames"}})
         settings.SaveSetting("Settings", name, value);
     }
     const QByteArray shipped = readFile(home + "/galecrest.cfg");
@@ -298,8 +305,8 @@ class BoxedStart {
                   readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/FFWOKX_202307091611.txt"))
                       .replace("NJC003-031-NYC087-091915-", "IAC127-091915-"),
                   now));
-    table_ = std::make_unique<testing_support::InPlaceOfFile>(home + "/SWR.ini",
-                                                              testing_support::InPlaceOfFile::NamedPipe);
+    table_ =
+        std::make_unique<testing_support::InPlaceOfFile>(home + "/SWR.ini", testing_support::InPlaceOfFile::NamedPipe);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("GALECREST_HOME", home);
     environment.insert("GALECREST_REGISTRY", dir_.path() + "/registry.sqlite");
