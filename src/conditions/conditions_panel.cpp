@@ -15,18 +15,20 @@ RoundupPlace& LastPlace() {
 }
 
 // The table that cannot be read: missing, or there but no file to read
-// (a named pipe, a device) or not the user's to read.
+// (a named pipe, a device) or not the user's to read.  The message does not
+// wait for its click: the lists' handlers run in the start-up and in every
+// refresh, which go on (and the timers with them) while it is open.
 void UnreadableTable(platform::ReadFailure failure) {
   const QString help = QStringLiteral(" for a new copy or go to ") + platform::serverAddress(platform::kWebSite);
   if (failure == platform::ReadFailure::Missing)
-    platform::showMessage(QStringLiteral("Looks like you deleted SWR.ini. That was NOT smart. Please email ") +
-                              platform::serverAddress(platform::kSupportAddress) + help,
-                          QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+    platform::showMessageModeless(QStringLiteral("Looks like you deleted SWR.ini. That was NOT smart. Please email ") +
+                                      platform::serverAddress(platform::kSupportAddress) + help,
+                                  QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
   else
-    platform::showMessage(platform::cannotReadText(QStringLiteral("SWR.ini"), failure) +
-                              QStringLiteral(". Please email ") + platform::serverAddress(platform::kSupportAddress) +
-                              help,
-                          QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+    platform::showMessageModeless(platform::cannotReadText(QStringLiteral("SWR.ini"), failure) +
+                                      QStringLiteral(". Please email ") +
+                                      platform::serverAddress(platform::kSupportAddress) + help,
+                                  QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
 }
 
 }  // namespace

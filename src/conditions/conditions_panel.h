@@ -62,8 +62,8 @@ ConditionsPanel& Panel(int index);
 
 // cmbSWRState_Click: the region's locations for the location list.  A
 // region without a section clears the panel and gives none.  nullopt when
-// SWR.ini is missing (the message is shown).  The caller lists them,
-// chooses the first and runs ChooseLocation.
+// SWR.ini cannot be read (the message is shown; it does not wait for its
+// click).  The caller lists them, chooses the first and runs ChooseLocation.
 std::optional<QStringList> ChooseRegion(int index, const QString& region);
 // cmbSWRLoc_Click: the location's line read into the panel, the panel
 // cleared and the METAR button shown when the location has a station.

@@ -128,6 +128,11 @@ QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, Q
   co_return empty ? QStringLiteral("error") : QString();
 }
 
+ConditionsRefresh::~ConditionsRefresh() {
+  *alive_ = false;
+  inet_.Cancel();
+}
+
 void ConditionsRefresh::Ask(int index) {
   if (current_ == index || queue_.contains(index)) return;
   queue_.append(index);
@@ -135,10 +140,12 @@ void ConditionsRefresh::Ask(int index) {
 }
 
 QCoro::Task<> ConditionsRefresh::Drain(ConditionsRefresh* refresh) {
+  const std::shared_ptr<const bool> alive = refresh->alive_;
   while (!refresh->queue_.isEmpty()) {
     refresh->current_ = refresh->queue_.takeFirst();
     const int panel = refresh->current_;
     co_await refresh->Refresh(panel);
+    if (!*alive) co_return;
   }
   refresh->current_ = -1;
 }
@@ -147,6 +154,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   // One refresh at a time: one asked for while another runs returns at once.
   std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(QStringLiteral("CurrentConditions"));
   if (!ticket) co_return;
+  const std::shared_ptr<const bool> alive = alive_;
   LogVerbose(kTag, QStringLiteral("Verbose Logging DLObs Begin"));
   ConditionsPanel& panel = Panel(i);
   panel.summary.clear();
@@ -211,6 +219,7 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   for (;;) {
     if (step == Step::Download) {
       result = co_await SWRDownload(inet_, url, &writeFailure);
+      if (!*alive) co_return;  // the refresh went while the download ran
       inet_.Cancel();
       if (ticket->StopRequested()) {
         end = End::Failure;

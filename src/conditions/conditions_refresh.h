@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 
 #include "platform/http_transfer.h"
 #include "shell/neighbours.h"
@@ -49,6 +50,12 @@ QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, Q
 class ConditionsRefresh {
  public:
   ConditionsRefresh(ConditionsTransferControl& inet, const PanelLists& lists) : inet_(inet), lists_(lists) {}
+  // A refresh still waiting for its download ends here, while its transfer
+  // is still there, and touches nothing more (of the refresh, the panels,
+  // the status line); the panels asked for after it are not refreshed.
+  ~ConditionsRefresh();
+  ConditionsRefresh(const ConditionsRefresh&) = delete;
+  ConditionsRefresh& operator=(const ConditionsRefresh&) = delete;
 
   // cmdHWR_Click: the refresh of panel index; ends when the panel is filled or the refresh gave up.
   QCoro::Task<> Refresh(int index);
@@ -66,4 +73,6 @@ class ConditionsRefresh {
   const PanelLists& lists_;
   int current_ = -1;
   QList<int> queue_;
+  // False once the refresh is destroyed: its tasks, resumed, return at once.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -33,10 +33,12 @@ using ChoiceHandler = std::function<Answer(const QString& text, const QString& t
 void setChoiceHandler(ChoiceHandler handler);
 Answer askChoice(const QString& text, const QString& title, Buttons buttons, MsgIcon icon = MsgIcon::Question);
 
-// For tasks, which must not wait inside a box: a message shown without
-// waiting for its close, and a question whose answer the task awaits.  The
-// program installs handlers that open boxes without a nested event loop;
-// without them the blocking handlers above answer at once.
+// For tasks, which must not wait inside a box, and for whatever runs in the
+// start-up or in a timer's tick: a message shown without waiting for its
+// close (a message still open is not opened a second time beside itself),
+// and a question whose answer the task awaits.  The program installs
+// handlers that open boxes without a nested event loop; without them the
+// blocking handlers above answer at once.
 void setModelessMessageHandler(MessageHandler handler);
 void showMessageModeless(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Information);
 

@@ -58,6 +58,10 @@ bool ShutdownRoad::QueryUnload(UnloadMode mode) {
   actions_.ReleaseHotSpots();
   actions_.StopPollingTimers();
   RequestStop();
+  // The end has begun: no task starts any more, and whatever a box held
+  // up (the start-up's later steps) finds the program closing when the box
+  // lets it go on.
+  RunningTasks::Instance().StopAll();
   if (AnyTransferBusy()) {
     actions_.StartShutdownTimer();
     actions_.SetStatus(QStringLiteral("Closing connections..."));

@@ -139,34 +139,57 @@ StartupSequence::Outcome StartupSequence::Main() {
   return Outcome::Continue;
 }
 
+namespace {
+// The exit road has begun (Exit, or the session ending while a step of the
+// start-up waited in a box).
+bool EndHasBegun() { return gExiting || RunningTasks::Instance().Closing(); }
+}  // namespace
+
 void StartupSequence::OrderedStartup(std::function<void()> done) {
   StartupHost::ProgramSettings program;
+  // A step that waits for an answer (a box of a window it opens) lets the
+  // event loop run, and the exit road with it: once the end has begun no
+  // further step runs.
+  bool ended = false;
+  auto step = [&ended](const std::function<void()>& run) {
+    if (ended) return;
+    run();
+    ended = EndHasBegun();
+  };
   try {
-    host_.HideSplash();
-    program = host_.LoadProgramSettings();
+    step([&] {
+      host_.HideSplash();
+      program = host_.LoadProgramSettings();
+    });
     for (const char* folder : {"temp", "archive", "bookmarks"})
       QDir().mkpath(platform::programPath(QLatin1String(folder)));
-    host_.InitMainWindow();
-    host_.ShowMainWindow();
-    if (setting::IsOne(settings_, setting::RapidcastAuto)) host_.OpenRapidcast();
+    step([&] { host_.InitMainWindow(); });
+    step([&] { host_.ShowMainWindow(); });
+    if (setting::IsOne(settings_, setting::RapidcastAuto)) step([&] { host_.OpenRapidcast(); });
     gMapUploadEnabled = setting::IsOne(settings_, setting::WWAFTP);
-    if (setting::IsTrue(settings_, setting::MapStartup)) host_.OpenMap();
+    if (setting::IsTrue(settings_, setting::MapStartup)) step([&] { host_.OpenMap(); });
     if (setting::IsZero(settings_, setting::openmessage))
-      host_.ShowOneTimeMessage(
-          QStringLiteral("To begin...click the SETUP menu to customize and configure Galecrest for your needs."),
-          setting::openmessage);
+      step([&] {
+        host_.ShowOneTimeMessage(
+            QStringLiteral("To begin...click the SETUP menu to customize and configure Galecrest for your needs."),
+            setting::openmessage);
+      });
     for (int panel = 0; panel < 2; ++panel)
-      if (host_.PanelHasLocation(panel)) host_.RefreshPanel(panel);
-    host_.ApplyWindowMode(program.minimised, program.tray);
+      if (!ended && host_.PanelHasLocation(panel)) step([&] { host_.RefreshPanel(panel); });
+    step([&] { host_.ApplyWindowMode(program.minimised, program.tray); });
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("Startup"), 1, QString::fromLocal8Bit(e.what()));
     Finish();
     if (done) done();
     return;
   }
+  if (ended) {
+    host_.UnloadSplash();
+    return;
+  }
   // Nothing that follows keeps the windows from painting first.
   host_.WhenWindowsPainted([this, check = program.checkAtStartup, done = std::move(done)] {
-    if (gExiting || RunningTasks::Instance().Closing()) {
+    if (EndHasBegun()) {
       host_.UnloadSplash();
       return;
     }
@@ -179,9 +202,10 @@ void StartupSequence::OrderedStartup(std::function<void()> done) {
 void StartupSequence::AfterPaint(bool checkAtStartup) {
   try {
     host_.LoadWarnings();
-    // A refusal on the way (a computer east of UTC) has started the exit
-    // road: nothing more is started.
-    if (!gExiting) {
+    // A refusal on the way (a computer east of UTC), or the session ending
+    // while its message waited, has started the exit road: nothing more is
+    // started.
+    if (!EndHasBegun()) {
       host_.LoadStoredProducts();
       if (checkAtStartup) host_.GetWarnings();
       if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
@@ -193,6 +217,6 @@ void StartupSequence::AfterPaint(bool checkAtStartup) {
 
 void StartupSequence::Finish() {
   // The timers start only now that the settings are loaded.
-  if (!gExiting) host_.StartPollingTimers();
+  if (!EndHasBegun()) host_.StartPollingTimers();
   host_.UnloadSplash();
 }

@@ -92,8 +92,9 @@ class StartupSequence {
   Outcome Main();
   // The splash's single tick.  Its steps up to the window mode run at once;
   // the reload of the stored warnings and the steps after it once the
-  // windows shown have painted; then done, unless the exit road began in
-  // between (the rest is then left out).
+  // windows shown have painted; then done.  Once the exit road has begun
+  // (while a step waited in a box, or before the windows painted) no
+  // further step runs, the timers do not start and done is not called.
   void OrderedStartup(std::function<void()> done = {});
 
   static QString RegistryErrorText();

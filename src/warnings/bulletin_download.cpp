@@ -214,6 +214,11 @@ bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why, p
 
 }  // namespace
 
+WarningTransferControl::~WarningTransferControl() {
+  *alive_ = false;
+  Cancel();
+}
+
 bool WarningTransferControl::StillExecuting() const {
   return std::any_of(lanes_.begin(), lanes_.end(),
                      [](const platform::HttpTransfer& lane) { return lane.StillExecuting(); });

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,6 +37,16 @@ class WarningTransferControl : public Transfer {
     int wait = 40;
   };
 
+  WarningTransferControl() = default;
+  // A check still waiting for a reply ends here, while the transfer is
+  // still there (see Alive).
+  ~WarningTransferControl() override;
+  WarningTransferControl(const WarningTransferControl&) = delete;
+  WarningTransferControl& operator=(const WarningTransferControl&) = delete;
+  // Reads false once the transfer is going: a check keeps it and, resumed,
+  // touches nothing of the transfer (nor of what owned it) any more.
+  std::shared_ptr<const bool> Alive() const { return alive_; }
+
   bool StillExecuting() const override;
   void Cancel() override;
   // Whether a lane is free for another request.
@@ -55,6 +66,7 @@ class WarningTransferControl : public Transfer {
  private:
   std::array<platform::HttpTransfer, kLanes> lanes_;
   TimeLimits limits_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The two product folders: the primary server's "/weather/" and the backup

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 #include <QCoroTimer>
 
@@ -235,6 +236,8 @@ QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const 
                                                    const std::function<void(int)>& progress) {
   run_.downloadResult = DownloadStatus::Error;
   if (!inet_) co_return RowOutcome::Next;
+  // (A transfer that goes while its requests wait is not touched again.)
+  const std::shared_ptr<const bool> alive = inet_->Alive();
   // The requests on their way, in row order.  One at a time until the
   // server has answered (a server out of reach is asked once), then a few.
   struct Pending {
@@ -273,7 +276,7 @@ QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const 
   // The requests still on their way are ended; what came whole before
   // their end is fetched all the same.
   if (!pending.empty()) {
-    inet_->Cancel();
+    if (*alive) inet_->Cancel();
     const DownloadStatus ended = run_.downloadResult;
     for (Pending& left : pending) {
       const BackupReply reply = co_await left.reply;

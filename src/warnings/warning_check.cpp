@@ -128,7 +128,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(kTaskName);
   if (!ticket) co_return CheckEnd::AlreadyRunning;
   MainFrame& frame = Frame();
-  auto closing = [&ticket] { return ticket->StopRequested() || (gStopRequested && gExiting); };
+  // A transfer that goes while the check waits for it (its owner destroyed)
+  // ends the check as the exit road does.
+  auto closing = [&ticket, alive = inet.Alive()] {
+    return !*alive || ticket->StopRequested() || (gStopRequested && gExiting);
+  };
 
   // The frame of the run.
   frame.SetMainTimerEnabled(false);

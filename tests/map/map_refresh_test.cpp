@@ -247,6 +247,22 @@ TEST_F(MapRefreshTest, AStalledServerAndNoConnection) {
   EXPECT_EQ(w.Shown(), before);
 }
 
+// The window closed while its refresh waits for the server: the refresh
+// ends with the close, and the closed window's timer stays stopped.
+TEST_F(MapRefreshTest, ClosingTheWindowEndsItsRefresh) {
+  MapWindow& w = Open();
+  MapWindow::SetRefreshTimeout(30);  // the server's silence does not end it first
+  HttpTestServer::Reply held{200, kOther};
+  held.hold = true;
+  server.Serve("/weather/ActiveWWA.txt", held);
+  w.Timer1_Timer();
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }));
+  ASSERT_TRUE(RunningTasks::Instance().Running("MapRefresh"));
+  w.close();  // deleted once the event loop runs again
+  EXPECT_FALSE(RunningTasks::Instance().Running("MapRefresh"));
+  EXPECT_FALSE(w.Timer1.isActive()) << "the closed window's refresh ticks no more";
+}
+
 TEST_F(MapRefreshTest, TheImageIsSavedOncePerNewFileWhileTheMapIsActiveAndABoxIsTicked) {
   MapWindow& w = Open();
   const QString image = platform::programPath("galecrest_wwa.jpg");

@@ -1,23 +1,29 @@
 // The real program, as processes: one running copy per program folder, and
-// the exit road taken on a termination signal, during the splash or with a
-// configuration that cannot be rewritten.  The program says on standard
-// output when it is starting and when it runs; the tests wait for those
-// lines with a deadline.
+// the exit road taken on a termination signal, during the splash, with a
+// configuration that cannot be rewritten or while a message of the start
+// waits for its click (which holds neither the stored warnings nor the
+// check).  The program says on standard output when it is starting and
+// when it runs; the tests wait for those lines with a deadline.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
 #include "support/in_place.h"
+#include "support/product_server.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using testing_support::handOverFile;
 using testing_support::readFile;
@@ -84,7 +90,7 @@ class ProgramTest : public ::testing::Test {
       program.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
     }
   }
-  void SaysForEachPanelThatSWRIniCannotBeRead(const QString& why);
+  void SaysThatSWRIniCannotBeRead(const QString& why);
   testing_support::ScopedProgramEnv env;
 };
 
@@ -179,27 +185,26 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
 }
 
 // Starts the program with the click driver (as a user who may not read a
-// file of mode 000), answers the message about SWR.ini that each panel
-// shows at start, and sees the program run; it then ends it with a
-// termination signal.  The messages must say that SWR.ini cannot be read
-// and why (not that it was deleted).
-void ProgramTest::SaysForEachPanelThatSWRIniCannotBeRead(const QString& why) {
+// file of mode 000): the message about SWR.ini (the same for both panels,
+// shown once) does not hold the start, which runs while it is open; the
+// message is then answered, and the program ended with a termination
+// signal.  The message must say that SWR.ini cannot be read and why (not
+// that it was deleted).
+void ProgramTest::SaysThatSWRIniCannotBeRead(const QString& why) {
   QTemporaryDir tools;
   const QString go = tools.path() + "/go";
   QProcess program;
   StartDriven(program, go);
   ASSERT_TRUE(program.waitForStarted());
   QByteArray err;
-  for (int panel = 1; panel <= 2; ++panel) {
-    SCOPED_TRACE(panel);
-    const auto shown = NthErrorLine(program, err, "click driver: message shown: ", panel);
-    ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
-        << shown->toStdString();
-    ASSERT_TRUE(handOverFile(go, "answer"));
-    ASSERT_TRUE(NthErrorLine(program, err, "click driver: answered", panel)) << err.toStdString();
-  }
-  EXPECT_TRUE(WaitForLine(program, "Galecrest is running"));
+  const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
+  ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
+  EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
+      << shown->toStdString();
+  ASSERT_TRUE(WaitForLine(program, "Galecrest is running")) << "the start waited for the message's click";
+  ASSERT_TRUE(handOverFile(go, "answer"));
+  ASSERT_TRUE(NthErrorLine(program, err, "click driver: answered the message", 1)) << err.toStdString();
+  EXPECT_EQ(err.count("click driver: message shown: "), 1) << err.toStdString();
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(30000)) << "the termination signal is not heard";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -207,9 +212,11 @@ void ProgramTest::SaysForEachPanelThatSWRIniCannotBeRead(const QString& why) {
 
 // SWR.ini, the table of the current-conditions panels, replaced by a named
 // pipe, a link to /dev/zero or a file the program may not read: the start
-// neither waits on it nor reads without end.  It says, for each panel, that
-// SWR.ini cannot be read and why, runs, and ends on a termination signal;
-// SWR.ini is left as it is.
+// neither waits on it nor reads without end.  It says that SWR.ini cannot
+// be read and why (not that it was deleted): once for both panels, whose
+// messages are the same (a message still open is not opened twice beside
+// itself); runs, and ends on a termination signal; SWR.ini is left as it
+// is.
 class ProgramFiles : public ProgramTest, public ::testing::WithParamInterface<testing_support::InPlaceOfFile::Kind> {};
 
 TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
@@ -218,7 +225,7 @@ TEST_P(ProgramFiles, AnSWRIniThatCannotBeReadIsSaidAndTheStartGoesOn) {
   const QString table = env.home() + "/SWR.ini";
   InPlaceOfFile there(table, GetParam(), readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/SWR.ini")));
   ASSERT_TRUE(there.made());
-  SaysForEachPanelThatSWRIniCannotBeRead(GetParam() == InPlaceOfFile::NoRight ? "no right to read it" : "not a file");
+  SaysThatSWRIniCannotBeRead(GetParam() == InPlaceOfFile::NoRight ? "no right to read it" : "not a file");
   EXPECT_FALSE(there.WaitedOn()) << "the start waited on the pipe";
   EXPECT_TRUE(there.Intact());
 }
@@ -231,7 +238,7 @@ TEST_F(ProgramTest, AnSWRIniFarLargerThanATableOfPlacesIsSaidAsTooLarge) {
   const QString table = env.home() + "/SWR.ini";
   const QByteArray large = readFile(table).repeated(2 * 1024 * 1024 / 36000 + 1);  // over 2 MiB of places
   ASSERT_TRUE(writeFile(table, large));
-  SaysForEachPanelThatSWRIniCannotBeRead("too large");
+  SaysThatSWRIniCannotBeRead("too large");
   EXPECT_EQ(readFile(table), large);
 }
 
@@ -298,5 +305,264 @@ TEST_F(ProgramTest, AGalecrestCfgThatCannotBeReadIsSaidWithWhy) {
 
 INSTANTIATE_TEST_SUITE_P(, ProgramFiles, ::testing::ValuesIn(testing_support::InPlaceOfFile::kAll),
                          testing_support::InPlaceOfFile::TestName);
+
+// A termination signal while a message that ends the start waits for its
+// click (a configuration that cannot be read, a program folder that cannot
+// be written): the message goes and the program ends as after the click,
+// with exit code 0.
+TEST_F(ProgramTest, ASignalWhileAMessageEndingTheStartWaitsEndsTheProgram) {
+  const struct {
+    const char* what;
+    const char* message;
+  } cases[] = {
+      {"damaged configuration", "message shown: You have corrupted your galecrest.cfg file"},
+      {"program folder that cannot be written", "message shown: Galecrest cannot write to its program folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir tools;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
+    environment.insert("GALECREST_CLICK_DRIVER_GO", tools.path() + "/go");
+    const bool damaged = QByteArray(c.what).startsWith("damaged");
+    if (damaged) {
+      platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
+      ASSERT_TRUE(writeFile(env.home() + "/galecrest.cfg", "no sections at all\r\n"));
+    } else {
+      ASSERT_TRUE(writeFile(tools.path() + "/file", "a file, no folder"));
+      environment.insert("GALECREST_HOME", tools.path() + "/file/home");
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    Start(program);
+    QByteArray err;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+          err += program.readAllStandardError();
+          return err.contains(c.message) || program.state() != QProcess::Running;
+        },
+        20000))
+        << err.toStdString();
+    ASSERT_TRUE(err.contains(c.message)) << err.toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the message still waits";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is starting"));
+    if (damaged) {
+      EXPECT_TRUE(QFile::exists(env.home() + "/galecrest.cfg.damaged")) << "set aside as after the click";
+    }
+  }
+}
+
+// One start of the program in a program folder of its own, for the tests of
+// a message that waits for its click: the user watches Marshall County,
+// Iowa, the current-conditions panels show Des Moines and Ames, the warnings
+// are checked at start-up, SWR.ini is a named pipe (so that the start says
+// it cannot be read) and the store holds a flash flood warning for the
+// county, kept from the last run.  The click driver says what the program
+// shows.
+class BoxedStart {
+ public:
+  explicit BoxedStart(const QString& server) {
+    const QString home = dir_.path() + "/home";
+    platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), home);
+    {
+      platform::Registry registry(dir_.path() + "/registry.sqlite");
+      CRegSettings settings("Galecrest", &registry);
+      for (const auto& [name, value] : {std::pair{"AppInfo", "1"},
+                                        {"openmessage", "1"},
+                                        {"Version", "4200"},
+                                        {"Startup", "1"},
+                                        {"Server", "0"},
+                                        {"SWRState", "Iowa"},
+                                        {"SWRLoc", "Des Moines"},
+                                        {"SWRState2", "Iowa"},
+                                        {"SWRLoc2", "Ames"}})
+        settings.SaveSetting("Settings", name, value);
+    }
+    const QByteArray shipped = readFile(home + "/galecrest.cfg");
+    writeFile(home + "/galecrest.cfg",
+              shipped.left(shipped.indexOf("[Counties Selected]")) +
+                  "[Counties Selected]\r\nMarshall,IA\r\n[County/Zone Codes]\r\nIAC127\r\n[Marine Selected]\r\n"
+                  "[Marine Zone Codes]\r\n[NWS Office Headers]\r\nKDMX\r\n[NWS Count]\r\n1\r\n[States]\r\nIA\r\n"
+                  "[States Count]\r\n1\r\n[Email]\r\n[End]\r\n");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDir().mkpath(home + "/warnings");
+    writeFile(home + "/warnings/" + now.toString("yyyyMMddHHmm") + "OKXFFW1.TXT",
+              testing_support::ProductServer::ShiftProduct(
+                  readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/FFWOKX_202307091611.txt"))
+                      .replace("NJC003-031-NYC087-091915-", "IAC127-091915-"),
+                  now));
+    table_ =
+        std::make_unique<testing_support::InPlaceOfFile>(home + "/SWR.ini", testing_support::InPlaceOfFile::NamedPipe);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("GALECREST_HOME", home);
+    environment.insert("GALECREST_REGISTRY", dir_.path() + "/registry.sqlite");
+    environment.insert("GALECREST_PRIMARY_SERVER", server);
+    environment.insert("GALECREST_BACKUP_SERVER", server);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
+    environment.insert("GALECREST_CLICK_DRIVER_GO", dir_.path() + "/go");
+    program.setProcessEnvironment(environment);
+    program.setProgram(testing_support::binDir() + "/galecrest");
+  }
+  ~BoxedStart() {
+    if (program.state() == QProcess::NotRunning) return;
+    program.kill();
+    program.waitForFinished(10000);
+  }
+  bool made() const { return table_->made(); }
+  QString Home() const { return dir_.path() + "/home"; }
+  // Whether the driver said a line holding text (the test's event loop runs meanwhile).
+  bool Said(const QByteArray& text) {
+    err_ += program.readAllStandardError();
+    program.readAllStandardOutput();
+    return err_.contains(text);
+  }
+  bool WaitToSay(const QByteArray& text, int deadlineMs = 20000) {
+    return testing_support::WaitUntil([&] { return Said(text) || program.state() == QProcess::NotRunning; },
+                                      deadlineMs) &&
+           Said(text);
+  }
+  // Has the driver carry out a command; the line of its answer.
+  std::optional<QByteArray> Drive(const QByteArray& command, const QByteArray& answer) {
+    Said("");
+    err_.clear();
+    if (!writeFile(dir_.path() + "/go", command) || !WaitToSay(answer)) return std::nullopt;
+    for (const QByteArray& line : err_.split('\n'))
+      if (line.contains(answer)) return line;
+    return std::nullopt;
+  }
+  QByteArray Said() const { return err_; }
+  // What the driver said from now on (see SaidSince).
+  qsizetype Mark() {
+    Said("");
+    return err_.size();
+  }
+  QByteArray SaidSince(qsizetype mark) {
+    Said("");
+    return err_.mid(mark);
+  }
+  QProcess program;
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<testing_support::InPlaceOfFile> table_;
+  QByteArray err_;
+};
+
+// The product server of those starts: a tornado warning for Marshall County.
+class BoxedStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.IsListening());
+    ASSERT_TRUE(server.LoadCatalogue(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
+    server.SetShiftToNow(true);
+    server.AddProduct("TORDMXIA", readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/TORDMX_201807192054.txt")));
+  }
+  testing_support::ProductServer server;
+};
+
+// SWR.ini cannot be read and nobody answers the start's message about it:
+// the program is left running unattended.  The stored warnings are listed
+// and the check runs and alerts all the same, while the message waits.
+TEST_F(BoxedStartTest, AMessageLeftOpenHoldsNeitherTheStoredWarningsNorTheCheck) {
+  BoxedStart start(server.Url());
+  ASSERT_TRUE(start.made());
+  start.program.start();
+  ASSERT_TRUE(start.program.waitForStarted());
+  ASSERT_TRUE(start.WaitToSay("message shown: SWR.ini cannot be read")) << start.Said().toStdString();
+
+  ASSERT_TRUE(start.WaitToSay("crawler shown: ")) << "no alert while the message waits\n" << start.Said().toStdString();
+  EXPECT_TRUE(start.Said().contains("DMXTOR")) << start.Said().toStdString();
+  const QStringList stored = QDir(start.Home() + "/warnings").entryList(QDir::Files);
+  EXPECT_FALSE(stored.filter("DMXTOR").isEmpty()) << stored.join(' ').toStdString();
+  // The stored flash flood warning and the new tornado warning (listed
+  // once the check has gone through its products).
+  std::optional<QByteArray> rows;
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] {
+        rows = start.Drive("rows", " rows listed");
+        return rows && rows->endsWith("click driver: 2 rows listed");
+      },
+      15000))
+      << (rows ? rows->toStdString() : start.Said().toStdString());
+  // The message still waits for its click.
+  EXPECT_TRUE(start.Drive("answer", "click driver: answered the message")) << start.Said().toStdString();
+
+  start.program.terminate();
+  ASSERT_TRUE(start.program.waitForFinished(30000));
+  EXPECT_EQ(start.program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(start.program.exitCode(), 0);
+}
+
+// A termination signal (the user logging off) while the start's message
+// waits for its click: the program ends through its exit road, whatever
+// the start-up, the current-conditions refresh and the check were doing.
+// Eight starts at a time for each moment the signal lands.
+enum class Landing { AsTheMessageShows, WhileTheRefreshDownloads, WhileTheCheckDownloads };
+
+class SignalDuringABox : public BoxedStartTest, public ::testing::WithParamInterface<Landing> {};
+
+TEST_P(SignalDuringABox, TheProgramEndsThroughItsExitRoad) {
+  // The panel's roundup (SWR.ini unread, its product is not known) and the
+  // office's bundle wait for the signal.
+  const QString roundup = "/weather/.TXT", bundle = "/weather/KDMX.zip";
+  if (GetParam() == Landing::WhileTheRefreshDownloads) server.SetFault(roundup, testing_support::ProductServer::Hold{});
+  if (GetParam() == Landing::WhileTheCheckDownloads) server.SetFault(bundle, testing_support::ProductServer::Hold{});
+  constexpr int kStarts = 8;
+  std::vector<std::unique_ptr<BoxedStart>> starts;
+  for (int i = 0; i < kStarts; ++i) {
+    starts.push_back(std::make_unique<BoxedStart>(server.Url()));
+    ASSERT_TRUE(starts.back()->made());
+    starts.back()->program.start();
+    ASSERT_TRUE(starts.back()->program.waitForStarted());
+  }
+  for (auto& start : starts)
+    ASSERT_TRUE(start->WaitToSay("message shown: SWR.ini cannot be read")) << start->Said().toStdString();
+  if (GetParam() == Landing::WhileTheRefreshDownloads) {
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(roundup) >= kStarts; }))
+        << "the refresh did not begin while the message waited";
+  }
+  if (GetParam() == Landing::WhileTheCheckDownloads) {
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(bundle) >= kStarts; }))
+        << "the check did not begin while the message waited";
+  }
+  std::vector<qsizetype> marks;
+  for (auto& start : starts) {
+    marks.push_back(start->Mark());
+    start->program.terminate();
+  }
+
+  for (size_t i = 0; i < starts.size(); ++i) {
+    BoxedStart& start = *starts[i];
+    ASSERT_TRUE(start.program.waitForFinished(30000)) << start.Said().toStdString();
+    EXPECT_EQ(start.program.exitStatus(), QProcess::NormalExit) << start.Said().toStdString();
+    EXPECT_EQ(start.program.exitCode(), 0);
+    // Nothing that the message held up goes on once the end has begun.
+    EXPECT_FALSE(start.SaidSince(marks[i]).contains("message shown")) << start.Said().toStdString();
+    platform::Registry registry(start.Home() + "/../registry.sqlite");
+    EXPECT_EQ(CRegSettings("Galecrest", &registry).GetSetting("Settings", "SWRLoc", ""), "Des Moines")
+        << "the exit road saved the panels";
+  }
+}
+
+std::string LandingName(const ::testing::TestParamInfo<Landing>& landing) {
+  switch (landing.param) {
+    case Landing::AsTheMessageShows:
+      return "AsTheMessageShows";
+    case Landing::WhileTheRefreshDownloads:
+      return "WhileTheRefreshDownloads";
+    case Landing::WhileTheCheckDownloads:
+      return "WhileTheCheckDownloads";
+  }
+  return std::string();
+}
+
+INSTANTIATE_TEST_SUITE_P(, SignalDuringABox,
+                         ::testing::Values(Landing::AsTheMessageShows, Landing::WhileTheRefreshDownloads,
+                                           Landing::WhileTheCheckDownloads),
+                         LandingName);
 
 }  // namespace

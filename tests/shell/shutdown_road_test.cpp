@@ -127,6 +127,15 @@ TEST_F(ShutdownRoadTest, TheSessionEndingEntersAtTheQueryUnloadAndWaitsForNoClic
   EXPECT_TRUE(services.log.contains("WriteSettings, failures logged")) << "a failed rewrite shows no box";
 }
 
+// Once the session's end has entered the exit road, with nothing busy, no
+// task starts any more: what a box held up finds the program closing.
+TEST_F(ShutdownRoadTest, OnceTheEndHasBegunNoTaskStarts) {
+  road.UnloadMainWindow(UnloadMode::SystemShutdown);
+  ASSERT_EQ(services.log.last(), "end");
+  EXPECT_TRUE(RunningTasks::Instance().Closing());
+  EXPECT_FALSE(RunningTasks::Instance().Begin("CurrentConditions"));
+}
+
 // An exit before the ordered start-up (a signal during the splash) saves
 // nothing that this run has not loaded.
 TEST_F(ShutdownRoadTest, AnExitBeforeTheStartUpSavesNothingItDidNotLoad) {

@@ -10,6 +10,7 @@
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "shell/startup.h"
+#include "shell/tasks.h"
 #include "support/test_env.h"
 
 using testing_support::readFile;
@@ -283,6 +284,47 @@ TEST_F(StartupTest, TheReloadWaitsUntilTheWindowsHavePainted) {
   gExiting = false;
   EXPECT_EQ(painting.calls, QStringList({"UnloadSplash"}));
   EXPECT_TRUE(done) << "the start-up did not say it runs";
+}
+
+// A step that waits in a box lets the event loop run, and the session may
+// end meanwhile: once the exit road has begun no further step runs, the
+// timers do not start and the start-up does not say it runs.
+TEST_F(StartupTest, AnExitBegunWhileAStepWaitsEndsTheStartUpThere) {
+  struct EndingHost : RecordingHost {
+    QString endsIn;
+    void End(const char* step) {
+      if (endsIn == QLatin1String(step)) RunningTasks::Instance().StopAll();
+    }
+    void InitMainWindow() override { RecordingHost::InitMainWindow(), End("InitMainWindow"); }
+    void OpenMap() override { RecordingHost::OpenMap(), End("OpenMap"); }
+    void RefreshPanel(int panel) override { RecordingHost::RefreshPanel(panel), End("RefreshPanel"); }
+  };
+  Set("MapStartup", "True");
+  const QStringList before = {"HideSplash", "LoadProgramSettings", "InitMainWindow"};
+  const struct {
+    const char* step;
+    QStringList calls;
+  } cases[] = {
+      {"InitMainWindow", before + QStringList{"UnloadSplash"}},
+      {"OpenMap", before + QStringList{"ShowMainWindow", "OpenMap", "UnloadSplash"}},
+      {"RefreshPanel",
+       before + QStringList{"ShowMainWindow", "OpenMap",
+                            "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize and "
+                            "configure Galecrest for your needs.",
+                            "RefreshPanel 0", "UnloadSplash"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    EndingHost ending;
+    ending.panelLocation[1] = true;
+    ending.endsIn = QLatin1String(c.step);
+    StartupSequence s(ending, settings);
+    bool done = false;
+    s.OrderedStartup([&] { done = true; });
+    RunningTasks::Instance().Reset();
+    EXPECT_EQ(ending.calls, c.calls);
+    EXPECT_FALSE(done);
+  }
 }
 
 TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {

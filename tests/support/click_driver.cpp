@@ -24,8 +24,10 @@
 // From the start it also watches the main window and says when it first
 // painted, with the rows its warnings grid listed then:
 //   click driver: the main window painted with <n> rows listed
-// and says every message box that shows, its lines joined by " / ":
+// and says every message box that shows, its lines joined by " / ", and
+// every alert crawler that opens, with the product file it names:
 //   click driver: message shown: <text>
+//   click driver: crawler shown: <the stored product file>
 // The program itself is not changed.
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -185,13 +187,18 @@ class PaintWatch : public QObject {
   }
 };
 
-// Every message box that shows.
+// Every message box that shows, and every crawler.
 class MessageWatch : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      if (auto* box = qobject_cast<QMessageBox*>(watched))
-        Say(QStringLiteral("message shown: ") + box->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+    if (event->type() != QEvent::Show) return false;
+    if (auto* box = qobject_cast<QMessageBox*>(watched))
+      Say(QStringLiteral("message shown: ") + box->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+    else if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+             watched->objectName() == QLatin1String("frmScroller")) {
+      const auto* product = watched->findChild<QLabel*>(QStringLiteral("Label1"));
+      Say(QStringLiteral("crawler shown: ") + (product ? product->text() : QString()));
+    }
     return false;
   }
 };
@@ -199,8 +206,13 @@ class MessageWatch : public QObject {
 void Start() {
   const QString go = qEnvironmentVariable("GALECREST_CLICK_DRIVER_GO");
   if (go.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  QCoreApplication::instance()->installEventFilter(new PaintWatch);
-  QCoreApplication::instance()->installEventFilter(new MessageWatch);
+  // The watches go with the program's application object.
+  auto* paint = new PaintWatch;
+  paint->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(paint);
+  auto* messages = new MessageWatch;
+  messages->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(messages);
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(50);
   QObject::connect(poll, &QTimer::timeout, poll, [go] {

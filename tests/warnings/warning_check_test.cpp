@@ -670,6 +670,23 @@ TEST_F(CheckTest, ACheckStoppedWhileItsServerHangsIsNoUpdate) {
   server.Release(ProductServer::kClockPath);
 }
 
+// The transfer goes while the check waits for the server (as the program's
+// warning engine goes at its end): the check ends there as cancelled and
+// asks for nothing more.
+TEST_F(CheckTest, ACheckWhoseTransferGoesEndsThere) {
+  server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
+  server.ClearRequests();
+  auto own = std::make_unique<WarningTransferControl>();
+  QCoro::Task<CheckEnd> running = RunWarningCheck(*own);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  own.reset();
+  EXPECT_FALSE(RunningTasks::Instance().Running("GetWarnings")) << "the check ended with its transfer";
+  EXPECT_EQ(Await(std::move(running), 60000), CheckEnd::Cancelled);
+  EXPECT_EQ(server.Requests(), QStringList({"/weather/DATETIME.TXT"})) << "nothing more is asked for";
+  server.ClearFault(ProductServer::kClockPath);
+  server.Release(ProductServer::kClockPath);
+}
+
 // The backup server's single products: a product that cannot be fetched
 // because the server is out of reach or does not answer ends the check as
 // a failed bundle does.  The status line says it, "Last Updated" and the

@@ -56,7 +56,9 @@ QCoro::Task<> RefreshTick(MapWindow* window, CRegSettings* settings) {
       QObject::connect(&RunningTasks::Instance(), &RunningTasks::stopRequested, map, [map] { map->Inet1.Cancel(); });
   const map::MapFetch fetched = co_await map::FetchMapData(map->Inet1, gRefreshTimeout);
   QObject::disconnect(stop);
-  if (!map) co_return;  // the window went while the download ran
+  // The window went, or is closing (its close ended the download): nothing
+  // of it is touched any more, and its timer stays stopped.
+  if (!map || map->Closed()) co_return;
   map->Picture1->unsetCursor();
   if (ticket->StopRequested()) co_return;
   if (fetched == map::MapFetch::NoNet) {

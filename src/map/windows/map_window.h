@@ -87,6 +87,9 @@ class MapWindow : public QMainWindow {
   QList<ProductCaption*> lblProduct;
   QList<QLabel*> shpWWA;
 
+  // The window has been closed (or is closing): a refresh that resumes
+  // touches nothing of it.
+  bool Closed() const { return closed_; }
   const QImage& Composed() const { return composed_; }
   const QImage& Polygons() const { return polygons_; }
   // What Picture1 shows now.

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include "platform/message_box.h"
@@ -78,6 +79,17 @@ void installDesktopDialogs() {
     }
   });
   setModelessMessageHandler([](const QString& text, const QString& title, MsgIcon icon) {
+    // The same message still open is not opened again beside it (a refresh
+    // or a check that meets the same fault on every tick): it comes to the
+    // front.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* open = qobject_cast<QMessageBox*>(top);
+      if (open && open->objectName() == QLatin1String("modelessMessage") && open->isVisible() &&
+          open->windowTitle() == title && open->text() == text) {
+        open->raise();
+        return;
+      }
+    }
     auto* box = new QMessageBox(QtIcon(icon), title, text, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("modelessMessage"));
     box->setTextFormat(Qt::PlainText);

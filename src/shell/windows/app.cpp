@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "platform/file_lock.h"
@@ -45,10 +46,20 @@ void OnSignal(int) {
   [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
 }
 
-void WatchSessionEnd(MainWindow& window) {
-  // The session ending (log-off) and a termination signal enter the exit road.
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
-                   [&window](QSessionManager&) { window.Road().UnloadMainWindow(UnloadMode::SystemShutdown); });
+// What a termination signal does: the main window's exit road once the
+// start has got that far (WatchSessionEnd).
+std::function<void()>& OnTermination() {
+  static std::function<void()> road;
+  return road;
+}
+// A signal came before the exit road was there.
+bool gTerminatedAtStart = false;
+
+// From the program's first step on.  Before the main window (a message of
+// the start or the first-run wizard waiting for its click) the signal ends
+// the box's wait, and the start ends as it does after such a box, or
+// before the splash's tick: nothing loaded, nothing saved.
+void WatchTermination(QObject* owner) {
   if (gSignalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) == 0) {
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -57,12 +68,25 @@ void WatchSessionEnd(MainWindow& window) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
   }
-  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &window);
-  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+  if (gSignalPipe[0] < 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
     char c;
     [[maybe_unused]] ssize_t n = ::read(gSignalPipe[0], &c, 1);
-    window.Road().UnloadMainWindow(UnloadMode::SystemShutdown);
+    if (OnTermination()) {
+      OnTermination()();
+      return;
+    }
+    gTerminatedAtStart = true;
+    QCoreApplication::exit(0);  // the box's own event loop ends
   });
+}
+
+void WatchSessionEnd(MainWindow& window) {
+  // The session ending (log-off) and a termination signal enter the exit road.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                   [&window](QSessionManager&) { window.Road().UnloadMainWindow(UnloadMode::SystemShutdown); });
+  OnTermination() = [&window] { window.Road().UnloadMainWindow(UnloadMode::SystemShutdown); };
 }
 
 void Announce(const char* line) {
@@ -216,6 +240,7 @@ int RunGalecrest(QApplication& app) {
   app.setApplicationName(QStringLiteral("Galecrest"));
   app.setApplicationVersion(QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
   app.setQuitOnLastWindowClosed(false);
+  WatchTermination(&app);
   platform::installDesktopDialogs();
   InstallShellCommands();
 
@@ -235,6 +260,10 @@ int RunGalecrest(QApplication& app) {
     case StartupSequence::Outcome::Continue:
       break;
   }
+  if (gTerminatedAtStart) {
+    gSettings = nullptr;
+    return 0;
+  }
   WatchSessionEnd(host.Window());
   // Code below the main window that must end the program (a computer east
   // of UTC) takes the exit road, as the Exit command does.
@@ -243,6 +272,7 @@ int RunGalecrest(QApplication& app) {
   Announce("Galecrest is starting");
   QTimer::singleShot(3000, &app, [&startup] { startup.OrderedStartup([] { Announce("Galecrest is running"); }); });
   const int rc = app.exec();
+  OnTermination() = {};
   SetMainWindowUnloader({});
   gSettings = nullptr;
   return rc;

@@ -430,6 +430,33 @@ TEST_F(RefreshTest, ARefreshAskedForWhileOneRunsWaitsForIt) {
   EXPECT_EQ(Label("lblWeather", 1), " Partly Sunny");
 }
 
+// The refresh goes while its download waits (as the program's conditions
+// windows go at its end: the refresh, then its transfer): it ends there,
+// asks for nothing more and writes nothing more, and the panel asked for
+// after it is not refreshed.
+TEST_F(RefreshTest, ARefreshThatGoesWhileItsDownloadWaitsEndsThere) {
+  struct Lists : PanelLists {
+    QString StateText(int) const override { return "Montana"; }
+    QString LocationText(int) const override { return "Kalispell"; }
+  } lists;
+  server.AddDocument("RWRMTMT", Roundup());
+  server.SetFault(kPrimary, ProductServer::Hold{});
+  server.ClearRequests();
+  auto inet = std::make_unique<ConditionsTransferControl>();
+  auto refresh = std::make_unique<ConditionsRefresh>(*inet, lists);
+  refresh->Ask(0);
+  refresh->Ask(1);
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }));
+  ASSERT_EQ(window->Status(), "Retrieving Current Conditions For Kalispell...");
+  refresh.reset();
+  inet.reset();
+  EXPECT_FALSE(RunningTasks::Instance().Running("CurrentConditions"));
+  EXPECT_EQ(window->Status(), "Retrieving Current Conditions For Kalispell...") << "nothing more is written";
+  EXPECT_EQ(server.Requests(), QStringList{kPrimary}) << "nothing more is asked for";
+  server.ClearFault(kPrimary);
+  server.Release(kPrimary);
+}
+
 TEST_F(RefreshTest, APanelWithoutALocationIsLeftAlone) {
   Find<QComboBox>(*window, "cmbSWRLoc1")->setEditText("");
   Panel(1).summary = "old";

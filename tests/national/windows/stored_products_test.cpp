@@ -275,6 +275,7 @@ TEST_F(StoredProductsTest, ANewStartKeepsTheStoredProductsAndAlertsNothingTwice)
   settings.SaveSetting("Settings", "Version", QString::number(StartupSequence::VersionNumber()));
   TextCycles::Instance().StartAnew();
   ProductItems::Instance().Reset();
+  RunningTasks::Instance().Reset();  // the exit road's closing ends with its process
   window = std::make_unique<MainWindow>(settings, CommandTable::Instance());
   SetFrame(window.get());
   window->show();
