@@ -28,7 +28,6 @@ namespace platform {
 // addresses or mark a display name, a comment or a quoted part:
 // " ( ) , : ; < > [ \ ]
 QString AddressProblem(const QString& address);
-inline bool IsPlainAddress(const QString& address) { return AddressProblem(address).isEmpty(); }
 
 class MailMessage {
  public:
