@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "map/map_state.h"
@@ -16,14 +19,19 @@
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
+#include "platform/windows/dialogs.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
+#include "support/answer_box.h"
 #include "support/find_control.h"
 #include "support/in_place.h"
+#include "support/pointer.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using testing_support::readFile;
 
@@ -59,6 +67,12 @@ class MapWindowTest : public ::testing::Test {
     gSettings = nullptr;
     platform::setMessageHandler({});
     platform::setQuestionHandler({});
+    platform::setChoiceHandler({});
+    platform::setModelessMessageHandler({});
+    platform::setAsyncQuestionHandler({});
+    platform::setInternetConnectedOverride(std::nullopt);
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(top)) delete top;
     MapWindow::SetColourChooser({});
   }
   MapWindow& Open() {
@@ -66,6 +80,27 @@ class MapWindowTest : public ::testing::Test {
     publishing.OpenMap();
     EXPECT_NE(MapWindowIfOpen(), nullptr);
     return *MapWindowIfOpen();
+  }
+  // The box of that object name open on the screen, whose text starts so.
+  static QMessageBox* OpenBox(const char* name, const QString& text) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (box && box->objectName() == QLatin1String(name) && box->isVisible() && box->text().startsWith(text))
+        return box;
+    }
+    return nullptr;
+  }
+  static QMessageBox* OpenQuestion() {
+    return OpenBox("awaitedQuestion", "Are you sure you would like to install the basemaps into the ");
+  }
+  // A click on the box's button of that caption, where it is drawn.
+  static void Click(QMessageBox* box, const QString& caption) {
+    for (QAbstractButton* button : box->buttons())
+      if (button->text().remove('&') == caption) {
+        testing_support::ClickOn(button);
+        return;
+      }
+    ADD_FAILURE() << "no button " << caption.toStdString();
   }
   QStringList Ticked(MapWindow& w) const {
     QStringList ticked;
@@ -206,6 +241,115 @@ TEST_F(MapWindowTest, NoToTheUnpackingChangesNothing) {
   MapWindow& w = Open();
   EXPECT_FALSE(QDir(map::MapsFolder()).exists());
   EXPECT_TRUE(w.Picture1->pixmap().isNull()) << "no maps: nothing drawn";
+}
+
+// With the desktop's own boxes, answered as a user answers them: the offer
+// to unpack the base maps waits beside the window, which opens, shows its
+// state and runs its refresh without waiting for the answer (the File
+// menu's "Unzip State Maps..." waits for it too).  Yes unpacks maps.zip and
+// draws the map; No changes nothing; a window closed while the question
+// waits is not touched by the answer (the maps are unpacked all the same);
+// an unpacking that fails is logged and said in a box that waits for no
+// click.
+TEST_F(MapWindowTest, TheUnpackingQuestionHoldsNothing) {
+  platform::installDesktopDialogs();
+  platform::setInternetConnectedOverride(false);  // the refresh downloads nothing
+  const struct {
+    const char* what;
+    const char* click;
+    bool closeFirst;   // the window closed while the question waits
+    bool mapsIsAFile;  // Maps/ cannot be made
+  } cases[] = {
+      {"Yes", "Yes", false, false},
+      {"No", "No", false, false},
+      {"the window closed, then Yes", "Yes", true, false},
+      {"Yes, and the unpacking fails", "Yes", false, true},
+  };
+  const QString log = env.home() + "/galecrest.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(map::MapsFolder()).removeRecursively();
+    QFile::remove(map::MapsFolder());
+    QFile::remove(log);
+    if (c.mapsIsAFile) {
+      ASSERT_TRUE(testing_support::writeFile(map::MapsFolder(), "a file where the folder goes"));
+    }
+    // A box that holds the opening (one of its own event loop) is answered No.
+    const auto held = testing_support::AnswerNextBox(testing_support::ClickButton("No"));
+    MapWindow& w = Open();
+    EXPECT_FALSE(held->seen) << "the question held the window's opening";
+    QMessageBox* question = OpenQuestion();
+    ASSERT_NE(question, nullptr) << "no question waits";
+    EXPECT_EQ(question->windowTitle(), "Galecrest Map Installation");
+    EXPECT_EQ(question->text(), "Are you sure you would like to install the basemaps into the " +
+                                    QDir::toNativeSeparators(map::MapsFolder()) + " directory?");
+    EXPECT_EQ(w.windowTitle(), "Current Watches and Warnings for Alabama");
+    EXPECT_TRUE(w.MapActive);
+    // The first refresh comes and goes while the question waits (and draws
+    // nothing: the maps are not there yet).
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return w.Timer1.interval() == 60000 && w.Timer1.isActive(); }))
+        << "the refresh does not run while the question waits";
+    EXPECT_TRUE(w.Picture1->pixmap().isNull()) << "no maps yet";
+    QAction* unzip = testing_support::Action(w, "mnuUnzip");
+    EXPECT_FALSE(unzip->isEnabled()) << "one question at a time";
+    QPointer<MapWindow> window(&w);
+    if (c.closeFirst) {
+      w.close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_TRUE(window.isNull());
+      ASSERT_EQ(OpenQuestion(), question) << "the question stays";
+    }
+    Click(question, c.click);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return OpenQuestion() == nullptr; })) << "the question stays open";
+    if (c.mapsIsAFile) {
+      QMessageBox* failure = nullptr;
+      ASSERT_TRUE(testing_support::WaitUntil([&] {
+        return (failure = OpenBox("modelessMessage", "Could not install basemap files: ")) != nullptr;
+      })) << "the failure is not said in a box that waits for no click";
+      EXPECT_EQ(failure->windowTitle(), "Galecrest Error");
+      EXPECT_TRUE(failure->text().contains(QDir::toNativeSeparators(map::MapsFolder())))
+          << failure->text().toStdString();
+      EXPECT_TRUE(testing_support::readFile(log).contains("Could not unzip: "))
+          << testing_support::readFile(log).toStdString();
+      EXPECT_TRUE(QFileInfo(map::MapsFolder()).isFile());
+      EXPECT_TRUE(w.Picture1->pixmap().isNull());
+      EXPECT_TRUE(unzip->isEnabled());
+      failure->close();
+    } else if (QByteArray(c.click) == "No") {
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return unzip->isEnabled(); })) << "the answer was not taken";
+      EXPECT_FALSE(QFileInfo::exists(map::MapsFolder())) << "No changes nothing";
+      EXPECT_TRUE(w.Picture1->pixmap().isNull());
+    } else {
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return QFile::exists(map::MapsFolder() + "/AL_county.gif"); }));
+      if (window) {
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return !w.Picture1->pixmap().isNull(); })) << "no map drawn";
+        EXPECT_TRUE(w.lblUpdate->text().startsWith("Last Updated: ")) << w.lblUpdate->text().toStdString();
+        EXPECT_TRUE(unzip->isEnabled());
+      } else {
+        EXPECT_EQ(MapWindowIfOpen(), nullptr);
+      }
+    }
+    EXPECT_FALSE(held->seen) << "a box held the window";
+    delete window.data();
+  }
+}
+
+// The File menu's "Unzip State Maps..." asks the same question and unpacks
+// the maps again on Yes; its item waits for the answer.
+TEST_F(MapWindowTest, TheMenuUnpacksTheMapsAgain) {
+  MapWindow& w = Open();  // the maps unpacked (the blocking question answered Yes)
+  platform::installDesktopDialogs();
+  ASSERT_TRUE(QFile::remove(map::MapsFolder() + "/AL_county.gif"));
+  QAction* unzip = testing_support::Action(w, "mnuUnzip");
+  const auto held = testing_support::AnswerNextBox(testing_support::ClickButton("No"));
+  unzip->trigger();
+  EXPECT_FALSE(held->seen) << "the question held the window";
+  QMessageBox* question = OpenQuestion();
+  ASSERT_NE(question, nullptr);
+  EXPECT_FALSE(unzip->isEnabled());
+  Click(question, "Yes");
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return QFile::exists(map::MapsFolder() + "/AL_county.gif"); }));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return unzip->isEnabled(); }));
 }
 
 // The map's files replaced by what is no file to read (a named pipe, a link

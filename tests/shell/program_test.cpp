@@ -1,9 +1,9 @@
 // The real program, as processes: one running copy per program folder, and
 // the exit road taken on a termination signal, during the splash, with a
-// configuration that cannot be rewritten or while a message of the start
-// waits for its click (which holds neither the stored warnings nor the
-// check).  The program says on standard output when it is starting and
-// when it runs; the tests wait for those lines with a deadline.
+// configuration that cannot be rewritten or while a box of the start waits
+// for its click (which holds neither the stored warnings nor the check).
+// The program says on standard output when it is starting and when it
+// runs; the tests wait for those lines with a deadline.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -355,16 +355,23 @@ TEST_F(ProgramTest, ASignalWhileAMessageEndingTheStartWaitsEndsTheProgram) {
   }
 }
 
+// The box that a start shows and nobody answers.
+enum class StartBox {
+  SWRIniMessage,     // SWR.ini is a named pipe: the start says it cannot be read
+  MapQuestion,       // the map opens at start and Maps/ holds no base map: it offers to unpack them
+  MapUnpackFailure,  // Maps/ is a file: the unpacking, once the user said Yes, fails and says so
+  StateNotFound,     // the map opens on Iowa, which mapborders.ini does not hold
+};
+
 // One start of the program in a program folder of its own, for the tests of
-// a message that waits for its click: the user watches Marshall County,
-// Iowa, the current-conditions panels show Des Moines and Ames, the warnings
-// are checked at start-up, SWR.ini is a named pipe (so that the start says
-// it cannot be read) and the store holds a flash flood warning for the
-// county, kept from the last run.  The click driver says what the program
-// shows.
+// a box that waits for its click: the user watches Marshall County, Iowa,
+// the current-conditions panels show Des Moines and Ames, the warnings are
+// checked at start-up and the store holds a flash flood warning for the
+// county, kept from the last run; the start shows the box asked for.  The
+// click driver says what the program shows.
 class BoxedStart {
  public:
-  explicit BoxedStart(const QString& server) {
+  explicit BoxedStart(const QString& server, StartBox box = StartBox::SWRIniMessage) {
     const QString home = dir_.path() + "/home";
     platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), home);
     {
@@ -380,6 +387,11 @@ class BoxedStart {
                                         {"SWRState2", "Iowa"},
                                         {"SWRLoc2", "Ames"}})
         settings.SaveSetting("Settings", name, value);
+      if (box != StartBox::SWRIniMessage) {
+        settings.SaveSetting("Settings", "MapStartup", "True");
+        settings.SaveSetting("Settings", "MapState", "Iowa");
+        settings.SaveSetting("Settings", "MapAbbrev", "IA");
+      }
     }
     const QByteArray shipped = readFile(home + "/galecrest.cfg");
     writeFile(home + "/galecrest.cfg",
@@ -394,8 +406,24 @@ class BoxedStart {
                   readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/FFWOKX_202307091611.txt"))
                       .replace("NJC003-031-NYC087-091915-", "IAC127-091915-"),
                   now));
-    table_ =
-        std::make_unique<testing_support::InPlaceOfFile>(home + "/SWR.ini", testing_support::InPlaceOfFile::NamedPipe);
+    switch (box) {
+      case StartBox::SWRIniMessage:
+        table_ = std::make_unique<testing_support::InPlaceOfFile>(home + "/SWR.ini",
+                                                                  testing_support::InPlaceOfFile::NamedPipe);
+        break;
+      case StartBox::MapQuestion:
+        break;  // the shipped folder has maps.zip and no Maps/
+      case StartBox::MapUnpackFailure:
+        made_ = writeFile(home + "/Maps", "a file where the maps' folder goes");
+        break;
+      case StartBox::StateNotFound: {
+        QByteArray borders = readFile(home + "/mapborders.ini");
+        const qsizetype iowa = borders.indexOf("IA,");
+        made_ = iowa >= 0 && QDir().mkpath(home + "/Maps") && writeFile(home + "/Maps/IA_county.gif", "GIF89a") &&
+                writeFile(home + "/mapborders.ini", borders.remove(iowa, borders.indexOf("\n", iowa) + 1 - iowa));
+        break;
+      }
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("GALECREST_HOME", home);
     environment.insert("GALECREST_REGISTRY", dir_.path() + "/registry.sqlite");
@@ -412,7 +440,7 @@ class BoxedStart {
     program.kill();
     program.waitForFinished(10000);
   }
-  bool made() const { return table_->made(); }
+  bool made() const { return made_ && (!table_ || table_->made()); }
   QString Home() const { return dir_.path() + "/home"; }
   // Whether the driver said a line holding text (the test's event loop runs meanwhile).
   bool Said(const QByteArray& text) {
@@ -449,6 +477,7 @@ class BoxedStart {
  private:
   QTemporaryDir dir_;
   std::unique_ptr<testing_support::InPlaceOfFile> table_;
+  bool made_ = true;
   QByteArray err_;
 };
 
@@ -464,17 +493,37 @@ class BoxedStartTest : public ::testing::Test {
   testing_support::ProductServer server;
 };
 
-// SWR.ini cannot be read and nobody answers the start's message about it:
-// the program is left running unattended.  The stored warnings are listed
-// and the check runs and alerts all the same, while the message waits.
-TEST_F(BoxedStartTest, AMessageLeftOpenHoldsNeitherTheStoredWarningsNorTheCheck) {
-  BoxedStart start(server.Url());
+// A box that the start shows is left open: the program runs unattended.
+// The stored warnings are listed and the check runs and alerts all the same,
+// while the box waits for its click: the message that SWR.ini cannot be
+// read, the map's offer to unpack its base maps (opened at start with none
+// in Maps/), the message that the unpacking failed (once the user said Yes)
+// and the map's "STATE NOT FOUND".
+struct LeftOpen {
+  StartBox box;
+  const char* name;
+  QByteArray shown;                // what the driver says when it shows
+  QByteArray before, beforeShown;  // an answer given first, and what it shows
+  QByteArray answer, answered;     // the click it waits for, at the end
+};
+
+void PrintTo(const LeftOpen& c, std::ostream* os) { *os << c.name; }
+
+class ABoxLeftOpen : public BoxedStartTest, public ::testing::WithParamInterface<LeftOpen> {};
+
+TEST_P(ABoxLeftOpen, HoldsNeitherTheStoredWarningsNorTheCheck) {
+  const LeftOpen& c = GetParam();
+  BoxedStart start(server.Url(), c.box);
   ASSERT_TRUE(start.made());
   start.program.start();
   ASSERT_TRUE(start.program.waitForStarted());
-  ASSERT_TRUE(start.WaitToSay("message shown: SWR.ini cannot be read")) << start.Said().toStdString();
+  ASSERT_TRUE(start.WaitToSay(c.shown)) << start.Said().toStdString();
+  if (!c.before.isEmpty()) {
+    ASSERT_TRUE(start.Drive(c.before, "click driver: answered")) << start.Said().toStdString();
+    ASSERT_TRUE(start.WaitToSay(c.beforeShown)) << start.Said().toStdString();
+  }
 
-  ASSERT_TRUE(start.WaitToSay("crawler shown: ")) << "no alert while the message waits\n" << start.Said().toStdString();
+  ASSERT_TRUE(start.WaitToSay("crawler shown: ")) << "no alert while the box waits\n" << start.Said().toStdString();
   EXPECT_TRUE(start.Said().contains("DMXTOR")) << start.Said().toStdString();
   const QStringList stored = QDir(start.Home() + "/warnings").entryList(QDir::Files);
   EXPECT_FALSE(stored.filter("DMXTOR").isEmpty()) << stored.join(' ').toStdString();
@@ -488,8 +537,8 @@ TEST_F(BoxedStartTest, AMessageLeftOpenHoldsNeitherTheStoredWarningsNorTheCheck)
       },
       15000))
       << (rows ? rows->toStdString() : start.Said().toStdString());
-  // The message still waits for its click.
-  EXPECT_TRUE(start.Drive("answer", "click driver: answered the message")) << start.Said().toStdString();
+  // The box still waits for its click.
+  EXPECT_TRUE(start.Drive(c.answer, c.answered)) << start.Said().toStdString();
 
   start.program.terminate();
   ASSERT_TRUE(start.program.waitForFinished(30000));
@@ -497,11 +546,28 @@ TEST_F(BoxedStartTest, AMessageLeftOpenHoldsNeitherTheStoredWarningsNorTheCheck)
   EXPECT_EQ(start.program.exitCode(), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    , ABoxLeftOpen,
+    ::testing::Values(LeftOpen{StartBox::SWRIniMessage, "SWRIniMessage", "message shown: SWR.ini cannot be read", "",
+                               "", "answer", "click driver: answered the message"},
+                      LeftOpen{StartBox::MapQuestion, "MapQuestion",
+                               "message shown: Are you sure you would like to install the basemaps into the ", "", "",
+                               "answer No", "click driver: answered No"},
+                      LeftOpen{StartBox::MapUnpackFailure, "MapUnpackFailure",
+                               "message shown: Are you sure you would like to install the basemaps into the ",
+                               "answer Yes", "message shown: Could not install basemap files: ", "answer",
+                               "click driver: answered the message"},
+                      LeftOpen{StartBox::StateNotFound, "StateNotFound", "message shown: STATE NOT FOUND", "", "",
+                               "answer", "click driver: answered the message"}),
+    [](const ::testing::TestParamInfo<LeftOpen>& open) { return std::string(open.param.name); });
+
 // A termination signal (the user logging off) while the start's message
 // waits for its click: the program ends through its exit road, whatever
-// the start-up, the current-conditions refresh and the check were doing.
-// Eight starts at a time for each moment the signal lands.
-enum class Landing { AsTheMessageShows, WhileTheRefreshDownloads, WhileTheCheckDownloads };
+// the start-up, the current-conditions refresh and the check were doing;
+// so it does while the map's offer to unpack its base maps waits for an
+// answer, which the end does not give (nothing is unpacked).  Eight starts
+// at a time for each moment the signal lands.
+enum class Landing { AsTheMessageShows, WhileTheRefreshDownloads, WhileTheCheckDownloads, AsTheMapQuestionShows };
 
 class SignalDuringABox : public BoxedStartTest, public ::testing::WithParamInterface<Landing> {};
 
@@ -514,13 +580,16 @@ TEST_P(SignalDuringABox, TheProgramEndsThroughItsExitRoad) {
   constexpr int kStarts = 8;
   std::vector<std::unique_ptr<BoxedStart>> starts;
   for (int i = 0; i < kStarts; ++i) {
-    starts.push_back(std::make_unique<BoxedStart>(server.Url()));
+    starts.push_back(std::make_unique<BoxedStart>(
+        server.Url(), GetParam() == Landing::AsTheMapQuestionShows ? StartBox::MapQuestion : StartBox::SWRIniMessage));
     ASSERT_TRUE(starts.back()->made());
     starts.back()->program.start();
     ASSERT_TRUE(starts.back()->program.waitForStarted());
   }
-  for (auto& start : starts)
-    ASSERT_TRUE(start->WaitToSay("message shown: SWR.ini cannot be read")) << start->Said().toStdString();
+  const QByteArray shown = GetParam() == Landing::AsTheMapQuestionShows
+                               ? "message shown: Are you sure you would like to install the basemaps into the "
+                               : "message shown: SWR.ini cannot be read";
+  for (auto& start : starts) ASSERT_TRUE(start->WaitToSay(shown)) << start->Said().toStdString();
   if (GetParam() == Landing::WhileTheRefreshDownloads) {
     ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(roundup) >= kStarts; }))
         << "the refresh did not begin while the message waited";
@@ -545,6 +614,7 @@ TEST_P(SignalDuringABox, TheProgramEndsThroughItsExitRoad) {
     platform::Registry registry(start.Home() + "/../registry.sqlite");
     EXPECT_EQ(CRegSettings("Galecrest", &registry).GetSetting("Settings", "SWRLoc", ""), "Des Moines")
         << "the exit road saved the panels";
+    EXPECT_FALSE(QFileInfo::exists(start.Home() + "/Maps")) << "the end unpacked the base maps";
   }
 }
 
@@ -556,13 +626,15 @@ std::string LandingName(const ::testing::TestParamInfo<Landing>& landing) {
       return "WhileTheRefreshDownloads";
     case Landing::WhileTheCheckDownloads:
       return "WhileTheCheckDownloads";
+    case Landing::AsTheMapQuestionShows:
+      return "AsTheMapQuestionShows";
   }
   return std::string();
 }
 
 INSTANTIATE_TEST_SUITE_P(, SignalDuringABox,
                          ::testing::Values(Landing::AsTheMessageShows, Landing::WhileTheRefreshDownloads,
-                                           Landing::WhileTheCheckDownloads),
+                                           Landing::WhileTheCheckDownloads, Landing::AsTheMapQuestionShows),
                          LandingName);
 
 }  // namespace

@@ -21,6 +21,10 @@
 //                click driver: closed the main window
 //   answer     presses the OK button of the message box shown:
 //                click driver: answered the message
+//   answer <button>
+//              presses the button of that caption (without its '&', such
+//              as Yes or No) of the message box shown that has one:
+//                click driver: answered <button>
 // From the start it also watches the main window and says when it first
 // painted, with the rows its warnings grid listed then:
 //   click driver: the main window painted with <n> rows listed
@@ -29,6 +33,7 @@
 //   click driver: message shown: <text>
 //   click driver: crawler shown: <the stored product file>
 // The program itself is not changed.
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFile>
@@ -156,6 +161,20 @@ void AnswerMessage() {
   Say(QStringLiteral("no message box"));
 }
 
+void AnswerWith(const QString& caption) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(top);
+    if (!box || !box->isVisible()) continue;
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text().remove(QLatin1Char('&')) != caption) continue;
+      Say(QStringLiteral("answered ") + caption);
+      QTest::mouseClick(button, Qt::LeftButton);
+      return;
+    }
+  }
+  Say(QStringLiteral("no message box with ") + caption);
+}
+
 void Drive(const QString& command) {
   if (command == QLatin1String("click"))
     ClickRadarSite();
@@ -169,6 +188,8 @@ void Drive(const QString& command) {
     CloseMainWindow();
   else if (command == QLatin1String("answer"))
     AnswerMessage();
+  else if (command.startsWith(QLatin1String("answer ")))
+    AnswerWith(command.mid(7));
   else
     Say(QStringLiteral("unknown command ") + command);
 }

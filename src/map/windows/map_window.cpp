@@ -75,6 +75,47 @@ QCoro::Task<> RefreshTick(MapWindow* window, CRegSettings* settings) {
   if (map) map->Timer1.start();
 }
 
+// Unpacks maps.zip into Maps/; false when Maps/ could not be made (logged
+// and said).
+bool UnpackMaps() {
+  platform::BusyPointer busy;
+  if (!QDir().mkpath(map::MapsFolder())) {
+    const QString detail = map::MapsFolder();
+    LogEvent(QStringLiteral("MapUnzip"), 75, QStringLiteral("Path/File access error\r\nCould not unzip: ") + detail);
+    // Said without waiting for its click: the unpacking may come at start.
+    platform::showMessageModeless(
+        QStringLiteral("Could not install basemap files: ") + detail +
+            QStringLiteral(". The likely cause of this is an outdated version of unzip32.dll. Please email the author "
+                           "for a replacement or perform this operation manually using the maps.zip file that is "
+                           "located in the Galecrest directory."),
+        QStringLiteral("Galecrest Error"), platform::MsgIcon::NoIcon);
+    return false;
+  }
+  CGUnzipFiles unzip;
+  unzip.SetZipFileName(platform::programPath(QStringLiteral("maps.zip")));
+  unzip.SetExtractDir(map::MapsFolder() + QLatin1Char('/'));
+  // The members land in Maps/ by their names alone.
+  unzip.SetHonorDirectories(false);
+  unzip.Unzip(QString(), QString());
+  return true;
+}
+
+// The offer to unpack the base maps, awaited beside the window (at start it
+// holds neither the start nor the timers); a named function so that its
+// arguments live with the task.
+QCoro::Task<> UnpackBaseMaps(QPointer<MapWindow> window, bool drawWhenUnpacked) {
+  const QString text = QStringLiteral("Are you sure you would like to install the basemaps into the ") +
+                       QDir::toNativeSeparators(map::MapsFolder()) + QStringLiteral(" directory?");
+  const QString title = QStringLiteral("Galecrest Map Installation");
+  const bool yes = co_await platform::askYesNoAsync(text, title);
+  // The window went, or closed, while the question waited: nothing of it is touched.
+  if (window && !window->Closed()) window->mnuUnzip->setEnabled(true);
+  // The exit road closes the question unanswered, and nothing starts once it has begun.
+  if (!yes || gExiting || RunningTasks::Instance().Closing()) co_return;
+  if (!UnpackMaps()) co_return;
+  if (drawWhenUnpacked && window && !window->Closed() && window->StateChosen()) window->PlotMap();
+}
+
 std::function<std::optional<QColor>(const QColor&)>& ColourChooser() {
   static std::function<std::optional<QColor>(const QColor&)> chooser =
       [](const QColor& start) -> std::optional<QColor> {
@@ -141,8 +182,8 @@ MapWindow::~MapWindow() {
 void MapWindow::Build() {
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("mnuFile"));
-  connect(Item(file, "mnuUnzip", QStringLiteral("&Unzip State Maps...")), &QAction::triggered, this,
-          [this] { MapUnzip(); });
+  mnuUnzip = Item(file, "mnuUnzip", QStringLiteral("&Unzip State Maps..."));
+  connect(mnuUnzip, &QAction::triggered, this, [this] { MapUnzip(); });
   connect(Item(file, "mnuUpload", QStringLiteral("Auto Upload Setup...")), &QAction::triggered, this, [] {
     if (UploadSetup()) UploadSetup()();
   });
@@ -328,7 +369,8 @@ void MapWindow::InitForm() {
   QFile::remove(platform::programPath(QStringLiteral("bgmaps.zip")));
   QDir maps(map::MapsFolder());
   for (const QString& bmp : maps.entryList({QStringLiteral("*.bmp")}, QDir::Files)) maps.remove(bmp);
-  if (maps.entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty()) MapUnzip();
+  // Once they are unpacked the map is drawn on them.
+  if (maps.entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty()) MapUnzip(true);
   MapActive = true;
   for (int i = 1; i < map::StatesAM().size(); ++i) Item(mnuHeader1, "mnuStates1", map::StatesAM()[i], true);
   for (int i = 1; i < map::StatesNW().size(); ++i) Item(mnuHeader2, "mnuStates2", map::StatesNW()[i], true);
@@ -385,7 +427,9 @@ bool MapWindow::MapChange() {
     QString line;
     const std::optional<map::StateBox> box = map::FindStateBox(*lines, StateCode, &line);
     if (!box) {
-      platform::showMessage(QStringLiteral("STATE NOT FOUND"), QStringLiteral("Galecrest"), platform::MsgIcon::NoIcon);
+      // Said without waiting for its click: the window may open at start.
+      platform::showMessageModeless(QStringLiteral("STATE NOT FOUND"), QStringLiteral("Galecrest"),
+                                    platform::MsgIcon::NoIcon);
       return false;
     }
     if (!box->HasSize()) {
@@ -527,28 +571,16 @@ void MapWindow::SaveTick(QAction* item, const setting::Key& key) {
   setting::Save(settings_, key, item->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-void MapWindow::MapUnzip() {
-  platform::BusyPointer busy;
-  if (!platform::askYesNo(QStringLiteral("Are you sure you would like to install the basemaps into the ") +
-                              QDir::toNativeSeparators(map::MapsFolder()) + QStringLiteral(" directory?"),
-                          QStringLiteral("Galecrest Map Installation")))
-    return;
-  if (!QDir().mkpath(map::MapsFolder())) {
-    const QString detail = map::MapsFolder();
-    LogEvent(QStringLiteral("MapUnzip"), 75, QStringLiteral("Path/File access error\r\nCould not unzip: ") + detail);
-    platform::showMessage(QStringLiteral("Could not install basemap files: ") + detail +
-                              QStringLiteral(". The likely cause of this is an outdated version of unzip32.dll. Please "
-                                             "email the author for a replacement or perform this operation manually "
-                                             "using the maps.zip file that is located in the Galecrest directory."),
-                          QStringLiteral("Galecrest Error"), platform::MsgIcon::NoIcon);
-    return;
-  }
-  CGUnzipFiles unzip;
-  unzip.SetZipFileName(platform::programPath(QStringLiteral("maps.zip")));
-  unzip.SetExtractDir(map::MapsFolder() + QLatin1Char('/'));
-  // The members land in Maps/ by their names alone.
-  unzip.SetHonorDirectories(false);
-  unzip.Unzip(QString(), QString());
+void MapWindow::MapUnzip(bool drawWhenUnpacked) {
+  mnuUnzip->setEnabled(false);  // one question at a time
+  UnpackBaseMaps(QPointer<MapWindow>(this), drawWhenUnpacked);
+}
+
+bool MapWindow::StateChosen() const {
+  for (const QMenu* m : {mnuHeader1, mnuHeader2})
+    for (const QAction* item : m->actions())
+      if (item->isChecked()) return true;
+  return false;
 }
 
 void MapWindow::LoadTrayIcon() {

@@ -44,7 +44,14 @@ class MapWindow : public QMainWindow {
   bool PlotMap();
   void LoadTrayIcon();
   bool HasTrayIcon() const { return tray_ != nullptr; }
-  void MapUnzip();
+  // Offers to unpack maps.zip into Maps/.  The question waits beside the
+  // window (nothing is held while it is open, and "Unzip State Maps..."
+  // waits for its answer); on Yes the maps are unpacked, and with
+  // drawWhenUnpacked the state shown is drawn on them.  An answer that comes
+  // once the window has closed touches nothing of it.
+  void MapUnzip(bool drawWhenUnpacked = false);
+  // A state is chosen (its item ticked) and drawn at every refresh.
+  bool StateChosen() const;
   void ChooseState(QAction* item);  // mnuStates1_Click / mnuStates2_Click
   void ChooseColour(int index);     // lblProduct_Click
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
@@ -83,6 +90,7 @@ class MapWindow : public QMainWindow {
   QMenu* mnuHeader1;
   QMenu* mnuHeader2;
   QMenu* mnuTray;
+  QAction* mnuUnzip;
   QAction *mnuCounty, *mnuCities, *mnuBlink, *mnuStartup, *mnuTrayIcon, *mnuTopMost;
   QList<ProductCaption*> lblProduct;
   QList<QLabel*> shpWWA;
