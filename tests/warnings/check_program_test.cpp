@@ -177,7 +177,8 @@ TEST(CheckProgram, AServerThatStreamsWithoutEndCostsBoundedMemory) {
   program.kill();
   program.waitForFinished(10000);
 
-  EXPECT_TRUE(ended && cutOff()) << "the check did not get past the endless replies\n" << log.toStdString();
+  EXPECT_TRUE(ended && cutOff()) << "the check did not get past the endless replies\n"
+                                 << log.toStdString() << "\nasked for: " << server.Requests().join(' ').toStdString();
   EXPECT_LT(peak, limitKb) << "kB; the server sent " << server.BytesSent() / 1024 << " kB";
   const QList<QByteArray> requests = server.Requests();
   ASSERT_GE(requests.size(), 2);
