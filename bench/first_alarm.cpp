@@ -103,8 +103,8 @@ int main(int argc, char* argv[]) {
     QStringList found;
     const int section = catalogue.Section(office);
     for (int line = 1; section >= 0 && line <= 20; ++line)
-      found << QStringLiteral("/ingest_files/") + ParseCatalogueLine(catalogue.Line(section + line).value_or(QString())).id +
-                   QStringLiteral(".TXT");
+      found << QStringLiteral("/ingest_files/") +
+                   ParseCatalogueLine(catalogue.Line(section + line).value_or(QString())).id + QStringLiteral(".TXT");
     return found;
   };
 

@@ -243,7 +243,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QPushButton* cmdRemove_ = nullptr;
   QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
-  int statusExtra_ = 0;  // what the window grew by for the status line's lines beyond one
+  int statusExtra_ = 0;                              // what the window grew by for the status line's lines beyond one
   QString routineStatus_;                            // the last routine text of the status line
   std::array<QString, kStandingFailures> failures_;  // the standing failures, by StandingFailure
   QLabel* statusPanel2_ = nullptr;
