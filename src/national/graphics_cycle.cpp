@@ -126,6 +126,36 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
       }
   }
 
+  // A cycle that ends before its last picture: the pictures it has not
+  // fetched that are still on the disk from an earlier cycle keep their
+  // items (those it fetched have theirs), and the caption no longer says
+  // that it checks.
+  auto endEarly = [&](int from) {
+    for (int j = from; j < 10; ++j)
+      if (selected[j] && QFileInfo(PicturePath(kPictures[j])).isFile()) EnableItems(kPictures[j]);
+    frame.RestoreCaption();
+    inet.Cancel();
+    Running() = false;
+  };
+  // A stop asked for during the cycle (or a request cancelled from outside
+  // while the program goes on: the data source changed) is said and
+  // logged as the text cycle says it, the national products' failure until
+  // a later national run completes.  The exit road's ends it silently.
+  const auto stopped = [stopsBefore] { return gExiting || StopRequestCount() != stopsBefore; };
+  auto endStopped = [&](int from, bool byStop) {
+    if (gExiting) {
+      LogVerbose(tag, QString());
+      frame.RestoreCaption();
+      Running() = false;
+      return;
+    }
+    const QString said = byStop ? QStringLiteral("Stopped (national products)")
+                                : QStringLiteral("Download cancelled (national products)");
+    LogEvent(tag, 18, said);
+    frame.SetFailure(StandingFailure::National, said);
+    endEarly(from);
+  };
+
   const QString site = platform::serverAddress(platform::kSpcWebSite);
   for (int i = 0; i < 10; ++i) {
     const Picture& p = kPictures[i];
@@ -135,10 +165,8 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
     }
     const int percent = count > 0 ? int(std::nearbyint(written * 100.0 / count)) : 0;
     frame.SetCaption(QStringLiteral(" Galecrest   [Checking for new national graphics...%1% Done]").arg(percent));
-    if (gExiting || StopRequestCount() != stopsBefore) {
-      LogVerbose(tag, QString());
-      frame.RestoreCaption();
-      Running() = false;
+    if (stopped()) {
+      endStopped(i, true);
       co_return;
     }
     LogVerbose(tag, QStringLiteral("Verbose Logging DLSPCGraphics Begin: %1").arg(i + 1));
@@ -149,24 +177,23 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
     limits.maxBytes = 16 * 1024 * 1024;
     const platform::TransferResult reply = co_await inet.Http().Get(QUrl(site + QLatin1String(p.path)), limits);
     LogVerbose(tag, QStringLiteral("Verbose Logging DLSPCGraphics End: %1").arg(i + 1));
-    if (reply.status == TransferStatus::Timeout || reply.status == TransferStatus::Cancelled) {
-      frame.RestoreCaption();
-      inet.Cancel();
+    if (reply.status == TransferStatus::Cancelled || stopped()) {
+      endStopped(i, stopped());
+      co_return;
+    }
+    if (reply.status == TransferStatus::Timeout) {
       frame.SetStatus(QStringLiteral("Request for image timed out. Please wait and try again later."));
       LogEvent(tag, 35761, QStringLiteral("Timeout fetching ") + QLatin1String(p.path));
-      Running() = false;
+      endEarly(i);
       co_return;
     }
     if (reply.status == TransferStatus::ConnectFailed || reply.status == TransferStatus::ShortBody) {
       // The site cannot be reached: the pictures after this one would fail
-      // alike, so the cycle ends here, with the status line as it was and
-      // the caption no longer saying that it checks.
-      frame.RestoreCaption();
+      // alike, so the cycle ends here, with the status line as it was.
       LogEvent(tag, 35756,
                QStringLiteral("The picture site cannot be reached at ") + QLatin1String(p.path) + QStringLiteral(": ") +
                    platform::TransferStatusWord(reply.status));
-      inet.Cancel();
-      Running() = false;
+      endEarly(i);
       co_return;
     }
     // Only a picture replaces the stored one, and only whole; a missing
@@ -189,12 +216,8 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
       // A picture that cannot be written ends the cycle, said as the text
       // cycles say theirs; the pictures still stored keep their items.
       LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
-      for (int j = i; j < 10; ++j)
-        if (selected[j] && QFileInfo(PicturePath(kPictures[j])).isFile()) EnableItems(kPictures[j]);
-      frame.RestoreCaption();
-      inet.Cancel();
       frame.SetStatus(WriteFailure{why, QStringLiteral("national ") + QLatin1String(p.file)}.Status());
-      Running() = false;
+      endEarly(i);
       co_return;
     }
     ++written;
@@ -203,8 +226,9 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
   }
   frame.RestoreCaption();
   ShowWarningsPicture();
-  // A failure said earlier in the same command stays said.
-  frame.SetStatus(earlierFailure.isEmpty() ? QStringLiteral("National products download complete") : earlierFailure);
+  // A failure said earlier in the same command stays said, with no
+  // "complete" after it.
+  if (earlierFailure.isEmpty()) frame.SetStatus(QStringLiteral("National products download complete"));
   Running() = false;
 }
 

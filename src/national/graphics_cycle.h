@@ -13,7 +13,7 @@ void SetGraphicsTimeout(int seconds);
 
 // SPCGDL: one run; a start while one runs is dropped.  earlierFailure:
 // what the text cycle run before it by the same command said of its
-// failure, said again in place of the end text.
+// failure, which stays said: no end text says "complete" after it.
 QCoro::Task<> SPCGDL(QString earlierFailure = QString());
 bool GraphicsCycleRunning();
 

@@ -86,6 +86,7 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
     case TransferStatus::HttpError:  // the reply is not examined: it fails to unpack
       break;
     case TransferStatus::Cancelled:
+      co_return QStringLiteral("cancelled");
     case TransferStatus::Timeout:
     case TransferStatus::ConnectFailed:
     case TransferStatus::Busy:
@@ -136,16 +137,15 @@ QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString ur
     case TransferStatus::Timeout:
       co_return QStringLiteral("timeout");
     case TransferStatus::Cancelled:
+      co_return QStringLiteral("cancelled");
     case TransferStatus::ConnectFailed:
     case TransferStatus::Busy:
     case TransferStatus::ShortBody:
     case TransferStatus::TooLarge:
-      if (national) {
-        if (noReply) *noReply = NoReply(reply);
-        co_return QStringLiteral("timeout");
-      }
-      LogEvent(QStringLiteral("DLTPC"), 35754, platform::TransferStatusWord(reply.status));
-      co_return QStringLiteral("error");
+      // The national cycle ends its run; the tropical one skips the
+      // product, and says and logs which one it did not receive and why.
+      if (noReply) *noReply = NoReply(reply);
+      co_return national ? QStringLiteral("timeout") : QStringLiteral("error");
   }
   if (result.isEmpty() && (text.startsWith('<') || text.contains(" proxy "))) result = QStringLiteral("error");
   if (result.isEmpty() && text.isEmpty()) result = QStringLiteral("error");

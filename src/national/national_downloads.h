@@ -55,7 +55,8 @@ struct WriteFailure {
 // which file ("KSPC.zip", "SELWNSUS.txt").  A request without a whole
 // reply gives "timeout"; noReply (when given) then says what kept it from
 // one when it did not time out ("connection closed without a reply
-// (host:port)"), and stays empty when it did.
+// (host:port)"), and stays empty when it did.  A request cancelled from
+// outside (the exit road, a change of the data source) gives "cancelled".
 QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, WriteFailure* writeFailure = nullptr,
                                     QString* noReply = nullptr);
 
@@ -65,6 +66,8 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
 // leaves the work file empty.  A work file that cannot be written is
 // logged and gives "error", with why in writeFailure as above.  A request
 // that times out gives "timeout"; so does, in the national group, one
-// without a whole reply for another reason, said in noReply as above.
+// without a whole reply for another reason, said in noReply as above; in
+// the tropical group such a request gives "error" (the product is skipped),
+// and noReply says why.  A request cancelled from outside gives "cancelled".
 QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure = nullptr,
                                     QString* noReply = nullptr);

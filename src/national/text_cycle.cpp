@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
 
 #include "config/alarm_table.h"
 #include "library/product_text.h"
@@ -224,7 +225,7 @@ QCoro::Task<> TextCycles::SPCDL() {
 
 QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, QString id, int* soundRow,
                                                          QSet<QString>* seen, WriteFailure* writeFailure,
-                                                         Ending* timedOut) {
+                                                         Ending* timedOut, QStringList* notReceived) {
   const bool national = group == Group::National;
   const CycleText& t = national ? kNational : kTropical;
   CycleTransfer& inet = TransferOf(group);
@@ -254,6 +255,16 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
       const QString said = QStringLiteral("Request timed out (") + ShortName(group, id, name) + QLatin1Char(')');
       *timedOut = {35761, noReply.isEmpty() ? said : said + QStringLiteral(": ") + noReply, said};
       co_return Outcome::Timeout;
+    }
+    if (word == QLatin1String("cancelled")) co_return Outcome::Cancelled;
+    if (word == QLatin1String("error") && !noReply.isEmpty()) {
+      // No reply: the run goes on without the product, which it names.
+      const QString missing = ShortName(group, id, name) +
+                              (name.isEmpty() ? QString() : QStringLiteral(" (") + id.trimmed() + QLatin1Char(')')) +
+                              QStringLiteral(": ") + noReply;
+      LogEvent(national ? QStringLiteral("DLSPC") : QStringLiteral("DLTPC"), 35754,
+               QStringLiteral("Not received: ") + missing);
+      *notReceived << missing;
     }
     if (word == QLatin1String("error")) co_return next();
   } else {
@@ -328,6 +339,10 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   // place of the end text.
   WriteFailure writeFailure;
   QSet<QString> seen;  // the names of the products this run found
+  // The products whose requests got no reply, and why ("tropical ATLFCST
+  // (HAFT25US): connection closed without a reply (host:port)"): the run
+  // goes on without them, and says so in place of its end text.
+  QStringList notReceived;
   if (national) {
     frame.SetNationalTimerEnabled(false);
     frame.SetCommandEnabled(Command::RetrieveNational, false);
@@ -344,6 +359,38 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   const QString stopText = QStringLiteral("Stopped (") +
                            (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
   const Ending stop = {18, stopText, stopText};
+  // A request cancelled from outside while the program goes on (the data
+  // source changed in the program settings).
+  const QString cancelText =
+      QStringLiteral("Download cancelled (") +
+      (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
+  const Ending cancelled = {18, cancelText, cancelText};
+
+  // What the run's start took (its timers and its menu item; then the
+  // request and the busy picture), given back however the run ends, a
+  // failure that leaves it early included.
+  auto giveBack = [national, &frame] {
+    if (national) {
+      frame.SetNationalTimerEnabled(true);
+      frame.SetCommandEnabled(Command::RetrieveNational, true);
+    } else {
+      frame.SetTropicalTimerEnabled(true);
+      frame.SetMainTimerEnabled(true);
+      frame.SetCommandEnabled(Command::RetrieveTropical, true);
+    }
+  };
+  struct Held {
+    std::function<void()> giveBack;
+    CycleTransfer& inet;
+    bool* running;
+    ~Held() {
+      if (!*running) return;  // given back at its end
+      giveBack();
+      inet.Cancel();
+      ShowWarningsPicture();
+      *running = false;
+    }
+  } held{giveBack, inet, &running_[slot]};
 
   // The closing steps of a run that did not reach its end: what ended it
   // is logged and said, as the cycle's own failure, which stays said until
@@ -354,14 +401,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     else
       LogVerbose(tag, ending.logged);
     frame.SetFailure(FailureOf(group), ending.said);
-    if (national) {
-      frame.SetNationalTimerEnabled(true);
-      frame.SetCommandEnabled(Command::RetrieveNational, true);
-    } else {
-      frame.SetTropicalTimerEnabled(true);
-      frame.SetMainTimerEnabled(true);
-      frame.SetCommandEnabled(Command::RetrieveTropical, true);
-    }
+    giveBack();
     frame.SetCaption(QStringLiteral(" Galecrest"));
     inet.Cancel();
     ShowWarningsPicture();
@@ -377,6 +417,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     const QString url = gServerURLs[0] + QLatin1String(t.bundle);
     QString noReply;
     bundleWord = co_await DownloadBundle(inet, group, url, &writeFailure, &noReply);
+    if (bundleWord == QLatin1String("cancelled")) co_return ended(cancelled);
     if (bundleWord == QLatin1String("timeout")) {
       // Logged with what kept it from a reply when it was no time-out.
       const QString logged = QStringLiteral("Request timed out (") + QLatin1String(t.bundle) + QLatin1Char(')');
@@ -421,8 +462,10 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
       frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
       const QString id = line.left(8);
       Ending timedOut;
-      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut);
+      const Outcome outcome =
+          co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut, &notReceived);
       if (outcome == Outcome::Timeout) co_return ended(timedOut);
+      if (outcome == Outcome::Cancelled) co_return ended(cancelled);
       // A product that cannot be stored: logged, and said, where it failed.
       if (outcome == Outcome::Failed) co_return failed({0, QString(), writeFailure.Status()});
       continue;
@@ -434,8 +477,10 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
       if (stopped()) co_return failed(stop);
       const QString id = rest.left(8);
       Ending timedOut;
-      const Outcome outcome = co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut);
+      const Outcome outcome =
+          co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut, &notReceived);
       if (outcome == Outcome::Timeout) co_return ended(timedOut);
+      if (outcome == Outcome::Cancelled) co_return ended(cancelled);
       if (outcome == Outcome::Failed) co_return failed({0, QString(), writeFailure.Status()});
       if (rest.size() < 9) {
         const QString why = QStringLiteral("galecrest.ini: the line of row %1 in ").arg(row) +
@@ -469,9 +514,13 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     frame.SetCommandEnabled(Command::RetrieveTropical, true);
   }
   ShowWarningsPicture();
-  // A file that could not be written is the run's failure; a run without
-  // one ends the cycle's failure said before.
-  const QString said = writeFailure.happened() ? writeFailure.Status() : QString();
+  // A file that could not be written is the run's failure, and so is a
+  // product that did not come; a run without either ends the cycle's
+  // failure said before.
+  QString said = writeFailure.happened() ? writeFailure.Status() : QString();
+  if (said.isEmpty() && !notReceived.isEmpty())
+    said = QStringLiteral("Not received: ") + notReceived.first() +
+           (notReceived.size() > 1 ? QStringLiteral("; and %1 more").arg(notReceived.size() - 1) : QString());
   frame.SetFailure(FailureOf(group), said);
   if (said.isEmpty()) frame.SetStatus(QLatin1String(t.normalEnd));
   running_[slot] = false;

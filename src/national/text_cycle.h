@@ -53,7 +53,7 @@ class TextCycles {
   void StartAnew();
 
  private:
-  enum class Outcome { Next, Timeout, Failed };
+  enum class Outcome { Next, Timeout, Cancelled, Failed };
   // What ended a run before its end: the log entry's number and text, and
   // what the status line says.
   struct Ending {
@@ -68,8 +68,10 @@ class TextCycles {
   // writeFailure: set when a file of the product could not be written (its
   // download or copy into the work file: the product is skipped; its copy
   // into the store: the run ends).  timedOut: set with Outcome::Timeout.
+  // notReceived: gains the product, and why, when its request got no reply
+  // and the run goes on without it.
   QCoro::Task<Outcome> TakeProduct(Group group, int row, QString id, int* soundRow, QSet<QString>* seen,
-                                   WriteFailure* writeFailure, Ending* timedOut);
+                                   WriteFailure* writeFailure, Ending* timedOut, QStringList* notReceived);
   // The names of the group's products stored so far, read from the kept
   // list the first time; and the list written again.
   QSet<QString>& StoredNames(Group group);

@@ -69,9 +69,14 @@ QString TransferStatusWord(TransferStatus status) {
   return QString();
 }
 
+QString ServerText(const QString& text, int max) {
+  if (text.size() <= max) return text;
+  return text.left(qMax(0, max - 3)) + QStringLiteral("...");
+}
+
 QString NoReplyWords(const TransferResult& reply) {
   const int port = EffectivePort(reply.lastUrl);
-  const QString at = QStringLiteral(" (") + reply.lastUrl.host() +
+  const QString at = QStringLiteral(" (") + ServerText(reply.lastUrl.host()) +
                      (port > 0 ? QStringLiteral(":%1").arg(port) : QString()) + QLatin1Char(')');
   switch (reply.failure) {
     case TransferFailure::None:

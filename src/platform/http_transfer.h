@@ -77,6 +77,10 @@ struct TransferResult {
   QString Header(const QByteArray& name) const;
 };
 
+// A text a server chose (a host, a scheme it redirected to), as it is said:
+// cut to at most max characters, the cut marked with "...".
+QString ServerText(const QString& text, int max = 60);
+
 // Why a request got no reply, where the transfer can tell, with the server
 // where it happened (the last one a redirect led to), in a few words for
 // the status line and the log: "could not connect (host:port)",

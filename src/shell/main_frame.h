@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "shell/commands.h"
 
@@ -62,6 +64,35 @@ enum class MainImage {
 // run that failed (until a later run of the same cycle completes).
 enum class StandingFailure { WarningCheck, Mail, National, Tropical };
 inline constexpr int kStandingFailures = 4;
+
+// What the status line says: the newest text of any owner, and beside
+// it the standing failures, the newest first, until their owners end them.
+// A routine text said after a failure shows in front of it; one said
+// before the newest failure waits behind the failures until they end.
+class StatusLineText {
+ public:
+  struct Part {
+    std::optional<StandingFailure> owner;  // none: the routine text
+    QString text;
+  };
+  void SetStatus(const QString& text);
+  void SetFailure(StandingFailure which, const QString& text);
+  // The parts in the order the line shows them.
+  std::vector<Part> Parts() const;
+  bool HasFailure() const;
+  // The line as the window shows it, each failure named by its owner
+  // ("Warning check: ", "National products: ", "Tropical products: "; a
+  // failed mailing's text names its own), the parts joined by " | ".
+  QString Text() const;
+  static QString OwnerLabel(StandingFailure which);
+
+ private:
+  QString routine_;
+  quint64 routineOrder_ = 0;
+  std::array<QString, kStandingFailures> failures_;
+  std::array<quint64, kStandingFailures> failureOrder_{};
+  quint64 said_ = 0;  // how many texts were said so far
+};
 
 class MainFrame {
  public:

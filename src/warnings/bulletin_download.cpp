@@ -40,7 +40,7 @@ QString ServerTail(const QString& folder) { return folder.right(8); }
 // scheme's standard port when the address leaves it out).
 QString Where(const QUrl& url) {
   const int port = platform::EffectivePort(url);
-  return url.host() + (port > 0 ? QStringLiteral(":%1").arg(port) : QString());
+  return platform::ServerText(url.host()) + (port > 0 ? QStringLiteral(":%1").arg(port) : QString());
 }
 
 // A redirect the transfer did not follow, in a few words: where it went
@@ -49,7 +49,7 @@ QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
   const QString where = Where(to);
   // An address of another kind (a file on this computer, an FTP server):
   // its scheme, and its server when it names one.
-  const QString scheme = to.scheme();
+  const QString scheme = platform::ServerText(to.scheme(), 20);
   if (!scheme.isEmpty() && scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
       scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
     return QStringLiteral("redirected to another scheme (") + scheme + QLatin1Char(':') +
@@ -62,7 +62,7 @@ QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
     return QStringLiteral("redirected from https to http (") + where + QLatin1Char(')');
   if (to.scheme().compare(server.scheme(), Qt::CaseInsensitive) == 0)
     return QStringLiteral("redirected to another port (") + where + QLatin1Char(')');
-  return QStringLiteral("redirected to another scheme (") + to.scheme() + QStringLiteral("://") + where +
+  return QStringLiteral("redirected to another scheme (") + scheme + QStringLiteral("://") + where +
          QLatin1Char(')');
 }
 

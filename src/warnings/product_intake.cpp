@@ -274,13 +274,14 @@ QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const 
     }
   }
   // The requests still on their way are ended; what came whole before
-  // their end is fetched all the same.
+  // their end (or before a cancellation from outside) is fetched all the
+  // same.  Only the program's exit leaves it.
   if (!pending.empty()) {
     if (*alive) inet_->Cancel();
     const DownloadStatus ended = run_.downloadResult;
     for (Pending& left : pending) {
       const BackupReply reply = co_await left.reply;
-      if (end != RowOutcome::Cancelled && !closing() && reply.reply.ok())
+      if (!closing() && reply.reply.ok())
         TakeBackupReply(office, rows[left.row], reply);
     }
     run_.downloadResult = ended;

@@ -58,8 +58,38 @@ QString Caption(const QString& what, int percent) {
   return QStringLiteral(" Galecrest  [") + what + QString::number(percent) + QStringLiteral("% Done]");
 }
 
-// Why the walk stopped before its end.
-enum class Interrupt { None, Stop, Download, NoConnection, Fault };
+// Why the walk stopped before its end.  Cancelled: its download was
+// cancelled from outside while the program goes on (the data source
+// changed in the program settings).
+enum class Interrupt { None, Stop, Download, NoConnection, Cancelled, Fault };
+
+// What a run's start takes from the main window (the main timer, the
+// Update commands, the tray picture, the caption), given back however the
+// run ends, but for the program's exit, which leaves everything as it is.
+// Giving back twice changes nothing: the closing steps give back the same.
+class HeldFrame {
+ public:
+  HeldFrame(MainFrame& frame, std::function<bool()> exiting) : frame_(frame), exiting_(std::move(exiting)) {
+    frame_.SetMainTimerEnabled(false);
+    SetWarningCommandsEnabled(false);
+    frame_.SetTrayImage(MainImage::CheckRunning);
+  }
+  ~HeldFrame() {
+    if (!exiting_()) GiveBack();
+  }
+  HeldFrame(const HeldFrame&) = delete;
+  HeldFrame& operator=(const HeldFrame&) = delete;
+  void GiveBack() {
+    frame_.RestoreCaption();
+    frame_.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
+    SetWarningCommandsEnabled(true);
+    frame_.SetMainTimerEnabled(true);
+  }
+
+ private:
+  MainFrame& frame_;
+  std::function<bool()> exiting_;
+};
 
 // Whether the message that the disk cannot be written was shown for the
 // failed checks since the last one that wrote what it had to.
@@ -134,11 +164,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     return !*alive || ticket->StopRequested() || (gStopRequested && gExiting);
   };
 
-  // The frame of the run.
-  frame.SetMainTimerEnabled(false);
+  // The frame of the run, given back on every end but the exit road's.
+  HeldFrame held(frame, closing);
   gStopRequested = false;
-  SetWarningCommandsEnabled(false);
-  frame.SetTrayImage(MainImage::CheckRunning);
   frame.SetStatus(QString());
 
   CheckRun run;
@@ -146,14 +174,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   CheckFault fault;
   Slicer slicer;
 
-  // With no connection the run ends at once; the controls and the tray
-  // picture come back as they were.
-  auto noConnection = [&frame] {
+  // With no connection, and nothing taken in, the run ends at once; the
+  // controls and the tray picture come back as they were.
+  auto noConnection = [&frame, &held] {
     frame.SetFailure(StandingFailure::WarningCheck, QStringLiteral("No Internet Connection Detected!"));
-    frame.SetMainTimerEnabled(true);
-    SetWarningCommandsEnabled(true);
-    frame.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
-    frame.RestoreCaption();
+    held.GiveBack();
   };
 
   try {
@@ -181,7 +206,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         QString refused;
         const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {},
                                                               &run.writeFailure, &run.durable, &refused);
-        if (result == DownloadStatus::Cancelled || closing()) co_return CheckEnd::Cancelled;
+        if (closing()) co_return CheckEnd::Cancelled;
+        if (result == DownloadStatus::Cancelled) {
+          interrupt = Interrupt::Cancelled;
+          break;
+        }
         run.downloadResult = result;
         // The office's products from its last good bundle are still examined.
         if (!refused.isEmpty()) run.failedDownloads.push_back({offices[i], refused});
@@ -264,12 +293,15 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         QCoro::Task<RowOutcome> fetching =
             intake.FetchOffice(office, std::move(rows), std::move(stopped), std::move(ending), std::move(progress));
         const RowOutcome outcome = co_await fetching;
-        if (outcome == RowOutcome::Cancelled || closing()) co_return CheckEnd::Cancelled;
+        if (closing()) co_return CheckEnd::Cancelled;
+        if (outcome == RowOutcome::Cancelled) interrupt = Interrupt::Cancelled;
         if (outcome == RowOutcome::Stopped) interrupt = Interrupt::Stop;
         if (outcome == RowOutcome::EndWalk) interrupt = Interrupt::Download;  // "timeout", "cfailed", or refused
         if (outcome == RowOutcome::EndCheck) {
-          // No connection: the check ends at once, or with what it fetched taken in.
-          if (intake.FetchedCount() == takenIn) {
+          // No connection: the check ends at once when the walk has nothing
+          // to take in (of this office or an earlier one); else what it
+          // took in gets the closing steps.
+          if (intake.FetchedCount() == 0) {
             noConnection();
             co_return CheckEnd::NoConnection;
           }
@@ -318,28 +350,32 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     } else if (interrupt == Interrupt::NoConnection) {
       LogVerbose(QStringLiteral("GetW"), QStringLiteral("No Net Connection"));
       failures << QStringLiteral("No Internet Connection Detected!");
+    } else if (interrupt == Interrupt::Cancelled) {
+      LogEvent(QStringLiteral("GetWARN"), 18, QStringLiteral("The check's download was cancelled. Server:") +
+                                                  gServerURLs[0].right(8));
+      failures << QStringLiteral("Download cancelled before the check ended");
     } else if (interrupt == Interrupt::Fault && fault.number == 482) {
       LogEvent(QStringLiteral("GetWARN"), 482, fault.description);
       platform::showMessageModeless(
           QStringLiteral("An error has occured with the printer. Make sure your printer is "
                          "online and that there is paper in the tray. Click OK to try again."),
           QStringLiteral("Galecrest"));
-      failures << QStringLiteral("Check failed: printer error");
+      failures << QStringLiteral("printer error");
     } else if (interrupt == Interrupt::Fault && fault.number == 53) {
       LogEvent(QStringLiteral("GetWarn"), 53, QStringLiteral("File Not Found"));
-      failures << QStringLiteral("Check failed: galecrest.ini not found");
+      failures << QStringLiteral("galecrest.ini not found");
     } else if (interrupt == Interrupt::Fault && fault.number == 62) {
       const QString text = QStringLiteral(
           "Your galecrest.cfg file is not compatible with this version. Please go into your location settings, "
           "remove all counties and marine zones, and then re-add them");
       LogEvent(QStringLiteral("GetWARN"), 62, text);
       platform::showMessageModeless(text, QStringLiteral("Galecrest Error"));
-      failures << QStringLiteral("Check failed: galecrest.cfg is not compatible with this version");
+      failures << QStringLiteral("galecrest.cfg is not compatible with this version");
     } else if (!gStopRequested) {
       LogEvent(QStringLiteral("GetWARN"), fault.number, fault.description);
       inet.Cancel();
       // (A file that could not be written is said with the run's write failure.)
-      if (run.writeFailure.isEmpty()) failures << QStringLiteral("Check failed: ") + fault.description;
+      if (run.writeFailure.isEmpty()) failures << fault.description;
     } else {
       frame.RestoreCaption();
       failures << QStringLiteral("Download Halted.");
@@ -389,14 +425,10 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       if (frame.IsMinimized()) frame.StartFlashing();
       frame.ShowBulletins();
     }
-    if (failed) {
-      // New products listed all the same are said first.
-      if (run.newRow && !status.isEmpty()) failures.prepend(status);
-      frame.SetFailure(StandingFailure::WarningCheck, failures.join(QStringLiteral(" | ")));
-    } else {
-      frame.SetFailure(StandingFailure::WarningCheck, QString());
-      if (!status.isEmpty()) frame.SetStatus(status);
-    }
+    // The failure stands until a later check succeeds; new products listed
+    // all the same are said after it, so that they show first.
+    frame.SetFailure(StandingFailure::WarningCheck, failed ? failures.join(QStringLiteral("; ")) : QString());
+    if (!status.isEmpty() && (!failed || run.newRow)) frame.SetStatus(status);
     SetWarningCommandsEnabled(true);
     frame.SetMainTimerEnabled(true);
     if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));

@@ -163,6 +163,17 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   frame.SetMainTimerEnabled(false);
   SetWarningCommandsEnabled(false);
   frame.SetTrayImage(MainImage::CheckRunning);
+  // What the reload took from the window comes back however it ends (a
+  // failure that leaves the walk early included).
+  struct GiveBack {
+    MainFrame& frame;
+    ~GiveBack() {
+      frame.RestoreCaption();
+      frame.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
+      SetWarningCommandsEnabled(true);
+      frame.SetMainTimerEnabled(true);
+    }
+  } giveBack{frame};
   const Stamp utcNow = CurrentUtcStamp();
   frame.SetStatus(QStringLiteral("Status: Loading old warnings..."));
   const LocationMatcher matcher(gLocationSet);
@@ -194,8 +205,6 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   }
   frame.RestoreCaption();
   frame.SetStatus(QStringLiteral("Status: OK"));
-  SetWarningCommandsEnabled(true);
-  frame.SetMainTimerEnabled(true);
   // "Last Updated" waits for the first check that reaches the server: the
   // stored warnings are no update.
   if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())

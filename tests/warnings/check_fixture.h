@@ -84,6 +84,11 @@ class RecordingFrame : public MainFrame {
  public:
   void SetStatus(const QString& text) override {
     if (statuses.isEmpty() || statuses.last() != text) statuses << text;
+    line.SetStatus(text);
+  }
+  void SetFailure(StandingFailure which, const QString& text) override {
+    if (!text.isEmpty() && (statuses.isEmpty() || statuses.last() != text)) statuses << text;
+    line.SetFailure(which, text);
   }
   void SetLastUpdated(const QString& text) override { lastUpdated = text; }
   void SetTrayImage(MainImage image, const std::optional<QString>&) override { tray << image; }
@@ -95,9 +100,16 @@ class RecordingFrame : public MainFrame {
   void SetCommandEnabled(Command command, bool enabled) override { commands[command] = enabled; }
   void StartFlashing() override {}
   void SetBookmarkCaptions(const QStringList&) override {}
-  QString Status() const { return statuses.value(statuses.size() - 1); }
+  // What the status line shows, its parts as the window joins them (without
+  // the owners' names).
+  QString Status() const {
+    QStringList parts;
+    for (const StatusLineText::Part& part : line.Parts()) parts << part.text;
+    return parts.join(" | ");
+  }
 
   QStringList statuses, captions;
+  StatusLineText line;
   QString lastUpdated;
   QList<MainImage> tray;
   std::map<Command, bool> commands;

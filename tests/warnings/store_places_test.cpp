@@ -996,7 +996,7 @@ TEST_F(StorePlacesTest, AStoreThatCannotBeLookedAtFailsTheCheckAndSaysWhy) {
     {
       const testing_support::NoReadOverride unreadable;
       ASSERT_EQ(Check(), CheckEnd::Finished);
-      EXPECT_TRUE(frame.Status().contains("Check failed: cannot store 201807192145DMXTOR.TXT: the folder " + folder +
+      EXPECT_TRUE(frame.Status().contains("cannot store 201807192145DMXTOR.TXT: the folder " + folder +
                                           " cannot be opened (" + c.why + ")"))
           << frame.statuses.join(" / ").toStdString();
       EXPECT_EQ(frame.lastUpdated, lastUpdated) << "a failed check is no update";

@@ -559,10 +559,10 @@ TEST_F(CheckTest, AFaultOfTheCheckIsAFailedCheck) {
   };
   const Case cases[] = {
       {"the catalogue missing", [&] { QFile::remove(catalogue); }, [&] { writeFile(catalogue, shipped); },
-       "Check failed: galecrest.ini not found"},
+       "galecrest.ini not found"},
       {"an office without a section", [&] { gLocationSet.offices.prepend("KXYZ"); },
        [&] { gLocationSet.offices.removeAll("KXYZ"); },
-       "Download failed for KXYZ: HTTP 404 | Check failed: galecrest.cfg is not compatible with this version"},
+       "Download failed for KXYZ: HTTP 404; galecrest.cfg is not compatible with this version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -624,7 +624,7 @@ TEST_P(CheckFiles, ACatalogueThatCannotBeReadIsSaidSoNotAsNotFound) {
   EXPECT_FALSE(there.WaitedOn()) << "the check waited on the pipe";
   EXPECT_TRUE(there.Intact());
   const QString why = GetParam() == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
-  EXPECT_TRUE(frame.Status().endsWith("Check failed: galecrest.ini cannot be read (" + why + ")"))
+  EXPECT_TRUE(frame.Status().endsWith("galecrest.ini cannot be read (" + why + ")"))
       << frame.statuses.join(" / ").toStdString();
   EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
   EXPECT_TRUE(
@@ -718,7 +718,7 @@ TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
       {"both servers out of reach", closed, nullptr, "Unable to connect to server.",
        "could not connect (127.0.0.1:" + closedPort + ")"},
       {"both servers with a certificate not trusted", untrusted.Url(), nullptr,
-       "Download failed for TORDMXIA: certificate not trusted (" + untrustedAt + ") | Unable to connect to server.",
+       "Download failed for TORDMXIA: certificate not trusted (" + untrustedAt + "); Unable to connect to server.",
        "certificate not trusted (" + untrustedAt + ")"},
       {"the backup server does not answer", server.Url(), "/ingest_files/TORDMXIA.TXT",
        "Server timed out...changing servers.", ""},
@@ -862,7 +862,7 @@ TEST_F(CheckTest, ABackupRedirectToWhereNoConnectionCanBeMadeEndsTheWalk) {
   const Case cases[] = {
       {"a certificate not trusted", untrusted.Url(),
        "Download failed for " + first + ": certificate not trusted (" + untrustedAt +
-           ") | Unable to connect to server.",
+           "); Unable to connect to server.",
        "Cannot Connect To Server: :certificate not trusted (" + untrustedAt + ") Server:"},
       {"nothing listening", "https://" + closedAt, "Unable to connect to server.",
        "Cannot Connect To Server: :could not connect (" + closedAt + ") Server:"},
@@ -983,6 +983,108 @@ TEST_F(CheckTest, WhatTheWalkFetchedBeforeItEndedIsTakenIn) {
     EXPECT_FALSE(gStopRequested);
     server.ClearFault(path);
     server.Release(path);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 0; }));
+  }
+}
+
+// The backup road, the computer's network gone: between the offices (after
+// Des Moines' products were taken in, before Omaha's first request) and
+// within Des Moines' walk.  Either way what was taken in gets the closing
+// steps: its rows, the run's sound, the tray picture and the store's
+// record; the check says the failure and is no update.
+TEST_F(CheckTest, TheNetworkGoneAfterAnOfficeWasTakenInEndsWithTheClosingSteps) {
+  inet.SetLimits({20, 3, 5});
+  SetClock(Utc(2018, 7, 19, 21, 6), 21);  // the backup server
+  ASSERT_TRUE(LiveAlarmTable().IsOn(kLocalGrid, 1, kColAudio)) << "the tornado warning's row sounds";
+  const QString record = IncomingFolder() + "/warnings.matched";
+  enum When { BetweenOffices, WithinAnOffice };
+  for (When when : {BetweenOffices, WithinAnOffice}) {
+    SCOPED_TRACE(when == BetweenOffices ? "between the offices" : "within an office");
+    EmptyStore();
+    alerts.parts.clear();
+    alerts.sounds.clear();
+    alerts.onPart = nullptr;
+    frame.statuses.clear();
+    frame.tray.clear();
+    frame.lastUpdated.clear();
+    const QString held = "/ingest_files/SVSDMXIA.TXT";
+    if (when == BetweenOffices)
+      alerts.onPart = [](const MatchedPart& part) {
+        if (part.file.contains("DMXTOR")) platform::setInternetConnectedOverride(false);
+      };
+    else
+      server.SetFault(held, ProductServer::Hold{});
+    QCoro::Task<CheckEnd> running = RunWarningCheck(inet);
+    if (when == WithinAnOffice) {
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+      platform::setInternetConnectedOverride(false);
+      server.ClearFault(held);
+      server.Release(held);
+    }
+    ASSERT_EQ(Await(std::move(running), 60000), CheckEnd::Finished);
+    platform::setInternetConnectedOverride(std::nullopt);
+    EXPECT_EQ(Types().filter(QRegularExpression("^Tornado Warning \\| IA\\. \\| Marshall")).size(), 1)
+        << Types().join("\n").toStdString();
+    EXPECT_EQ(alerts.sounds.size(), 1) << "the run's one sound";
+    ASSERT_FALSE(frame.tray.isEmpty());
+    EXPECT_EQ(frame.tray.last(), MainImage::WarningsActive);
+    EXPECT_TRUE(readFile(record).contains("DMXTOR")) << "the record names the product stored";
+    EXPECT_EQ(frame.Status(), "There are new warnings, watches and statements | No Internet Connection Detected!")
+        << frame.statuses.join(" / ").toStdString();
+    EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
+    EXPECT_TRUE(frame.timer);
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 0; }));
+  }
+  alerts.onPart = nullptr;
+}
+
+// A check whose download is cancelled from outside while the program goes
+// on (the data source changed in the program settings), on its bundle and
+// on a backup product: the check gives back the main timer, the Update
+// commands, the tray picture and the caption, says that it did not
+// complete, and takes in what it fetched before.
+TEST_F(CheckTest, ACheckCancelledFromOutsideGivesBackWhatItHeld) {
+  const struct {
+    const char* what;
+    int ahead;
+    const char* path;
+  } cases[] = {
+      {"on its bundle", 0, "/weather/KOAX.zip"},
+      {"on a backup product", 21, "/ingest_files/TOROAXNE.TXT"},
+  };
+  int minute = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyStore();
+    alerts.parts.clear();
+    frame.statuses.clear();
+    frame.tray.clear();
+    frame.captions.clear();
+    frame.lastUpdated.clear();
+    SetClock(Utc(2018, 7, 19, 21, minute++), c.ahead);
+    server.SetFault(c.path, ProductServer::Hold{});
+    QCoro::Task<CheckEnd> running = RunWarningCheck(inet);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+    EXPECT_FALSE(frame.timer);
+    inet.Cancel();
+    ASSERT_EQ(Await(std::move(running), 60000), CheckEnd::Finished);
+    server.ClearFault(c.path);
+    server.Release(c.path);
+    EXPECT_TRUE(frame.timer) << "the main timer runs again";
+    EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+    EXPECT_TRUE(frame.commands[Command::PrintSummary]);
+    ASSERT_FALSE(frame.tray.isEmpty());
+    EXPECT_NE(frame.tray.last(), MainImage::CheckRunning);
+    ASSERT_FALSE(frame.captions.isEmpty());
+    EXPECT_EQ(frame.captions.last(), " Galecrest V4.2");
+    EXPECT_TRUE(frame.Status().endsWith("Download cancelled before the check ended"))
+        << frame.statuses.join(" / ").toStdString();
+    EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
+    if (c.ahead > 0) {
+      EXPECT_EQ(Types().filter(QRegularExpression("^Tornado Warning \\| IA\\. \\| Marshall")).size(), 1)
+          << "Des Moines' products, fetched before, are taken in";
+    }
     ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 0; }));
   }
 }
@@ -1373,7 +1475,7 @@ TEST_F(CheckTest, AnOfficeWithoutACatalogueSectionAndNoLocations) {
   EXPECT_EQ(alerts.bookmarkChecks, 1) << "the closing steps ran";
   EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
   EXPECT_EQ(frame.Status(),
-            "Download failed for KXYZ: HTTP 404 | Check failed: galecrest.cfg is not compatible with this version")
+            "Download failed for KXYZ: HTTP 404; galecrest.cfg is not compatible with this version")
       << "the server has no bundle for it either";
 
   gLocationSet = LocationSet{};

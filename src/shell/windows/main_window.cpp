@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QScreen>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -103,14 +104,16 @@ void SetGraphicalTabHook(std::function<void(GraphicalTab&)> hook) { GraphicalHoo
 namespace {
 
 // The status line's text, plain, broken between words and, where a word is
-// wider than the line, inside it, so that the whole of a long text shows
-// (a failure names in full what failed) on as many lines as it needs.
+// wider than the line, inside it, so that a long text shows (a failure
+// names what failed) on the lines it needs, up to kMaxLines: what goes
+// beyond ends the last line with an ellipsis (the tip holds it whole).
 class StatusText : public QLabel {
  public:
   using QLabel::QLabel;
+  static constexpr int kMaxLines = 4;
   int heightForWidth(int width) const override {
     const QMargins m = contentsMargins();
-    return qMax(fontMetrics().height(), qCeil(Lay(width - m.left() - m.right()).height())) + m.top() + m.bottom();
+    return qMax(fontMetrics().height(), qCeil(Lay(width - m.left() - m.right()).height)) + m.top() + m.bottom();
   }
   QSize minimumSizeHint() const override {
     const QMargins m = contentsMargins();
@@ -122,29 +125,51 @@ class StatusText : public QLabel {
   void paintEvent(QPaintEvent*) override {
     const QRect area = contentsRect();
     QTextLayout layout(text(), font());
-    const QRectF used = Lay(area.width(), &layout);
+    const Laid laid = Lay(area.width(), &layout);
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, QPointF(area.left(), area.top() + qMax(0.0, (area.height() - used.height()) / 2)));
+    const QPointF origin(area.left(), area.top() + qMax(0.0, (area.height() - laid.height) / 2));
+    for (int i = 0; i < laid.lines; ++i) {
+      const QTextLine line = layout.lineAt(i);
+      if (i + 1 < laid.lines || !laid.cut) {
+        line.draw(&painter, origin);
+        continue;
+      }
+      const QString rest = text().mid(line.textStart()).simplified();
+      painter.setFont(font());
+      painter.drawText(origin + QPointF(0, line.y() + line.ascent()),
+                       fontMetrics().elidedText(rest, Qt::ElideRight, qMax(1, area.width())));
+    }
   }
 
  private:
-  // The text laid out at the width (into layout, when given); the room it takes.
-  QRectF Lay(int width, QTextLayout* into = nullptr) const {
+  struct Laid {
+    qreal height = 0;
+    int lines = 0;     // the lines shown
+    bool cut = false;  // the text goes on past the last of them
+  };
+  // The text laid out at the width (into layout, when given); the room it
+  // takes and the lines shown.
+  Laid Lay(int width, QTextLayout* into = nullptr) const {
     QTextLayout own(text(), font());
     QTextLayout& layout = into ? *into : own;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    qreal height = 0;
+    Laid laid;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      if (laid.lines == kMaxLines) {
+        laid.cut = true;
+        break;
+      }
       line.setLineWidth(qMax(1, width));
-      line.setPosition(QPointF(0, height));
-      height += line.height();
+      line.setPosition(QPointF(0, laid.height));
+      laid.height += line.height();
+      ++laid.lines;
     }
     layout.endLayout();
-    return QRectF(0, 0, width, height);
+    return laid;
   }
 };
 
@@ -1045,30 +1070,29 @@ void MainWindow::SetMainTimerEnabled(bool enabled) {
 }
 
 void MainWindow::SetStatus(const QString& text) {
-  routineStatus_ = text;
+  statusLine_.SetStatus(text);
   ShowStatusLine();
 }
 
 void MainWindow::SetFailure(StandingFailure which, const QString& text) {
-  failures_[size_t(which)] = text;
+  statusLine_.SetFailure(which, text);
   ShowStatusLine();
 }
 
-// A standing failure is shown in place of the routine text, in the
-// colour of a warning, until it ends; two are shown side by side.
+// The newest text shows first; the standing failures stay beside it, each
+// named by its owner, and the line takes the colour of a warning while one
+// stands.
 void MainWindow::ShowStatusLine() {
-  QStringList failures;
-  for (const QString& failure : failures_)
-    if (!failure.isEmpty()) failures << failure;
-  statusPanel1_->setText(failures.isEmpty() ? routineStatus_ : failures.join(QStringLiteral(" | ")));
-  statusPanel1_->setStyleSheet(failures.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  statusPanel1_->setText(statusLine_.Text());
+  statusPanel1_->setStyleSheet(statusLine_.HasFailure() ? QStringLiteral("color: #b00000;") : QString());
   statusPanel1_->setToolTip(statusPanel1_->text());
   FitStatusLine();
 }
 
-// The status line takes the lines its text needs at its width.  A window
-// in its normal state grows by what that takes beyond one line, and
-// shrinks back once it takes less, so that the tabs keep their room.
+// The status line takes the lines its text needs at its width (a few at
+// most).  A window in its normal state grows by what that takes beyond one
+// line, never past the screen's available height, and shrinks back once it
+// takes less, so that the tabs keep their room.
 void MainWindow::FitStatusLine() {
   if (!statusPanel1_->isVisible()) return;  // fitted once shown
   const int needed = statusPanel1_->heightForWidth(statusPanel1_->width());
@@ -1083,10 +1107,17 @@ void MainWindow::FitStatusLine() {
   QMetaObject::invokeMethod(
       this,
       [this, grow] {
-        if (IsNormalState())
-          resize(width(), height() + grow);
-        else
+        if (!IsNormalState()) {
           statusExtra_ -= grow;  // not grown: the window's normal size is as it was
+          return;
+        }
+        int target = height() + grow;
+        if (grow > 0 && screen()) {
+          const int frame = frameGeometry().height() - height();
+          target = std::max(height(), std::min(target, screen()->availableGeometry().height() - frame));
+          statusExtra_ -= grow - (target - height());  // what it could not grow by
+        }
+        resize(width(), target);
       },
       Qt::QueuedConnection);
 }

@@ -244,8 +244,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
   int statusExtra_ = 0;                              // what the window grew by for the status line's lines beyond one
-  QString routineStatus_;                            // the last routine text of the status line
-  std::array<QString, kStandingFailures> failures_;  // the standing failures, by StandingFailure
+  StatusLineText statusLine_;                        // what the status line says
   QLabel* statusPanel2_ = nullptr;
   QFrame* line1_ = nullptr;
   QFrame* line2_ = nullptr;

@@ -598,9 +598,10 @@ TEST_F(StoredProductsTest, Screenshots) {
 }
 
 // F2 and F3 on the main window, each cycle's end its own on the status
-// line: F3's time-out stays said through a run of F2 that completes, F2's
-// stop (F5) through a run of F3 likewise, both side by side while both
-// stand, each until a run of its own cycle completes.
+// line: F3's time-out stays said beside the end of a run of F2 that
+// completes, F2's stop (F5) beside a run of F3 likewise, both side by side
+// while both stand, the newest first, each named as its cycle's, until a
+// run of its own cycle completes.
 TEST_F(StoredProductsTest, EachCyclesFailureStaysSaidThroughTheOthersRuns) {
   Serve("SELWNSUS", "SEL9_202205012048.txt");
   Serve("HAPT31US", "TCPAT1_202010120245.txt");
@@ -624,8 +625,9 @@ TEST_F(StoredProductsTest, EachCyclesFailureStaysSaidThroughTheOthersRuns) {
         },
         30000));
   };
-  const QString timedOut = "Request timed out. The server may be down. Please wait and try again later.";
-  const QString stopped = "Stopped (national products)";
+  const QString timedOut =
+      "Tropical products: Request timed out. The server may be down. Please wait and try again later.";
+  const QString stopped = "National products: Stopped (national products)";
 
   // F3 waits for its bundle past its time.
   server.SetFault(tropicalBundle, ProductServer::Hold{});
@@ -633,10 +635,10 @@ TEST_F(StoredProductsTest, EachCyclesFailureStaysSaidThroughTheOthersRuns) {
   server.Release(tropicalBundle);
   EXPECT_EQ(window->Status(), timedOut);
 
-  // F2 completes; its end waits behind F3's failure.
+  // F2 completes; its end shows beside F3's failure.
   run(Qt::Key_F2, Group::National);
   EXPECT_EQ(Stored("national").size(), 1) << "F2 did its work";
-  EXPECT_EQ(window->Status(), timedOut);
+  EXPECT_EQ(window->Status(), "National products download complete | " + timedOut);
 
   // F2 stopped while its bundle comes in: both failures said.
   server.SetFault(nationalBundle, ProductServer::Hold{});
@@ -651,12 +653,94 @@ TEST_F(StoredProductsTest, EachCyclesFailureStaysSaidThroughTheOthersRuns) {
   server.ClearFault(tropicalBundle);
   run(Qt::Key_F3, Group::Tropical);
   EXPECT_EQ(Stored("tropical").size(), 1) << "F3 did its work";
-  EXPECT_EQ(window->Status(), stopped);
+  EXPECT_EQ(window->Status(), "Download complete | " + stopped);
 
   // F2 completes: its own end.
   server.ClearFault(nationalBundle);
   run(Qt::Key_F2, Group::National);
   EXPECT_EQ(window->Status(), "National products download complete");
+}
+
+// F3 on the backup server, which closes the connection of one product
+// without a reply: the run goes on with the others, and ends saying which
+// product did not come and why, as the tropical products' failure, in place
+// of "Download complete"; the log says it too.
+TEST_F(StoredProductsTest, ATropicalProductThatDoesNotComeIsSaidAndLogged) {
+  Serve("HAPT31US", "TCPAT1_202010120245.txt");
+  Cell(10, kColCheck, "YES");
+  Cell(11, kColCheck, "YES");
+  gServerURLs[0] = server.BackupUrl();  // as the last warning check chose
+  server.SetFault("/ingest_files/HAFT25US.TXT", ProductServer::Drop{});
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_F3);
+  ASSERT_TRUE(TextCycles::Instance().Running(Group::Tropical)) << "F3 started no run";
+  ASSERT_TRUE(WaitUntil([] { return !TextCycles::Instance().Running(Group::Tropical); }, 30000));
+  EXPECT_EQ(Stored("tropical").size(), 1) << "the run went on with the other products";
+  const QString said = QString("Not received: tropical ATLFCST (HAFT25US): connection closed without a reply "
+                               "(127.0.0.1:%1)")
+                           .arg(QUrl(server.Url()).port());
+  EXPECT_EQ(window->Status(), "Tropical products: " + said);
+  const QByteArray log = readFile(env.home() + "/galecrest.log");
+  EXPECT_TRUE(log.contains(said.toUtf8())) << log.toStdString();
+  EXPECT_TRUE(Main("mnuATLBul")) << "the product that came has its item";
+
+  // The next run receives it: the failure ends.
+  server.ClearFault("/ingest_files/HAFT25US.TXT");
+  QTest::keyClick(window.get(), Qt::Key_F3);
+  ASSERT_TRUE(WaitUntil([] { return !TextCycles::Instance().Running(Group::Tropical); }, 30000));
+  EXPECT_EQ(window->Status(), "Download complete");
+}
+
+// F2 stores the texts and the pictures; the next F2 meets a slow picture
+// site, and the user stops it (F5) once the texts are done.  The stop is
+// said and logged as the national products', and every picture still on
+// the disk keeps its items.
+TEST_F(StoredProductsTest, AStopDuringTheNationalPicturesIsSaidAndKeepsThePictures) {
+  const QByteArray gif = readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/RADALLUS.GIF"));
+  ASSERT_FALSE(gif.isEmpty());
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  Serve("SELWNSUS", "SEL9_202205012048.txt");
+  Cell(1, kColCheck, "YES");  // the watch map
+  Cell(5, kColCheck, "YES");  // the day 1 outlook's four maps
+  const struct {
+    const char* path;
+    const char* item;
+  } pictures[] = {
+      {"/products/watch/validww.png", "mnuWW"},
+      {"/products/outlook/day1otlk.gif", "mnuSWODY1G"},
+      {"/products/outlook/day1probotlk_torn.gif", "mnuSWODY1GPT"},
+      {"/products/outlook/day1probotlk_wind.gif", "mnuSWODY1GPW"},
+      {"/products/outlook/day1probotlk_hail.gif", "mnuSWODY1GPH"},
+  };
+  for (const auto& p : pictures) server.Script(p.path, {{200, "image/gif", gif}, {200, "image/gif", gif}});
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto ended = [] { return !TextCycles::Instance().Running(Group::National) && !GraphicsCycleRunning(); };
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil(ended, 30000));
+  ASSERT_EQ(window->Status(), "National products download complete");
+  for (const auto& p : pictures) ASSERT_TRUE(Main(p.item) && Text(p.item)) << p.item;
+
+  // The third picture hangs; F5 while it does.
+  const char* slow = pictures[2].path;
+  server.SetFault(slow, ProductServer::Hold{});
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, 30000));
+  EXPECT_EQ(window->Status(), "National Text Download complete");
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  server.ClearFault(slow);
+  server.Release(slow);
+  ASSERT_TRUE(WaitUntil(ended, 30000));
+  EXPECT_EQ(window->Status(), "National products: Stopped (national products)");
+  const QByteArray log = readFile(env.home() + "/galecrest.log");
+  EXPECT_TRUE(log.contains("Stopped (national products)")) << log.toStdString();
+  EXPECT_TRUE(log.contains("SPCGDL")) << log.toStdString();
+  for (const auto& p : pictures) {
+    EXPECT_TRUE(Main(p.item)) << p.item << " in the main window";
+    EXPECT_TRUE(Text(p.item)) << p.item << " in the text window";
+  }
+  EXPECT_EQ(server.RequestCount(pictures[3].path), 1) << "no picture is asked for after the stop";
 }
 
 }  // namespace

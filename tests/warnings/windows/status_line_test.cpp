@@ -21,10 +21,15 @@
 #include "config/alarm_table.h"
 #include "config/email_settings.h"
 #include "config/windows/email_window.h"
+#include "national/graphics_cycle.h"
+#include "national/national_products.h"
+#include "national/stored_products.h"
+#include "national/text_cycle.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
 #include "shell/commands.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
@@ -32,6 +37,7 @@
 #include "shell/reg_settings.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
+#include "shell/windows/settings_dialog.h"
 #include "support/find_control.h"
 #include "support/pointer.h"
 #include "support/product_server.h"
@@ -102,8 +108,15 @@ class StatusLineTest : public ::testing::Test {
         [this](const QString& text, const QString&, platform::MsgIcon) { messages << text; });
 
     engine.Inet().SetLimits({2, 3, 5});  // short waits for the server that never answers
-    InstallServices({&engine, nullptr, nullptr, &conditions, nullptr, nullptr});
+    InstallServices({&engine, &national, nullptr, &conditions, nullptr, nullptr});
     InstallWarningsWindows();
+    InstallNationalProducts();
+    TextCycles::Instance().ForgetSession();
+    // The national runs ask for none of the pictures (row 2 alone, whose
+    // product has none), from this server.
+    for (int row = 1; row <= kNationalAlarmRows; ++row)
+      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, row == 2 ? "YES" : "NO");
+    qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
     window = std::make_unique<MainWindow>(settings, CommandTable::Instance());
     const QStringList failed = window->InitForm();
     EXPECT_TRUE(failed.isEmpty()) << failed.join(", ").toStdString();
@@ -114,8 +127,13 @@ class StatusLineTest : public ::testing::Test {
   }
   void TearDown() override {
     EmailWindow::Instance().hide();
+    if (ProgramSettingsDialog* d = ProgramSettingsDialog::Loaded()) delete d;
     window.reset();
     ResetServices();
+    SetNationalSteps(nullptr);
+    platform::setInternetConnectedOverride(std::nullopt);
+    platform::setChoiceHandler({});
+    qunsetenv("GALECREST_SPC_WEB_SITE");
     SetWarningAlerts(nullptr);
     SetEmailAlertSender(nullptr);
     SetBulletinsTabHook({});
@@ -167,35 +185,37 @@ class StatusLineTest : public ::testing::Test {
   platform::ManualClock clock{kNow, QTimeZone(QByteArray("America/Chicago"))};
   ProductServer server;
   WarningEngine engine;
+  NationalProducts national;
   ConditionsWindows conditions;
   std::unique_ptr<MainWindow> window;
   QStringList messages;
 };
 
 // At start-up no check has reached the server: no "Last Updated" time.  A
-// check whose bundle the server refuses says so, and neither the
-// conditions refresh nor other routine messages take its place; the next
-// check that succeeds ends it, and routine messages show again.
+// check whose bundle the server refuses says so as the check's failure,
+// which stays said beside the routine messages that follow (the conditions
+// refresh's, the settings written) until the next check that succeeds ends
+// it.
 TEST_F(StatusLineTest, AFailedCheckStaysSaidUntilACheckSucceeds) {
   ReloadStoredWarnings();
   EXPECT_EQ(LastUpdated(), "Last Updated: ");
 
   server.SetFault("/weather/KDMX.zip", ProductServer::ServerError{500});
   CheckByKey();
-  const QString failed = "Download failed for KDMX: HTTP 500";
+  const QString failed = "Warning check: Download failed for KDMX: HTTP 500";
   EXPECT_EQ(StatusLine(), failed);
   EXPECT_EQ(LastUpdated(), "Last Updated: ") << "no check has succeeded yet";
 
   RefreshConditions();
-  EXPECT_EQ(StatusLine(), failed);
+  EXPECT_EQ(StatusLine(), "Status: OK | " + failed);
   window->WriteSettings();  // says "Status: OK" once galecrest.cfg is written
-  EXPECT_EQ(StatusLine(), failed);
+  EXPECT_EQ(StatusLine(), "Status: OK | " + failed);
   EXPECT_EQ(LastUpdated(), "Last Updated: ");
 
   // A check that is refused again in another way says the new failure.
   server.SetFault("/weather/KDMX.zip", ProductServer::NotZip{});
   CheckByKey();
-  EXPECT_EQ(StatusLine(), "Download failed for KDMX: not a readable zip archive");
+  EXPECT_EQ(StatusLine(), "Warning check: Download failed for KDMX: not a readable zip archive");
 
   server.ClearFault("/weather/KDMX.zip");
   CheckByKey();
@@ -210,7 +230,7 @@ TEST_F(StatusLineTest, AFailedCheckStaysSaidUntilACheckSucceeds) {
   server.SetFault("/weather/KDMX.zip", ProductServer::Reset{});
   server.AddProduct("NOWDMXIA", Fixture("NOWARX_201504221603.txt"));  // a new bundle, which does not arrive
   CheckByKey();
-  EXPECT_EQ(StatusLine(), "Download failed for KDMX: the download was cut off");
+  EXPECT_EQ(StatusLine(), "Warning check: Download failed for KDMX: the download was cut off");
   EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
   EXPECT_EQ(ActiveWarningList.size(), 3u) << "the warnings listed stay listed";
 }
@@ -226,13 +246,141 @@ TEST_F(StatusLineTest, ACheckStoppedWhileTheServerHangsIsNoUpdate) {
   QTest::keyClick(window.get(), Qt::Key_F5);
   EXPECT_TRUE(gStopRequested) << "F5 is the Stop command";
   ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
-  EXPECT_EQ(StatusLine(), "Download Halted.");
+  EXPECT_EQ(StatusLine(), "Warning check: Download Halted.");
   EXPECT_EQ(LastUpdated(), "Last Updated: ");
   RefreshConditions();
-  EXPECT_EQ(StatusLine(), "Download Halted.");
+  EXPECT_EQ(StatusLine(), "Status: OK | Warning check: Download Halted.");
   EXPECT_EQ(LastUpdated(), "Last Updated: ");
   server.ClearFault(ProductServer::kClockPath);
   server.Release(ProductServer::kClockPath);
+}
+
+// A check held on its bundle, and one held on a backup product, while the
+// user changes the data source in "Display/Server Options..." to "EMWIN
+// Standalone" and back: the change cancels the check's download, and the
+// check gives back the main timer, Update and the caption, and says that it
+// did not complete.  With the check interval at a minute, the main timer's
+// next tick runs a check again.
+TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndUpdate) {
+  ReloadStoredWarnings();
+  OptionsForTests().checkInterval = 1;
+  platform::setInternetConnectedOverride(true);
+  platform::setChoiceHandler(
+      [](const QString&, const QString&, platform::Buttons, platform::MsgIcon) { return platform::Answer::Cancel; });
+  window->Scheduler().Start();
+  auto* update = Find<QPushButton>(*window, "cmdUpdate");
+  const QString caption = window->windowTitle();
+  const int serverClock = server.ClockOffsetMinutes();
+  const struct {
+    const char* what;
+    int ahead;  // the server's clock ahead of the computer's, in minutes
+    const char* path;
+  } cases[] = {
+      {"held on its bundle", 0, "/weather/KDMX.zip"},
+      {"held on a backup product", 21, "/ingest_files/TORDMXIA.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.SetClockOffsetMinutes(serverClock + c.ahead);
+    server.SetFault(c.path, ProductServer::Hold{});
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, 30000));
+    EXPECT_FALSE(update->isEnabled());
+    EXPECT_FALSE(window->Scheduler().MainTimer().isActive()) << "the check holds the main timer";
+
+    // Display/Server Options...: the data source, chosen by the keyboard.
+    ProgramSettingsDialog& dialog = ProgramSettingsDialog::Open(settings, window.get());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* source = Find<QComboBox>(dialog, "cmbURL1");
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Down);
+    ASSERT_EQ(source->currentText(), "EMWIN Standalone");
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+    QTest::keyClick(source, Qt::Key_Up);
+    ASSERT_EQ(Options().dataSource, DataSource::Internet);
+    dialog.hide();
+    server.ClearFault(c.path);
+    server.Release(c.path);
+
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_EQ(StatusLine(), "Warning check: Download cancelled before the check ended");
+    ASSERT_TRUE(window->Scheduler().MainTimer().isActive()) << "the main timer runs again";
+    // Its next tick, brought forward from a minute: a check.
+    window->Scheduler().MainTimer().setInterval(10);
+    ASSERT_TRUE(WaitUntil([this] { return Checking(); }, 30000)) << "the main timer started no check";
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+    EXPECT_FALSE(StatusLine().contains("Warning check")) << StatusLine().toStdString();
+    EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
+    EXPECT_EQ(ActiveWarningList.size(), 3u);
+  }
+}
+
+// A national run failed and stands on the status line; the next check
+// lists a new tornado warning.  The check's text shows, with the national
+// failure said beside it as the national products'; both cycles failing
+// the same way each say whose failure it is.
+TEST_F(StatusLineTest, ACheckSaysWhatItFoundWhileANationalFailureStands) {
+  ReloadStoredWarnings();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto runEnded = [] {
+    return !TextCycles::Instance().Running(Group::National) && !TextCycles::Instance().Running(Group::Tropical) &&
+           !GraphicsCycleRunning();
+  };
+  server.SetFault("/weather/KSPC.zip", ProductServer::Drop{});
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  const QString timedOut = "National products: Request timed out. Please wait and try again later.";
+  ASSERT_EQ(StatusLine(), timedOut);
+
+  CheckByKey();
+  EXPECT_TRUE(StatusLine().startsWith("There are new warnings")) << StatusLine().toStdString();
+  EXPECT_TRUE(StatusLine().endsWith(" | " + timedOut)) << StatusLine().toStdString();
+  EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
+  EXPECT_EQ(ActiveWarningList.size(), 3u);
+
+  // The catalogue gone: the check, F2 and F3 fail alike, each said as its own.
+  server.ClearFault("/weather/KSPC.zip");
+  ASSERT_TRUE(QFile::rename(env.home() + "/galecrest.ini", env.home() + "/galecrest.ini.away"));
+  CheckByKey();
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  QTest::keyClick(window.get(), Qt::Key_F3);
+  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  EXPECT_EQ(StatusLine(),
+            "Tropical products: galecrest.ini cannot be read (not found) | National products: galecrest.ini cannot "
+            "be read (not found) | Warning check: galecrest.ini not found");
+  ASSERT_TRUE(QFile::rename(env.home() + "/galecrest.ini.away", env.home() + "/galecrest.ini"));
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  EXPECT_EQ(StatusLine(),
+            "National products download complete | Tropical products: galecrest.ini cannot be read (not found) | "
+            "Warning check: galecrest.ini not found")
+      << "F2's end shows while the others' failures stand";
+}
+
+// A backup server whose redirect names a scheme of 6,000 characters: the
+// status line says it, cut short, and the main window stays on the
+// 1366 x 768 screen.
+TEST_F(StatusLineTest, AServersLongTextKeepsTheWindowOnTheScreen) {
+  ReloadStoredWarnings();
+  server.SetClockOffsetMinutes(server.ClockOffsetMinutes() + 21);  // the backup server
+  const QString scheme = QString("x").repeated(6000);
+  server.SetFault("/ingest_files/TORDMXIA.TXT", ProductServer::Redirect{scheme + ":/TORDMXIA.TXT"});
+  CheckByKey();
+  EXPECT_TRUE(StatusLine().startsWith("Warning check: Download failed for TORDMXIA: redirected to another scheme ("))
+      << StatusLine().left(300).toStdString();
+  EXPECT_LT(StatusLine().size(), 400);
+  QApplication::processEvents();  // the window's growth, queued
+  const QRect screen = window->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window->frameGeometry()))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << screen.width() << "x"
+      << screen.height();
 }
 
 // The mail server has stopped: neither the test message of the e-mail
@@ -268,14 +416,15 @@ TEST_F(StatusLineTest, AFailedMailIsSaidUntilAMailGoesThrough) {
   EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and 1 more: "))
       << StatusLine().toStdString();
   RefreshConditions();
-  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and 1 more: "))
+  EXPECT_TRUE(StatusLine().startsWith("Status: OK | E-mail not sent to spotter@example.org and 1 more: "))
       << StatusLine().toStdString();
 
   // A new tornado warning, mailed and paged through the stopped server.
   mail.hide();
   CheckByKey();
   ASSERT_EQ(ActiveWarningList.size(), 3u);
-  EXPECT_TRUE(StatusLine().startsWith("E-mail not sent to spotter@example.org and ")) << StatusLine().toStdString();
+  EXPECT_TRUE(StatusLine().startsWith("There are new warnings and statements | E-mail not sent to spotter@example.org and "))
+      << StatusLine().toStdString();
   EXPECT_FALSE(StatusLine().contains("E-Mail Sent."));
   EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM") << "the check itself succeeded";
   EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("EMAIL SEND ERROR"));
