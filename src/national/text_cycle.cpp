@@ -361,9 +361,8 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   const Ending stop = {18, stopText, stopText};
   // A request cancelled from outside while the program goes on (the data
   // source changed in the program settings).
-  const QString cancelText =
-      QStringLiteral("Download cancelled (") +
-      (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
+  const QString cancelText = QStringLiteral("Download cancelled (") +
+                             (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
   const Ending cancelled = {18, cancelText, cancelText};
 
   // What the run's start took (its timers and its menu item; then the

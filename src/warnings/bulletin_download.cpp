@@ -62,8 +62,7 @@ QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
     return QStringLiteral("redirected from https to http (") + where + QLatin1Char(')');
   if (to.scheme().compare(server.scheme(), Qt::CaseInsensitive) == 0)
     return QStringLiteral("redirected to another port (") + where + QLatin1Char(')');
-  return QStringLiteral("redirected to another scheme (") + scheme + QStringLiteral("://") + where +
-         QLatin1Char(')');
+  return QStringLiteral("redirected to another scheme (") + scheme + QStringLiteral("://") + where + QLatin1Char(')');
 }
 
 // A secure connection refused (the server's certificate, or its TLS).

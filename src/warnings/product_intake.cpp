@@ -281,8 +281,7 @@ QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const 
     const DownloadStatus ended = run_.downloadResult;
     for (Pending& left : pending) {
       const BackupReply reply = co_await left.reply;
-      if (!closing() && reply.reply.ok())
-        TakeBackupReply(office, rows[left.row], reply);
+      if (!closing() && reply.reply.ok()) TakeBackupReply(office, rows[left.row], reply);
     }
     run_.downloadResult = ended;
   }

@@ -351,8 +351,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       LogVerbose(QStringLiteral("GetW"), QStringLiteral("No Net Connection"));
       failures << QStringLiteral("No Internet Connection Detected!");
     } else if (interrupt == Interrupt::Cancelled) {
-      LogEvent(QStringLiteral("GetWARN"), 18, QStringLiteral("The check's download was cancelled. Server:") +
-                                                  gServerURLs[0].right(8));
+      LogEvent(QStringLiteral("GetWARN"), 18,
+               QStringLiteral("The check's download was cancelled. Server:") + gServerURLs[0].right(8));
       failures << QStringLiteral("Download cancelled before the check ended");
     } else if (interrupt == Interrupt::Fault && fault.number == 482) {
       LogEvent(QStringLiteral("GetWARN"), 482, fault.description);

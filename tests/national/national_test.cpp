@@ -410,8 +410,9 @@ TEST_F(CycleTest, ARefusedSingleDownloadEndsTheNationalRunAndSkipsATropicalProdu
   // The tropical run goes on past the products it does not receive, and
   // names them in place of its end text.
   EXPECT_FALSE(frame.calls.contains("status Download complete")) << frame.calls.join("\n").toStdString();
-  EXPECT_EQ(frame.calls.filter(QRegularExpression("^status Not received: tropical ATLBUL \\(HAPT31US\\): could not connect "
-                                                  "\\(127\\.0\\.0\\.1:[0-9]+\\); and 5 more$"))
+  EXPECT_EQ(frame.calls
+                .filter(QRegularExpression("^status Not received: tropical ATLBUL \\(HAPT31US\\): could not connect "
+                                           "\\(127\\.0\\.0\\.1:[0-9]+\\); and 5 more$"))
                 .size(),
             1)
       << frame.calls.join("\n").toStdString();

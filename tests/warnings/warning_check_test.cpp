@@ -861,8 +861,7 @@ TEST_F(CheckTest, ABackupRedirectToWhereNoConnectionCanBeMadeEndsTheWalk) {
   };
   const Case cases[] = {
       {"a certificate not trusted", untrusted.Url(),
-       "Download failed for " + first + ": certificate not trusted (" + untrustedAt +
-           "); Unable to connect to server.",
+       "Download failed for " + first + ": certificate not trusted (" + untrustedAt + "); Unable to connect to server.",
        "Cannot Connect To Server: :certificate not trusted (" + untrustedAt + ") Server:"},
       {"nothing listening", "https://" + closedAt, "Unable to connect to server.",
        "Cannot Connect To Server: :could not connect (" + closedAt + ") Server:"},
@@ -1474,8 +1473,7 @@ TEST_F(CheckTest, AnOfficeWithoutACatalogueSectionAndNoLocations) {
   EXPECT_TRUE(alerts.parts.empty()) << "the offices after it are not walked";
   EXPECT_EQ(alerts.bookmarkChecks, 1) << "the closing steps ran";
   EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
-  EXPECT_EQ(frame.Status(),
-            "Download failed for KXYZ: HTTP 404; galecrest.cfg is not compatible with this version")
+  EXPECT_EQ(frame.Status(), "Download failed for KXYZ: HTTP 404; galecrest.cfg is not compatible with this version")
       << "the server has no bundle for it either";
 
   gLocationSet = LocationSet{};

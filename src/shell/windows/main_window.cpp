@@ -21,11 +21,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
-#include <QScreen>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtMath>

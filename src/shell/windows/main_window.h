@@ -243,8 +243,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QPushButton* cmdRemove_ = nullptr;
   QPushButton* cmdMap_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
-  int statusExtra_ = 0;                              // what the window grew by for the status line's lines beyond one
-  StatusLineText statusLine_;                        // what the status line says
+  int statusExtra_ = 0;        // what the window grew by for the status line's lines beyond one
+  StatusLineText statusLine_;  // what the status line says
   QLabel* statusPanel2_ = nullptr;
   QFrame* line1_ = nullptr;
   QFrame* line2_ = nullptr;

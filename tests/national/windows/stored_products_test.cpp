@@ -677,8 +677,9 @@ TEST_F(StoredProductsTest, ATropicalProductThatDoesNotComeIsSaidAndLogged) {
   ASSERT_TRUE(TextCycles::Instance().Running(Group::Tropical)) << "F3 started no run";
   ASSERT_TRUE(WaitUntil([] { return !TextCycles::Instance().Running(Group::Tropical); }, 30000));
   EXPECT_EQ(Stored("tropical").size(), 1) << "the run went on with the other products";
-  const QString said = QString("Not received: tropical ATLFCST (HAFT25US): connection closed without a reply "
-                               "(127.0.0.1:%1)")
+  const QString said = QString(
+                           "Not received: tropical ATLFCST (HAFT25US): connection closed without a reply "
+                           "(127.0.0.1:%1)")
                            .arg(QUrl(server.Url()).port());
   EXPECT_EQ(window->Status(), "Tropical products: " + said);
   const QByteArray log = readFile(env.home() + "/galecrest.log");

@@ -423,7 +423,8 @@ TEST_F(StatusLineTest, AFailedMailIsSaidUntilAMailGoesThrough) {
   mail.hide();
   CheckByKey();
   ASSERT_EQ(ActiveWarningList.size(), 3u);
-  EXPECT_TRUE(StatusLine().startsWith("There are new warnings and statements | E-mail not sent to spotter@example.org and "))
+  EXPECT_TRUE(
+      StatusLine().startsWith("There are new warnings and statements | E-mail not sent to spotter@example.org and "))
       << StatusLine().toStdString();
   EXPECT_FALSE(StatusLine().contains("E-Mail Sent."));
   EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM") << "the check itself succeeded";
