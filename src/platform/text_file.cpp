@@ -111,6 +111,49 @@ std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64
   return ReadOpened(fd, maxBytes, why);
 }
 
+std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(native.constData(), &info) != 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = ReadFailure::NotAFile;
+    return std::nullopt;
+  }
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    why = ReadFailure::NotAFile;
+    return std::nullopt;
+  }
+  const qint64 from = std::max<qint64>(0, qint64(info.st_size) - maxBytes);
+  QByteArray bytes(qsizetype(qint64(info.st_size) - from), Qt::Uninitialized);
+  qsizetype have = 0;
+  while (have < bytes.size()) {
+    const ssize_t got = ::pread(fd, bytes.data() + have, size_t(bytes.size() - have), off_t(from + have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      why = ReadFailure::Unreadable;
+      return std::nullopt;
+    }
+    if (got == 0) break;  // cut meanwhile
+    have += got;
+  }
+  ::close(fd);
+  bytes.truncate(have);
+  return bytes;
+}
+
 QString readFailureText(ReadFailure failure) {
   switch (failure) {
     case ReadFailure::None:

@@ -44,6 +44,11 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes = k
 std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64 maxBytes = kReadCap,
                                          ReadFailure* failure = nullptr);
 
+// The last maxBytes of a file (the whole file when it is shorter), when it
+// is a plain file (or a link to one); nullopt otherwise, with why in
+// failure.  What is not a plain file is never opened, as above.
+std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);
+
 // The plain files of a folder (not its subfolders, not hidden files) whose
 // names end in suffix (case-sensitive), with their sizes, in name order;
 // what the folder lists at once, without a stat of each file by its path.
