@@ -111,6 +111,49 @@ std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64
   return ReadOpened(fd, maxBytes, why);
 }
 
+std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(native.constData(), &info) != 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = ReadFailure::NotAFile;
+    return std::nullopt;
+  }
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    why = ReadFailure::NotAFile;
+    return std::nullopt;
+  }
+  const qint64 from = std::max<qint64>(0, qint64(info.st_size) - maxBytes);
+  QByteArray bytes(qsizetype(qint64(info.st_size) - from), Qt::Uninitialized);
+  qsizetype have = 0;
+  while (have < bytes.size()) {
+    const ssize_t got = ::pread(fd, bytes.data() + have, size_t(bytes.size() - have), off_t(from + have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      why = ReadFailure::Unreadable;
+      return std::nullopt;
+    }
+    if (got == 0) break;  // cut meanwhile
+    have += got;
+  }
+  ::close(fd);
+  bytes.truncate(have);
+  return bytes;
+}
+
 QString readFailureText(ReadFailure failure) {
   switch (failure) {
     case ReadFailure::None:
@@ -292,13 +335,15 @@ void syncFolder(const QString& folder) {
 
 namespace {
 
-// Frees the write-aside name of whatever holds it that is no plain file of
-// its own: a link (never written through), a named pipe or a device (never
-// waited on nor written into) is removed, a folder removed when empty and
-// else moved aside to the first free "<name>.damaged", "<name>.2.damaged" ...
-void clearTempName(const QByteArray& temp) {
+// Frees a write-aside name of whatever holds it.  The name is the
+// program's own: what is there is a leftover or was put there by another,
+// and is never opened, written through nor waited on.  A file, a link (hard
+// or symbolic), a named pipe or a device is removed; a folder removed when
+// empty and else moved aside to the first free "<name>.damaged",
+// "<name>.2.damaged" ...
+void freeAsideName(const QByteArray& temp) {
   struct stat info {};
-  if (::lstat(temp.constData(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  if (::lstat(temp.constData(), &info) != 0) return;
   if (!S_ISDIR(info.st_mode)) {
     ::unlink(temp.constData());
     return;
@@ -311,24 +356,44 @@ void clearTempName(const QByteArray& temp) {
   }
 }
 
+// How often a write-aside name is freed again when something took it
+// between its freeing and its creation.
+constexpr int kCreateTries = 8;
+
+// Creates the write-aside file anew, a plain file of the program's own:
+// whatever holds the name is freed first, and the creation follows nothing
+// and opens nothing that is there (O_EXCL | O_NOFOLLOW).  Something put at
+// the name in between is freed again, a few times at most.  The descriptor
+// (close-on-exec), or -1 with errno set.
+int createAside(const QByteArray& temp) {
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    freeAsideName(temp);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool writeAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, bool wait) {
   const QByteArray temp = QFile::encodeName(tempPath);
-  bool notAFile = false;
-  int fd = openPlainFileForWriting(tempPath, O_WRONLY | O_CREAT | O_TRUNC, &notAFile);
-  if (fd < 0 && notAFile) return notAFileFailure(why, tempPath);
+  const int fd = createAside(temp);
   if (fd < 0) return failed(why, QStringLiteral("cannot create ") + tempPath);
+  // From here on a failure takes the write-aside file away.
+  auto fail = [&](const QString& what, int error) {
+    ::unlink(temp.constData());
+    errno = error;
+    return failed(why, what);
+  };
   struct stat old {};
   if (::stat(QFile::encodeName(path).constData(), &old) == 0)
     ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
   const bool written = writeAllAndSync(fd, bytes, wait);
   const int writeErrno = errno;
-  if (::close(fd) != 0 && written) return failed(why, QStringLiteral("cannot write ") + tempPath);
-  if (!written) {
-    errno = writeErrno;
-    return failed(why, QStringLiteral("cannot write ") + tempPath);
-  }
+  if (::close(fd) != 0 && written) return fail(QStringLiteral("cannot write ") + tempPath, errno);
+  if (!written) return fail(QStringLiteral("cannot write ") + tempPath, writeErrno);
   if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
-    return failed(why, QStringLiteral("cannot replace ") + path);
+    return fail(QStringLiteral("cannot replace ") + path, errno);
   return true;
 }
 
@@ -411,11 +476,7 @@ bool replaceFileAtomically(const QString& path, const QString& tempPath, const Q
 }
 
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* why, bool syncFolderNow) {
-  const QString aside = asidePath(path);
-  clearTempName(QFile::encodeName(aside));
-  if (replaceFileAtomically(path, aside, bytes, why, syncFolderNow)) return true;
-  QFile::remove(aside);
-  return false;
+  return replaceFileAtomically(path, asidePath(path), bytes, why, syncFolderNow);
 }
 
 DeferredSync::~DeferredSync() { flush(); }
@@ -427,11 +488,7 @@ bool DeferredSync::replace(const QString& path, const QString& tempPath, const Q
 }
 
 bool DeferredSync::replace(const QString& path, const QByteArray& bytes, QString* why) {
-  const QString aside = asidePath(path);
-  clearTempName(QFile::encodeName(aside));
-  if (replace(path, aside, bytes, why)) return true;
-  QFile::remove(aside);
-  return false;
+  return replace(path, asidePath(path), bytes, why);
 }
 
 void DeferredSync::replaceAfter(const QString& path, const QByteArray& bytes) { after_.emplace_back(path, bytes); }

@@ -44,6 +44,11 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes = k
 std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64 maxBytes = kReadCap,
                                          ReadFailure* failure = nullptr);
 
+// The last maxBytes of a file (the whole file when it is shorter), when it
+// is a plain file (or a link to one); nullopt otherwise, with why in
+// failure.  What is not a plain file is never opened, as above.
+std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);
+
 // The plain files of a folder (not its subfolders, not hidden files) whose
 // names end in suffix (case-sensitive), with their sizes, in name order;
 // what the folder lists at once, without a stat of each file by its path.
@@ -100,18 +105,22 @@ bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Replaces path's contents with bytes through tempPath: the temporary file
-// is written, flushed to disk, checked and renamed over path, so that path
-// holds either its old or its new contents whole, whatever happens (a full
-// disk included).  On failure path is untouched, tempPath may stay behind,
-// and why (when given) says what failed ("disk full" when there was no
-// room).
+// is created anew, written, flushed to disk, checked and renamed over path,
+// so that path holds either its old or its new contents whole, whatever
+// happens (a full disk included).  tempPath is the writer's own name:
+// whatever holds it (a leftover, a link to another file, hard or symbolic,
+// a named pipe, a device) is removed, never opened nor written through, and
+// a folder there is removed when empty or else moved aside to
+// "<tempPath>.damaged"; the file is then created where nothing is
+// (O_CREAT | O_EXCL | O_NOFOLLOW), the name freed again, a few times at
+// most, should something take it in between.  On failure path is
+// untouched, nothing stays at tempPath, and why (when given) says what
+// failed ("disk full" when there was no room).
 // With syncFolder false the rename is made durable later, by one
 // syncFolder() call for many files written into the same folder.
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes,
                            QString* why = nullptr, bool syncFolder = true);
-// The same through asidePath(path), which does not stay behind on failure:
-// whatever held that name and was no plain file (a link, a named pipe, a
-// device, a folder) is taken away, or moved aside, first.
+// The same through asidePath(path).
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* why = nullptr,
                            bool syncFolder = true);
 
@@ -133,11 +142,11 @@ class DeferredSync {
   DeferredSync& operator=(const DeferredSync&) = delete;
   ~DeferredSync();
 
-  // Writes path through tempPath as replaceFileAtomically does (a failure
-  // leaves path as it was), its flush to the disk started but not waited for.
+  // Writes path through tempPath as replaceFileAtomically does (tempPath
+  // created anew, a failure leaves path as it was and nothing at tempPath),
+  // its flush to the disk started but not waited for.
   bool replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why = nullptr);
-  // The same through asidePath(path), which does not stay behind on failure
-  // (and is freed first, as replaceFileAtomically frees it).
+  // The same through asidePath(path).
   bool replace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
   // Writes path (through asidePath(path)) at the next flush, once the files
   // written before are on the disk.

@@ -41,15 +41,17 @@ void LogEvent(const QString& tag, int number, const QString& text) {
 
   const QString path = LogFilePath();
   // The log as it is; what is no plain file (a named pipe, a device) or
-  // cannot be read is left as it is, and the entry is said on stderr.  A
-  // log past the cap, far more than any writer keeps, starts anew.
+  // cannot be read is left as it is, and the entry is said on stderr.  Of a
+  // log past the cap (gcupload's entries can take it there) its tail is
+  // read, which holds more than the characters kept.
   QString content;
   platform::ReadFailure failure = platform::ReadFailure::None;
-  if (const std::optional<QByteArray> old = platform::readWholeFile(path, kLogCap, &failure)) {
+  std::optional<QByteArray> old = platform::readWholeFile(path, kLogCap, &failure);
+  if (!old && failure == platform::ReadFailure::TooLarge) {
+    old = platform::readFileTail(path, kLogTail, &failure);  // (cut far before what is kept)
+  }
+  if (old) {
     content = TrimBlanks(QString::fromUtf8(*old));
-  } else if (failure == platform::ReadFailure::TooLarge) {
-    std::fprintf(stderr, "Galecrest: %s; it starts anew\n",
-                 qPrintable(platform::cannotReadText(QStringLiteral("the log ") + path, failure)));
   } else if (failure != platform::ReadFailure::Missing) {
     std::fprintf(stderr, "Galecrest: the log %s cannot be read (%s); entry: %s\n", qPrintable(path),
                  qPrintable(platform::readFailureText(failure)), qPrintable(tag + QStringLiteral(": ") + text));

@@ -23,7 +23,10 @@ QString LogTimeStamp(const QDateTime& local);
 QString LogFilePath();
 QString LogLockPath();
 
-// The most of the log that an entry reads: the program keeps 50,000
-// characters, and gcupload appends an entry of a line or two at a time.  A
-// log past it is said as too large on standard error and starts anew.
+// The most of the log that an entry reads whole: the program keeps 50,000
+// characters, and gcupload appends an entry of a line or two at a time.  Of
+// a log past it the last kLogTail bytes are read, which hold the 50,000
+// characters kept (three bytes at most each, and runs of line breaks
+// shrinking by two thirds at most).
 inline constexpr qint64 kLogCap = 4 * 1024 * 1024;
+inline constexpr qint64 kLogTail = 1024 * 1024;

@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/alarm_table.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/registry.h"
 #include "shell/config_file.h"
+#include "shell/reg_settings.h"
 #include "support/test_env.h"
 
 using testing_support::readFile;
@@ -203,6 +213,85 @@ TEST_F(AlarmTableTest, SaveOwnsTheHeadAndKeepsTheRest) {
   EXPECT_EQ(readFile(config_file::ConfigPath()), broken);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].startsWith("You have either deleted, edited, or currently have open GALECREST.CFG."));
+}
+
+// temp.cfg is the writers' own scratch name: a hard or symbolic link to a
+// file of the user's there, or a folder, is taken away (a folder with
+// files in it moved aside), never written through; galecrest.cfg gets the
+// new contents in a file of its own, and on a full disk it stays as it was.
+// Either way nothing stays at temp.cfg.
+TEST_F(AlarmTableTest, TheScratchFileIsNeverWrittenThrough) {
+  const QString cfg = config_file::ConfigPath(), temp = config_file::TempConfigPath();
+  const QString mine = env.root() + "/mine.txt";
+  const QByteArray original = "my own notes\r\n";
+  platform::Registry registry{env.registryPath()};
+  CRegSettings settings{"Galecrest", &registry};
+  const LocationSet places{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {"OKC027"}, {}};
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+    QByteArray written;  // a line the new contents hold
+  } writers[] = {
+      {"the alarm table", [&] { return AlarmTable().SaveAlarm(cfg, temp); }, "[Alarm Configuration]\r\nTornado"},
+      {"the places",
+       [&] {
+         return config_file::WriteSettings(cfg, temp, places, {}, {}, 0, settings, config_file::FailureReport::LogOnly);
+       },
+       "[County/Zone Codes]\r\nOKC027\r\n"},
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+  } kinds[] = {
+      {"a hard link to a file of the user's",
+       [&] { return ::link(QFile::encodeName(mine).constData(), QFile::encodeName(temp).constData()) == 0; }},
+      {"a symbolic link to a file of the user's", [&] { return QFile::link(mine, temp); }},
+      {"an empty folder", [&] { return QDir().mkpath(temp); }},
+      {"a folder with a file in it", [&] { return QDir().mkpath(temp) && writeFile(temp + "/inner", "x"); }},
+  };
+  for (const auto& writer : writers) {
+    for (const auto& kind : kinds) {
+      for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(std::string(writer.what) + ", " + kind.what + (fullDisk ? ", on a full disk" : ""));
+        WriteSection({"Flood Watches,YES,NO,YES,NO,NO,NO,"});
+        const QByteArray before = readFile(cfg);
+        ASSERT_TRUE(writeFile(mine, original));
+        ASSERT_TRUE(kind.make());
+        messages.clear();
+        bool written = false;
+        if (fullDisk) {
+          // No file grows by a single byte meanwhile (the signal of such a write ignored).
+          rlimit old{};
+          ::getrlimit(RLIMIT_FSIZE, &old);
+          const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+          rlimit none = old;
+          none.rlim_cur = 0;
+          ::setrlimit(RLIMIT_FSIZE, &none);
+          written = writer.write();
+          ::setrlimit(RLIMIT_FSIZE, &old);
+          std::signal(SIGXFSZ, oldSignal);
+        } else {
+          written = writer.write();
+        }
+        EXPECT_EQ(written, !fullDisk) << messages.join("\n").toStdString();
+        EXPECT_EQ(readFile(mine), original);
+        if (fullDisk)
+          EXPECT_EQ(readFile(cfg), before);
+        else
+          EXPECT_TRUE(readFile(cfg).contains(writer.written)) << readFile(cfg).toStdString();
+        EXPECT_FALSE(QFileInfo(cfg).isSymLink());
+        struct stat own {
+        }, theirs{};
+        ASSERT_EQ(::stat(QFile::encodeName(cfg).constData(), &own), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &theirs), 0);
+        EXPECT_NE(own.st_ino, theirs.st_ino) << "galecrest.cfg shares the user's file";
+        EXPECT_FALSE(QFileInfo::exists(temp) || QFileInfo(temp).isSymLink()) << "something stayed at temp.cfg";
+        const bool movedAside = QFileInfo(temp + ".damaged").isDir();
+        EXPECT_EQ(movedAside, std::string(kind.what) == "a folder with a file in it");
+        QDir(temp + ".damaged").removeRecursively();
+      }
+    }
+  }
 }
 
 // A sound whose folder is named "[Counties Selected]" (kept from an older

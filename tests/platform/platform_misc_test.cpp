@@ -6,12 +6,15 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -136,7 +139,7 @@ TEST(DeferredSync, FilesAreWholeAtOnceAndTheQueuedOnesFollowTheFlush) {
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(written);
     EXPECT_FALSE(why.isEmpty());
-    QFile::remove(env.root() + "/.b.TXT.part");  // the writer's to take away, as after replaceFileAtomically
+    EXPECT_FALSE(QFileInfo::exists(env.root() + "/.b.TXT.part")) << "a failed write leaves nothing aside";
     EXPECT_EQ(testing_support::readFile(b), "new");
 
     ASSERT_TRUE(QFile::remove(a));  // taken away by the run before the flush
@@ -152,8 +155,8 @@ TEST(DeferredSync, FilesAreWholeAtOnceAndTheQueuedOnesFollowTheFlush) {
 }
 
 // A write on a full disk fails saying "disk full", leaves the old file as it
-// was and, through the one write-aside name, nothing aside; with a scratch
-// file of its own the caller finds it there, empty.
+// was and nothing aside, through the one write-aside name and through a
+// scratch name of the caller's alike.
 TEST(WriteAside, AFullDiskSaysDiskFullAndLeavesTheOldFile) {
   testing_support::ScopedProgramEnv env;
   testing_support::SmallDisk disk(env.root() + "/disk", 64 * 1024);
@@ -176,7 +179,7 @@ TEST(WriteAside, AFullDiskSaysDiskFullAndLeavesTheOldFile) {
   EXPECT_FALSE(QFile::exists(platform::asidePath(path)));
   EXPECT_FALSE(platform::replaceFileAtomically(path, scratch, big, &why));
   EXPECT_TRUE(platform::saysDiskFull(why)) << why.toStdString();
-  EXPECT_EQ(QFileInfo(scratch).size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(scratch));
 
   // Any other failure keeps the system's words.
   EXPECT_FALSE(platform::replaceFileAtomically(env.root() + "/none/x.txt", "x", &why));
@@ -186,6 +189,136 @@ TEST(WriteAside, AFullDiskSaysDiskFullAndLeavesTheOldFile) {
   disk.Free();
   EXPECT_TRUE(platform::replaceFileAtomically(path, big, &why)) << why.toStdString();
   EXPECT_EQ(testing_support::readFile(path), big);
+}
+
+// What a user put at a write-aside name: a hard link or a symbolic link to
+// a file of theirs, a link to nothing, a folder, a named pipe.  The name is
+// the writer's own: what holds it is taken away (a folder with files in it
+// is moved aside), never written through, and the file written is one of
+// its own, whether the write succeeds or fails for a full disk; nothing
+// stays at the name.
+TEST(WriteAside, WhatHoldsTheNameIsNeverWrittenThrough) {
+  testing_support::ScopedProgramEnv env;
+  const QString path = env.root() + "/galecrest.cfg", mine = env.root() + "/mine.txt";
+  const QByteArray original = "my own notes\r\n";
+  auto encoded = [](const QString& p) { return QFile::encodeName(p); };
+  const struct {
+    const char* what;
+    std::function<bool(const QString&)> make;
+  } kinds[] = {
+      {"a hard link to a file of the user's",
+       [&](const QString& at) { return ::link(encoded(mine).constData(), encoded(at).constData()) == 0; }},
+      {"a symbolic link to a file of the user's", [&](const QString& at) { return QFile::link(mine, at); }},
+      {"a symbolic link to nothing", [&](const QString& at) { return QFile::link(mine + ".none", at); }},
+      {"an empty folder", [](const QString& at) { return QDir().mkpath(at); }},
+      {"a folder with a file in it",
+       [](const QString& at) { return QDir().mkpath(at) && testing_support::writeFile(at + "/inner", "x"); }},
+      {"a named pipe", [&](const QString& at) { return ::mkfifo(encoded(at).constData(), 0600) == 0; }},
+  };
+  const struct {
+    const char* what;
+    QString temp;
+    std::function<bool(const QByteArray&, QString*)> write;
+  } writers[] = {
+      {"through its write-aside name", platform::asidePath(path),
+       [&](const QByteArray& bytes, QString* why) { return platform::replaceFileAtomically(path, bytes, why); }},
+      {"through a scratch name", env.root() + "/temp.cfg",
+       [&](const QByteArray& bytes, QString* why) {
+         return platform::replaceFileAtomically(path, env.root() + "/temp.cfg", bytes, why);
+       }},
+      {"in a run, through its write-aside name", platform::asidePath(path),
+       [&](const QByteArray& bytes, QString* why) {
+         platform::DeferredSync durable;
+         return durable.replace(path, bytes, why) && durable.flush().isEmpty();
+       }},
+      {"in a run, through a scratch name", env.root() + "/temp.cfg",
+       [&](const QByteArray& bytes, QString* why) {
+         platform::DeferredSync durable;
+         return durable.replace(path, env.root() + "/temp.cfg", bytes, why) && durable.flush().isEmpty();
+       }},
+  };
+  for (const auto& writer : writers) {
+    for (const auto& kind : kinds) {
+      for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(std::string(writer.what) + ", " + kind.what + (fullDisk ? ", on a full disk" : ""));
+        ASSERT_TRUE(testing_support::writeFile(path, "old\r\n"));
+        ASSERT_TRUE(testing_support::writeFile(mine, original));
+        ASSERT_TRUE(kind.make(writer.temp));
+        QString why;
+        bool written = false;
+        if (fullDisk) {
+          // No file grows by a single byte meanwhile (the signal of such a write ignored).
+          rlimit old{};
+          ::getrlimit(RLIMIT_FSIZE, &old);
+          const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+          rlimit none = old;
+          none.rlim_cur = 0;
+          ::setrlimit(RLIMIT_FSIZE, &none);
+          written = writer.write("new\r\n", &why);
+          ::setrlimit(RLIMIT_FSIZE, &old);
+          std::signal(SIGXFSZ, oldSignal);
+        } else {
+          written = writer.write("new\r\n", &why);
+        }
+        EXPECT_EQ(written, !fullDisk) << why.toStdString();
+        EXPECT_EQ(testing_support::readFile(mine), original);
+        EXPECT_EQ(testing_support::readFile(path), fullDisk ? "old\r\n" : "new\r\n");
+        struct stat own {
+        }, theirs{};
+        ASSERT_EQ(::lstat(encoded(path).constData(), &own), 0);
+        ASSERT_EQ(::stat(encoded(mine).constData(), &theirs), 0);
+        EXPECT_TRUE(S_ISREG(own.st_mode)) << "no link took the file's place";
+        EXPECT_NE(own.st_ino, theirs.st_ino);
+        EXPECT_EQ(theirs.st_nlink, 1u) << "the user's file is linked nowhere else";
+        EXPECT_FALSE(QFileInfo::exists(writer.temp) || QFileInfo(writer.temp).isSymLink())
+            << "something stayed at the name";
+        EXPECT_EQ(QDir(env.root()).entryList({"*.damaged"}, QDir::AllEntries | QDir::Hidden).isEmpty(),
+                  std::string(kind.what) != "a folder with a file in it");
+        for (const QString& aside : QDir(env.root()).entryList({"*.damaged"}, QDir::AllEntries | QDir::Hidden))
+          QDir(env.root() + "/" + aside).removeRecursively();
+      }
+    }
+  }
+}
+
+// Another program keeps putting links to a file of the user's at the
+// write-aside names (a symbolic and a hard link by turns) while the
+// program writes through them again and again: whatever it puts there
+// between the freeing of the name and the file's creation is never written
+// through, and the user's file never changes.
+TEST(WriteAside, ALinkPutThereMeanwhileIsNeverFollowed) {
+  testing_support::ScopedProgramEnv env;
+  const QString path = env.root() + "/warnings.matched", mine = env.root() + "/mine.txt";
+  const QString scratchPath = env.root() + "/galecrest.cfg", scratch = env.root() + "/temp.cfg";
+  const QByteArray original = "my own notes\r\n";
+  ASSERT_TRUE(testing_support::writeFile(mine, original));
+  const QByteArray theirs = QFile::encodeName(mine);
+  const QByteArray names[] = {QFile::encodeName(platform::asidePath(path)), QFile::encodeName(scratch)};
+  std::atomic<bool> stop{false};
+  std::atomic<int> placed{0};
+  std::thread other([&] {
+    for (int n = 0; !stop; ++n) {
+      const QByteArray& at = names[n % 2];
+      if ((n / 2) % 2 == 0 ? ::symlink(theirs.constData(), at.constData()) == 0
+                           : ::link(theirs.constData(), at.constData()) == 0)
+        ++placed;
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 400; ++i) {
+    const QByteArray bytes = "record " + QByteArray::number(i) + "\r\n";
+    if (platform::replaceFileAtomically(path, bytes, nullptr, false)) ++written;
+    if (platform::replaceFileAtomically(scratchPath, scratch, bytes, nullptr, false)) ++written;
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(testing_support::readFile(mine), original);
+  EXPECT_GT(placed, 100) << "the other program hardly ever got a link in";
+  EXPECT_GT(written, 0);
+  for (const QString& file : {path, scratchPath}) {
+    EXPECT_FALSE(QFileInfo(file).isSymLink()) << file.toStdString();
+    EXPECT_TRUE(testing_support::readFile(file).startsWith("record ")) << file.toStdString();
+  }
 }
 
 // The sweep takes the files written aside, hidden ".<name>.part", and

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <functional>
+#include <optional>
 
 #include <signal.h>
 
@@ -14,6 +16,7 @@
 #include "platform/text_file.h"
 #include "shell/config_file.h"
 #include "shell/reg_settings.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 
 using testing_support::readFile;
@@ -325,7 +328,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
   struct Case {
     const char* name;
     QByteArray content;  // empty: no file
-    bool tempIsFolder;
+    bool noWriteRight;   // the program folder without the right to write in it
   } cases[] = {
       {"no file", {}, false},
       {"no [Counties Selected]", Crlf({"[Alarm Configuration]", "[Email]", "[End]"}), false},
@@ -335,19 +338,26 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
   };
   for (const Case& c : cases) {
     QFile::remove(path());
-    QDir(temp()).removeRecursively();
     QFile::remove(temp());
     if (!c.content.isEmpty()) {
       ASSERT_TRUE(writeFile(path(), c.content));
     }
-    if (c.tempIsFolder) {
-      ASSERT_TRUE(QDir().mkpath(temp()));
-    }
     messages.clear();
-    EXPECT_FALSE(
-        cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}, 3, settings))
-        << c.name;
+    {
+      // (As root, without the rights that override file modes meanwhile.)
+      std::optional<testing_support::NoReadOverride> plainUser;
+      if (c.noWriteRight) {
+        ASSERT_TRUE(QFile::setPermissions(env.home(), QFile::ReadOwner | QFile::ExeOwner));
+        plainUser.emplace();
+        ASSERT_TRUE(plainUser->without());
+      }
+      EXPECT_FALSE(
+          cf::WriteSettings(path(), temp(), LocationSet{{"KOUN"}, {"1"}, {"OK"}, {"1"}, {}, {}}, {}, {}, 3, settings))
+          << c.name;
+    }
+    ASSERT_TRUE(QFile::setPermissions(env.home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_EQ(readFile(path()), c.content) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(temp())) << c.name;
     EXPECT_EQ(settings.GetSetting("Settings", "Marine", ""), "3") << "saved on failure too: " << c.name;
     settings.DeleteSetting("Settings", "Marine");
     ASSERT_EQ(messages.size(), 1) << c.name;
@@ -359,8 +369,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheFileByteIdentical) {
 }
 
 // A rewrite on a full disk says that the disk is full, not that the file
-// was touched; the file stays byte for byte, and the scratch file stays
-// behind, empty, for the next start to sweep.
+// was touched; the file stays byte for byte, and nothing stays at temp.cfg.
 TEST_F(ConfigFileTest, AFullDiskIsSaidAsSuch) {
   testing_support::SmallDisk disk(env.home(), 64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << "no right to mount a small disk";
@@ -371,8 +380,7 @@ TEST_F(ConfigFileTest, AFullDiskIsSaidAsSuch) {
   EXPECT_EQ(readFile(path()), FullFile());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(messages[0], "Galecrest Error: " + cf::DiskFullMessage());
-  EXPECT_TRUE(QFileInfo(temp()).isFile());
-  EXPECT_EQ(QFileInfo(temp()).size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(temp()));
 }
 
 // Another process rewrites the file over and over and is killed at random

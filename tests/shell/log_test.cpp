@@ -76,6 +76,26 @@ TEST_F(LogTest, KeepsTheLast50000CharactersOfTheOldContent) {
   EXPECT_FALSE(now.contains("HEAD"));
 }
 
+// A log past the most that is read whole (gcupload's entries took it
+// there): its last 50,000 characters are kept all the same, as of a log
+// under it.  Its tail holds accented letters, a letter beyond the basic
+// plane and runs of line breaks.
+TEST_F(LogTest, ALogPastItsCapKeepsItsLastEntries) {
+  QByteArray tail;
+  for (int i = 0; tail.size() < 120000; ++i)
+    tail +=
+        "\r\n" + QByteArray::number(i) + " : Unable to upload r\xc3\xa9sum\xc3\xa9 \xf0\x9f\x8c\xaa\r\n\r\n\r\n\r\n";
+  const QByteArray old = "HEAD" + QByteArray(kLogCap, 'a') + tail + "TAIL";
+  ASSERT_TRUE(writeFile(LogFilePath(), old));
+  LogEvent("X", 7, "new");
+  QString kept = QString::fromUtf8(tail + "TAIL").replace("\r\n\r\n\r\n", "\r\n").right(50000);
+  if (kept.front().isLowSurrogate()) kept.remove(0, 1);
+  const QByteArray now = readFile(LogFilePath());
+  const QByteArray expected = kept.toUtf8() + "\r\n7 : new\r\nOccured in function/sub X at 03:07:09 PM 5/7/12\r\n";
+  EXPECT_EQ(now.size(), expected.size());
+  EXPECT_TRUE(now == expected) << "the log begins: " << now.left(200).toStdString();
+}
+
 TEST_F(LogTest, TimeStampsUseTheTwelveHourClock) {
   struct Case {
     QDateTime local;

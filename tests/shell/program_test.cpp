@@ -145,7 +145,11 @@ TEST_F(ProgramTest, ASignalDuringTheSplashChangesNothing) {
 // logged: the program ends without waiting for a click.
 TEST_F(ProgramTest, AtTheSessionsEndAFailedRewriteWaitsForNoClick) {
   platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home());
-  ASSERT_TRUE(QDir().mkpath(env.home() + "/temp.cfg"));  // the scratch file cannot be written
+  // The scratch file cannot be written: its name is held by a folder that
+  // cannot be taken away nor moved aside (a disk mounted there).
+  testing_support::SmallDisk held(env.home() + "/temp.cfg", 64 * 1024);
+  if (!held.mounted()) GTEST_SKIP() << "no right to mount a small disk";
+  ASSERT_TRUE(writeFile(env.home() + "/temp.cfg/inner", "x"));
   const QByteArray before = readFile(env.home() + "/galecrest.cfg");
   QProcess program;
   Start(program);

@@ -279,16 +279,18 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
 
 // A log far larger than the program keeps (it keeps the last 50,000
 // characters, and gcupload appends an entry at a time): gcupload, which
-// reads it whole before it adds an entry of the program's own form (here
-// the note that no secret service answered), does not read it but says on
-// standard error that it is too large, and the log starts anew with that
-// entry and gcupload's own.
-TEST_F(GcuploadTest, ALogFarLargerThanTheProgramKeepsIsSaidAsTooLarge) {
+// reads the log before it adds an entry of the program's own form (here the
+// note that no secret service answered), reads only its tail and keeps its
+// last entries, as of a log of any size, with that entry and gcupload's own
+// after them.
+TEST_F(GcuploadTest, ALogFarLargerThanTheProgramKeepsKeepsItsLastEntries) {
   Image("galecrest_wwa.jpg");
   setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
   const QString log = env.home() + "/galecrest.log";
-  // Blank lines, the slowest text for the log's tidying, past 4 MiB.
-  ASSERT_TRUE(writeFile(log, QByteArray(4 * 1024 * 1024 + 2, '\n').replace("\n", "\r\n")));
+  // Blank lines, the slowest text for the log's tidying, past 4 MiB, then
+  // the last entries.
+  const QByteArray last = "\r\n5 : the last entry before\r\nOccured in function/sub Before at 03:07:09 PM 5/7/12\r\n";
+  ASSERT_TRUE(writeFile(log, "HEAD" + QByteArray(4 * 1024 * 1024 + 2, '\n').replace("\n", "\r\n") + last));
   QProcessEnvironment e = Environment();
   e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
   QProcess p;
@@ -297,12 +299,15 @@ TEST_F(GcuploadTest, ALogFarLargerThanTheProgramKeepsIsSaidAsTooLarge) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   const QString said = QString::fromLocal8Bit(p.readAllStandardError());
-  EXPECT_TRUE(said.contains("Galecrest: the log " + log + " cannot be read (too large); it starts anew"))
-      << said.toStdString();
+  EXPECT_FALSE(said.contains("Galecrest: the log")) << said.toStdString();
   const QString now = Log();
-  EXPECT_LT(now.size(), 1000) << "started anew";
-  EXPECT_TRUE(now.contains("The desktop's secret service did not answer")) << now.toStdString();
-  EXPECT_TRUE(now.contains("Map Upload")) << now.toStdString();
+  EXPECT_FALSE(now.contains("HEAD"));
+  EXPECT_LT(now.size(), 51000) << "the last 50,000 characters and the new entries";
+  const qsizetype before = now.indexOf(QString::fromLatin1(last.trimmed()));
+  const qsizetype note = now.indexOf("The desktop's secret service did not answer");
+  EXPECT_GT(before, 40000) << "the blank lines before it are kept up to the 50,000 characters";
+  EXPECT_GT(note, before) << now.right(1000).toStdString();
+  EXPECT_GT(now.indexOf("Map Upload"), note) << now.right(1000).toStdString();
 }
 
 TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "config/alarm_table.h"
+#include "platform/text_file.h"
 #include "warnings/alert_dispatch.h"
 #include "warnings/print_text.h"
 #include "warnings/product_intake.h"
@@ -1016,11 +1017,12 @@ TEST_F(StorePlacesTest, AStoreThatCannotBeLookedAtFailsTheCheckAndSaysWhy) {
   }
 }
 
-// Whatever holds the name a product or its part is written to before it
-// takes its own (the hidden ".<name>.part" beside it): a named pipe, a
-// folder that is not empty, a link to /dev/zero, a link to a file of the
-// user's.  The check neither waits on it, nor writes through the link: it
-// stores, lists and alerts every product as a check of a clean store does.
+// Whatever holds the name a product, its part or the store's record is
+// written to before it takes its own (the hidden ".<name>.part" beside it):
+// a named pipe, a folder that is not empty, a link to /dev/zero, a symbolic
+// or a hard link to a file of the user's.  The check neither waits on it,
+// nor writes through the link: it stores, lists and alerts every product as
+// a check of a clean store does.
 TEST_F(StorePlacesTest, NothingAtATemporaryNameStopsTheCheck) {
   EmptyStore();
   Places places(env.home());
@@ -1040,13 +1042,19 @@ TEST_F(StorePlacesTest, NothingAtATemporaryNameStopsTheCheck) {
       {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
       {"a link to a file of the user's",
        [mine](const QString& path) { return writeFile(mine, "my notes\n") && QFile::link(mine, path); }},
+      {"a hard link to a file of the user's",
+       [mine](const QString& path) {
+         return writeFile(mine, "my notes\n") &&
+                ::link(QFile::encodeName(mine).constData(), QFile::encodeName(path).constData()) == 0;
+       }},
   };
-  for (const char* name : {"201807192145DMXTOR.TXT", "201807192145DMXTOR1.TXT"}) {
+  for (const char* name : {"warnings/.201807192145DMXTOR.TXT.part", "warnings/.201807192145DMXTOR1.TXT.part",
+                           "Incoming/.warnings.matched.part"}) {
     for (const auto& kind : kinds) {
       SCOPED_TRACE(std::string(name) + ", " + kind.what);
       EmptyStore();
-      ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
-      const QString temp = WarningsFolder() + "/." + name + ".part";
+      const QString temp = env.home() + "/" + name;
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(temp).path()));
       ASSERT_TRUE(kind.make(temp));
       alerts.parts.clear();
       frame.statuses.clear();
@@ -1067,6 +1075,89 @@ TEST_F(StorePlacesTest, NothingAtATemporaryNameStopsTheCheck) {
       QFile::remove(mine);
       for (const QString& aside : {temp + ".damaged"}) QDir(aside).removeRecursively();
     }
+  }
+}
+
+// One file of the user's linked at every write-aside name of the store and
+// of Incoming/ at once (hard links, symbolic links), or a folder at each:
+// a check on a full disk, then a check with room, then another.  The user's
+// file never changes nor becomes a stored file, the check with room stores
+// and alerts every part once, and the next alerts nothing again.
+TEST_F(StorePlacesTest, LinksAtEveryTemporaryNameAreNeverWrittenThrough) {
+  EmptyStore();
+  Places places(env.home());
+  places.Add(kThree);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList all = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  QStringList alertedAll;
+  for (const MatchedPart& part : alerts.parts) alertedAll << QFileInfo(part.file).fileName();
+  alertedAll.sort();
+  ASSERT_FALSE(alertedAll.isEmpty());
+  QStringList names;  // every file the check wrote
+  for (const QString& folder : {WarningsFolder(), IncomingFolder()})
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) names << folder + "/" + name;
+  ASSERT_TRUE(names.contains(StoreLedgerPath()));
+  const QString mine = env.home() + "/my-notes.txt";
+  const QByteArray notes = "my notes\n";
+  const QByteArray myFile = QFile::encodeName(mine);
+  const struct {
+    const char* what;
+    std::function<bool(const QString&)> make;
+  } kinds[] = {
+      {"hard links",
+       [&](const QString& at) { return ::link(myFile.constData(), QFile::encodeName(at).constData()) == 0; }},
+      {"symbolic links", [&](const QString& at) { return QFile::link(mine, at); }},
+      {"folders", [](const QString& at) { return QDir().mkpath(at + "/inner"); }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    EmptyStore();
+    ASSERT_TRUE(writeFile(mine, notes));
+    for (const QString& folder : {WarningsFolder(), IncomingFolder()}) ASSERT_TRUE(QDir().mkpath(folder));
+    // At every name not taken by what is there.
+    auto placeAll = [&] {
+      for (const QString& name : names) {
+        const QString aside = platform::asidePath(name);
+        if (!QFileInfo::exists(aside) && !QFileInfo(aside).isSymLink()) {
+          ASSERT_TRUE(kind.make(aside)) << aside.toStdString();
+        }
+      }
+    };
+    placeAll();
+    alerts.parts.clear();
+    {
+      FullDisk full;
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+    }
+    EXPECT_EQ(readFile(mine), notes) << "on a full disk";
+    placeAll();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(readFile(mine), notes);
+    EXPECT_EQ(RowTexts(), all);
+    EXPECT_EQ(RowFiles(), files);
+    QStringList alerted;
+    for (const MatchedPart& part : alerts.parts) alerted << QFileInfo(part.file).fileName();
+    alerted.sort();
+    EXPECT_EQ(alerted, alertedAll) << "every part alerted once over the two checks";
+
+    alerts.parts.clear();
+    placeAll();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_TRUE(alerts.parts.empty()) << "alerted again: " << alerts.parts[0].displayName.toStdString();
+    EXPECT_EQ(RowTexts(), all);
+    EXPECT_EQ(readFile(mine), notes);
+    struct stat theirs {};
+    ASSERT_EQ(::stat(myFile.constData(), &theirs), 0);
+    for (const QString& folder : {WarningsFolder(), IncomingFolder()}) {
+      for (const QFileInfo& stored : QDir(folder).entryInfoList(QDir::Files)) {
+        struct stat own {};
+        ASSERT_EQ(::lstat(QFile::encodeName(stored.filePath()).constData(), &own), 0);
+        EXPECT_TRUE(S_ISREG(own.st_mode) && own.st_ino != theirs.st_ino)
+            << stored.fileName().toStdString() << " is the user's file or a link";
+      }
+    }
+    QFile::remove(mine);
   }
 }
 
