@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/program_folder.h"
@@ -59,29 +58,35 @@ bool ConvertCapture(const QString& bitmapPath, const QString& imagePath, ImageFo
   if (picture.isNull())
     return fail(QStringLiteral("The captured picture ") + bitmapPath + QStringLiteral(" cannot be read."));
 
+  const QFileInfo target(imagePath);
   Library library;
   Bitmap dib, dib24;
   if (!DibFromImage(picture, dib)) return fail(QStringLiteral("The image library cannot hold the picture."));
   dib24.dib = FreeImage_ConvertTo24Bits(dib.dib);
   if (!dib24.dib) return fail(QStringLiteral("The image library cannot convert the picture."));
 
-  // Written aside, under a hidden name that the uploader's "galecrest_wwa.*"
-  // does not match.
-  const QFileInfo target(imagePath);
-  const QString scratch = platform::asidePath(imagePath);
-  QFile::remove(scratch);
-  const QByteArray scratchName = QFile::encodeName(scratch);
-  const bool saved = format == ImageFormat::Jpeg
-                         ? FreeImage_Save(FIF_JPEG, dib24.dib, scratchName.constData(), qBound(0, quality, 100))
-                         : FreeImage_Save(FIF_PNG, dib24.dib, scratchName.constData(), 0);
-  if (!saved || QFileInfo(scratch).size() <= 0) {
-    QFile::remove(scratch);
-    return fail(QStringLiteral("The image ") + target.fileName() + QStringLiteral(" cannot be written."));
-  }
-  if (std::rename(scratchName.constData(), QFile::encodeName(imagePath).constData()) != 0) {
-    QFile::remove(scratch);
-    return fail(QStringLiteral("The image ") + target.fileName() + QStringLiteral(" cannot replace the old one."));
-  }
+  // The image made in memory, then written aside under the program's own
+  // hidden name (which the uploader's "galecrest_wwa.*" does not match: it
+  // is created anew, never written through) and renamed into place.
+  struct Memory {
+    FIMEMORY* stream = FreeImage_OpenMemory(nullptr, 0);
+    ~Memory() {
+      if (stream) FreeImage_CloseMemory(stream);
+    }
+  } memory;
+  const bool saved =
+      memory.stream &&
+      (format == ImageFormat::Jpeg ? FreeImage_SaveToMemory(FIF_JPEG, dib24.dib, memory.stream, qBound(0, quality, 100))
+                                   : FreeImage_SaveToMemory(FIF_PNG, dib24.dib, memory.stream, 0));
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!saved || !FreeImage_AcquireMemory(memory.stream, &data, &size) || size == 0)
+    return fail(QStringLiteral("The image ") + target.fileName() + QStringLiteral(" cannot be made."));
+  QString failure;
+  if (!platform::replaceFileAtomically(imagePath, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                                       &failure))
+    return fail(QStringLiteral("The image ") + target.fileName() + QStringLiteral(" cannot be written (") + failure +
+                QStringLiteral(")."));
   return true;
 }
 

@@ -19,6 +19,8 @@
 #include <QSet>
 #include <csignal>
 
+#include <unistd.h>
+
 #include "map/map_image.h"
 #include "map/map_state.h"
 #include "map/upload_handoff.h"
@@ -221,12 +223,35 @@ TEST_F(MapSaveTest, TheSavedImages) {
   EXPECT_FALSE(w.lblTime->isVisible());
   EXPECT_TRUE(Log().isEmpty()) << Log().toStdString();
 
-  // A target that cannot be written keeps the old image and says so.
-  const QByteArray old = readFile(png);
-  ASSERT_TRUE(QDir().mkpath(platform::asidePath(png) + "/x"));
+  // What holds the image's write-aside name (a hard or a symbolic link to a
+  // user's file, a folder) is taken away, never written through.
+  const QString users = env.root() + "/users-file.txt";
+  ASSERT_TRUE(writeFile(users, "the user's own words"));
+  const QString aside = platform::asidePath(png);
+  for (const char* what : {"a hard link", "a symbolic link", "a folder"}) {
+    SCOPED_TRACE(what);
+    bool placed = false;
+    if (QString(what) == "a hard link") placed = ::link(QFile::encodeName(users), QFile::encodeName(aside)) == 0;
+    if (QString(what) == "a symbolic link") placed = QFile::link(users, aside);
+    if (QString(what) == "a folder") placed = QDir().mkpath(aside + "/x");
+    ASSERT_TRUE(placed);
+    QFile::remove(png);
+    at35.StoreWWA();
+    EXPECT_EQ(at35.StatusText(), "Image stored and compressed successfully.");
+    EXPECT_EQ(readFile(users), "the user's own words");
+    EXPECT_FALSE(QImage(png).isNull());
+    EXPECT_FALSE(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink());
+  }
+
+  // A target that cannot be replaced (a folder holding a file) is said and
+  // logged, and leaves nothing aside.
+  QFile::remove(png);
+  ASSERT_TRUE(QDir().mkpath(png));
+  ASSERT_TRUE(writeFile(png + "/kept.txt", "kept"));
   at35.StoreWWA();
   EXPECT_EQ(at35.StatusText(), "Error in creating real-time map capture.");
-  EXPECT_EQ(readFile(png), old);
+  EXPECT_EQ(readFile(png + "/kept.txt"), "kept");
+  EXPECT_FALSE(QFileInfo::exists(aside)) << "a failed write leaves nothing aside";
   EXPECT_TRUE(Log().contains("StoreWWA")) << Log().toStdString();
   EXPECT_EQ(w.grab().toImage(), before) << "the stamp is undone on the failure road too";
 }
