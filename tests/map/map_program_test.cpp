@@ -179,7 +179,7 @@ TEST_P(MapProgram, OneBaseMapOfferAndAWindowWithoutThemSaysSo) {
   EXPECT_EQ(run.Drive("answer Yes"), "click driver: no message box with Yes") << run.Said().toStdString();
 
   const QString background = run.Home() + "/Maps/IA_background.gif";
-  const QByteArray unzipNamed = "To unpack them from maps.zip, choose Unzip State Maps... in the File menu.";
+  const QByteArray unzipNamed = "To unpack them from maps.zip, choose / Unzip State Maps... in the File menu.";
   if (answer == "No") {
     const std::optional<QByteArray> shown =
         run.WaitForMap({"map window: The base maps are not installed | ", unzipNamed, "| unzip enabled"});

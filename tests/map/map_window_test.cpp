@@ -247,7 +247,7 @@ TEST_F(MapWindowTest, NoToTheUnpackingChangesNothing) {
   EXPECT_EQ(w.lblUpdate->text(), "The base maps are not installed");
   EXPECT_EQ(w.Picture1->text(),
             "The base maps are not installed.\n\n"
-            "To unpack them from maps.zip, choose Unzip State Maps... in the File menu.");
+            "To unpack them from maps.zip, choose\nUnzip State Maps... in the File menu.");
   const QString entry =
       "The map of Alabama is not drawn: its base maps are not installed (AL_background.gif is not in Maps). Unzip "
       "State Maps... in the map window's File menu unpacks them from maps.zip.";
@@ -332,6 +332,9 @@ TEST_F(MapWindowTest, TheUnpackingQuestionHoldsNothing) {
       EXPECT_EQ(open, 1) << "one offer for the program";
       EXPECT_EQ(OpenQuestion(), question);
       EXPECT_FALSE(unzip->isEnabled()) << "one question at a time";
+      EXPECT_TRUE(testing_support::WaitUntil([&] {
+        return window->Timer1.interval() == 60000 && window->Timer1.isActive();
+      })) << "the refresh does not run while the question waits";
     }
     Click(question, c.click);
     ASSERT_TRUE(testing_support::WaitUntil([&] { return OpenQuestion() == nullptr; })) << "the question stays open";

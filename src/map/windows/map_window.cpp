@@ -474,6 +474,7 @@ bool MapWindow::PlotMap() {
   // window opened): no map, and the window says so; MapChange logged why.
   if (!Box.HasSize()) {
     composed_ = polygons_ = shown_ = QImage();
+    baseMapsMissing_ = false;
     Picture1->clear();
     lblUpdate->setText(QStringLiteral("The map cannot be drawn for ") + StateName);
     return false;
@@ -486,7 +487,7 @@ bool MapWindow::PlotMap() {
     baseMapsMissing_ = true;
     Picture1->setText(
         QStringLiteral("The base maps are not installed.\n\n"
-                       "To unpack them from maps.zip, choose Unzip State Maps... in the File menu."));
+                       "To unpack them from maps.zip, choose\nUnzip State Maps... in the File menu."));
     lblUpdate->setText(QStringLiteral("The base maps are not installed"));
     if (missingLogged_ != StateCode)
       LogEvent(QStringLiteral("PlotMap"), 53,
