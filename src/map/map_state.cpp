@@ -1,6 +1,7 @@
 #include "map_state.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 
@@ -95,12 +96,25 @@ std::optional<QStringList> ReadLines(const QString& path, platform::ReadFailure*
   return lines;
 }
 
+namespace {
+// The layer files of a state, bottom first, after its code.
+constexpr const char* kLayerSuffixes[] = {"_background.gif", "_zone.gif", "_county.gif", "_overlay.gif"};
+}  // namespace
+
+std::optional<QString> MissingLayer(const QString& code) {
+  for (const char* suffix : kLayerSuffixes) {
+    const QString name = code + QLatin1String(suffix);
+    if (!QFileInfo::exists(MapsFolder() + QLatin1Char('/') + name)) return name;
+  }
+  return std::nullopt;
+}
+
 std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why) {
   BaseMap base;
-  const std::pair<const char*, QImage*> layers[] = {{"_background.gif", &base.background},
-                                                    {"_zone.gif", &base.zone},
-                                                    {"_county.gif", &base.county},
-                                                    {"_overlay.gif", &base.overlay}};
+  const std::pair<const char*, QImage*> layers[] = {{kLayerSuffixes[0], &base.background},
+                                                    {kLayerSuffixes[1], &base.zone},
+                                                    {kLayerSuffixes[2], &base.county},
+                                                    {kLayerSuffixes[3], &base.overlay}};
   for (const auto& [suffix, image] : layers) {
     // Read whole first: a named pipe or a device in a layer's place is not read.
     const QString name = code + QLatin1String(suffix);

@@ -37,6 +37,10 @@ QString MapBordersFile();
 QString MapColoursFile();
 QString MapDataFile();
 
+// The first of the state's four layer files that is not in Maps/ (its base
+// maps are not installed), "IA_background.gif"; nullopt when all are there.
+std::optional<QString> MissingLayer(const QString& code);
+
 // The state's four layers and the name files; nullopt when a layer does not
 // load, with why ("IA_zone.gif: not a file").  A name file that is there but
 // cannot be read is logged.

@@ -236,11 +236,31 @@ TEST_F(MapWindowTest, ClosingWhileHiddenKeepsTheColoursButStoresTheState) {
   EXPECT_TRUE(frame.mapEnabled);
 }
 
+// No to the unpacking changes nothing on disk; the window says that the
+// base maps are not installed and how to unpack them, and the log says why
+// the map is not drawn (once, not at every refresh).
 TEST_F(MapWindowTest, NoToTheUnpackingChangesNothing) {
   answer = false;
   MapWindow& w = Open();
   EXPECT_FALSE(QDir(map::MapsFolder()).exists());
   EXPECT_TRUE(w.Picture1->pixmap().isNull()) << "no maps: nothing drawn";
+  EXPECT_EQ(w.lblUpdate->text(), "The base maps are not installed");
+  EXPECT_EQ(w.Picture1->text(),
+            "The base maps are not installed.\n\n"
+            "To unpack them from maps.zip, choose\nUnzip State Maps... in the File menu.");
+  const QString entry =
+      "The map of Alabama is not drawn: its base maps are not installed (AL_background.gif is not in Maps). Unzip "
+      "State Maps... in the map window's File menu unpacks them from maps.zip.";
+  EXPECT_EQ(QString::fromUtf8(readFile(env.home() + "/galecrest.log")).count(entry), 1)
+      << readFile(env.home() + "/galecrest.log").toStdString();
+  w.PlotMap();
+  EXPECT_EQ(QString::fromUtf8(readFile(env.home() + "/galecrest.log")).count(entry), 1) << "logged once";
+
+  const QByteArray shots = qgetenv("GALECREST_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    w.show();
+    w.grab().save(QString::fromLocal8Bit(shots) + "/map-no-base-maps.png");
+  }
 }
 
 // With the desktop's own boxes, answered as a user answers them: the offer
@@ -249,8 +269,9 @@ TEST_F(MapWindowTest, NoToTheUnpackingChangesNothing) {
 // menu's "Unzip State Maps..." waits for it too).  Yes unpacks maps.zip and
 // draws the map; No changes nothing; a window closed while the question
 // waits is not touched by the answer (the maps are unpacked all the same);
-// an unpacking that fails is logged and said in a box that waits for no
-// click.
+// one opened again meanwhile asks nothing more (one offer for the program)
+// and takes the answer; an unpacking that fails is logged and said in a box
+// that waits for no click.
 TEST_F(MapWindowTest, TheUnpackingQuestionHoldsNothing) {
   platform::installDesktopDialogs();
   platform::setInternetConnectedOverride(false);  // the refresh downloads nothing
@@ -258,12 +279,15 @@ TEST_F(MapWindowTest, TheUnpackingQuestionHoldsNothing) {
     const char* what;
     const char* click;
     bool closeFirst;   // the window closed while the question waits
+    bool reopen;       // and opened again
     bool mapsIsAFile;  // Maps/ cannot be made
   } cases[] = {
-      {"Yes", "Yes", false, false},
-      {"No", "No", false, false},
-      {"the window closed, then Yes", "Yes", true, false},
-      {"Yes, and the unpacking fails", "Yes", false, true},
+      {"Yes", "Yes", false, false, false},
+      {"No", "No", false, false, false},
+      {"the window closed, then Yes", "Yes", true, false, false},
+      {"the window closed and opened again, then Yes", "Yes", true, true, false},
+      {"the window closed and opened again, then No", "No", true, true, false},
+      {"Yes, and the unpacking fails", "Yes", false, false, true},
   };
   const QString log = env.home() + "/galecrest.log";
   for (const auto& c : cases) {
@@ -299,6 +323,19 @@ TEST_F(MapWindowTest, TheUnpackingQuestionHoldsNothing) {
       ASSERT_TRUE(window.isNull());
       ASSERT_EQ(OpenQuestion(), question) << "the question stays";
     }
+    if (c.reopen) {
+      window = &Open();
+      unzip = testing_support::Action(*window, "mnuUnzip");
+      int open = 0;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(top) && top->isVisible()) ++open;
+      EXPECT_EQ(open, 1) << "one offer for the program";
+      EXPECT_EQ(OpenQuestion(), question);
+      EXPECT_FALSE(unzip->isEnabled()) << "one question at a time";
+      EXPECT_TRUE(testing_support::WaitUntil([&] {
+        return window->Timer1.interval() == 60000 && window->Timer1.isActive();
+      })) << "the refresh does not run while the question waits";
+    }
     Click(question, c.click);
     ASSERT_TRUE(testing_support::WaitUntil([&] { return OpenQuestion() == nullptr; })) << "the question stays open";
     if (c.mapsIsAFile) {
@@ -318,12 +355,15 @@ TEST_F(MapWindowTest, TheUnpackingQuestionHoldsNothing) {
     } else if (QByteArray(c.click) == "No") {
       EXPECT_TRUE(testing_support::WaitUntil([&] { return unzip->isEnabled(); })) << "the answer was not taken";
       EXPECT_FALSE(QFileInfo::exists(map::MapsFolder())) << "No changes nothing";
-      EXPECT_TRUE(w.Picture1->pixmap().isNull());
+      EXPECT_TRUE(window->Picture1->pixmap().isNull());
+      // (Its status line may say that there is no connection.)
+      EXPECT_TRUE(window->Picture1->text().startsWith("The base maps are not installed.\n"))
+          << window->Picture1->text().toStdString();
     } else {
       EXPECT_TRUE(testing_support::WaitUntil([&] { return QFile::exists(map::MapsFolder() + "/AL_county.gif"); }));
       if (window) {
-        EXPECT_TRUE(testing_support::WaitUntil([&] { return !w.Picture1->pixmap().isNull(); })) << "no map drawn";
-        EXPECT_TRUE(w.lblUpdate->text().startsWith("Last Updated: ")) << w.lblUpdate->text().toStdString();
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return !window->Picture1->pixmap().isNull(); })) << "no map drawn";
+        EXPECT_TRUE(window->lblUpdate->text().startsWith("Last Updated: ")) << window->lblUpdate->text().toStdString();
         EXPECT_TRUE(unzip->isEnabled());
       } else {
         EXPECT_EQ(MapWindowIfOpen(), nullptr);

@@ -25,6 +25,25 @@
 //              presses the button of that caption (without its '&', such
 //              as Yes or No) of the message box shown that has one:
 //                click driver: answered <button>
+//   boxes      says how many message boxes are open:
+//                click driver: <n> message boxes open
+//   map open   clicks the main window's "Real-Time Watch/Warning Map
+//              Display" button (on the "Bulletins" tab, which it opens):
+//                click driver: clicked the map button
+//   map close  closes the map window as its close box does:
+//                click driver: closed the map window
+//   map unzip  opens the map window's File menu on its menu bar and clicks
+//              "Unzip State Maps...":
+//                click driver: chose Unzip State Maps...
+//   map        says what the map window shows: its status line, the text
+//              on its map (lines joined by " / "), whether a map is drawn,
+//              and whether "Unzip State Maps..." can be chosen:
+//                click driver: map window: <status> | <text> | <drawn|no map> | unzip <enabled|disabled>
+//   grab <file>
+//              writes a picture of the map window into the file (PNG):
+//                click driver: grabbed the map window
+// A command that finds no map window says:
+//   click driver: no map window
 // From the start it also watches the main window and says when it first
 // painted, with the rows its warnings grid listed then:
 //   click driver: the main window painted with <n> rows listed
@@ -39,6 +58,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -175,6 +196,83 @@ void AnswerWith(const QString& caption) {
   Say(QStringLiteral("no message box with ") + caption);
 }
 
+int OpenBoxes() {
+  int open = 0;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(top) && top->isVisible()) ++open;
+  return open;
+}
+
+QWidget* MapWindow() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("frmMap") && top->isVisible()) return top;
+  return nullptr;
+}
+
+void ClickMapButton() {
+  auto* button = FindControl<QPushButton>("cmdMap");
+  auto* tabs = FindControl<QTabWidget>("SSTab1");
+  if (button && tabs && !button->isVisible()) {
+    QTabBar* bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i) == QLatin1String("Bulletins"))
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+  }
+  if (!button || !button->isVisible()) {
+    Say(QStringLiteral("the map button is not shown"));
+    return;
+  }
+  if (!button->isEnabled()) {
+    Say(QStringLiteral("the map button is disabled"));
+    return;
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
+  Say(QStringLiteral("clicked the map button"));
+}
+
+void DriveMap(const QString& command) {
+  QWidget* map = MapWindow();
+  if (!map) {
+    Say(QStringLiteral("no map window"));
+    return;
+  }
+  auto* picture = map->findChild<QLabel*>(QStringLiteral("Picture1"));
+  auto* status = map->findChild<QLabel*>(QStringLiteral("lblUpdate"));
+  auto* bar = map->findChild<QMenuBar*>();
+  auto* file = map->findChild<QMenu*>(QStringLiteral("mnuFile"));
+  auto* unzip = map->findChild<QAction*>(QStringLiteral("mnuUnzip"));
+  if (!picture || !status || !bar || !file || !unzip) {
+    Say(QStringLiteral("the map window lacks a control"));
+    return;
+  }
+  if (command == QLatin1String("close")) {
+    map->close();
+    Say(QStringLiteral("closed the map window"));
+  } else if (command == QLatin1String("unzip")) {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    if (!file->isVisible()) {
+      Say(QStringLiteral("the File menu did not open"));
+      return;
+    }
+    const QRect item = file->actionGeometry(unzip);
+    QTest::mouseMove(file, item.center());
+    QTest::mouseClick(file, Qt::LeftButton, {}, item.center());
+    Say(QStringLiteral("chose ") + unzip->text().remove(QLatin1Char('&')));
+  } else if (command.isEmpty()) {
+    Say(QStringLiteral("map window: %1 | %2 | %3 | unzip %4")
+            .arg(status->text(), picture->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")),
+                 picture->pixmap().isNull() ? QStringLiteral("no map") : QStringLiteral("drawn"),
+                 unzip->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+  } else if (command.startsWith(QLatin1String("grab "))) {
+    if (map->grab().save(command.mid(5), "PNG"))
+      Say(QStringLiteral("grabbed the map window"));
+    else
+      Say(QStringLiteral("the picture could not be written"));
+  } else {
+    Say(QStringLiteral("unknown command map ") + command);
+  }
+}
+
 void Drive(const QString& command) {
   if (command == QLatin1String("click"))
     ClickRadarSite();
@@ -190,6 +288,16 @@ void Drive(const QString& command) {
     AnswerMessage();
   else if (command.startsWith(QLatin1String("answer ")))
     AnswerWith(command.mid(7));
+  else if (command == QLatin1String("boxes"))
+    Say(QStringLiteral("%1 message boxes open").arg(OpenBoxes()));
+  else if (command == QLatin1String("map open"))
+    ClickMapButton();
+  else if (command == QLatin1String("map"))
+    DriveMap(QString());
+  else if (command.startsWith(QLatin1String("map ")))
+    DriveMap(command.mid(4));
+  else if (command.startsWith(QLatin1String("grab ")))
+    DriveMap(command);
   else
     Say(QStringLiteral("unknown command ") + command);
 }

@@ -100,20 +100,28 @@ bool UnpackMaps() {
   return true;
 }
 
+// The program's one offer to unpack the base maps is open.  It outlives the
+// window that made it: a window opened while it waits asks nothing more.
+bool gOfferOpen = false;
+
 // The offer to unpack the base maps, awaited beside the window (at start it
-// holds neither the start nor the timers); a named function so that its
-// arguments live with the task.
-QCoro::Task<> UnpackBaseMaps(QPointer<MapWindow> window, bool drawWhenUnpacked) {
+// holds neither the start nor the timers); a named function, a task.
+QCoro::Task<> UnpackBaseMaps() {
   const QString text = QStringLiteral("Are you sure you would like to install the basemaps into the ") +
                        QDir::toNativeSeparators(map::MapsFolder()) + QStringLiteral(" directory?");
   const QString title = QStringLiteral("Galecrest Map Installation");
   const bool yes = co_await platform::askYesNoAsync(text, title);
-  // The window went, or closed, while the question waited: nothing of it is touched.
-  if (window && !window->Closed()) window->mnuUnzip->setEnabled(true);
+  gOfferOpen = false;
+  // The answer goes to the window open now: the one that asked may have
+  // closed while the question waited (nothing of it is touched), and
+  // another opened.
+  if (MapWindow* window = MapWindowIfOpen(); window && !window->Closed()) window->mnuUnzip->setEnabled(true);
   // The exit road closes the question unanswered, and nothing starts once it has begun.
   if (!yes || gExiting || RunningTasks::Instance().Closing()) co_return;
   if (!UnpackMaps()) co_return;
-  if (drawWhenUnpacked && window && !window->Closed() && window->StateChosen()) window->PlotMap();
+  // A window that said its base maps are not installed is drawn on them.
+  MapWindow* window = MapWindowIfOpen();
+  if (window && !window->Closed() && window->BaseMapsMissing() && window->StateChosen()) window->PlotMap();
 }
 
 std::function<std::optional<QColor>(const QColor&)>& ColourChooser() {
@@ -165,6 +173,7 @@ MapWindow::MapWindow(CRegSettings& settings) : settings_(settings) {
   setWindowTitle(QStringLiteral("Current Warnings/Watches in Effect"));
   setAttribute(Qt::WA_DeleteOnClose);
   Build();
+  mnuUnzip->setEnabled(!gOfferOpen);  // one question at a time
   setFixedSize(829, 552);
   Timer1.setSingleShot(true);
   Timer1.setInterval(200);
@@ -262,7 +271,14 @@ void MapWindow::Build() {
   Picture1->setLineWidth(2);
   // Only the map's own label: a style sheet without a selector would pass to
   // the label's tip too and draw it black on black.
-  Picture1->setStyleSheet(QStringLiteral("QLabel#Picture1 { background: black; }"));
+  // Its words (when it has no map to show) in white; its frame stays black.
+  Picture1->setStyleSheet(
+      QStringLiteral("QLabel#Picture1 { background: black; color: white; border: 2px solid black; }"));
+  Picture1->setAlignment(Qt::AlignCenter);
+  Picture1->setWordWrap(true);
+  QFont saying = Picture1->font();
+  saying.setPointSize(12);
+  Picture1->setFont(saying);
   Picture1->setMouseTracking(true);
   Picture1->installEventFilter(this);
   left->addWidget(Picture1);
@@ -370,7 +386,7 @@ void MapWindow::InitForm() {
   QDir maps(map::MapsFolder());
   for (const QString& bmp : maps.entryList({QStringLiteral("*.bmp")}, QDir::Files)) maps.remove(bmp);
   // Once they are unpacked the map is drawn on them.
-  if (maps.entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty()) MapUnzip(true);
+  if (maps.entryList({QStringLiteral("*.gif")}, QDir::Files).isEmpty()) MapUnzip();
   MapActive = true;
   for (int i = 1; i < map::StatesAM().size(); ++i) Item(mnuHeader1, "mnuStates1", map::StatesAM()[i], true);
   for (int i = 1; i < map::StatesNW().size(); ++i) Item(mnuHeader2, "mnuStates2", map::StatesNW()[i], true);
@@ -458,9 +474,35 @@ bool MapWindow::PlotMap() {
   // window opened): no map, and the window says so; MapChange logged why.
   if (!Box.HasSize()) {
     composed_ = polygons_ = shown_ = QImage();
+    baseMapsMissing_ = false;
     Picture1->clear();
     lblUpdate->setText(QStringLiteral("The map cannot be drawn for ") + StateName);
     return false;
+  }
+  // The state's base maps are not installed (the offer to unpack them was
+  // declined, is still open, or left this state out): the window says so
+  // and how to unpack them, and the log says it once.
+  if (const std::optional<QString> missing = map::MissingLayer(StateCode)) {
+    composed_ = polygons_ = shown_ = QImage();
+    baseMapsMissing_ = true;
+    Picture1->setText(
+        QStringLiteral("The base maps are not installed.\n\n"
+                       "To unpack them from maps.zip, choose\nUnzip State Maps... in the File menu."));
+    lblUpdate->setText(QStringLiteral("The base maps are not installed"));
+    if (missingLogged_ != StateCode)
+      LogEvent(QStringLiteral("PlotMap"), 53,
+               QStringLiteral("The map of ") + StateName +
+                   QStringLiteral(" is not drawn: its base maps are not installed (") + *missing +
+                   QStringLiteral(" is not in Maps). Unzip State Maps... in the map window's File menu unpacks them "
+                                  "from maps.zip."));
+    missingLogged_ = StateCode;
+    return false;
+  }
+  missingLogged_.clear();
+  if (baseMapsMissing_) {
+    baseMapsMissing_ = false;
+    Picture1->clear();
+    lblUpdate->setText(QStringLiteral("Last Updated: "));
   }
   // No data file yet: nothing to draw.  One that is there but is no file
   // to read (a named pipe, a device) or not the user's to read ends the run.
@@ -571,9 +613,12 @@ void MapWindow::SaveTick(QAction* item, const setting::Key& key) {
   setting::Save(settings_, key, item->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-void MapWindow::MapUnzip(bool drawWhenUnpacked) {
+void MapWindow::MapUnzip() {
   mnuUnzip->setEnabled(false);  // one question at a time
-  UnpackBaseMaps(QPointer<MapWindow>(this), drawWhenUnpacked);
+  // The program's one offer waits already: its answer comes to this window.
+  if (gOfferOpen) return;
+  gOfferOpen = true;
+  UnpackBaseMaps();
 }
 
 bool MapWindow::StateChosen() const {

@@ -46,10 +46,13 @@ class MapWindow : public QMainWindow {
   bool HasTrayIcon() const { return tray_ != nullptr; }
   // Offers to unpack maps.zip into Maps/.  The question waits beside the
   // window (nothing is held while it is open, and "Unzip State Maps..."
-  // waits for its answer); on Yes the maps are unpacked, and with
-  // drawWhenUnpacked the state shown is drawn on them.  An answer that comes
-  // once the window has closed touches nothing of it.
-  void MapUnzip(bool drawWhenUnpacked = false);
+  // waits for its answer); on Yes the maps are unpacked, and a window that
+  // said its base maps are not installed is drawn on them.  One offer for
+  // the program: a window opened while it waits asks nothing more, and the
+  // answer goes to the window open then (none touched once closed).
+  void MapUnzip();
+  // The state shown has no base maps in Maps/: the window says so.
+  bool BaseMapsMissing() const { return baseMapsMissing_; }
   // A state is chosen (its item ticked) and drawn at every refresh.
   bool StateChosen() const;
   void ChooseState(QAction* item);  // mnuStates1_Click / mnuStates2_Click
@@ -121,6 +124,8 @@ class MapWindow : public QMainWindow {
   map::Plotter plotter_;  // draws each run into the same images; keeps the state's names laid out
   QImage composed_, polygons_, shown_;
   QSet<QString> loggedProblems_;  // the records of the data that could not be drawn, each logged once
+  bool baseMapsMissing_ = false;
+  QString missingLogged_;  // the state whose missing base maps were logged, once
   bool closed_ = false;
 };
 
