@@ -333,7 +333,11 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   else
     SetWorkFileAside(workFile_);
   if (workWritten) workWritten = WriteWorkFile(workFile_, product.text, &why);
-  if (!workWritten && run_.workFailure.isEmpty()) run_.workFailure = why;
+  if (!workWritten && run_.workFailure.isEmpty()) {
+    // Said at the run's end; logged once a run.
+    run_.workFailure = why;
+    LogEvent(kTag, 75, QStringLiteral("Path/File access error: the work copy of a product: ") + why);
+  }
   lastWork_ = product.text;
 
   // Expiry, kind, store.

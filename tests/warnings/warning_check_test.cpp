@@ -604,6 +604,10 @@ TEST_P(CheckFiles, AWorkFileThatIsNoFileIsAWriteFailureNeverWaitedOn) {
   EXPECT_TRUE(frame.Status().contains("/temp/tempwarn.bak" + why)) << frame.Status().toStdString();
   EXPECT_FALSE(frame.Status().contains("Unable to write to disk")) << frame.Status().toStdString();
   EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "no update";
+  // Logged, once for the run.
+  const QByteArray log = readFile(env.home() + "/galecrest.log");
+  EXPECT_EQ(log.count("the work copy of a product: cannot "), 1) << log.toStdString();
+  EXPECT_TRUE(log.contains("/temp/tempwarn.bak" + why.toUtf8())) << log.toStdString();
   // What failed, and nothing more: every product was stored and listed.
   EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
   // (Said in a message once for a run of such checks: the first of these tests.)
