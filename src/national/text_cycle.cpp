@@ -343,14 +343,22 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   // (HAFT25US): connection closed without a reply (host:port)"): the run
   // goes on without them, and says so in place of its end text.
   QStringList notReceived;
-  if (national) {
-    frame.SetNationalTimerEnabled(false);
-    frame.SetCommandEnabled(Command::RetrieveNational, false);
-  } else {
-    frame.SetMainTimerEnabled(false);
-    frame.SetTropicalTimerEnabled(false);
-    frame.SetCommandEnabled(Command::RetrieveTropical, false);
-  }
+  // The cycle's timer and menu item (the tropical cycle's, the main timer
+  // too), stopped for the run; and given back however it ends (a failure
+  // that leaves it early included), with the request and the tray picture.
+  // (A run that fails gives the tropical timer back before the main timer.)
+  auto setTimers = [national, &frame](bool on, bool failed = false) {
+    if (national) {
+      frame.SetNationalTimerEnabled(on);
+      frame.SetCommandEnabled(Command::RetrieveNational, on);
+      return;
+    }
+    if (failed) frame.SetTropicalTimerEnabled(on);
+    frame.SetMainTimerEnabled(on);
+    if (!failed) frame.SetTropicalTimerEnabled(on);
+    frame.SetCommandEnabled(Command::RetrieveTropical, on);
+  };
+  setTimers(false);
   frame.SetTrayImage(MainImage::CheckRunning);
   frame.SetStatus(QLatin1String(t.start));
   LogVerbose(tag, QLatin1String(t.begin));
@@ -365,31 +373,18 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
                              (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
   const Ending cancelled = {18, cancelText, cancelText};
 
-  // What the run's start took (its timers and its menu item; then the
-  // request and the busy picture), given back however the run ends, a
-  // failure that leaves it early included.
-  auto giveBack = [national, &frame] {
-    if (national) {
-      frame.SetNationalTimerEnabled(true);
-      frame.SetCommandEnabled(Command::RetrieveNational, true);
-    } else {
-      frame.SetTropicalTimerEnabled(true);
-      frame.SetMainTimerEnabled(true);
-      frame.SetCommandEnabled(Command::RetrieveTropical, true);
-    }
-  };
   struct Held {
-    std::function<void()> giveBack;
+    std::function<void(bool, bool)> setTimers;
     CycleTransfer& inet;
     bool* running;
     ~Held() {
       if (!*running) return;  // given back at its end
-      giveBack();
+      setTimers(true, true);
       inet.Cancel();
       ShowWarningsPicture();
       *running = false;
     }
-  } held{giveBack, inet, &running_[slot]};
+  } held{setTimers, inet, &running_[slot]};
 
   // The closing steps of a run that did not reach its end: what ended it
   // is logged and said, as the cycle's own failure, which stays said until
@@ -400,7 +395,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     else
       LogVerbose(tag, ending.logged);
     frame.SetFailure(FailureOf(group), ending.said);
-    giveBack();
+    setTimers(true, true);
     frame.SetCaption(QStringLiteral(" Galecrest"));
     inet.Cancel();
     ShowWarningsPicture();
@@ -500,17 +495,14 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   frame.RestoreCaption();
   if (national) {
     inet.Cancel();
-    frame.SetNationalTimerEnabled(true);
-    frame.SetCommandEnabled(Command::RetrieveNational, true);
+    setTimers(true);
   }
   Steps().PurgeExpiredProducts(group);
   Steps().DisableMissingProductItems(group);
   if (soundRow > 0) PlayRunSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
   if (!national) {
     inet.Cancel();
-    frame.SetMainTimerEnabled(true);
-    frame.SetTropicalTimerEnabled(true);
-    frame.SetCommandEnabled(Command::RetrieveTropical, true);
+    setTimers(true);
   }
   ShowWarningsPicture();
   // A file that could not be written is the run's failure, and so is a

@@ -69,31 +69,43 @@ std::optional<QByteArray> ReadOpened(int fd, qint64 maxBytes, ReadFailure& why) 
 
 }  // namespace
 
-std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
+namespace {
+
+// Opens path for reading when it is a plain file (or a link to one), with
+// its size; what is not a plain file is not opened at all.  -1, with why,
+// otherwise.
+int OpenPlainForReading(const QString& path, qint64* size, ReadFailure& why) {
   // Read with the system's calls: a stat, an open, the reads and a close
-  // (the program reads thousands of small files in a check).  What is not
-  // a plain file is not opened at all.
+  // (the program reads thousands of small files in a check).
   const QByteArray native = QFile::encodeName(path);
   struct stat info {};
   if (::stat(native.constData(), &info) != 0) {
     why = OpenFailure(errno);
-    return std::nullopt;
+    return -1;
   }
   if (!S_ISREG(info.st_mode)) {
     why = ReadFailure::NotAFile;
-    return std::nullopt;
+    return -1;
   }
-  if (qint64(info.st_size) > maxBytes) {
-    why = ReadFailure::TooLarge;
-    return std::nullopt;
-  }
+  *size = qint64(info.st_size);
   // (Without waiting, should a pipe have taken the file's place meanwhile.)
   const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = OpenFailure(errno);
+  if (fd < 0) why = OpenFailure(errno);
+  return fd;
+}
+
+}  // namespace
+
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  qint64 size = 0;
+  const int fd = OpenPlainForReading(path, &size, why);
+  if (fd < 0) return std::nullopt;
+  if (size > maxBytes) {
+    ::close(fd);
+    why = ReadFailure::TooLarge;
     return std::nullopt;
   }
   return ReadOpened(fd, maxBytes, why);
@@ -115,21 +127,10 @@ std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, Rea
   ReadFailure ignored;
   ReadFailure& why = failure ? *failure : ignored;
   why = ReadFailure::None;
-  const QByteArray native = QFile::encodeName(path);
+  qint64 size = 0;
+  const int fd = OpenPlainForReading(path, &size, why);
+  if (fd < 0) return std::nullopt;
   struct stat info {};
-  if (::stat(native.constData(), &info) != 0) {
-    why = OpenFailure(errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    why = ReadFailure::NotAFile;
-    return std::nullopt;
-  }
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    why = OpenFailure(errno);
-    return std::nullopt;
-  }
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     why = ReadFailure::NotAFile;
