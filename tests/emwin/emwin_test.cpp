@@ -391,16 +391,18 @@ TEST_F(EmwinTest, AKillWhileStoringLosesNoProductReportedStored) {
     SCOPED_TRACE(run);
     QProcess probe;
     probe.start(testing_support::binDir() + "/emwin_store_probe", {QString::number(run)});
-    ASSERT_TRUE(probe.waitForStarted());
+    ASSERT_TRUE(probe.waitForStarted(testing_support::kProgramDeadlineMs));
     // Killed after more reports each run, so at other moments of the stream.
     const int reports = 1 + (run - 1) * 47;
     QByteArray out;
-    const bool reported = testing_support::WaitUntil([&] {
-      out += probe.readAllStandardOutput();
-      return out.count('\n') >= reports || probe.state() == QProcess::NotRunning;
-    });
+    const bool reported = testing_support::WaitUntil(
+        [&] {
+          out += probe.readAllStandardOutput();
+          return out.count('\n') >= reports || probe.state() == QProcess::NotRunning;
+        },
+        testing_support::kProgramDeadlineMs);
     ::kill(pid_t(probe.processId()), SIGKILL);
-    probe.waitForFinished();
+    probe.waitForFinished(testing_support::kProgramDeadlineMs);
     ASSERT_TRUE(reported);
     ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "the probe ended before it was killed";
     out += probe.readAllStandardOutput();

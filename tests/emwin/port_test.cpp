@@ -10,6 +10,7 @@
 
 #include "support/pty_pair.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ QString StartMessage(const QString& device, bool asOtherUser) {
     probe.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program, device});
   else
     probe.start(program, {device});
-  if (!probe.waitForFinished(20000)) return "(probe did not end)";
+  if (!probe.waitForFinished(testing_support::kProgramDeadlineMs)) return "(probe did not end)";
   return QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
 }
 

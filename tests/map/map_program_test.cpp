@@ -61,7 +61,7 @@ class MapProgramRun {
   ~MapProgramRun() {
     if (program.state() == QProcess::NotRunning) return;
     program.kill();
-    program.waitForFinished(10000);
+    program.waitForFinished(testing_support::kProgramDeadlineMs);
   }
   QString Home() const { return dir_.path() + "/home"; }
   // Runs the test's event loop (the product server answers in it) until
@@ -76,7 +76,7 @@ class MapProgramRun {
            out_.contains(text);
   }
   // Whether the driver has said a line holding text.
-  bool WaitToSay(const QByteArray& text, int deadlineMs = 30000) {
+  bool WaitToSay(const QByteArray& text, int deadlineMs = testing_support::kProgramDeadlineMs) {
     return testing_support::WaitUntil(
                [&] {
                  Read();
@@ -107,7 +107,7 @@ class MapProgramRun {
           }
           return reply || program.state() == QProcess::NotRunning;
         },
-        30000);
+        testing_support::kProgramDeadlineMs);
     return reply;
   }
   // Asks the driver what the map window shows until it holds all the texts.
@@ -119,7 +119,7 @@ class MapProgramRun {
           return !shown || !shown->startsWith("click driver: map window: ") ||
                  std::all_of(texts.begin(), texts.end(), [&](const QByteArray& t) { return shown->contains(t); });
         },
-        30000);
+        testing_support::kProgramDeadlineMs);
     return shown;
   }
   QByteArray Said() {
@@ -164,7 +164,8 @@ TEST_P(MapProgram, OneBaseMapOfferAndAWindowWithoutThemSaysSo) {
   MapProgramRun run(server.Url());
   run.program.start();
   ASSERT_TRUE(run.program.waitForStarted());
-  ASSERT_TRUE(run.WaitToAnnounce("Galecrest is running", 60000)) << run.Said().toStdString();
+  ASSERT_TRUE(run.WaitToAnnounce("Galecrest is running", testing_support::kProgramDeadlineMs))
+      << run.Said().toStdString();
 
   ASSERT_EQ(run.Drive("map open"), "click driver: clicked the map button") << run.Said().toStdString();
   ASSERT_TRUE(run.WaitToSay(kOffer)) << run.Said().toStdString();
@@ -203,12 +204,14 @@ TEST_P(MapProgram, OneBaseMapOfferAndAWindowWithoutThemSaysSo) {
 
     // The way the window names.
     ASSERT_EQ(run.Drive("map unzip"), "click driver: chose Unzip State Maps...") << run.Said().toStdString();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return run.Said().count(kOffer) == 2; }))
+    ASSERT_TRUE(
+        testing_support::WaitUntil([&] { return run.Said().count(kOffer) == 2; }, testing_support::kProgramDeadlineMs))
         << "the menu offers the maps again\n"
         << run.Said().toStdString();
     ASSERT_EQ(run.Drive("answer Yes"), "click driver: answered Yes") << run.Said().toStdString();
   }
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return QFileInfo::exists(background); }, 30000))
+  EXPECT_TRUE(
+      testing_support::WaitUntil([&] { return QFileInfo::exists(background); }, testing_support::kProgramDeadlineMs))
       << "the maps are not unpacked";
   const std::optional<QByteArray> shown = run.WaitForMap({"map window: Last Updated: ", "| drawn | unzip enabled"});
   ASSERT_TRUE(shown) << run.Said().toStdString();
@@ -217,7 +220,7 @@ TEST_P(MapProgram, OneBaseMapOfferAndAWindowWithoutThemSaysSo) {
   EXPECT_FALSE(shown->contains("not installed")) << shown->toStdString();
 
   run.program.terminate();
-  ASSERT_TRUE(run.program.waitForFinished(30000)) << run.Said().toStdString();
+  ASSERT_TRUE(run.program.waitForFinished(testing_support::kProgramDeadlineMs)) << run.Said().toStdString();
   EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run.program.exitCode(), 0);
 }

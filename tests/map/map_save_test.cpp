@@ -324,7 +324,7 @@ TEST_F(MapSaveTest, TheHandOffToGcupload) {
   save.StoreWWA();
   ASSERT_TRUE(WaitUntil(
       [&] { return QFile::exists(ftp.Root() + "/galecrest_wwa.jpg") && !map::UploadHandOff::Instance().Running(); },
-      30000));
+      testing_support::kProgramDeadlineMs));
   EXPECT_EQ(readFile(ftp.Root() + "/galecrest_wwa.jpg"), readFile(platform::programPath("galecrest_wwa.jpg")));
   EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
   (void)w;
@@ -354,11 +354,11 @@ TEST_F(MapSaveTest, ANewSaveEndsOnlyTheUploadThisProgramStarted) {
   ASSERT_TRUE(QFile::copy("/bin/sleep", decoyPath));
   QProcess decoy;
   decoy.start(decoyPath, {"60"});
-  ASSERT_TRUE(decoy.waitForStarted());
+  ASSERT_TRUE(decoy.waitForStarted(testing_support::kProgramDeadlineMs));
 
   SaveWindow& save = SaveWindow::Load(settings);
   save.StoreWWA();
-  ASSERT_TRUE(slow.WaitForEvent("STOR ", 30000)) << slow.Events().join("\n").toStdString();
+  ASSERT_TRUE(slow.WaitForEvent("STOR ")) << slow.Events().join("\n").toStdString();
   const qint64 first = map::UploadHandOff::Instance().ProcessId();
   ASSERT_GT(first, 0);
   save.StoreWWA();
@@ -366,7 +366,7 @@ TEST_F(MapSaveTest, ANewSaveEndsOnlyTheUploadThisProgramStarted) {
   EXPECT_NE(::kill(pid_t(first), 0), 0) << "the held one has ended";
   EXPECT_EQ(decoy.state(), QProcess::Running) << "the other program's process lives on";
   decoy.kill();
-  decoy.waitForFinished();
+  decoy.waitForFinished(testing_support::kProgramDeadlineMs);
 }
 
 }  // namespace

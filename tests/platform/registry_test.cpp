@@ -9,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using platform::Registry;
 using platform::RegType;
@@ -170,7 +171,8 @@ TEST_F(RegistryTest, AnotherProcessOpeningAndClosingTheStoreLosesNothing) {
     QProcess visitor;
     visitor.start(testing_support::binDir() + "/store_visitor",
                   {env.registryPath(), "SELECT count(*) FROM reg_values"});
-    if (!visitor.waitForFinished(20000) || visitor.exitStatus() != QProcess::NormalExit || visitor.exitCode() != 0)
+    if (!visitor.waitForFinished(testing_support::kProgramDeadlineMs) || visitor.exitStatus() != QProcess::NormalExit ||
+        visitor.exitCode() != 0)
       return "failed: " + visitor.readAllStandardError();
     return visitor.readAllStandardOutput().trimmed();
   };

@@ -10,6 +10,7 @@
 
 #include "shell/autostart.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using testing_support::readFile;
 
@@ -47,7 +48,7 @@ QByteArray RunExecLine(const QByteArray& entry) {
   QProcess shell;
   shell.setProcessEnvironment(QProcessEnvironment());
   shell.start("/bin/sh", {"-c", "PATH=/usr/bin:/bin; exec " + QString::fromUtf8(exec)});
-  shell.waitForFinished(10000);
+  shell.waitForFinished(testing_support::kProgramDeadlineMs);
   return shell.readAllStandardError();
 }
 

@@ -18,6 +18,7 @@
 #include "shell/reg_settings.h"
 #include "support/in_place.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -393,7 +394,7 @@ TEST_F(ConfigFileTest, CrashDuringARewriteLeavesAWholeFile) {
     for (int count : {1, 2}) {
       QProcess probe;
       probe.start(testing_support::binDir() + "/shell_probe", {"write-config-loop", QString::number(count)});
-      ASSERT_TRUE(probe.waitForFinished(30000));
+      ASSERT_TRUE(probe.waitForFinished(testing_support::kProgramDeadlineMs));
       ASSERT_EQ(probe.exitCode(), 0);
       contents[count - 1] = readFile(path());
     }
@@ -402,10 +403,10 @@ TEST_F(ConfigFileTest, CrashDuringARewriteLeavesAWholeFile) {
   for (int round = 0; round < 12; ++round) {
     QProcess probe;
     probe.start(testing_support::binDir() + "/shell_probe", {"write-config-loop", "100000"});
-    ASSERT_TRUE(probe.waitForStarted());
+    ASSERT_TRUE(probe.waitForStarted(testing_support::kProgramDeadlineMs));
     QThread::msleep(20 + 7 * round);
     ::kill(pid_t(probe.processId()), SIGKILL);
-    probe.waitForFinished();
+    probe.waitForFinished(testing_support::kProgramDeadlineMs);
     const QByteArray now = readFile(path());
     EXPECT_TRUE(now == contents[0] || now == contents[1]) << "round " << round << ": " << now.size() << " bytes";
   }

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "shell/log.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -121,8 +122,8 @@ TEST_F(LogTest, TwoProcessesWritingLoseNoEntry) {
   QProcess a, b;
   a.start(testing_support::binDir() + "/shell_probe", {"log", "150", "ProcA"});
   b.start(testing_support::binDir() + "/shell_probe", {"log", "150", "ProcB"});
-  ASSERT_TRUE(a.waitForFinished(60000));
-  ASSERT_TRUE(b.waitForFinished(60000));
+  ASSERT_TRUE(a.waitForFinished(testing_support::kProgramDeadlineMs));
+  ASSERT_TRUE(b.waitForFinished(testing_support::kProgramDeadlineMs));
   const QString log = QString::fromUtf8(readFile(LogFilePath()));
   EXPECT_EQ(log.count("Occured in function/sub ProcA"), 150);
   EXPECT_EQ(log.count("Occured in function/sub ProcB"), 150);

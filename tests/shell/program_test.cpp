@@ -42,10 +42,11 @@ class ProgramTest : public ::testing::Test {
   void Start(QProcess& program) {
     program.setProgram(testing_support::binDir() + "/galecrest");
     program.start();
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
   }
   // Waits for a line on the program's standard output.
-  static bool WaitForLine(QProcess& program, const QByteArray& line, int deadlineMs = 60000) {
+  static bool WaitForLine(QProcess& program, const QByteArray& line,
+                          int deadlineMs = testing_support::kProgramDeadlineMs) {
     QDeadlineTimer deadline(deadlineMs);
     QByteArray seen;
     while (!deadline.hasExpired()) {
@@ -79,7 +80,7 @@ class ProgramTest : public ::testing::Test {
   // The n-th line of the program's standard error (gathered into err) that
   // holds text; the lines come in whatever pieces the pipe gives them.
   static std::optional<QByteArray> NthErrorLine(QProcess& program, QByteArray& err, const QByteArray& text, int n) {
-    QDeadlineTimer deadline(40000);
+    QDeadlineTimer deadline(testing_support::kProgramDeadlineMs);
     for (;;) {
       err += program.readAllStandardError();
       QList<QByteArray> found;
@@ -104,7 +105,7 @@ TEST_F(ProgramTest, ATerminationSignalTakesTheExitRoad) {
   QFile::remove(cfg);
   writeFile(cfg, before);
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000));
+  ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_EQ(Setting("Server"), "0");
@@ -134,7 +135,7 @@ TEST_F(ProgramTest, ASignalDuringTheSplashChangesNothing) {
   Start(program);
   ASSERT_TRUE(WaitForLine(program, "Galecrest is starting"));
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000));
+  ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is running"))
       << "the signal came after the splash; the test proves nothing";
   EXPECT_EQ(readFile(env.home() + "/URLS.ini"), links);
@@ -155,7 +156,7 @@ TEST_F(ProgramTest, AtTheSessionsEndAFailedRewriteWaitsForNoClick) {
   Start(program);
   ASSERT_TRUE(WaitForLine(program, "Galecrest is running"));
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000)) << "the program waited for a click";
+  ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs)) << "the program waited for a click";
   EXPECT_EQ(readFile(env.home() + "/galecrest.cfg"), before);
   EXPECT_TRUE(readFile(env.home() + "/galecrest.log").contains("WriteSettings"));
 }
@@ -176,7 +177,7 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   QProcess second;
   second.setProcessChannelMode(QProcess::MergedChannels);
   Start(second);
-  ASSERT_TRUE(second.waitForFinished(30000)) << "the second copy ends by itself";
+  ASSERT_TRUE(second.waitForFinished(testing_support::kProgramDeadlineMs)) << "the second copy ends by itself";
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(second.readAll().trimmed(), QByteArray()) << "silently";
   EXPECT_EQ(readFile(env.home() + "/national/SWODY1.TXT"), "outlook");
@@ -185,7 +186,7 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   EXPECT_FALSE(QFile::exists(env.home() + "/URLS.ini")) << "no shipped file copied in";
   EXPECT_EQ(first.state(), QProcess::Running);
   first.terminate();
-  ASSERT_TRUE(first.waitForFinished(30000));
+  ASSERT_TRUE(first.waitForFinished(testing_support::kProgramDeadlineMs));
 }
 
 // Starts the program with the click driver (as a user who may not read a
@@ -199,7 +200,7 @@ void ProgramTest::SaysThatSWRIniCannotBeRead(const QString& why) {
   const QString go = tools.path() + "/go";
   QProcess program;
   StartDriven(program, go);
-  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
   QByteArray err;
   const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
   ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
@@ -210,7 +211,7 @@ void ProgramTest::SaysThatSWRIniCannotBeRead(const QString& why) {
   ASSERT_TRUE(NthErrorLine(program, err, "click driver: answered the message", 1)) << err.toStdString();
   EXPECT_EQ(err.count("click driver: message shown: "), 1) << err.toStdString();
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000)) << "the termination signal is not heard";
+  ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs)) << "the termination signal is not heard";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
@@ -283,7 +284,7 @@ TEST_F(ProgramTest, AGalecrestCfgThatCannotBeReadIsSaidWithWhy) {
     const QString go = tools.path() + "/go";
     QProcess program;
     StartDriven(program, go);
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
     QByteArray err;
     const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
     ASSERT_TRUE(shown) << err.toStdString();
@@ -293,7 +294,7 @@ TEST_F(ProgramTest, AGalecrestCfgThatCannotBeReadIsSaidWithWhy) {
     EXPECT_FALSE(shown->contains("corrupted")) << shown->toStdString();
     ASSERT_TRUE(handOverFile(go, "answer"));
     ASSERT_TRUE(NthErrorLine(program, err, "click driver: answered", 1)) << err.toStdString();
-    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(30000))
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(testing_support::kProgramDeadlineMs))
         << "the program did not end after the message";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is running"));
@@ -345,11 +346,11 @@ TEST_F(ProgramTest, ASignalWhileAMessageEndingTheStartWaitsEndsTheProgram) {
           err += program.readAllStandardError();
           return err.contains(c.message) || program.state() != QProcess::Running;
         },
-        20000))
+        testing_support::kProgramDeadlineMs))
         << err.toStdString();
     ASSERT_TRUE(err.contains(c.message)) << err.toStdString();
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(30000)) << "the message still waits";
+    ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs)) << "the message still waits";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is starting"));
@@ -442,7 +443,7 @@ class BoxedStart {
   ~BoxedStart() {
     if (program.state() == QProcess::NotRunning) return;
     program.kill();
-    program.waitForFinished(10000);
+    program.waitForFinished(testing_support::kProgramDeadlineMs);
   }
   bool made() const { return made_ && (!table_ || table_->made()); }
   QString Home() const { return dir_.path() + "/home"; }
@@ -452,7 +453,7 @@ class BoxedStart {
     program.readAllStandardOutput();
     return err_.contains(text);
   }
-  bool WaitToSay(const QByteArray& text, int deadlineMs = 20000) {
+  bool WaitToSay(const QByteArray& text, int deadlineMs = testing_support::kProgramDeadlineMs) {
     return testing_support::WaitUntil([&] { return Said(text) || program.state() == QProcess::NotRunning; },
                                       deadlineMs) &&
            Said(text);
@@ -520,7 +521,7 @@ TEST_P(ABoxLeftOpen, HoldsNeitherTheStoredWarningsNorTheCheck) {
   BoxedStart start(server.Url(), c.box);
   ASSERT_TRUE(start.made());
   start.program.start();
-  ASSERT_TRUE(start.program.waitForStarted());
+  ASSERT_TRUE(start.program.waitForStarted(testing_support::kProgramDeadlineMs));
   ASSERT_TRUE(start.WaitToSay(c.shown)) << start.Said().toStdString();
   if (!c.before.isEmpty()) {
     ASSERT_TRUE(start.Drive(c.before, "click driver: answered")) << start.Said().toStdString();
@@ -534,18 +535,18 @@ TEST_P(ABoxLeftOpen, HoldsNeitherTheStoredWarningsNorTheCheck) {
   // The stored flash flood warning and the new tornado warning (listed
   // once the check has gone through its products).
   std::optional<QByteArray> rows;
-  EXPECT_TRUE(testing_support::WaitUntil(
+  ASSERT_TRUE(testing_support::WaitUntil(
       [&] {
         rows = start.Drive("rows", " rows listed");
         return rows && rows->endsWith("click driver: 2 rows listed");
       },
-      15000))
+      testing_support::kProgramDeadlineMs))
       << (rows ? rows->toStdString() : start.Said().toStdString());
   // The box still waits for its click.
-  EXPECT_TRUE(start.Drive(c.answer, c.answered)) << start.Said().toStdString();
+  ASSERT_TRUE(start.Drive(c.answer, c.answered)) << start.Said().toStdString();
 
   start.program.terminate();
-  ASSERT_TRUE(start.program.waitForFinished(30000));
+  ASSERT_TRUE(start.program.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(start.program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(start.program.exitCode(), 0);
 }
@@ -569,8 +570,9 @@ INSTANTIATE_TEST_SUITE_P(
 // waits for its click: the program ends through its exit road, whatever
 // the start-up, the current-conditions refresh and the check were doing;
 // so it does while the map's offer to unpack its base maps waits for an
-// answer, which the end does not give (nothing is unpacked).  Eight starts
-// at a time for each moment the signal lands.
+// answer, which the end does not give (nothing is unpacked).  One start
+// for each moment the signal lands: the box's line pins the moment, and
+// the server's hold keeps the refresh or the check downloading at it.
 enum class Landing { AsTheMessageShows, WhileTheRefreshDownloads, WhileTheCheckDownloads, AsTheMapQuestionShows };
 
 class SignalDuringABox : public BoxedStartTest, public ::testing::WithParamInterface<Landing> {};
@@ -581,45 +583,37 @@ TEST_P(SignalDuringABox, TheProgramEndsThroughItsExitRoad) {
   const QString roundup = "/weather/.TXT", bundle = "/weather/KDMX.zip";
   if (GetParam() == Landing::WhileTheRefreshDownloads) server.SetFault(roundup, testing_support::ProductServer::Hold{});
   if (GetParam() == Landing::WhileTheCheckDownloads) server.SetFault(bundle, testing_support::ProductServer::Hold{});
-  constexpr int kStarts = 8;
-  std::vector<std::unique_ptr<BoxedStart>> starts;
-  for (int i = 0; i < kStarts; ++i) {
-    starts.push_back(std::make_unique<BoxedStart>(
-        server.Url(), GetParam() == Landing::AsTheMapQuestionShows ? StartBox::MapQuestion : StartBox::SWRIniMessage));
-    ASSERT_TRUE(starts.back()->made());
-    starts.back()->program.start();
-    ASSERT_TRUE(starts.back()->program.waitForStarted());
-  }
+  BoxedStart start(server.Url(),
+                   GetParam() == Landing::AsTheMapQuestionShows ? StartBox::MapQuestion : StartBox::SWRIniMessage);
+  ASSERT_TRUE(start.made());
+  start.program.start();
+  ASSERT_TRUE(start.program.waitForStarted(testing_support::kProgramDeadlineMs));
   const QByteArray shown = GetParam() == Landing::AsTheMapQuestionShows
                                ? "message shown: Are you sure you would like to install the basemaps into the "
                                : "message shown: SWR.ini cannot be read";
-  for (auto& start : starts) ASSERT_TRUE(start->WaitToSay(shown)) << start->Said().toStdString();
+  ASSERT_TRUE(start.WaitToSay(shown)) << start.Said().toStdString();
   if (GetParam() == Landing::WhileTheRefreshDownloads) {
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(roundup) >= kStarts; }))
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(roundup) >= 1; },
+                                           testing_support::kProgramDeadlineMs))
         << "the refresh did not begin while the message waited";
   }
   if (GetParam() == Landing::WhileTheCheckDownloads) {
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(bundle) >= kStarts; }))
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(bundle) >= 1; },
+                                           testing_support::kProgramDeadlineMs))
         << "the check did not begin while the message waited";
   }
-  std::vector<qsizetype> marks;
-  for (auto& start : starts) {
-    marks.push_back(start->Mark());
-    start->program.terminate();
-  }
+  const qsizetype mark = start.Mark();
+  start.program.terminate();
 
-  for (size_t i = 0; i < starts.size(); ++i) {
-    BoxedStart& start = *starts[i];
-    ASSERT_TRUE(start.program.waitForFinished(30000)) << start.Said().toStdString();
-    EXPECT_EQ(start.program.exitStatus(), QProcess::NormalExit) << start.Said().toStdString();
-    EXPECT_EQ(start.program.exitCode(), 0);
-    // Nothing that the message held up goes on once the end has begun.
-    EXPECT_FALSE(start.SaidSince(marks[i]).contains("message shown")) << start.Said().toStdString();
-    platform::Registry registry(start.Home() + "/../registry.sqlite");
-    EXPECT_EQ(CRegSettings("Galecrest", &registry).GetSetting("Settings", "SWRLoc", ""), "Des Moines")
-        << "the exit road saved the panels";
-    EXPECT_FALSE(QFileInfo::exists(start.Home() + "/Maps")) << "the end unpacked the base maps";
-  }
+  ASSERT_TRUE(start.program.waitForFinished(testing_support::kProgramDeadlineMs)) << start.Said().toStdString();
+  EXPECT_EQ(start.program.exitStatus(), QProcess::NormalExit) << start.Said().toStdString();
+  EXPECT_EQ(start.program.exitCode(), 0);
+  // Nothing that the message held up goes on once the end has begun.
+  EXPECT_FALSE(start.SaidSince(mark).contains("message shown")) << start.Said().toStdString();
+  platform::Registry registry(start.Home() + "/../registry.sqlite");
+  EXPECT_EQ(CRegSettings("Galecrest", &registry).GetSetting("Settings", "SWRLoc", ""), "Des Moines")
+      << "the exit road saved the panels";
+  EXPECT_FALSE(QFileInfo::exists(start.Home() + "/Maps")) << "the end unpacked the base maps";
 }
 
 std::string LandingName(const ::testing::TestParamInfo<Landing>& landing) {

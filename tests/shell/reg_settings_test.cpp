@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using platform::Registry;
 using platform::RegType;
@@ -145,9 +147,11 @@ TEST_F(RegSettingsTest, SecondProcessWritesWhileThisOneReads) {
   CRegSettings machine;  // the machine store of the environment, as the probe uses it
   QProcess writer;
   writer.start(testing_support::binDir() + "/shell_probe", {"write-many", "Settings", "Counter", "400"});
-  ASSERT_TRUE(writer.waitForStarted());
+  ASSERT_TRUE(writer.waitForStarted(testing_support::kProgramDeadlineMs));
   int last = 0, reads = 0;
+  const QDeadlineTimer deadline(testing_support::kProgramDeadlineMs);
   while (writer.state() != QProcess::NotRunning || reads == 0) {
+    ASSERT_FALSE(deadline.hasExpired()) << "the writer did not end";
     const QString v = machine.GetSetting("Settings", "Counter", "0");
     bool ok = false;
     const int n = v.toInt(&ok);
@@ -157,7 +161,7 @@ TEST_F(RegSettingsTest, SecondProcessWritesWhileThisOneReads) {
     ++reads;
     writer.waitForFinished(1);
   }
-  writer.waitForFinished();
+  writer.waitForFinished(testing_support::kProgramDeadlineMs);
   ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
   EXPECT_EQ(machine.GetSetting("Settings", "Counter", "0"), "400");
   EXPECT_GT(reads, 1);
@@ -198,7 +202,7 @@ TEST_F(RegSettingsTest, WithoutSecretServicePasswordsFallBackToTheFile) {
   QProcess probe;  // one run saves the password three times
   probe.setProcessEnvironment(noBus);
   probe.start(testing_support::binDir() + "/shell_probe", {"write-many", "Settings", "RapidcastPwd", "3"});
-  ASSERT_TRUE(probe.waitForFinished(60000));
+  ASSERT_TRUE(probe.waitForFinished(testing_support::kProgramDeadlineMs));
   ASSERT_EQ(probe.exitCode(), 0);
   Registry machine(env.registryPath());
   auto raw = machine.queryValue(kKey, "RapidcastPwd");
@@ -247,7 +251,7 @@ TEST_F(RegSettingsTest, WithoutSecretServiceKeyringADeclinedKeyringIsAskedOnce) 
                "eval \"$(gnome-keyring-daemon --start --components=secrets)\"; \"$0\" read-many Settings SMTPPass 3; "
                "kill $GNOME_KEYRING_PID",
                testing_support::binDir() + "/shell_probe"});
-  ASSERT_TRUE(probe.waitForFinished(25000));
+  ASSERT_TRUE(probe.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "kept in the file");
   const QByteArray bus = probe.readAllStandardError();
   EXPECT_EQ(bus.count("Activating service name='org.gnome.keyring.SystemPrompter'"), 1) << bus.toStdString();

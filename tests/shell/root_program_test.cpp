@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 #include "support/x_program.h"
 
 using testing_support::handOverFile;
@@ -40,7 +41,7 @@ class RootProgram : public ::testing::Test {
   void TearDown() override {
     if (program.state() == QProcess::NotRunning) return;
     program.kill();
-    program.waitForFinished(10000);
+    program.waitForFinished(testing_support::kProgramDeadlineMs);
   }
 
   // The desktop's opener, xdg-open, as a stand-in that records its argument.
@@ -76,20 +77,20 @@ TEST_F(RootProgram, ARadarSiteClickLeavesTheProgramRunningAndHandsThePageToTheDe
   program.setProcessEnvironment(environment);
   program.setProgram(testing_support::binDir() + "/galecrest");
   program.start();
-  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
   QByteArray out, err;
   ASSERT_TRUE(WaitForLine(program, QProcess::StandardOutput, "Galecrest is running", out)) << out.toStdString();
 
   ASSERT_TRUE(handOverFile(go(), "click"));
   const std::optional<QByteArray> clicked = WaitForLine(program, QProcess::StandardError, "click driver: clicked", err);
   ASSERT_TRUE(clicked) << err.toStdString();
-  EXPECT_TRUE(WaitForLine(program, QProcess::StandardError, "click driver: the click returned", err))
+  ASSERT_TRUE(WaitForLine(program, QProcess::StandardError, "click driver: the click returned", err))
       << "the program ended in the click: " << err.right(2000).toStdString();
 
   // The site's page went to the desktop's browser.
   const QString site = QString::fromLatin1(clicked->mid(clicked->indexOf("clicked ") + 8, 4)).toLower().mid(1);
   const QByteArray page = "http://127.0.0.1:9/radar.php?rid=" + site.toLatin1() + "&product=N0R";
-  QDeadlineTimer deadline(20000);
+  QDeadlineTimer deadline(testing_support::kProgramDeadlineMs);
   while (!readFile(record()).contains(page) && !deadline.hasExpired()) program.waitForReadyRead(100);
   EXPECT_TRUE(readFile(record()).startsWith(page)) << readFile(record()).toStdString();
   // The log says why.
@@ -100,7 +101,7 @@ TEST_F(RootProgram, ARadarSiteClickLeavesTheProgramRunningAndHandsThePageToTheDe
   // Still running: it ends by the exit road, as always.
   ASSERT_EQ(program.state(), QProcess::Running);
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000));
+  ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
 }

@@ -40,7 +40,7 @@ class StartupProgram : public ::testing::Test {
   void TearDown() override {
     if (program.state() == QProcess::NotRunning) return;
     program.kill();
-    program.waitForFinished(10000);
+    program.waitForFinished(testing_support::kProgramDeadlineMs);
   }
 
   // Starts galecrest on the test's X server with the click driver, and
@@ -56,8 +56,8 @@ class StartupProgram : public ::testing::Test {
     program.setProcessEnvironment(environment);
     program.setProgram(galecrest);
     program.start();
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(WaitForLine(program, QProcess::StandardOutput, "Galecrest is running", out, 60000))
+    ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
+    ASSERT_TRUE(WaitForLine(program, QProcess::StandardOutput, "Galecrest is running", out))
         << out.toStdString() << err.toStdString();
   }
   // Has the click driver carry out a command and waits for its answer.
@@ -72,7 +72,7 @@ class StartupProgram : public ::testing::Test {
   void End() {
     ASSERT_EQ(program.state(), QProcess::Running);
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
   }
@@ -151,19 +151,19 @@ TEST_F(StartupProgram, ASecondStartBringsTheRunningCopyToTheFront) {
   environment.remove("LD_PRELOAD");
   second.setProcessEnvironment(environment);
   second.start(testing_support::binDir() + "/galecrest");
-  ASSERT_TRUE(second.waitForStarted());
-  ASSERT_TRUE(second.waitForFinished(20000));
+  ASSERT_TRUE(second.waitForStarted(testing_support::kProgramDeadlineMs));
+  ASSERT_TRUE(second.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_FALSE(second.readAllStandardOutput().contains("Galecrest is starting")) << "the second copy ends at once";
 
   std::optional<QByteArray> state;
-  EXPECT_TRUE(testing_support::WaitUntil(
+  ASSERT_TRUE(testing_support::WaitUntil(
       [&] {
         state = Drive("window", "click driver: main window");
         return state && state->contains("main window normal ");
       },
-      20000))
+      testing_support::kProgramDeadlineMs))
       << (state ? state->toStdString() : err.toStdString());
   EXPECT_EQ(program.state(), QProcess::Running) << "the running copy goes on";
   End();
@@ -190,7 +190,8 @@ TEST_F(StartupProgram, TheBrowserEngineLoadsWithTheFirstWebPage) {
     EXPECT_FALSE(before.contains(library)) << library << " is loaded at start";
 
   ASSERT_TRUE(Drive("forecast Norman, OK", "click driver: looked up Norman, OK")) << err.toStdString();
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return !server.Requests().isEmpty(); }, 25000))
+  ASSERT_TRUE(
+      testing_support::WaitUntil([&] { return !server.Requests().isEmpty(); }, testing_support::kProgramDeadlineMs))
       << "the web window asked for no page\n"
       << err.toStdString();
   EXPECT_EQ(server.Requests().first(), "/zipcity.php?inputstring=Norman%2C%20OK");
@@ -217,7 +218,8 @@ TEST_F(StartupProgram, WithoutTheWebWindowsLibraryThePageGoesToTheDesktop) {
 
   ASSERT_TRUE(Drive("forecast Norman, OK", "click driver: looked up Norman, OK")) << err.toStdString();
   const QByteArray page = "http://127.0.0.1:9/zipcity.php?inputstring=Norman%2C%20OK";
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return readFile(record).contains(page); }, 20000))
+  ASSERT_TRUE(
+      testing_support::WaitUntil([&] { return readFile(record).contains(page); }, testing_support::kProgramDeadlineMs))
       << readFile(record).toStdString();
   const QByteArray log = readFile(env.home() + "/galecrest.log");
   EXPECT_TRUE(log.contains("The web window's library could not be loaded")) << log.toStdString();

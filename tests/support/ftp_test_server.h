@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/wait.h"
+
 namespace testing_support {
 
 class FtpTestServer {
@@ -33,7 +35,7 @@ class FtpTestServer {
   static QString CertificateFile();
   // What happened so far, oldest first: "CONNECT", "CMD <line>", "STOR <arg>", "RNTO <arg>", ...
   QStringList Events() const;
-  bool WaitForEvent(const QString& prefix, int deadlineMs = 20000) const;
+  bool WaitForEvent(const QString& prefix, int deadlineMs = kProgramDeadlineMs) const;
 
   // A port on 127.0.0.1 that nothing listens on.
   static int ClosedPort();

@@ -43,7 +43,10 @@ quint64 DataSize() {
 
 constexpr quint64 kMemoryRoom = quint64(1) << 30;
 constexpr quint64 kFileRoom = quint64(256) << 20;
-constexpr int kReadingDeadlineMs = 60000;
+// Past the runs of the programs that a process test starts while the link
+// is in place (they take minutes on a busy machine), and below ctest's
+// 300 s.
+constexpr int kReadingDeadlineMs = 240000;
 
 }  // namespace
 

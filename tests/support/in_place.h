@@ -10,7 +10,7 @@
 // reads the device finds the memory and the file sizes of the test process
 // capped meanwhile (it fails instead of eating the machine's memory or
 // filling its disk), and one that reads on slowly ends the test process
-// after a minute.  A file of mode 000
+// after four minutes.  A file of mode 000
 // stops no reader running as root: as root the thread that holds it runs
 // without the rights that override file modes, and programs are started
 // without them (StartWithoutFileRights).

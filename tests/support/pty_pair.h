@@ -26,8 +26,8 @@ class PtyPair {
     socat_.setProcessChannelMode(QProcess::ForwardedChannels);
     socat_.start(QStringLiteral("socat"),
                  {QStringLiteral("pty,raw,echo=0,link=") + a_, QStringLiteral("pty,raw,echo=0,link=") + b_});
-    started_ =
-        socat_.waitForStarted(10000) && WaitUntil([this] { return QFile::exists(a_) && QFile::exists(b_); }, 10000);
+    started_ = socat_.waitForStarted(kProgramDeadlineMs) &&
+               WaitUntil([this] { return QFile::exists(a_) && QFile::exists(b_); }, kProgramDeadlineMs);
     // Both ends stay open here, so that socat never sees a hang-up when
     // the program closes and reopens its port.  This side never reads.
     if (started_) {
@@ -80,7 +80,7 @@ class PtyPair {
     if (socat_.state() != QProcess::NotRunning) {
       socat_.terminate();
       if (!socat_.waitForFinished(10000)) socat_.kill();
-      socat_.waitForFinished(10000);
+      socat_.waitForFinished(kProgramDeadlineMs);
     }
     // A writer still blocked finds its terminal gone.
     StopWriter();

@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "support/wait.h"
+
 namespace testing_support {
 
 int FreeLocalPort() {
@@ -47,7 +49,7 @@ struct Certificate {
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", files.key, "-out", files.cert, "-days",
                    "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    openssl.waitForFinished(60000);
+    openssl.waitForFinished(kProgramDeadlineMs);
   }
 };
 
@@ -70,8 +72,8 @@ int StartScriptServer(QProcess& process, const QString& script, const std::funct
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral("/usr/bin/python3"),
                   QStringList{QStringLiteral(GALECREST_TEST_SUPPORT_DIR "/") + script} + argsFor(port));
-    if (!process.waitForStarted(20000)) return 0;
-    QDeadlineTimer deadline(30000);
+    if (!process.waitForStarted(kProgramDeadlineMs)) return 0;
+    QDeadlineTimer deadline(kProgramDeadlineMs);
     QByteArray seen;
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
       seen += process.readAllStandardOutput();
@@ -79,7 +81,7 @@ int StartScriptServer(QProcess& process, const QString& script, const std::funct
       process.waitForReadyRead(500);
     }
     process.kill();
-    process.waitForFinished(5000);
+    process.waitForFinished(kProgramDeadlineMs);
   }
   return 0;
 }
@@ -89,7 +91,7 @@ void StopScriptServer(QProcess& process) {
   process.terminate();
   if (!process.waitForFinished(10000)) {
     process.kill();
-    process.waitForFinished(5000);
+    process.waitForFinished(kProgramDeadlineMs);
   }
 }
 

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/wait.h"
+
 namespace testing_support {
 
 class SmtpTestServer {
@@ -46,7 +48,7 @@ class SmtpTestServer {
   // The messages taken so far, oldest first (envelope lines, one
   // "X-Envelope-To:" for each recipient, then the message).
   QList<QByteArray> Messages() const;
-  bool WaitForMessages(int count, int deadlineMs = 20000) const;
+  bool WaitForMessages(int count, int deadlineMs = kProgramDeadlineMs) const;
   // The messages taken so far as a reader shows them, oldest first.
   QList<Shown> ShownMessages() const;
   // The length of the longest line of a message, CR LF not counted.

@@ -14,6 +14,20 @@
 
 namespace testing_support {
 
+// The deadline of every wait for another program (one the test started,
+// or one that the code under test started) or for something it does: its
+// start, a line it says, a file or a request it makes, its end.  Such a
+// wait returns as soon as the thing happens, so the deadline costs nothing
+// when the test passes.  It is ten times the longest such wait of a quiet
+// run and more (a whole process test takes at most 7 s there, but for the
+// kills of the check, whose waits are each under a second), so that a busy
+// machine, where a program gets a small share of a core, is not taken for
+// a hang; and it is below ctest's 300 s (test.sh), so that a hang is told
+// by the test in its own words.  On a busy machine a process test with
+// many such waits can take longer in all than 300 s: the process tests
+// have a TIMEOUT of their own (tests/CMakeLists.txt).
+constexpr int kProgramDeadlineMs = 120000;
+
 // Runs the event loop until done() is true; false when the deadline passed first.
 inline bool WaitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
   QDeadlineTimer deadline(deadlineMs);

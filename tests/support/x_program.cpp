@@ -37,7 +37,7 @@ XServer::~XServer() {
   process_.terminate();
   if (!process_.waitForFinished(10000)) {
     process_.kill();
-    process_.waitForFinished(10000);
+    process_.waitForFinished(kProgramDeadlineMs);
   }
 }
 
@@ -55,10 +55,10 @@ QString XServer::Start() {
                    {display, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
                     QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!process_.waitForStarted()) return QString();
+    if (!process_.waitForStarted(kProgramDeadlineMs)) return QString();
     // It writes its display's number once clients can connect, or ends when
     // another server holds the display.
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(kProgramDeadlineMs);
     QByteArray out;
     while (!out.contains('\n') && !deadline.hasExpired() && process_.state() == QProcess::Running) {
       process_.waitForReadyRead(200);
@@ -67,7 +67,7 @@ QString XServer::Start() {
     if (out.contains('\n')) return display;
     if (process_.state() == QProcess::Running) {
       process_.kill();
-      process_.waitForFinished(10000);
+      process_.waitForFinished(kProgramDeadlineMs);
       return QString();
     }
   }

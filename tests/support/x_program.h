@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "support/wait.h"
+
 namespace testing_support {
 
 // An X server of the test's own (Xvfb), 1366 x 768, ended with the object.
@@ -30,6 +32,6 @@ class XServer {
 // line, or nothing when the deadline passed or the process ended first.
 // What was read is kept in seen, for the next call and for messages.
 std::optional<QByteArray> WaitForLine(QProcess& process, QProcess::ProcessChannel channel, const QByteArray& text,
-                                      QByteArray& seen, int deadlineMs = 25000);
+                                      QByteArray& seen, int deadlineMs = kProgramDeadlineMs);
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // password in the test keyring; and the FTP layer's TLS.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -58,7 +59,7 @@ class GcuploadTest : public ::testing::Test {
   void Run() const {
     QProcess p;
     Start(p);
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   }
   QString Log() const { return QString::fromUtf8(readFile(env.home() + "/galecrest.log")); }
@@ -196,22 +197,24 @@ TEST_F(GcuploadTest, MissingSettingsAndNoImages) {
 }
 
 TEST_F(GcuploadTest, OneCopyAtATimeAndACutUploadLeavesTheLastImage) {
-  FtpTestServer slow({"uploader", kPassword, QString(), false, 20000});
+  constexpr int kBytesASecond = 20000;
+  FtpTestServer slow({"uploader", kPassword, QString(), false, kBytesASecond});
   Account(slow);
   const QByteArray previous(5000, 'p');
   ASSERT_TRUE(writeFile(slow.Root() + "/galecrest_wwa.jpg", previous));
-  Image("galecrest_wwa.jpg", 400000);
+  // An image whose upload lasts past the wait for the second copy.
+  Image("galecrest_wwa.jpg", kBytesASecond * (testing_support::kProgramDeadlineMs / 1000 + 20));
   QProcess first;
   Start(first);
   ASSERT_TRUE(slow.WaitForEvent("STOR"));
   // A second copy ends at once while the first is held by the throttled server.
   QProcess second;
   Start(second);
-  ASSERT_TRUE(second.waitForFinished(20000));
+  ASSERT_TRUE(second.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(first.state(), QProcess::Running);
   // The first is ended in the middle of its upload: the last complete image stays.
   first.kill();
-  ASSERT_TRUE(first.waitForFinished(20000));
+  ASSERT_TRUE(first.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(readFile(slow.Root() + "/galecrest_wwa.jpg"), previous);
   EXPECT_TRUE(Log().isEmpty());
 }
@@ -226,9 +229,11 @@ TEST_F(GcuploadTest, ItsEntriesAndTheProgramsOwnAreAllKept) {
   for (int run = 0; run < runs; ++run) {
     QProcess p;
     Start(p);
-    ASSERT_TRUE(p.waitForStarted(20000));
+    ASSERT_TRUE(p.waitForStarted(testing_support::kProgramDeadlineMs));
+    const QDeadlineTimer deadline(testing_support::kProgramDeadlineMs);
     do LogEvent("Concurrent", 1000 + logged++, "an entry of the main program");
-    while (!p.waitForFinished(5));
+    while (!p.waitForFinished(5) && !deadline.hasExpired());
+    ASSERT_EQ(p.state(), QProcess::NotRunning) << "gcupload did not end";
   }
   const QString log = Log();
   EXPECT_EQ(log.count("Map UploadError: "), runs) << log.toStdString();
@@ -259,7 +264,7 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
       QProcess p;
       p.setProcessEnvironment(e);
       testing_support::StartWithoutFileRights(p, testing_support::binDir() + "/gcupload");
-      ASSERT_TRUE(p.waitForFinished(30000)) << "gcupload hangs";
+      ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs)) << "gcupload hangs";
       EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
       EXPECT_FALSE(there.WaitedOn()) << "gcupload waited on the pipe";
       EXPECT_TRUE(there.Intact());
@@ -296,7 +301,7 @@ TEST_F(GcuploadTest, ALogFarLargerThanTheProgramKeepsKeepsItsLastEntries) {
   QProcess p;
   p.setProcessEnvironment(e);
   p.start(testing_support::binDir() + "/gcupload", {});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   const QString said = QString::fromLocal8Bit(p.readAllStandardError());
   EXPECT_FALSE(said.contains("Galecrest: the log")) << said.toStdString();

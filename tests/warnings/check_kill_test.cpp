@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <map>
+#include <optional>
 
 #include "platform/text_file.h"
 #include "support/test_env.h"
@@ -58,7 +59,7 @@ Files ReferenceFiles(int* partsPerRound) {
   QProcess reference;
   reference.setProcessEnvironment(ProbeEnvironment(whole));
   reference.start(testing_support::binDir() + "/check_store_probe", {"1"});
-  EXPECT_TRUE(reference.waitForFinished(60000));
+  EXPECT_TRUE(reference.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(reference.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(reference.exitCode(), 0) << reference.readAllStandardError().toStdString();
   *partsPerRound = int(reference.readAllStandardOutput().count("part "));
@@ -97,13 +98,18 @@ QStringList AlertedParts(const QByteArray& out) {
 
 // The program's next start on what the kill left: the store then holds
 // every file an uninterrupted round leaves and nothing aside, and only the
-// parts that were missing are alerted, each once.  The parts it alerted.
-QStringList ExpectNextStartCompletes(const testing_support::ScopedProgramEnv& env, const Files& left,
-                                     const Files& expected) {
+// parts that were missing are alerted, each once.  The parts it alerted;
+// nothing when the start did not end.
+std::optional<QStringList> ExpectNextStartCompletes(const testing_support::ScopedProgramEnv& env, const Files& left,
+                                                    const Files& expected) {
   QProcess next;
   next.setProcessEnvironment(ProbeEnvironment(env));
   next.start(testing_support::binDir() + "/check_store_probe", {"resume"});
-  EXPECT_TRUE(next.waitForFinished(60000));
+  if (!next.waitForFinished(testing_support::kProgramDeadlineMs)) {
+    next.kill();
+    next.waitForFinished(testing_support::kProgramDeadlineMs);
+    return std::nullopt;
+  }
   EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
   QStringList aside;
   const Files resumed = StoredFiles(env.home(), &aside);
@@ -130,16 +136,18 @@ TEST(CheckKill, AKillWhileStoringLeavesEveryFileWholeAndEveryAlertedPartStored) 
     QProcess probe;
     probe.setProcessEnvironment(ProbeEnvironment(env));
     probe.start(testing_support::binDir() + "/check_store_probe", {"0"});
-    ASSERT_TRUE(probe.waitForStarted());
+    ASSERT_TRUE(probe.waitForStarted(testing_support::kProgramDeadlineMs));
     // Killed after more alerts each run, so at other moments of the rounds.
     const int alerts = 1 + (run - 1) * (partsPerRound * 2 / 3);
     QByteArray out;
-    const bool alerted = testing_support::WaitUntil([&] {
-      out += probe.readAllStandardOutput();
-      return out.count("part ") >= alerts || probe.state() == QProcess::NotRunning;
-    });
+    const bool alerted = testing_support::WaitUntil(
+        [&] {
+          out += probe.readAllStandardOutput();
+          return out.count("part ") >= alerts || probe.state() == QProcess::NotRunning;
+        },
+        testing_support::kProgramDeadlineMs);
     ::kill(pid_t(probe.processId()), SIGKILL);
-    probe.waitForFinished();
+    probe.waitForFinished(testing_support::kProgramDeadlineMs);
     ASSERT_TRUE(alerted);
     ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit) << "the probe ended before it was killed";
     out += probe.readAllStandardOutput();
@@ -161,7 +169,7 @@ TEST(CheckKill, AKillWhileStoringLeavesEveryFileWholeAndEveryAlertedPartStored) 
       QDir().mkpath(QFileInfo(env.home() + "/" + cut).absolutePath());
       ASSERT_TRUE(writeFile(env.home() + "/" + cut, "PK\x03\x04 cut"));
     }
-    ExpectNextStartCompletes(env, left, expected);
+    ASSERT_TRUE(ExpectNextStartCompletes(env, left, expected)) << "the next start did not end";
   }
 }
 
@@ -180,18 +188,20 @@ TEST(CheckKill, APartAKillKeptOutOfTheStoreIsWrittenAtTheNextStart) {
   QProcess probe;
   probe.setProcessEnvironment(ProbeEnvironment(env));
   probe.start(testing_support::binDir() + "/check_store_probe", {"1", "step"});
-  ASSERT_TRUE(probe.waitForStarted());
+  ASSERT_TRUE(probe.waitForStarted(testing_support::kProgramDeadlineMs));
   QByteArray out;
   qsizetype answered = 0;
-  const bool reached = testing_support::WaitUntil([&] {
-    out += probe.readAllStandardOutput();
-    const QStringList alerted = AlertedParts(out.left(out.lastIndexOf('\n') + 1));
-    if (alerted.contains(first)) return true;
-    for (; answered < alerted.size(); ++answered) probe.write("\n");  // go on
-    return probe.state() == QProcess::NotRunning;
-  });
+  const bool reached = testing_support::WaitUntil(
+      [&] {
+        out += probe.readAllStandardOutput();
+        const QStringList alerted = AlertedParts(out.left(out.lastIndexOf('\n') + 1));
+        if (alerted.contains(first)) return true;
+        for (; answered < alerted.size(); ++answered) probe.write("\n");  // go on
+        return probe.state() == QProcess::NotRunning;
+      },
+      testing_support::kProgramDeadlineMs);
   ::kill(pid_t(probe.processId()), SIGKILL);
-  probe.waitForFinished();
+  probe.waitForFinished(testing_support::kProgramDeadlineMs);
   ASSERT_TRUE(reached);
   ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit);
 
@@ -199,8 +209,9 @@ TEST(CheckKill, APartAKillKeptOutOfTheStoreIsWrittenAtTheNextStart) {
   ExpectWhole(left, expected);
   ASSERT_TRUE(left.count("warnings/201807192145DMXSVS.TXT") && left.count(first));
   ASSERT_FALSE(left.count(second));
-  const QStringList alerted = ExpectNextStartCompletes(env, left, expected);
-  EXPECT_TRUE(alerted.contains(second)) << alerted.join(" ").toStdString();
+  const std::optional<QStringList> alerted = ExpectNextStartCompletes(env, left, expected);
+  ASSERT_TRUE(alerted) << "the next start did not end";
+  EXPECT_TRUE(alerted->contains(second)) << alerted->join(" ").toStdString();
 }
 
 }  // namespace

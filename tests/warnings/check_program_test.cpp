@@ -38,7 +38,8 @@ qint64 StatusKb(qint64 pid, const QByteArray& field) {
 
 // Reads the process's standard output until a line matching the pattern
 // comes; the line's first capture.
-QString WaitForLine(QProcess& process, const QRegularExpression& pattern, int deadlineMs = 60000) {
+QString WaitForLine(QProcess& process, const QRegularExpression& pattern,
+                    int deadlineMs = testing_support::kProgramDeadlineMs) {
   QDeadlineTimer deadline(deadlineMs);
   QByteArray seen;
   while (!deadline.hasExpired()) {
@@ -84,7 +85,7 @@ TEST(CheckProgram, TheProgramStoresTheMatchingProductsOfTheServersBundle) {
                        QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini"), "--shift-to-now"});
   server.setProcessChannelMode(QProcess::SeparateChannels);
   server.start();
-  ASSERT_TRUE(server.waitForStarted());
+  ASSERT_TRUE(server.waitForStarted(testing_support::kProgramDeadlineMs));
   const QString url = WaitForLine(server, QRegularExpression("^Product server at (http://127\\.0\\.0\\.1:\\d+)"));
   ASSERT_FALSE(url.isEmpty()) << server.readAllStandardError().toStdString();
 
@@ -96,7 +97,7 @@ TEST(CheckProgram, TheProgramStoresTheMatchingProductsOfTheServersBundle) {
   program.setProcessEnvironment(environment);
   program.setProgram(testing_support::binDir() + "/galecrest");
   program.start();
-  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
 
   // The statement's part for Marshall County stays in the store; Story
   // County's part of it and Jackson's warning do not concern the user.
@@ -105,13 +106,13 @@ TEST(CheckProgram, TheProgramStoresTheMatchingProductsOfTheServersBundle) {
     return !files.filter(QRegularExpression("DMXTOR1\\.TXT$")).isEmpty() &&
            !files.filter(QRegularExpression("DMXSVS\\d\\.TXT$")).isEmpty();
   };
-  const bool stored =
-      testing_support::WaitUntil([&] { return listed(QDir(warnings).entryList(QDir::Files, QDir::Name)); }, 90000);
+  const bool stored = testing_support::WaitUntil(
+      [&] { return listed(QDir(warnings).entryList(QDir::Files, QDir::Name)); }, testing_support::kProgramDeadlineMs);
   const QStringList files = QDir(warnings).entryList(QDir::Files, QDir::Name);
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(30000));
+  ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs));
   server.terminate();
-  server.waitForFinished(10000);
+  server.waitForFinished(testing_support::kProgramDeadlineMs);
   ASSERT_TRUE(stored) << files.join(" ").toStdString() << "\n" << readFile(env.home() + "/galecrest.log").toStdString();
 
   EXPECT_EQ(files.filter(QRegularExpression("DMXSVS\\d\\.TXT$")).size(), 1) << files.join(" ").toStdString();
@@ -160,7 +161,7 @@ TEST(CheckProgram, AServerThatStreamsWithoutEndCostsBoundedMemory) {
   program.setProcessEnvironment(environment);
   program.setProgram(testing_support::binDir() + "/galecrest");
   program.start();
-  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
 
   // Until the product's reply has been cut off, or the memory has run away.
   const qint64 limitKb = 200 * 1024;
@@ -171,11 +172,11 @@ TEST(CheckProgram, AServerThatStreamsWithoutEndCostsBoundedMemory) {
         resident = std::max(resident, StatusKb(program.processId(), "VmRSS"));
         return cutOff() || resident > limitKb || program.state() != QProcess::Running;
       },
-      25000);
+      testing_support::kProgramDeadlineMs);
   const qint64 peak = StatusKb(program.processId(), "VmHWM");
   const QString log = QString::fromUtf8(readFile(env.home() + "/galecrest.log"));
   program.kill();
-  program.waitForFinished(10000);
+  program.waitForFinished(testing_support::kProgramDeadlineMs);
 
   EXPECT_TRUE(ended && cutOff()) << "the check did not get past the endless replies\n"
                                  << log.toStdString() << "\nasked for: " << server.Requests().join(' ').toStdString();
@@ -191,10 +192,13 @@ TEST(CheckProgram, AServerThatStreamsWithoutEndCostsBoundedMemory) {
 // nothing when either is not installed.
 class XDesktop {
  public:
-  XDesktop() {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) return;
-    display_ = server_.Start();
+  XDesktop()
+      : installed_(!QStandardPaths::findExecutable("Xvfb").isEmpty() &&
+                   !QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    if (installed_) display_ = server_.Start();
   }
+  bool Installed() const { return installed_; }
+  // Empty when the server did not start.
   QString Display() const { return display_; }
   QString ServerState() { return server_.State(); }
   // The windows of that title.
@@ -214,9 +218,10 @@ class XDesktop {
     environment.insert("DISPLAY", display_);
     tool.setProcessEnvironment(environment);
     tool.start("xdotool", arguments);
-    tool.waitForFinished(10000);
+    tool.waitForFinished(testing_support::kProgramDeadlineMs);
     return QString::fromLatin1(tool.readAllStandardOutput());
   }
+  bool installed_;
   testing_support::XServer server_;
   QString display_;
 };
@@ -226,7 +231,8 @@ class XDesktop {
 // has read it.
 TEST(TimeZoneProgram, AComputerEastOfUtcIsToldOnceAndTheProgramEnds) {
   XDesktop x;
-  if (x.Display().isEmpty()) GTEST_SKIP() << "no Xvfb and xdotool to show and answer the message";
+  if (!x.Installed()) GTEST_SKIP() << "no Xvfb and xdotool to show and answer the message";
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start: " << x.ServerState().toStdString();
   testing_support::ScopedProgramEnv env;
   {
     platform::Registry registry(env.registryPath());
@@ -272,13 +278,14 @@ TEST(TimeZoneProgram, AComputerEastOfUtcIsToldOnceAndTheProgramEnds) {
   program.setProcessEnvironment(environment);
   program.setProgram(testing_support::binDir() + "/galecrest");
   program.start();
-  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
 
   // The message, and only one.
   const QString title = "Galecrest Error";
   QStringList shown;
   ASSERT_TRUE(testing_support::WaitUntil(
-      [&] { return !(shown = x.Windows(title)).isEmpty() || program.state() != QProcess::Running; }, 60000))
+      [&] { return !(shown = x.Windows(title)).isEmpty() || program.state() != QProcess::Running; },
+      testing_support::kProgramDeadlineMs))
       << "no message";
   ASSERT_EQ(shown.size(), 1) << "the program ended with " << program.exitCode() << ":\n"
                              << program.readAllStandardOutput().toStdString()
@@ -296,10 +303,10 @@ TEST(TimeZoneProgram, AComputerEastOfUtcIsToldOnceAndTheProgramEnds) {
         }
         return program.state() != QProcess::Running;
       },
-      30000);
+      testing_support::kProgramDeadlineMs);
   if (!ended) {
     program.kill();
-    program.waitForFinished(10000);
+    program.waitForFinished(testing_support::kProgramDeadlineMs);
   }
   EXPECT_TRUE(ended) << "the program went on running";
   EXPECT_EQ(messages, 1);

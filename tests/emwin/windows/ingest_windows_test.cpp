@@ -155,8 +155,8 @@ class IngestWindowTest : public ::testing::Test {
     // The receiver goes on sending: the last packets wanted are not the last ones sent.
     const QByteArray filler = MakePacket("FILLER01.TXT", 1, 1, kDate, "filler");
     pty.Write(stream + filler + filler, [random] { return int(random->bounded(80, 3000)); });
-    const bool done =
-        WaitUntil([&] { return pty.WriterDone() && intake.Arrived() == pty.Written() && taken(); }, 60000);
+    const bool done = WaitUntil([&] { return pty.WriterDone() && intake.Arrived() == pty.Written() && taken(); },
+                                testing_support::kProgramDeadlineMs);
     if (!done && EmwinWindowIfLoaded()) {
       EmwinWindow* w = EmwinWindowIfLoaded();
       ADD_FAILURE() << "writer done " << pty.WriterDone() << " written " << pty.Written() << " arrived "
@@ -396,9 +396,9 @@ TEST_F(IngestWindowTest, APrimaryPortThatGoesAwayStopsTheIngest) {
   const QByteArray stream = CaptureStream();
   auto random = std::make_shared<QRandomGenerator>(5);
   primary.Write(stream, [random] { return int(random->bounded(80, 3000)); });
-  ASSERT_TRUE(WaitUntil([&] { return w.lblTotal->text().toInt() > 20; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return w.lblTotal->text().toInt() > 20; }, testing_support::kProgramDeadlineMs));
   primary.End();
-  ASSERT_TRUE(WaitUntil([&] { return w.cmdStart->isEnabled(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return w.cmdStart->isEnabled(); }, testing_support::kProgramDeadlineMs));
   EXPECT_EQ(messages, QStringList{"The EMWIN COM Port Device is not open."});
   EXPECT_FALSE(w.cmdStop->isEnabled());
   EXPECT_FALSE(w.Ingest().Primary().IsOpen());
