@@ -160,14 +160,15 @@ class ProductIntake {
   // (an event is ended by its own office's products).  First the products
   // of the office's rows are fetched (from the bundles, the EMWIN store or
   // the backup server, a few at a time once the server has answered, each
-  // product asked for once in the walk) and decoded once, in row order; then the fetched products are taken in, in
-  // their order: stored, cut into their parts, listed and alerted, knowing
-  // what every product fetched so far ends (and what the store's products
-  // ended before).  The fetching ends early at the Stop command (stopped),
-  // at the program's end (closing) and when the backup server cannot be
-  // reached, times out or redirects away; what came before is fetched all
-  // the same (a request still on its way is cancelled).  progress(j) is
-  // called as each row's product is fetched.
+  // product asked for once in the walk) and decoded once, in row order;
+  // then the fetched products are taken in, in their order: stored, cut
+  // into their parts, listed and alerted, knowing what every product
+  // fetched so far ends (and what the store's products ended before).  The
+  // fetching ends early at the Stop command (stopped), at the program's end
+  // (closing) and when the backup server cannot be reached, times out or
+  // redirects away; what came before is fetched all the same (a request
+  // still on its way is cancelled).  progress(j) is called as each row's
+  // product is fetched.
   QCoro::Task<RowOutcome> FetchOffice(QString office, std::vector<WalkRow> rows, std::function<bool()> stopped,
                                       std::function<bool()> closing, std::function<void(int)> progress);
   size_t FetchedCount() const { return fetched_.size(); }
