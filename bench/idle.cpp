@@ -9,7 +9,9 @@
 // further part names until the reload at start-up lists --rows of them.
 // The program folder is a scratch folder in DIR (default: TMPDIR, else
 // /tmp).  Before the checks the store is left alone for three seconds, as an
-// idle program's store is between its checks.  The last line is the figure: CPU per check with the store and
+// idle program's store is between its checks.  The line before the last
+// gives the wall time from the start's reload of the store to the grid's
+// first rows on the screen.  The last line is the figure: CPU per check with the store and
 // without, and their ratio.  Goal: a ratio of at most 1.2.
 #include <QApplication>
 #include <QDir>
@@ -134,7 +136,8 @@ int main(int argc, char* argv[]) {
   }
   CopyParts(rows);
   ActiveWarningsModel::Instance().Replace({});
-  ReloadStoredWarnings();
+  Settle();
+  const std::optional<double> shown = SecondsToListedRows([] { ReloadStoredWarnings(); });
   Settle();
   const qsizetype listed = qsizetype(ActiveWarningList.size());
   const qsizetype files = QDir(WarningsFolder()).entryList(QDir::Files).size();
@@ -152,6 +155,7 @@ int main(int argc, char* argv[]) {
 
   std::printf("store: %lld files, %lld warnings listed (%lld after the checks), %lld after emptying it\n",
               qint64(files), qint64(listed), qint64(stillListed), qint64(ActiveWarningList.size()));
+  if (shown) std::printf("start: the first listed rows on the screen %.3f s after the reload began\n", *shown);
   std::printf(
       "idle in %s: %.2f ms CPU per check with %lld warnings stored, %.2f ms with none, ratio %.2f of %d checks"
       "   goal: <= 1.2\n",

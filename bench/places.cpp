@@ -16,7 +16,8 @@
 // program folder is a scratch folder in DIR (default: TMPDIR, else /tmp):
 // give a folder on the disk the program's folder would be on.  Each line
 // gives the CPU time of one check (or of the start's reload) and the
-// process's memory after it.
+// process's memory after it; a line after the reload's gives the wall time
+// from the start of the reload to the grid's first rows on the screen.
 // BENCH_PLACES_REPEAT=N takes the county off and adds it again N more times
 // (for a profiler); BENCH_NO_GRID=1 leaves the grid out.
 // Goals (CPU): a county every product names added, at 4,000 stored, 0.5 s
@@ -136,12 +137,15 @@ qint64 MakeStore(const QStringList& offices, int stored) {
   return run.storedProducts.size();
 }
 
-// A start of the program: the stored warnings read again.
-void Restart() {
+// A start of the program: the stored warnings read again; the wall time to
+// the grid's first rows on the screen (nullopt without the grid).
+std::optional<double> Restart() {
   ActiveWarningsModel::Instance().Replace({});
   IncomingWarningList.clear();
-  ReloadStoredWarnings();
   Settle();
+  const std::optional<double> shown = SecondsToListedRows([] { ReloadStoredWarnings(); });
+  Settle();
+  return shown;
 }
 
 // One warning check: its CPU time.
@@ -186,11 +190,12 @@ int RunOne(const QString& folder, const QString& products, int stored) {
   SilenceServers();
 
   const double startCpu = ProcessCpuSeconds();
-  Restart();
+  const std::optional<double> shown = Restart();
   const double reload = ProcessCpuSeconds() - startCpu;
   std::printf("%lld stored products (%lld files), %lld rows listed, %lld offices, in %s\n", made, qint64(files),
               qint64(ActiveWarningList.size()), qint64(offices->size()), qPrintable(folder));
   Say("the start's reload of the store", reload, "");
+  if (shown) std::printf("%-52s %8.3f s wall\n", "the start's first listed rows on the screen", *shown);
   Say("first check of a store without a record", TimedCheck(inet), "goal at 4,000: <= 1 s");
   Say("ordinary check", TimedCheck(inet), "");
   gLocationSet.countyCodes << kAdded;

@@ -4,6 +4,7 @@
 // name, and a task run to its end.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,23 +13,31 @@
 
 #include <QCoroTask>
 
-// Runs a task to its end on the event loop.
+// Runs a task to its end on the event loop, which sleeps while the task
+// waits (on the network, on a timer): the process's CPU time over a Run is
+// the program's own.
 template <typename T>
 T Run(QCoro::Task<T> task) {
   std::optional<T> value;
-  auto collect = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { *out = co_await std::move(t); };
-  QCoro::Task<> waiter = collect(std::move(task), &value);
-  while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return *value;
+  QEventLoop loop;
+  auto collect = [](QCoro::Task<T> t, std::optional<T>* out, QEventLoop* done) -> QCoro::Task<> {
+    *out = co_await std::move(t);
+    done->quit();
+  };
+  QCoro::Task<> waiter = collect(std::move(task), &value, &loop);
+  if (!value) loop.exec();  // (a task that ended at once never quits it)
+  return std::move(*value);
 }
 inline void Run(QCoro::Task<> task) {
   bool done = false;
-  auto collect = [](QCoro::Task<> t, bool* out) -> QCoro::Task<> {
+  QEventLoop loop;
+  auto collect = [](QCoro::Task<> t, bool* out, QEventLoop* ended) -> QCoro::Task<> {
     co_await std::move(t);
     *out = true;
+    ended->quit();
   };
-  QCoro::Task<> waiter = collect(std::move(task), &done);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  QCoro::Task<> waiter = collect(std::move(task), &done, &loop);
+  if (!done) loop.exec();
 }
 
 // Makes the scratch folder (made in folder) the program folder and the

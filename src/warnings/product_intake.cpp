@@ -209,6 +209,7 @@ RowOutcome ProductIntake::TakeBackupReply(const QString& office, const WalkRow& 
   LogVerbose(kTag, QStringLiteral("Verbose Logging Using backup server.") + platform::ResultWord(fetched.status));
   switch (fetched.status) {
     case DownloadStatus::Ok:
+      backupTexts_[row.line.id] = fetched.data;  // for a later row of the walk that names it
       AddFetched(office, row, fetched.data);
       return RowOutcome::Next;
     case DownloadStatus::Cancelled:
@@ -230,6 +231,11 @@ RowOutcome ProductIntake::TakeBackupReply(const QString& office, const WalkRow& 
   }
 }
 
+void ProductIntake::TakeBackupAgain(const QString& office, const WalkRow& row) {
+  const auto text = backupTexts_.constFind(row.line.id);
+  if (text != backupTexts_.constEnd()) AddFetched(office, row, *text);
+}
+
 QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const std::vector<WalkRow>& rows,
                                                    const std::function<bool()>& stopped,
                                                    const std::function<bool()>& closing,
@@ -238,35 +244,53 @@ QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const 
   if (!inet_) co_return RowOutcome::Next;
   // (A transfer that goes while its requests wait is not touched again.)
   const std::shared_ptr<const bool> alive = inet_->Alive();
-  // The requests on their way, in row order.  One at a time until the
-  // server has answered (a server out of reach is asked once), then a few.
+  // The rows on their way, in row order: each the request of its product,
+  // or none where a row before it in the walk asked for the same product
+  // (the two watch rows share theirs), which then gives what that request
+  // gave.  One request at a time until the server has answered (a server
+  // out of reach is asked once), then a few.
   struct Pending {
     size_t row;
-    QCoro::Task<BackupReply> reply;
+    std::optional<QCoro::Task<BackupReply>> reply;
   };
   std::deque<Pending> pending;
   size_t next = 0;
   size_t lanes = 1;
+  size_t asking = 0;  // the requests on their way
   RowOutcome end = RowOutcome::Next;
   while (end == RowOutcome::Next && (next < rows.size() || !pending.empty())) {
     if (stopped()) {
       end = RowOutcome::Stopped;
       break;
     }
-    while (next < rows.size() && pending.size() < lanes) {
-      pending.push_back({next, RequestBackupProduct(inet_, backupFolder_, rows[next].line.id)});
+    while (next < rows.size() && asking < lanes) {
+      const QString& id = rows[next].line.id;
+      if (backupAsked_.contains(id)) {
+        pending.push_back({next, std::nullopt});
+      } else {
+        backupAsked_.insert(id);
+        pending.push_back({next, RequestBackupProduct(inet_, backupFolder_, id)});
+        ++asking;
+      }
       ++next;
     }
-    const size_t row = pending.front().row;
-    const BackupReply reply = co_await pending.front().reply;
+    Pending front = std::move(pending.front());
     pending.pop_front();
+    const WalkRow& row = rows[front.row];
+    if (!front.reply) {
+      TakeBackupAgain(office, row);
+      progress(row.j);
+      continue;
+    }
+    const BackupReply reply = co_await *front.reply;
+    --asking;
     if (closing()) {
       end = RowOutcome::Cancelled;
       break;
     }
-    end = TakeBackupReply(office, rows[row], reply);
+    end = TakeBackupReply(office, row, reply);
     if (end == RowOutcome::Next) {
-      progress(rows[row].j);
+      progress(row.j);
       // (A reply of the server's own, a product or none.)
       if (!reply.offline && reply.reply.status != platform::TransferStatus::ConnectFailed &&
           reply.reply.status != platform::TransferStatus::Timeout)
@@ -277,10 +301,14 @@ QCoro::Task<RowOutcome> ProductIntake::FetchBackup(const QString& office, const 
   // their end (or before a cancellation from outside) is fetched all the
   // same.  Only the program's exit leaves it.
   if (!pending.empty()) {
-    if (*alive) inet_->Cancel();
+    if (asking > 0 && *alive) inet_->Cancel();
     const DownloadStatus ended = run_.downloadResult;
     for (Pending& left : pending) {
-      const BackupReply reply = co_await left.reply;
+      if (!left.reply) {
+        if (!closing()) TakeBackupAgain(office, rows[left.row]);
+        continue;
+      }
+      const BackupReply reply = co_await *left.reply;
       if (!closing() && reply.reply.ok()) TakeBackupReply(office, rows[left.row], reply);
     }
     run_.downloadResult = ended;

@@ -159,15 +159,16 @@ class ProductIntake {
   // alerted for a warning that a product of the same office's walk ends
   // (an event is ended by its own office's products).  First the products
   // of the office's rows are fetched (from the bundles, the EMWIN store or
-  // the backup server, a few at a time once the server has answered) and
-  // decoded once, in row order; then the fetched products are taken in, in
-  // their order: stored, cut into their parts, listed and alerted, knowing
-  // what every product fetched so far ends (and what the store's products
-  // ended before).  The fetching ends early at the Stop command (stopped),
-  // at the program's end (closing) and when the backup server cannot be
-  // reached, times out or redirects away; what came before is fetched all
-  // the same (a request still on its way is cancelled).  progress(j) is
-  // called as each row's product is fetched.
+  // the backup server, a few at a time once the server has answered, each
+  // product asked for once in the walk) and decoded once, in row order;
+  // then the fetched products are taken in, in their order: stored, cut
+  // into their parts, listed and alerted, knowing what every product
+  // fetched so far ends (and what the store's products ended before).  The
+  // fetching ends early at the Stop command (stopped), at the program's end
+  // (closing) and when the backup server cannot be reached, times out or
+  // redirects away; what came before is fetched all the same (a request
+  // still on its way is cancelled).  progress(j) is called as each row's
+  // product is fetched.
   QCoro::Task<RowOutcome> FetchOffice(QString office, std::vector<WalkRow> rows, std::function<bool()> stopped,
                                       std::function<bool()> closing, std::function<void(int)> progress);
   size_t FetchedCount() const { return fetched_.size(); }
@@ -200,6 +201,9 @@ class ProductIntake {
                                       const std::function<void(int)>& progress);
   // What a backup reply gives for the walk; the text is kept when it came.
   RowOutcome TakeBackupReply(const QString& office, const WalkRow& row, const BackupReply& reply);
+  // A row whose product the walk asked for already: what that request gave
+  // (the text when it came; nothing else is said or logged again).
+  void TakeBackupAgain(const QString& office, const WalkRow& row);
   // A row's product fetched (raw: its text, none when the row has none).
   void AddFetched(const QString& office, const WalkRow& row, const std::optional<QByteArray>& raw);
   std::optional<QByteArray> IncomingMember(const QString& id);
@@ -262,6 +266,10 @@ class ProductIntake {
   const UnpackedProducts* unpacked_ = nullptr;
   WarningTransferControl* inet_ = nullptr;
   QString backupFolder_;
+  // The products the walk asked the backup server for (each is asked for
+  // once a walk), and the texts of those that came.
+  QSet<QString> backupAsked_;
+  QHash<QString, QByteArray> backupTexts_;
   // The folders, named once.
   QString warningsFolder_, incomingFolder_, workFile_;
   std::optional<QByteArray> lastWork_;  // the text last written to the work file

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -254,6 +255,35 @@ TEST_F(CheckTest, AStalePrimaryClockSwitchesToTheBackupServersSingleProducts) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   EXPECT_EQ(gServerURLs[0], server.PrimaryUrl());
   EXPECT_EQ(server.RequestCount("/weather/KDMX.zip"), 1);
+}
+
+// On the backup server each product of the walk is asked for once, the
+// watch that the two watch rows share included (its rows' requests would go
+// out together); the watch is still taken in and alerted by the row of its
+// own kind, and the next check asks for every product again.
+TEST_F(CheckTest, TheBackupServerIsAskedForEachProductOnceAWalk) {
+  gLocationSet.countyCodes = {"IAC003"};  // Adair County: in the watch that goes on
+  SetClock(Utc(2014, 6, 4, 3, 0), 21);
+  for (int check = 0; check < 2; ++check) {
+    server.ClearRequests();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(gServerURLs[0], server.BackupUrl());
+    const QStringList asked = server.Requests().filter("/ingest_files/");
+    QStringList once = asked;
+    once.removeDuplicates();
+    EXPECT_EQ(asked, once) << "check " << check << ":\n" << asked.join("\n").toStdString();
+    EXPECT_EQ(once.size(), 40) << "the 20 products of each office";
+    EXPECT_TRUE(once.contains("/ingest_files/WCNDMXIA.TXT"));
+  }
+  // (Omaha's warning for the whole of Iowa is Adair's too.)
+  std::vector<MatchedPart> watches;
+  for (const MatchedPart& part : alerts.parts)
+    if (part.label == "TOA") watches.push_back(part);
+  ASSERT_EQ(watches.size(), 1u);
+  EXPECT_EQ(watches[0].alarmRow, 4);
+  EXPECT_EQ(watches[0].part, 2) << "the cancelled counties' part is not the user's";
+  EXPECT_TRUE(std::any_of(ActiveWarningList.begin(), ActiveWarningList.end(),
+                          [&](const WarningRow& row) { return row.Filename == watches[0].file; }));
 }
 
 // Each way a bundle download can fail gives its result word and leaves the
@@ -768,7 +798,7 @@ TEST_F(CheckTest, TheBackupServersFailuresEndTheCheckAsTheBundlesDo) {
   EXPECT_NE(frame.lastUpdated, lastUpdated);
   EXPECT_EQ(ActiveWarningList, listed);
   QStringList asked = server.Requests().filter("/ingest_files/");
-  asked.removeDuplicates();                  // the two watch rows share their product
+  asked.removeDuplicates();
   const int absent = int(asked.size()) - 5;  // all but the five products served
   ASSERT_GT(absent, 10);
   QByteArray logged = readFile(log);

@@ -1,5 +1,6 @@
 #include "warnings_grid.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -11,6 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextEdit>
+
+#include <vector>
 
 #include "config/alarm_table.h"
 #include "platform/message_box.h"
@@ -40,9 +43,11 @@ class CellSizes : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QString key = QString::number(index.column()) + QLatin1Char(' ') + QString::number(option.rect.width()) +
                         QLatin1Char(' ') + index.data().toString();
-    if (option.font.key() != font_ || sizes_.size() > kMostKept) {
+    // (The font is compared as it is: its key is written out anew for each
+    // call, and costs as much as the rest of a known size.)
+    if (option.font != font_ || sizes_.size() > kMostKept) {
       sizes_.clear();
-      font_ = option.font.key();
+      font_ = option.font;
     }
     const auto known = sizes_.constFind(key);
     if (known != sizes_.constEnd()) return *known;
@@ -54,7 +59,7 @@ class CellSizes : public QStyledItemDelegate {
  private:
   static constexpr qsizetype kMostKept = 20000;
   mutable QHash<QString, QSize> sizes_;
-  mutable QString font_;
+  mutable QFont font_;
 };
 
 }  // namespace
@@ -129,17 +134,30 @@ int WarningsGridView::ColumnPixels(int column) const {
 
 void WarningsGridView::Rebuilt() {
   // Rows as high as their wrapped text.
-  tab_.grid->resizeRowsToContents();
-  if (ActiveWarningsModel::Instance().rowCount() > 0) tab_.remove->setVisible(true);
+  const int rows = ActiveWarningsModel::Instance().rowCount();
+  if (rows == 0) return;
+  FitRows(0, rows - 1);
+  tab_.remove->setVisible(true);
 }
 
 void WarningsGridView::FitRows(int first, int last) {
+  if (first < 0 || last < first) return;
+  QTableView* grid = tab_.grid;
+  QHeaderView* rows = grid->verticalHeader();
+  // Every row's height first, then the rows sized together: a row sized
+  // before the next one's height is known makes the grid work out anew
+  // where every row stands, for each row.  The (hidden) row header asks the
+  // same height of every row: the height of a line of its numbers.
+  const int least = rows->sectionSizeHint(first);
+  const QAbstractItemView* view = grid;  // (the table's own sizeHintForRow is protected)
+  std::vector<int> heights;
+  heights.reserve(size_t(last - first + 1));
+  for (int r = first; r <= last; ++r) heights.push_back(qMax(view->sizeHintForRow(r), least));
   // The header draws nothing while the rows are sized: a row sized while it
   // draws works out where every row stands, for each row.
-  QHeaderView* rows = tab_.grid->verticalHeader();
   const bool drawing = rows->updatesEnabled();
   rows->setUpdatesEnabled(false);
-  for (int r = first; r <= last; ++r) tab_.grid->resizeRowToContents(r);
+  for (int r = first; r <= last; ++r) rows->resizeSection(r, heights[size_t(r - first)]);
   rows->setUpdatesEnabled(drawing);
 }
 
