@@ -1646,8 +1646,10 @@ TEST_F(CheckTest, CountiesThatALaterProductEndsLeaveTheEventsEarlierRows) {
     }
     ActiveWarningsModel::Instance().Replace({});
     server.ClearProducts();
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    now.setTime(QTime(now.time().hour(), now.time().minute()));
+    // Today at noon in Chicago: the warnings and their statements, an hour
+    // in all, never cross the local midnight, after which the rows listed
+    // the day before would name their expiry's date and the reload's not.
+    const QDateTime now(QDateTime::currentDateTimeUtc().date(), QTime(18, 0), Qt::UTC);
     SetClock(now);
     server.AddProduct("TORDMXIA", ProductServer::ShiftProduct(tor, now));
     server.AddProduct("SVRDMXIA",
