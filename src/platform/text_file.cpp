@@ -67,12 +67,8 @@ std::optional<QByteArray> ReadOpened(int fd, qint64 maxBytes, ReadFailure& why) 
   return bytes;
 }
 
-}  // namespace
-
-namespace {
-
 // Opens path for reading when it is a plain file (or a link to one), with
-// its size; what is not a plain file is not opened at all.  -1, with why,
+// its size (when asked); what is not a plain file is not opened at all.  -1, with why,
 // otherwise.
 int OpenPlainForReading(const QString& path, qint64* size, ReadFailure& why) {
   // Read with the system's calls: a stat, an open, the reads and a close
@@ -87,7 +83,7 @@ int OpenPlainForReading(const QString& path, qint64* size, ReadFailure& why) {
     why = ReadFailure::NotAFile;
     return -1;
   }
-  *size = qint64(info.st_size);
+  if (size) *size = qint64(info.st_size);
   // (Without waiting, should a pipe have taken the file's place meanwhile.)
   const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) why = OpenFailure(errno);
@@ -127,9 +123,9 @@ std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, Rea
   ReadFailure ignored;
   ReadFailure& why = failure ? *failure : ignored;
   why = ReadFailure::None;
-  qint64 size = 0;
-  const int fd = OpenPlainForReading(path, &size, why);
+  const int fd = OpenPlainForReading(path, nullptr, why);
   if (fd < 0) return std::nullopt;
+  // Its size as opened (what took its place meanwhile is no plain file).
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);

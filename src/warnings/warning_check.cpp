@@ -63,34 +63,6 @@ QString Caption(const QString& what, int percent) {
 // changed in the program settings).
 enum class Interrupt { None, Stop, Download, NoConnection, Cancelled, Fault };
 
-// What a run's start takes from the main window (the main timer, the
-// Update commands, the tray picture, the caption), given back however the
-// run ends, but for the program's exit, which leaves everything as it is.
-// Giving back twice changes nothing: the closing steps give back the same.
-class HeldFrame {
- public:
-  HeldFrame(MainFrame& frame, std::function<bool()> exiting) : frame_(frame), exiting_(std::move(exiting)) {
-    frame_.SetMainTimerEnabled(false);
-    SetWarningCommandsEnabled(false);
-    frame_.SetTrayImage(MainImage::CheckRunning);
-  }
-  ~HeldFrame() {
-    if (!exiting_()) GiveBack();
-  }
-  HeldFrame(const HeldFrame&) = delete;
-  HeldFrame& operator=(const HeldFrame&) = delete;
-  void GiveBack() {
-    frame_.RestoreCaption();
-    frame_.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
-    SetWarningCommandsEnabled(true);
-    frame_.SetMainTimerEnabled(true);
-  }
-
- private:
-  MainFrame& frame_;
-  std::function<bool()> exiting_;
-};
-
 // Whether the message that the disk cannot be written was shown for the
 // failed checks since the last one that wrote what it had to.
 bool gWriteFailureShown = false;
@@ -113,6 +85,23 @@ void SetWarningCommandsEnabled(bool enabled) {
   Frame().SetCommandEnabled(Command::ManualUpdate, enabled);
   Frame().SetCommandEnabled(Command::RemoveWarning, enabled);
   Frame().SetCommandEnabled(Command::PrintSummary, enabled);
+}
+
+HeldFrame::HeldFrame(MainFrame& frame, std::function<bool()> exiting) : frame_(frame), exiting_(std::move(exiting)) {
+  frame_.SetMainTimerEnabled(false);
+  SetWarningCommandsEnabled(false);
+  frame_.SetTrayImage(MainImage::CheckRunning);
+}
+
+HeldFrame::~HeldFrame() {
+  if (!exiting_ || !exiting_()) GiveBack();
+}
+
+void HeldFrame::GiveBack() {
+  frame_.RestoreCaption();
+  frame_.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
+  SetWarningCommandsEnabled(true);
+  frame_.SetMainTimerEnabled(true);
 }
 
 int WalkProgress(int i, int j, int n) {
@@ -429,8 +418,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     // all the same are said after it, so that they show first.
     frame.SetFailure(StandingFailure::WarningCheck, failed ? failures.join(QStringLiteral("; ")) : QString());
     if (!status.isEmpty() && (!failed || run.newRow)) frame.SetStatus(status);
-    SetWarningCommandsEnabled(true);
-    frame.SetMainTimerEnabled(true);
+    held.GiveBack();  // (before the bookmarks are looked at)
     if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
     if (!run.writeFailure.isEmpty() || workCopyOnly) {
       // Said in a message once for a run of failed checks.
@@ -455,8 +443,6 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     co_await Alerts().CheckBookmarks();
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
-    SetWarningCommandsEnabled(true);
-    frame.SetMainTimerEnabled(true);
   }
   co_return CheckEnd::Finished;
 }

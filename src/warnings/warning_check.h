@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <functional>
 
 #include <QCoroTask>
 
@@ -44,6 +45,26 @@ int DownloadProgress(int i, int n);
 // The commands a check or the reload disables while it runs: Update (button
 // and menu items), Remove, the summary print.
 void SetWarningCommandsEnabled(bool enabled);
+
+class MainFrame;
+
+// What a check's or the reload's start takes from the main window (the
+// main timer, the commands above, the tray picture) while it lives, given
+// back with the caption however the run ends; when exiting() says the
+// program is on its way out, left as it is.  Giving back twice changes
+// nothing.
+class HeldFrame {
+ public:
+  explicit HeldFrame(MainFrame& frame, std::function<bool()> exiting = {});
+  ~HeldFrame();
+  HeldFrame(const HeldFrame&) = delete;
+  HeldFrame& operator=(const HeldFrame&) = delete;
+  void GiveBack();
+
+ private:
+  MainFrame& frame_;
+  std::function<bool()> exiting_;
+};
 
 // The printed summary of the active warnings: for each row its type and
 // local expiry, its states, its areas, then two empty lines.

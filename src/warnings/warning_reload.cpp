@@ -160,20 +160,9 @@ bool ReloadFile(const QString& folder, const QString& name, Stamp utcNow, const 
 
 void ReloadStoredWarningFiles(const QStringList& names) {
   MainFrame& frame = Frame();
-  frame.SetMainTimerEnabled(false);
-  SetWarningCommandsEnabled(false);
-  frame.SetTrayImage(MainImage::CheckRunning);
-  // What the reload took from the window comes back however it ends (a
+  // What the reload takes from the window comes back however it ends (a
   // failure that leaves the walk early included).
-  struct GiveBack {
-    MainFrame& frame;
-    ~GiveBack() {
-      frame.RestoreCaption();
-      frame.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
-      SetWarningCommandsEnabled(true);
-      frame.SetMainTimerEnabled(true);
-    }
-  } giveBack{frame};
+  const HeldFrame held(frame);
   const Stamp utcNow = CurrentUtcStamp();
   frame.SetStatus(QStringLiteral("Status: Loading old warnings..."));
   const LocationMatcher matcher(gLocationSet);

@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <csignal>
 #include <functional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
 
+using testing_support::FullDisk;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -260,16 +259,8 @@ TEST_F(AlarmTableTest, TheScratchFileIsNeverWrittenThrough) {
         messages.clear();
         bool written = false;
         if (fullDisk) {
-          // No file grows by a single byte meanwhile (the signal of such a write ignored).
-          rlimit old{};
-          ::getrlimit(RLIMIT_FSIZE, &old);
-          const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-          rlimit none = old;
-          none.rlim_cur = 0;
-          ::setrlimit(RLIMIT_FSIZE, &none);
+          const FullDisk full;
           written = writer.write();
-          ::setrlimit(RLIMIT_FSIZE, &old);
-          std::signal(SIGXFSZ, oldSignal);
         } else {
           written = writer.write();
         }

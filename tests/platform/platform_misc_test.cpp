@@ -8,12 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <functional>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,16 +125,12 @@ TEST(DeferredSync, FilesAreWholeAtOnceAndTheQueuedOnesFollowTheFlush) {
     EXPECT_FALSE(QFile::exists(stamp)) << "the record waits for the files it stands for";
 
     // A full disk (a file size limit): the old file stays, and says why.
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
     QString why;
-    const bool written = durable.replace(b, env.root() + "/.b.TXT.part", big, &why);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    bool written = true;
+    {
+      const testing_support::FullDisk full(4096);
+      written = durable.replace(b, env.root() + "/.b.TXT.part", big, &why);
+    }
     EXPECT_FALSE(written);
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(env.root() + "/.b.TXT.part")) << "a failed write leaves nothing aside";
@@ -247,16 +241,8 @@ TEST(WriteAside, WhatHoldsTheNameIsNeverWrittenThrough) {
         QString why;
         bool written = false;
         if (fullDisk) {
-          // No file grows by a single byte meanwhile (the signal of such a write ignored).
-          rlimit old{};
-          ::getrlimit(RLIMIT_FSIZE, &old);
-          const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-          rlimit none = old;
-          none.rlim_cur = 0;
-          ::setrlimit(RLIMIT_FSIZE, &none);
+          const testing_support::FullDisk full;
           written = writer.write("new\r\n", &why);
-          ::setrlimit(RLIMIT_FSIZE, &old);
-          std::signal(SIGXFSZ, oldSignal);
         } else {
           written = writer.write("new\r\n", &why);
         }

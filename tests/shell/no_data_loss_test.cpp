@@ -4,9 +4,6 @@
 
 #include <QDir>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
@@ -17,6 +14,7 @@
 #include "shell/reg_settings.h"
 #include "support/test_env.h"
 
+using testing_support::FullDisk;
 using testing_support::readFile;
 using testing_support::writeFile;
 namespace cf = config_file;
@@ -38,25 +36,6 @@ class NoDataLossTest : public ::testing::Test {
   platform::Registry registry{env.registryPath()};
   NoSecrets secrets;
   CRegSettings settings{"Galecrest", &registry, &secrets};
-};
-
-// Writes fail once a file would pass `bytes`, as on a disk that is full.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FullDisk() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-
- private:
-  struct rlimit old_ {};
 };
 
 TEST_F(NoDataLossTest, AFullDiskLeavesTheLinksTheConfigurationAndTheLogAsTheyWere) {

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/registry.h"
@@ -35,6 +38,23 @@ ScopedProgramEnv::~ScopedProgramEnv() {
   else
     qunsetenv("GALECREST_REGISTRY");
   platform::Registry::resetMachine();
+}
+
+FullDisk::FullDisk(qint64 room) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  oldCur_ = limit.rlim_cur;
+  oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = rlim_t(room);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FullDisk::~FullDisk() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = rlim_t(oldCur_);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldSignal_);
 }
 
 SmallDisk::SmallDisk(const QString& folder, qint64 bytes) : folder_(folder) {

@@ -25,6 +25,22 @@ class ScopedProgramEnv {
   bool hadHome_, hadRegistry_;
 };
 
+// While it lives no file of the process grows past `room` bytes (by a
+// single byte with none), as on a full disk: every such write fails (the
+// signal it raises is ignored); creating, renaming and removing files
+// still work.
+class FullDisk {
+ public:
+  explicit FullDisk(qint64 room = 0);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  unsigned long long oldCur_ = 0;  // the size limit it replaced
+  void (*oldSignal_)(int) = nullptr;
+};
+
 // A folder on a small disk of its own (a memory file system of `bytes`,
 // mounted over the folder, which is made): writes past its room fail for
 // want of space, as on a full disk.  Mounting takes the right to mount (the

@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <csignal>
 #include <functional>
 #include <map>
 #include <vector>
@@ -43,6 +40,7 @@
 namespace check_testing {
 
 using testing_support::Await;
+using testing_support::FullDisk;
 using testing_support::ProductServer;
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -57,28 +55,6 @@ inline QByteArray WithUgc(const QByteArray& product, const QByteArray& from, con
 }
 
 inline QDateTime Utc(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
-
-// While it lives no file of the process grows by a single byte, as on a
-// full disk: every write of a file fails (the signal such a write raises is
-// ignored); creating, renaming and removing files still work.
-class FullDisk {
- public:
-  FullDisk() {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = old_;
-    none.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &none);
-  }
-  ~FullDisk() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldSignal_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldSignal_)(int) = nullptr;
-};
 
 class RecordingFrame : public MainFrame {
  public:

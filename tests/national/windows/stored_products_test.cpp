@@ -55,6 +55,7 @@
 #include "warnings/windows/warnings_grid.h"
 
 using testing_support::Await;
+using testing_support::kProgramDeadlineMs;
 using testing_support::ProductServer;
 using testing_support::readFile;
 using testing_support::SmtpTestServer;
@@ -675,7 +676,7 @@ TEST_F(StoredProductsTest, ATropicalProductThatDoesNotComeIsSaidAndLogged) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window.get(), Qt::Key_F3);
   ASSERT_TRUE(TextCycles::Instance().Running(Group::Tropical)) << "F3 started no run";
-  ASSERT_TRUE(WaitUntil([] { return !TextCycles::Instance().Running(Group::Tropical); }, 30000));
+  ASSERT_TRUE(WaitUntil([] { return !TextCycles::Instance().Running(Group::Tropical); }, kProgramDeadlineMs));
   EXPECT_EQ(Stored("tropical").size(), 1) << "the run went on with the other products";
   const QString said = QString(
                            "Not received: tropical ATLFCST (HAFT25US): connection closed without a reply "
@@ -689,7 +690,7 @@ TEST_F(StoredProductsTest, ATropicalProductThatDoesNotComeIsSaidAndLogged) {
   // The next run receives it: the failure ends.
   server.ClearFault("/ingest_files/HAFT25US.TXT");
   QTest::keyClick(window.get(), Qt::Key_F3);
-  ASSERT_TRUE(WaitUntil([] { return !TextCycles::Instance().Running(Group::Tropical); }, 30000));
+  ASSERT_TRUE(WaitUntil([] { return !TextCycles::Instance().Running(Group::Tropical); }, kProgramDeadlineMs));
   EXPECT_EQ(window->Status(), "Download complete");
 }
 
@@ -719,7 +720,7 @@ TEST_F(StoredProductsTest, AStopDuringTheNationalPicturesIsSaidAndKeepsThePictur
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   auto ended = [] { return !TextCycles::Instance().Running(Group::National) && !GraphicsCycleRunning(); };
   QTest::keyClick(window.get(), Qt::Key_F2);
-  ASSERT_TRUE(WaitUntil(ended, 30000));
+  ASSERT_TRUE(WaitUntil(ended, kProgramDeadlineMs));
   ASSERT_EQ(window->Status(), "National products download complete");
   for (const auto& p : pictures) ASSERT_TRUE(Main(p.item) && Text(p.item)) << p.item;
 
@@ -727,12 +728,12 @@ TEST_F(StoredProductsTest, AStopDuringTheNationalPicturesIsSaidAndKeepsThePictur
   const char* slow = pictures[2].path;
   server.SetFault(slow, ProductServer::Hold{});
   QTest::keyClick(window.get(), Qt::Key_F2);
-  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
   EXPECT_EQ(window->Status(), "National Text Download complete");
   QTest::keyClick(window.get(), Qt::Key_F5);
   server.ClearFault(slow);
   server.Release(slow);
-  ASSERT_TRUE(WaitUntil(ended, 30000));
+  ASSERT_TRUE(WaitUntil(ended, kProgramDeadlineMs));
   EXPECT_EQ(window->Status(), "National products: Stopped (national products)");
   const QByteArray log = readFile(env.home() + "/galecrest.log");
   EXPECT_TRUE(log.contains("Stopped (national products)")) << log.toStdString();

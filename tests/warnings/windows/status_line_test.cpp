@@ -52,6 +52,7 @@
 #include "warnings/windows/warnings_grid.h"
 
 using testing_support::Find;
+using testing_support::kProgramDeadlineMs;
 using testing_support::ProductServer;
 using testing_support::readFile;
 using testing_support::SmtpTestServer;
@@ -169,13 +170,13 @@ class StatusLineTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F1);
     ASSERT_TRUE(WaitUntil([this] { return Checking(); }, 5000)) << "F1 started no check";
-    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
   }
   // The first panel's current conditions, to its end: the routine "Status: OK".
   void RefreshConditions() {
     Panel(0).lblWeather.clear();
     conditions.RefreshPanel(0);
-    ASSERT_TRUE(WaitUntil([this] { return conditions.RefreshIdle(); }, 30000));
+    ASSERT_TRUE(WaitUntil([this] { return conditions.RefreshIdle(); }, kProgramDeadlineMs));
     ASSERT_EQ(Panel(0).lblWeather, " Partly Sunny") << "the refresh filled its panel";
   }
 
@@ -245,7 +246,7 @@ TEST_F(StatusLineTest, ACheckStoppedWhileTheServerHangsIsNoUpdate) {
   ASSERT_TRUE(WaitUntil([this] { return server.Held() == 1; }));
   QTest::keyClick(window.get(), Qt::Key_F5);
   EXPECT_TRUE(gStopRequested) << "F5 is the Stop command";
-  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
   EXPECT_EQ(StatusLine(), "Warning check: Download Halted.");
   EXPECT_EQ(LastUpdated(), "Last Updated: ");
   RefreshConditions();
@@ -286,7 +287,7 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F1);
-    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
     EXPECT_FALSE(update->isEnabled());
     EXPECT_FALSE(window->Scheduler().MainTimer().isActive()) << "the check holds the main timer";
 
@@ -299,7 +300,7 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     source->setFocus();
     QTest::keyClick(source, Qt::Key_Down);
     ASSERT_EQ(source->currentText(), "EMWIN Standalone");
-    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
     QTest::keyClick(source, Qt::Key_Up);
     ASSERT_EQ(Options().dataSource, DataSource::Internet);
     dialog.hide();
@@ -312,8 +313,8 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     ASSERT_TRUE(window->Scheduler().MainTimer().isActive()) << "the main timer runs again";
     // Its next tick, brought forward from a minute: a check.
     window->Scheduler().MainTimer().setInterval(10);
-    ASSERT_TRUE(WaitUntil([this] { return Checking(); }, 30000)) << "the main timer started no check";
-    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, 30000));
+    ASSERT_TRUE(WaitUntil([this] { return Checking(); }, kProgramDeadlineMs)) << "the main timer started no check";
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
     EXPECT_FALSE(StatusLine().contains("Warning check")) << StatusLine().toStdString();
     EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
     EXPECT_EQ(ActiveWarningList.size(), 3u);
@@ -334,7 +335,7 @@ TEST_F(StatusLineTest, ACheckSaysWhatItFoundWhileANationalFailureStands) {
   };
   server.SetFault("/weather/KSPC.zip", ProductServer::Drop{});
   QTest::keyClick(window.get(), Qt::Key_F2);
-  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  ASSERT_TRUE(WaitUntil(runEnded, kProgramDeadlineMs));
   const QString timedOut = "National products: Request timed out. Please wait and try again later.";
   ASSERT_EQ(StatusLine(), timedOut);
 
@@ -349,15 +350,15 @@ TEST_F(StatusLineTest, ACheckSaysWhatItFoundWhileANationalFailureStands) {
   ASSERT_TRUE(QFile::rename(env.home() + "/galecrest.ini", env.home() + "/galecrest.ini.away"));
   CheckByKey();
   QTest::keyClick(window.get(), Qt::Key_F2);
-  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  ASSERT_TRUE(WaitUntil(runEnded, kProgramDeadlineMs));
   QTest::keyClick(window.get(), Qt::Key_F3);
-  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  ASSERT_TRUE(WaitUntil(runEnded, kProgramDeadlineMs));
   EXPECT_EQ(StatusLine(),
             "Tropical products: galecrest.ini cannot be read (not found) | National products: galecrest.ini cannot "
             "be read (not found) | Warning check: galecrest.ini not found");
   ASSERT_TRUE(QFile::rename(env.home() + "/galecrest.ini.away", env.home() + "/galecrest.ini"));
   QTest::keyClick(window.get(), Qt::Key_F2);
-  ASSERT_TRUE(WaitUntil(runEnded, 30000));
+  ASSERT_TRUE(WaitUntil(runEnded, kProgramDeadlineMs));
   EXPECT_EQ(StatusLine(),
             "National products download complete | Tropical products: galecrest.ini cannot be read (not found) | "
             "Warning check: galecrest.ini not found")
