@@ -49,6 +49,12 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// The line without the blanks and tabs at its end.
+std::string_view WithoutTrailingBlanks(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 long long ToNumber(std::string_view digits) {
   long long v = 0;
   for (char c : digits) v = v * 10 + (c - '0');
@@ -522,7 +528,10 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
 namespace {
 
 // The UGC text of the n lines (the groups of their UGC lines joined) into
-// text, and the expiry of their last UGC block into expiry.
+// text, and the expiry of their last UGC block into expiry.  Each line is
+// taken without the blanks and tabs at its end: a blank after a line's last
+// "-" would join the next line's first group to it (" 06" for "063", " PA"
+// for the next state).
 void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry) {
   ugcText.clear();
   std::string_view last;  // the last expiry read
@@ -541,12 +550,13 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
   };
   for (size_t i = 0; i < n; ++i) {
     // Most lines are told by their length and third character.
-    const std::string_view start = lines[i];
-    if (start.size() < 7 || (start[2] != 'Z' && start[2] != 'C') || !StartsUgcBlock(start)) continue;
+    if (lines[i].size() < 7 || (lines[i][2] != 'Z' && lines[i][2] != 'C')) continue;
+    const std::string_view start = WithoutTrailingBlanks(lines[i]);
+    if (!StartsUgcBlock(start)) continue;
     take(start);
     // Continuation lines, until an empty line or one without "-".
     while (++i < n) {
-      const std::string_view line = lines[i];
+      const std::string_view line = WithoutTrailingBlanks(lines[i]);
       if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) break;
       if (StartsUgcBlock(line)) take(line);
       if ((At(line, 4) == '-' || At(line, 4) == '>') && IsDigit(At(line, 1))) take(line);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "blank_ended_ugc.h"
 #include "library/product_text.h"
 #include "platform/clock.h"
 #include "support/test_env.h"
@@ -180,6 +181,57 @@ TEST(Decoder, MalformedUgcGroupsAreSkipped) {
     EXPECT_EQ(ugc.codes, c.codes) << c.line;
     EXPECT_EQ(ugc.states, c.states) << c.line;
     EXPECT_EQ(ugc.expiry, "121530") << c.line;
+  }
+}
+
+// UGC lines that end in a blank after their last "-" lose no code and add
+// none: a line's blank does not join the next line's first group (" 06" for
+// 063, " PA" for Pennsylvania's first county, whose counties would then be
+// read as New Jersey's).  The product reads as it reads without the blanks,
+// and the segment of the blanks names its own codes, read by the decoder as
+// the intake reads a product (with its segments, each as its part file
+// reads) and as a file.
+TEST(Decoder, UgcLinesEndingInBlanksLoseNoCodeAndAddNone) {
+  using namespace blank_ended_ugc;
+  const QByteArray outline = Fixture("WOU6_201804031713.txt");
+  const QStringList outlineCodes = decoder::DecodeProduct(View(outline), "WOU6", At(2018, 4, 3, 17, 20)).ugc.codes;
+  ASSERT_EQ(outlineCodes.filter("INC").size(), 54);
+  ASSERT_EQ(outlineCodes.filter("KYC").size(), 20);
+  ASSERT_EQ(outlineCodes.filter("OHC").size(), 32);
+  const struct {
+    const char* what;
+    QByteArray product;
+    const char* id;
+    platform::ManualClock clock;
+    size_t part;  // the segment of the blanks
+    QStringList partCodes;
+  } cases[] = {
+      {"a watch outline, each UGC line ending in a blank", WatchOutline(), "WOU6", At(2018, 4, 3, 17, 20), 0,
+       outlineCodes.filter("INC")},
+      {"a county notification, a line ending before a new state", WatchCountyNotification(), "WCNPHI",
+       At(2014, 7, 14, 17, 30), 0, WatchCountyNotificationCodes()},
+      {"a river product's two lines", RiverProduct(), "FLSIND", At(2014, 12, 6, 16, 50), 1, RiverProductCodes()},
+  };
+  testing_support::ScopedProgramEnv env;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.product.contains("- \n"));
+    const decoder::DecodedProduct d = decoder::DecodeProduct(View(c.product), c.id, c.clock, true);
+    const QByteArray withoutBlanks = QByteArray(c.product).replace("- \n", "-\n");
+    const decoder::DecodedProduct as = decoder::DecodeProduct(View(withoutBlanks), c.id, c.clock, true);
+    EXPECT_EQ(d.ugc.codes, as.ugc.codes);
+    EXPECT_EQ(d.ugc.expiry, as.ugc.expiry);
+    ASSERT_GT(d.segments.parts.size(), c.part);
+    EXPECT_EQ(d.segments.parts[c.part].ugc.codes, c.partCodes);
+    QStringList parts;
+    for (const decoder::Segment& part : d.segments.parts) parts += part.ugc.codes;
+    parts.removeDuplicates();
+    EXPECT_EQ(parts, d.ugc.codes);
+
+    const QString path = env.root() + "/product.txt";
+    testing_support::writeFile(path, c.product);
+    EXPECT_EQ(ReadUgcFile(path).codes, as.ugc.codes);
+    EXPECT_EQ(DecodeUgcFile(path), QString::fromLatin1(as.ugc.expiry));
   }
 }
 

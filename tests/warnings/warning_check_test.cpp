@@ -46,6 +46,7 @@
 #include "warnings/warning_reload.h"
 #include "warnings/warnings_store.h"
 
+#include "blank_ended_ugc.h"
 #include "check_fixture.h"
 
 using platform::DownloadStatus;
@@ -1533,6 +1534,48 @@ TEST_F(CheckTest, AWatchOnTheSharedLineIsAlertedByItsOwnRow) {
   EXPECT_EQ(alerts.parts[0].label, "TOA");
   EXPECT_EQ(alerts.parts[0].alarmRow, 4);
   EXPECT_EQ(alerts.parts[0].part, 2) << "the cancelled counties' part is not the user's";
+}
+
+// UGC lines that end in a blank after their last "-": the user in a place
+// that the blank would have lost (Chester County, Pennsylvania, whose
+// counties begin a line of the watch; Cumberland, the first zone of the
+// river product's second line) gets the part listed and alerted; a user in
+// a place the product does not name (Hudson County, New Jersey, which the
+// blank would have put in the watch; Adams, between the river product's
+// zones) gets nothing.
+TEST_F(CheckTest, UgcLinesEndingInBlanksReachTheirPlacesAndNoOthers) {
+  const struct {
+    const char* what;
+    QString office, id;
+    QByteArray product;
+    QDateTime issued;
+    QString named, listed;  // a place the product names, and its row's states and area
+    QString other;          // a place it does not name
+  } cases[] = {
+      {"a watch county notification", "KPHI", "WCNPHIPA", blank_ended_ugc::WatchCountyNotification(),
+       Utc(2014, 7, 14, 17, 30), "PAC029", "DE, MD, NJ, PA. | Chester.", "NJC017"},
+      {"a river product", "KCTP", "FLSCTPPA", blank_ended_ugc::RiverProduct(), Utc(2014, 12, 6, 16, 50), "PAZ063",
+       "PA. | Cumberland.", "PAZ064"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.product.isEmpty());
+    for (const bool named : {true, false}) {
+      StartAfresh({c.office}, {named ? c.named : c.other});
+      SetClock(c.issued);
+      server.AddProduct(c.id, c.product);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      if (named) {
+        QStringList rows;
+        for (const WarningRow& row : ActiveWarningList) rows << row.State + " | " + row.Area;
+        EXPECT_EQ(rows, QStringList({c.listed}));
+        EXPECT_EQ(alerts.parts.size(), 1u);
+      } else {
+        EXPECT_TRUE(ActiveWarningList.empty()) << Types().join("\n").toStdString();
+        EXPECT_TRUE(alerts.parts.empty());
+      }
+    }
+  }
 }
 
 // --- the reload at start-up ---------------------------------------------------
