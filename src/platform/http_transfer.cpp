@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslError>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <QCoroNetworkReply>
@@ -34,6 +35,24 @@ TransferFailure FailureOf(QNetworkReply::NetworkError error, bool certificateRef
     default:
       return TransferFailure::None;
   }
+}
+
+// The host of an absolute address as written ("scheme://user@host:port/..."):
+// what stands between "//" and the path, less the user and the port.
+QString WrittenHost(const QString& address) {
+  const qsizetype slashes = address.indexOf(QLatin1String("//"));
+  if (slashes < 0) return QString();
+  const qsizetype from = slashes + 2;
+  qsizetype end = from;
+  while (end < address.size() && address[end] != QLatin1Char('/') && address[end] != QLatin1Char('?') &&
+         address[end] != QLatin1Char('#'))
+    ++end;
+  QString host = address.mid(from, end - from);
+  host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
+  // A port after the host (after the "]" of an IPv6 address).
+  const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+  if (colon >= 0 && colon > host.lastIndexOf(QLatin1Char(']'))) host.truncate(colon);
+  return host;
 }
 
 }  // namespace
@@ -71,7 +90,11 @@ QString TransferStatusWord(TransferStatus status) {
 
 QString ServerText(const QString& text, int max) {
   if (text.size() <= max) return text;
-  return text.left(qMax(0, max - 3)) + QStringLiteral("...");
+  // The last boundary between two shown characters at or before the cut.
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+  characters.setPosition(qMax(0, max - 3));
+  if (!characters.isAtBoundary()) characters.toPreviousBoundary();
+  return text.left(qMax<qsizetype>(0, characters.position())) + QStringLiteral("...");
 }
 
 QString NoReplyWords(const TransferResult& reply) {
@@ -245,6 +268,7 @@ QCoro::Task<TransferResult> HttpTransfer::Get(QUrl url, TransferLimits limits) {
     const bool secure = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (!to.isValid() || !sameHost || !(sameServer || secure)) {
       refusedRedirect = to;
+      result.refusedRedirectHost = to.host().isEmpty() ? WrittenHost(location) : to.host();
       break;
     }
     if (++redirects > TransferLimits::kMaxSameHostRedirects) {

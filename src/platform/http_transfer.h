@@ -63,6 +63,10 @@ struct TransferResult {
   // A redirect that was not followed (TransferLimits::sameHostRedirectsOnly):
   // where it pointed.  The status is then HttpError with the redirect's status.
   QUrl refusedRedirect;
+  // The host it named, as the server wrote it: also one that refusedRedirect
+  // cannot hold (a label past 63 characters makes the address invalid and
+  // its host empty).
+  QString refusedRedirectHost;
   // The address the request went to last: the one asked for, or where the
   // last redirect it followed pointed.
   QUrl lastUrl;
@@ -78,7 +82,9 @@ struct TransferResult {
 };
 
 // A text a server chose (a host, a scheme it redirected to), as it is said:
-// cut to at most max characters, the cut marked with "...".
+// its start, cut to at most max characters with "..." (the cut between two
+// characters as they are shown: never inside a surrogate pair or before a
+// combining mark).
 QString ServerText(const QString& text, int max = 60);
 
 // Why a request got no reply, where the transfer can tell, with the server

@@ -38,23 +38,25 @@ QString ServerTail(const QString& folder) { return folder.right(8); }
 
 // A server as the status line and the log name it: host and port (the
 // scheme's standard port when the address leaves it out).
-QString Where(const QUrl& url) {
+QString Where(const QString& host, const QUrl& url) {
   const int port = platform::EffectivePort(url);
-  return platform::ServerText(url.host()) + (port > 0 ? QStringLiteral(":%1").arg(port) : QString());
+  return platform::ServerText(host) + (port > 0 ? QStringLiteral(":%1").arg(port) : QString());
 }
 
 // A redirect the transfer did not follow, in a few words: where it went
 // and why that is refused (the folder is the server's).
-QString RefusedRedirectWords(const QUrl& to, const QString& folder) {
-  const QString where = Where(to);
+QString RefusedRedirectWords(const TransferResult& reply, const QString& folder) {
+  const QUrl& to = reply.refusedRedirect;
+  const QString& host = reply.refusedRedirectHost;
+  const QString where = Where(host, to);
   // An address of another kind (a file on this computer, an FTP server):
   // its scheme, and its server when it names one.
   const QString scheme = platform::ServerText(to.scheme(), 20);
   if (!scheme.isEmpty() && scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
       scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
     return QStringLiteral("redirected to another scheme (") + scheme + QLatin1Char(':') +
-           (to.host().isEmpty() ? QString() : QStringLiteral("//") + where) + QLatin1Char(')');
-  if (to.host().compare(QUrl(folder).host(), Qt::CaseInsensitive) != 0)
+           (host.isEmpty() ? QString() : QStringLiteral("//") + where) + QLatin1Char(')');
+  if (host.compare(QUrl(folder).host(), Qt::CaseInsensitive) != 0)
     return QStringLiteral("redirected to another host (") + where + QLatin1Char(')');
   const QUrl server(folder);
   if (to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
@@ -99,7 +101,7 @@ void LogCannotConnect(const QString& why, const QString& folder) {
 // status line and the log ("HTTP 500", "redirected to another host ...",
 // "could not connect (host:port)" after a redirect).
 QString FailureWords(const TransferResult& reply, const QString& folder, qint64 cap) {
-  if (!reply.refusedRedirect.isEmpty()) return RefusedRedirectWords(reply.refusedRedirect, folder);
+  if (!reply.refusedRedirect.isEmpty()) return RefusedRedirectWords(reply, folder);
   if (const QString why = platform::NoReplyWords(reply); !why.isEmpty()) return why;
   switch (reply.status) {
     case TransferStatus::HttpError:
@@ -148,9 +150,12 @@ DownloadStatus Outcome(const TransferResult& reply, const QString& folder, const
       break;
   }
   const QString what = FailureWords(reply, folder, cap);
+  // A redirect refused is said as what it is; any other failure as the
+  // server's error.
+  const QString kind =
+      reply.refusedRedirect.isEmpty() ? QStringLiteral("Unknown Error: ") : QStringLiteral("Redirect Not Followed: ");
   LogEvent(kInetTag, reply.httpStatus > 0 ? reply.httpStatus : 1,
-           QStringLiteral("Unknown Error: ") + what + QStringLiteral(" for ") + file + QStringLiteral(" Server:") +
-               ServerTail(folder));
+           kind + what + QStringLiteral(" for ") + file + QStringLiteral(" Server:") + ServerTail(folder));
   if (why) *why = what;
   return DownloadStatus::Error;
 }

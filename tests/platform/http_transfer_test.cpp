@@ -271,6 +271,54 @@ TEST(HttpTransfer, RedirectsToAnotherHostCanBeRefused) {
   EXPECT_EQ(followed.body, "elsewhere");
 }
 
+// A redirect refused names the host it pointed to as the server wrote it,
+// also one that an address cannot hold (a label past 63 characters), with
+// its port.  Said, a server's text is cut to its start with "...", between
+// two characters as they are shown: never inside a surrogate pair, nor
+// before a combining mark.
+TEST(HttpTransfer, ARefusedRedirectNamesItsHostCutBetweenCharacters) {
+  HttpTestServer server;
+  const QString label(100, QLatin1Char('a'));
+  const struct {
+    const char* what;
+    QString location, host;
+    int port;
+  } redirects[] = {
+      {"to a host of one long label", "http://" + label + "/KDMX.zip", label, 80},
+      {"... with a user and a port", "http://gc@" + label + ":8080/KDMX.zip", label, 8080},
+      {"to a host of one long label by https", "https://" + label + "/KDMX.zip", label, 443},
+      {"to another host", "http://example.org/KDMX.zip", "example.org", 80},
+  };
+  HttpTransfer transfer;
+  TransferLimits sameHost;
+  sameHost.sameHostRedirectsOnly = true;
+  int n = 0;
+  for (const auto& c : redirects) {
+    SCOPED_TRACE(c.what);
+    const QByteArray path = "/moved" + QByteArray::number(++n) + ".zip";
+    server.Serve(path, {302, "", "text/plain", false, false, 0, false, false, {"Location: " + c.location.toLatin1()}});
+    const TransferResult got = Await(transfer.Get(QUrl(server.Url() + QString::fromLatin1(path)), sameHost));
+    EXPECT_EQ(got.status, TransferStatus::HttpError);
+    EXPECT_EQ(got.httpStatus, 302);
+    EXPECT_FALSE(got.refusedRedirect.isEmpty());
+    EXPECT_EQ(got.refusedRedirectHost, c.host);
+    EXPECT_EQ(platform::EffectivePort(got.refusedRedirect), c.port);
+  }
+
+  const QString a56(56, QLatin1Char('a')), face = QString::fromUtf8("\xF0\x9F\x98\x80");  // a surrogate pair
+  const struct {
+    const char* what;
+    QString text, said;
+  } cuts[] = {
+      {"short enough", "example.org", "example.org"},
+      {"one long label", label, QString(57, QLatin1Char('a')) + "..."},
+      {"a surrogate pair across the cut", a56 + face + "bbbbb", a56 + "..."},
+      {"a surrogate pair just before the cut", a56.left(55) + face + "bbbbb", a56.left(55) + face + "..."},
+      {"a combining mark just after the cut", a56 + "e" + QChar(0x0301) + "bbbb", a56 + "..."},
+  };
+  for (const auto& c : cuts) EXPECT_EQ(platform::ServerText(c.text), c.said) << c.what;
+}
+
 // A request without a reply of its own says why, and where: at the server
 // asked, a connection failure; after a redirect it followed, a failure at
 // the redirect's target (the request stays an HTTP error with the

@@ -398,6 +398,8 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
       {"server error", ProductServer::ServerError{500}, "HTTP 500"},
       {"redirect to another host", ProductServer::Redirect{elsewhere + "/weather/KDMX.zip"},
        "redirected to another host (127.0.0.2:" + QString::number(server.Port()) + ")"},
+      {"redirect to a host of one long label", ProductServer::Redirect{"http://" + QString(100, 'a') + "/KDMX.zip"},
+       "redirected to another host (" + QString(57, 'a') + "...:80)"},
       {"redirect to a certificate not trusted", ProductServer::Redirect{untrusted.Url() + "/weather/KDMX.zip"},
        "certificate not trusted (127.0.0.1:" + QString::number(untrusted.Port()) + ")"},
       {"redirect to where nothing listens",
@@ -434,6 +436,10 @@ TEST_F(CheckTest, ARefusedBundleIsSaidLoggedOnceAndIsNoUpdate) {
     const QByteArray logged = readFile(log);
     EXPECT_EQ(logged.count("Occured in function/sub"), 1) << logged.toStdString();
     EXPECT_TRUE(logged.contains("KDMX.zip")) << logged.toStdString();
+    if (c.said.startsWith("redirected to")) {
+      EXPECT_TRUE(logged.contains("Redirect Not Followed: " + c.said.toLatin1())) << logged.toStdString();
+      EXPECT_FALSE(logged.contains("Unknown Error")) << logged.toStdString();
+    }
     EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
     EXPECT_TRUE(frame.timer);
     EXPECT_NE(readFile(Incoming("KDMX.time")).trimmed(), "Thu, 01 Jan 2015 00:00:00 GMT")
