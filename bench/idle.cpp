@@ -2,7 +2,10 @@
 // warning checks of a program whose servers do not answer (the check then
 // ends on its closing steps: the end-of-run rebuild, the grid, the storm
 // reports), with the warnings grid on the (offscreen) screen, once with a
-// store of 8,000 listed warnings and once with an empty one.
+// store of 8,000 listed warnings, once with the same store each check right
+// after the program itself wrote a part file into it (as a check that
+// stored a product, or whose rebuild deleted an expired part, comes within
+// two seconds of that change), and once with an empty store.
 //   bench_idle [--folder DIR] [--checks N] [--rows N] [products folder]
 // The store is made of the real products of the folder: one full check
 // against the standalone product server, whose parts are then copied under
@@ -11,8 +14,15 @@
 // /tmp).  Before the checks the store is left alone for three seconds, as an
 // idle program's store is between its checks.  The line before the last
 // gives the wall time from the start's reload of the store to the grid's
-// first rows on the screen.  The last line is the figure: CPU per check with the store and
-// without, and their ratio.  Goal: a ratio of at most 1.2.
+// first rows on the screen.  The last two lines are the figures: CPU per check with the
+// store and without, and their ratio, and CPU per check right after the
+// program's own write.  Goals: a ratio of at most 1.2, and the same cost
+// right after the program's own write as without it.  Under callgrind the
+// checks alone are counted, each kind in a dump of its own (1: the store,
+// 2: right after the program's own write, 3: the empty store):
+//   valgrind --tool=callgrind --collect-atstart=no bench_idle --checks 10 --folder DIR
+// then "callgrind_annotate callgrind.out.<pid>.2 | head -20" gives the
+// instructions of those checks.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,11 +38,19 @@
 #include <optional>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 #include "grid_window.h"
 #include "served_products.h"
 
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
+#include "platform/text_file.h"
 #include "shell/program_state.h"
 #include "shell/windows/main_window.h"
 #include "warnings/active_warnings_model.h"
@@ -88,17 +106,27 @@ void LetTheStoreSettle() {
   }
 }
 
-// CPU per scheduled check, over checks checks after one that is not counted.
-double CpuPerCheck(WarningTransferControl& inet, int checks) {
+// CPU per scheduled check, over checks checks after one that is not
+// counted, each right after the program's own write of a part file when
+// written is given (a copy of a stored part under a new part name).
+double CpuPerCheck(WarningTransferControl& inet, int checks, const QByteArray* written = nullptr) {
   LetTheStoreSettle();
   Run(RunWarningCheck(inet));
   Settle();
-  const double start = ProcessCpuSeconds();
+  double cpu = 0;
   for (int i = 0; i < checks; ++i) {
+    if (written) {
+      platform::DeferredSync durable;
+      WriteStoreFile(QStringLiteral("%1/209912312359BENBEN%2.TXT").arg(WarningsFolder()).arg(i + 1), *written, durable);
+    }
+    const double start = ProcessCpuSeconds();
+    CALLGRIND_TOGGLE_COLLECT;
     Run(RunWarningCheck(inet));
     Settle();
+    CALLGRIND_TOGGLE_COLLECT;
+    cpu += ProcessCpuSeconds() - start;
   }
-  return (ProcessCpuSeconds() - start) / checks;
+  return cpu / checks;
 }
 
 }  // namespace
@@ -146,12 +174,18 @@ int main(int argc, char* argv[]) {
 
   WarningTransferControl inet;
   const double full = CpuPerCheck(inet, checks);
+  CALLGRIND_DUMP_STATS_AT("checks of the store");
+  const std::optional<QByteArray> part =
+      ActiveWarningList.empty() ? std::nullopt : platform::readWholeFile(ActiveWarningList.front().Filename);
+  const double written = part ? CpuPerCheck(inet, checks, &*part) : 0;
+  CALLGRIND_DUMP_STATS_AT("checks right after the program's own write");
   const qsizetype stillListed = qsizetype(ActiveWarningList.size());
 
   // The same with an empty store: the rows go at the next check.
   QDir(WarningsFolder()).removeRecursively();
   QDir().mkpath(WarningsFolder());
   const double empty = CpuPerCheck(inet, checks);
+  CALLGRIND_DUMP_STATS_AT("checks of the empty store");
 
   std::printf("store: %lld files, %lld warnings listed (%lld after the checks), %lld after emptying it\n",
               qint64(files), qint64(listed), qint64(stillListed), qint64(ActiveWarningList.size()));
@@ -160,5 +194,7 @@ int main(int argc, char* argv[]) {
       "idle in %s: %.2f ms CPU per check with %lld warnings stored, %.2f ms with none, ratio %.2f of %d checks"
       "   goal: <= 1.2\n",
       qPrintable(folder), full * 1000, qint64(listed), empty * 1000, full / empty, checks);
+  std::printf("right after the program's own write: %.2f ms CPU per check with %lld warnings stored   goal: <= %.2f\n",
+              written * 1000, qint64(listed), full * 1000);
   return 0;
 }

@@ -273,7 +273,7 @@ void ApplyEventEndings(WarningList& rows, const EventEndings& endings, QStringLi
     }
     const QStringList codes = CodesNotEnded(*own, row.Codes, endings, row.ended);
     if (codes.isEmpty()) {
-      if (QFile::remove(row.Filename) && deleted) *deleted << QFileInfo(row.Filename).fileName();
+      if (RemoveStoreFile(row.Filename) && deleted) *deleted << QFileInfo(row.Filename).fileName();
       continue;
     }
     if (codes.size() != row.Codes.size()) {

@@ -22,7 +22,7 @@ struct KeptFiles {
   void Write(const QString& path, const QByteArray& bytes) {
     QString why;
     if (!WriteStoreFile(path, bytes, run.durable, &why)) {
-      for (const QString& file : written) QFile::remove(file);
+      for (const QString& file : written) RemoveStoreFile(file);
       if (why.isEmpty()) why = QStringLiteral("cannot write ") + path;
       if (run.writeFailure.isEmpty()) run.writeFailure = why;
       throw CheckFault{75, QStringLiteral("Path/File access error: ") + why};

@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 
 #include <sys/stat.h>
@@ -38,48 +37,6 @@ WarningsView*& CurrentView() {
   return view;
 }
 
-// What a folder's list of names was when last looked at: any file added,
-// removed or renamed in it since changes its times (the file system's own
-// clock; a change within the same tick as the last one is covered by
-// trusting only a mark taken well after the folder's last change).
-class FolderMark {
- public:
-  // Takes the folder's mark; true when it equals the last one taken and
-  // that one could be trusted.
-  bool Unchanged(const QString& folder) {
-    struct stat info {};
-    Mark now;
-    if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
-      now.folder = folder;
-      now.device = quint64(info.st_dev);
-      now.inode = quint64(info.st_ino);
-      now.modified = Nanoseconds(info.st_mtim);
-      now.changed = Nanoseconds(info.st_ctim);
-      timespec wall{};
-      ::clock_gettime(CLOCK_REALTIME, &wall);
-      now.settled = Nanoseconds(wall) - std::max(now.modified, now.changed) > kSettle;
-    }
-    const bool same = !now.folder.isEmpty() && last_.settled && now.SameAs(last_);
-    last_ = now;
-    return same;
-  }
-
- private:
-  static constexpr qint64 kSettle = 2'000'000'000;  // two seconds
-  static qint64 Nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-  struct Mark {
-    QString folder;
-    quint64 device = 0, inode = 0;
-    qint64 modified = 0, changed = 0;
-    bool settled = false;
-    bool SameAs(const Mark& o) const {
-      return folder == o.folder && device == o.device && inode == o.inode && modified == o.modified &&
-             changed == o.changed;
-    }
-  };
-  Mark last_;
-};
-
 // Whether a row's Expire (a stamp as decimal text) is not later than now;
 // a text that is no number counts as expired.  The usual twelve digits are
 // compared as they are, without a conversion.
@@ -100,24 +57,61 @@ struct StormReport {
   std::optional<QByteArray> text;
 };
 
-// The storm reports of warnings/, listed again only when its names have
-// changed: the expired ones deleted, the others with the codes they name.
+// A storm report's file name, "*LSR*.TXT" in any case as the folder's list
+// takes it.
+bool IsStormReportName(const QString& name) {
+  if (!name.endsWith(QLatin1String(".TXT"), Qt::CaseInsensitive)) return false;
+  const qsizetype at = name.indexOf(QLatin1String("LSR"), 0, Qt::CaseInsensitive);
+  return at >= 0 && at + 3 <= name.size() - 4;
+}
+
+StormReport ReadStormReport(const QString& path) {
+  const ProductExpiry read = ReadProductExpiry(path);
+  return {path, read.expiry, read.ugc.codes, platform::readWholeFile(path)};
+}
+
+// The storm reports of warnings/, in name order, listed again only when
+// someone else changed its names, and brought up to date by the names the
+// program changed itself: the expired ones deleted, the others with the
+// codes they name.
 const std::vector<StormReport>& StormReportFiles(Stamp utcNow) {
-  static FolderMark mark;
+  static StoreNamesSeen seen;
   static std::vector<StormReport> reports;
   const QString folder = WarningsFolder();
-  if (!mark.Unchanged(folder)) {
-    reports.clear();
-    QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name)) {
-      const QString path = dir.filePath(name);
-      const ProductExpiry read = ReadProductExpiry(path);
-      reports.push_back({path, read.expiry, read.ugc.codes, platform::readWholeFile(path)});
+  QStringList changed;
+  switch (seen.Look(&changed)) {
+    case StoreNamesSeen::Since::Unchanged:
+      break;
+    case StoreNamesSeen::Since::OwnChanges: {
+      changed.removeDuplicates();
+      for (const QString& name : changed) {
+        if (!IsStormReportName(name)) continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const auto at = std::lower_bound(reports.begin(), reports.end(), path,
+                                         [](const StormReport& r, const QString& p) { return r.path < p; });
+        const bool listed = at != reports.end() && at->path == path;
+        struct stat info {};
+        const bool there = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+        if (listed && there)
+          *at = ReadStormReport(path);
+        else if (listed)
+          reports.erase(at);
+        else if (there)
+          reports.insert(at, ReadStormReport(path));
+      }
+      break;
+    }
+    case StoreNamesSeen::Since::Unknown: {
+      reports.clear();
+      QDir dir(folder);
+      for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name))
+        reports.push_back(ReadStormReport(folder + QLatin1Char('/') + name));
+      break;
     }
   }
   std::erase_if(reports, [utcNow](const StormReport& report) {
     if (report.expiry > utcNow) return false;
-    QFile::remove(report.path);
+    RemoveStoreFile(report.path);
     return true;
   });
   return reports;
@@ -193,9 +187,18 @@ void NameRowAtRebuild(const QString& file, const QStringList& codes, bool zones)
 void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}, {}); }
 
 void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEndings& newRowEndings) {
-  // The rows' files are looked at only when the folder's names have changed.
-  static FolderMark mark;
-  const bool unchanged = mark.Unchanged(WarningsFolder());
+  // The rows' files are looked at only when the folder's names have
+  // changed, and only those the program changed when it alone did.
+  static StoreNamesSeen seen;
+  QStringList changedNames;
+  const StoreNamesSeen::Since since = seen.Look(&changedNames);
+  QSet<QStringView> changed;
+  for (const QString& name : changedNames) changed.insert(name);
+  auto unchanged = [&](const QString& file) {
+    return since == StoreNamesSeen::Since::Unchanged ||
+           (since == StoreNamesSeen::Since::OwnChanges &&
+            !changed.contains(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1)));
+  };
   // Surviving rows of the active list follow the rows of this run; what is
   // learnt of a row's file stays with it.
   std::vector<size_t> kept;
@@ -204,10 +207,10 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   for (size_t i = 0; i < ActiveWarningList.size(); ++i) {
     WarningRow& row = ActiveWarningList[i];
     if (Expired(row.Expire, utcNow, nowText)) {
-      QFile::remove(row.Filename);
+      RemoveStoreFile(row.Filename);
       continue;
     }
-    if (!unchanged || !row.file) row.file = ReadRowFile(row.Filename, row.file);
+    if (!row.file || !unchanged(row.Filename)) row.file = ReadRowFile(row.Filename, row.file);
     if (!row.file) continue;  // the file is gone
     if (!row.file->stormReport) kept.push_back(i);
   }

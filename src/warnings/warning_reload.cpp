@@ -42,7 +42,7 @@ bool MatchFileAgain(const QString& path, const LocationMatcher& matcher) {
   QStringList codes =
       decoder::DecodeUgc(decoder::SplitLines(std::string_view(bytes->constData(), size_t(bytes->size())))).codes;
   if (codes.isEmpty() || matcher.Match(codes)) return true;  // (a part without codes concerns everyone)
-  QFile::remove(path);
+  RemoveStoreFile(path);
   return false;
 }
 
@@ -54,7 +54,7 @@ bool MatchRowAgain(WarningRow& row, const LocationMatcher& matcher, bool atRebui
   if (row.Codes.isEmpty()) return true;  // a product without codes concerns everyone
   QStringList codes = row.Codes;
   if (!matcher.Match(codes)) {
-    QFile::remove(row.Filename);
+    RemoveStoreFile(row.Filename);
     return false;
   }
   if (codes.size() == row.Codes.size()) return true;
@@ -86,7 +86,7 @@ bool ReloadFile(const QString& folder, const QString& name, Stamp utcNow, const 
                 EventEndings& endings, StoreFiles& files) {
   const QString path = folder + name;
   auto remove = [&] {
-    QFile::remove(path);
+    RemoveStoreFile(path);
     files.Remove(name);
     return false;
   };

@@ -7,11 +7,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/program_folder.h"
@@ -124,6 +126,8 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
 }
 
 bool WriteStoreFile(const QString& path, const QByteArray& bytes, platform::DeferredSync& durable, QString* why) {
+  StoreChange change;
+  change.Touches(path);
   ClearStoreName(path);
   return WriteWhole(path, bytes, &durable, why);
 }
@@ -244,6 +248,118 @@ PartPlace FindOrFreePartFile(const QString& folder, const QString& name, const Q
   return {folder + free, false};
 }
 
+// --- the program's own changes ---------------------------------------------------
+
+namespace {
+
+using Times = StoreNamesSeen::Times;
+
+// The program's own changes to warnings/, the latest last: the folder's
+// times before and after each, and the names it touched.
+struct OwnChange {
+  Times before, after;
+  QStringList names;
+};
+struct OwnChanges {
+  std::deque<OwnChange> changes;
+  quint64 first = 0;  // the number of changes[0]
+  int depth = 0;      // of the StoreChanges under way
+  OwnChange current;  // the outermost under way
+  quint64 End() const { return first + changes.size(); }
+};
+// The most changes kept: a record that has not looked for longer is made again.
+constexpr size_t kMaxOwnChanges = 4096;
+
+OwnChanges& Journal() {
+  static OwnChanges journal;
+  return journal;
+}
+
+qint64 Nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// Times that count below the second.  A file system that keeps whole
+// seconds (FAT keeps two) shows both times on a whole second; one that
+// keeps nanoseconds does so once in a billion changes, and is then taken
+// for a coarse one.
+bool Fine(const Times& t) { return t.modified % 1'000'000'000 != 0 || t.changed % 1'000'000'000 != 0; }
+
+// Whether the folder's last change is more than two seconds old: a change
+// after now has other times than these, whatever the file system's clock.
+bool Settled(const Times& t) {
+  timespec wall{};
+  ::clock_gettime(CLOCK_REALTIME, &wall);
+  return Nanoseconds(wall) - std::max(t.modified, t.changed) > 2'000'000'000;
+}
+
+}  // namespace
+
+StoreNamesSeen::Times StoreNamesSeen::TimesNow() {
+  Times now;
+  const QString folder = WarningsFolder();
+  struct stat info {};
+  if (::stat(QFile::encodeName(folder).constData(), &info) != 0) return now;
+  now.folder = folder;
+  now.device = quint64(info.st_dev);
+  now.inode = quint64(info.st_ino);
+  now.modified = Nanoseconds(info.st_mtim);
+  now.changed = Nanoseconds(info.st_ctim);
+  return now;
+}
+
+StoreChange::StoreChange() {
+  OwnChanges& journal = Journal();
+  if (journal.depth++ > 0) return;
+  journal.current = OwnChange{StoreNamesSeen::TimesNow(), {}, {}};
+}
+
+StoreChange::~StoreChange() {
+  OwnChanges& journal = Journal();
+  if (--journal.depth > 0) return;
+  journal.current.after = StoreNamesSeen::TimesNow();
+  journal.changes.push_back(std::move(journal.current));
+  if (journal.changes.size() > kMaxOwnChanges) {
+    journal.changes.pop_front();
+    ++journal.first;
+  }
+}
+
+void StoreChange::Touches(const QString& path) {
+  Journal().current.names << path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool RemoveStoreFile(const QString& path) {
+  StoreChange change;
+  change.Touches(path);
+  return QFile::remove(path);
+}
+
+StoreNamesSeen::Since StoreNamesSeen::Look(QStringList* changedNames) {
+  const OwnChanges& journal = Journal();
+  const Times now = TimesNow();
+  Since since = Since::Unknown;
+  if (!now.folder.isEmpty() && trusted_ && next_ >= journal.first) {
+    // The own changes since, one after the other from the times last seen
+    // to the times now, each on a clock finer than the second.
+    Times at = seen_;
+    bool chained = true;
+    for (quint64 k = next_; k < journal.End() && chained; ++k) {
+      const OwnChange& change = journal.changes[size_t(k - journal.first)];
+      chained = change.before == at && Fine(change.after);
+      at = change.after;
+    }
+    if (chained && at == now) {
+      since = next_ == journal.End() ? Since::Unchanged : Since::OwnChanges;
+      if (changedNames)
+        for (quint64 k = next_; k < journal.End(); ++k)
+          *changedNames += journal.changes[size_t(k - journal.first)].names;
+    }
+  }
+  if (since == Since::Unknown) trusted_ = !now.folder.isEmpty() && Settled(now);
+  seen_ = now;
+  next_ = journal.End();
+  return since;
+}
+
 bool SetFileAside(const QString& path, const QString& tag, const QString& what, const QString& why) {
   // "<name>.damaged" in place of an earlier one; where a folder holds that
   // name, the first of "<name>.2.damaged", "<name>.3.damaged" ... that none does.
@@ -280,6 +396,8 @@ static QString AsideWhy(platform::ReadFailure failure, qint64 cap) {
 }
 
 bool SetUnreadableAside(const QString& path, platform::ReadFailure failure) {
+  StoreChange change;
+  change.Touches(path);
   return SetFileAside(path, kTag, QStringLiteral("unreadable file"), AsideWhy(failure, platform::kReadCap));
 }
 

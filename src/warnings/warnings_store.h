@@ -110,6 +110,61 @@ struct PartPlace {
 PartPlace FindOrFreePartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
                              const QStringList& lookFirst = {}, const QString& inHand = {});
 
+// --- the program's own changes to warnings/ ----------------------------------------
+
+// A change the program makes to warnings/ (a file written, set aside or
+// removed), made between the construction and the end of a StoreChange,
+// which notes the names it touches with the folder's times before and
+// after it.  What keeps a record of the folder's names (the storm reports,
+// the rows' files) brings the record up to date from those names alone.
+// Changes within a change are part of it.
+class StoreChange {
+ public:
+  StoreChange();
+  ~StoreChange();
+  StoreChange(const StoreChange&) = delete;
+  StoreChange& operator=(const StoreChange&) = delete;
+  // A file of warnings/ the change touches (its path).
+  void Touches(const QString& path);
+};
+
+// Removes a file of warnings/ as the program's own change; true when it was removed.
+bool RemoveStoreFile(const QString& path);
+
+// A record of the names in warnings/, looked at before it is used: whether
+// the names have changed since it last looked, and when only the program
+// changed them, which.  The folder's times tell a change; a change within
+// the same tick of the file system's clock as the times last seen is not
+// told by them, so that a record taken while the folder's last change is
+// less than two seconds old is made again at the next look (the coarsest
+// clocks, FAT's, count in two seconds).  The program's own changes, noted
+// with the times before and after each, are told at once on a file system
+// whose times count below the second: only someone else's change in the
+// same tick as the program's own, just after it, would go unseen there.
+class StoreNamesSeen {
+ public:
+  enum class Since {
+    Unchanged,   // the names are as the record has them
+    OwnChanges,  // only the program's own changes, of the names given
+    Unknown,     // someone else's change, or one the record cannot trust: make the record again
+  };
+  Since Look(QStringList* changedNames);
+
+  // The folder and its times (nanoseconds); no folder when it is not there.
+  struct Times {
+    QString folder;
+    quint64 device = 0, inode = 0;
+    qint64 modified = 0, changed = 0;
+    bool operator==(const Times& other) const = default;
+  };
+  static Times TimesNow();
+
+ private:
+  Times seen_;
+  bool trusted_ = false;
+  quint64 next_ = 0;  // the first own change not yet taken in
+};
+
 // --- what cannot be read ---------------------------------------------------------
 
 // Sets a file that cannot be read aside whole as "<name>.damaged" beside

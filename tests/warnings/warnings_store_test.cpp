@@ -8,12 +8,18 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "shell/program_state.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 #include "warnings/intake_files.h"
 #include "warnings/product_decoder.h"
+#include "warnings/warning_lists.h"
 #include "warnings/warnings_store.h"
 
 using testing_support::readFile;
@@ -216,6 +222,78 @@ TEST_F(StoreTest, AFailedPartTakesItsProductOutAgain) {
   EXPECT_FALSE(run.writeFailure.isEmpty());
   EXPECT_EQ(Stored(), QStringList()) << "nothing of the product is left";
   EXPECT_EQ(FindStoreName(stored, text, nullptr), StoreResult::Stored) << "not a duplicate";
+}
+
+// The storm reports are listed again only when someone else changed the
+// names in warnings/; what the program writes or removes there itself is
+// taken in at once by its names.  So a report whose bytes were changed in
+// place (which no look at the folder's names tells) keeps what the record
+// read of it through the program's own changes, and is read again once
+// someone else's change, before or after the program's own, has the
+// reports listed again.
+TEST_F(StoreTest, StormReportsTakeTheProgramsOwnChangesAtOnce) {
+  gLocationSet = LocationSet{};
+  gLocationSet.countyCodes = {"IAC169"};
+  const QByteArray lsr = readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/LSROUN_202405012113.txt"));
+  ASSERT_TRUE(lsr.contains("LSROUN\n"));
+  auto report = [&lsr](const char* code) {
+    return QByteArray(lsr).replace("LSROUN\n", "LSROUN\n" + QByteArray(code) + "-021200-\n");
+  };
+  const QString a = "202405021200OUNLSR.TXT", b = "202405021200OUNLSR1.TXT", c = "202405021200OUNLSR2.TXT",
+                d = "202405021200OUNLSR_2_.TXT";
+  auto path = [](const QString& name) { return WarningsFolder() + "/" + name; };
+  auto own = [&](const QString& name) {
+    platform::DeferredSync durable;
+    EXPECT_TRUE(WriteStoreFile(path(name), report("IAC169"), durable));
+  };
+  auto someoneElses = [&](const QString& name) { EXPECT_TRUE(writeFile(path(name), report("IAC169"))); };
+  auto listed = [] {
+    QStringList names;
+    for (const QString& file : CurrentStormReports(202405012200)) names << QFileInfo(file).fileName();
+    return names;
+  };
+  // The folder's last change two seconds old: a record taken now is trusted.
+  auto settled = [] {
+    struct stat info {};
+    if (::stat(QFile::encodeName(WarningsFolder()).constData(), &info) != 0) return false;
+    const qint64 last = std::max(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+                                 qint64(info.st_ctim.tv_sec) * 1000 + info.st_ctim.tv_nsec / 1000000);
+    return QDateTime::currentMSecsSinceEpoch() - last > 2100;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    QStringList listed;
+  } cases[] = {
+      {"the program's own write", [&] { own(c); }, {a, b, c}},
+      {"the program's own removal", [&] { EXPECT_TRUE(RemoveStoreFile(path(b))); }, {a}},
+      {"someone else's write after the program's own",
+       [&] {
+         own(c);
+         someoneElses(d);
+       },
+       {b, c, d}},
+      {"someone else's write before the program's own",
+       [&] {
+         someoneElses(d);
+         own(c);
+       },
+       {b, c, d}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    QDir(WarningsFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+    someoneElses(a);
+    someoneElses(b);
+    ASSERT_TRUE(testing_support::WaitUntil(settled));
+    ASSERT_EQ(listed(), QStringList({a, b}));
+    // Report a rewritten in place for another county.
+    ASSERT_TRUE(writeFile(path(a), report("IAC001")));
+    k.change();
+    EXPECT_EQ(listed(), k.listed);
+  }
+  gLocationSet = LocationSet{};
 }
 
 }  // namespace
