@@ -1,15 +1,14 @@
 #include "graphic_product.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "library/product_catalogue.h"
 #include "library/product_retrieval.h"
 #include "platform/message_box.h"
+#include "platform/picture_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"
@@ -79,14 +78,7 @@ std::optional<QString> CheckedPictureName(const QString& name) {
   return name;
 }
 
-bool IsShowablePicture(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  return !reader.read().isNull();
-}
+bool IsShowablePicture(const QByteArray& bytes) { return !platform::decodePicture(bytes).isNull(); }
 
 QString NationalPicturePath(const QString& name) { return platform::programPath(QStringLiteral("national/") + name); }
 

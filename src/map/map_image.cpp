@@ -2,9 +2,8 @@
 
 #include <FreeImage.h>
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
 #include <cstring>
 
 #include "platform/program_folder.h"
@@ -48,15 +47,23 @@ QString MapImageFile(ImageFormat format) {
                                                            : QStringLiteral("galecrest_wwa.png"));
 }
 
-bool ConvertCapture(const QString& bitmapPath, const QString& imagePath, ImageFormat format, int quality,
-                    QString* why) {
+bool StoreCaptureBitmap(const QImage& picture, QString* why) {
+  QByteArray bitmap;
+  QBuffer buffer(&bitmap);
+  QString failure = QStringLiteral("the picture cannot be made");
+  if (!picture.isNull() && buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP") &&
+      platform::replaceFileAtomically(CaptureBitmapFile(), bitmap, &failure))
+    return true;
+  if (why) *why = QStringLiteral("The captured picture wwa.bmp cannot be written (") + failure + QStringLiteral(").");
+  return false;
+}
+
+bool ConvertCapture(const QImage& picture, const QString& imagePath, ImageFormat format, int quality, QString* why) {
   auto fail = [why](const QString& text) {
     if (why) *why = text;
     return false;
   };
-  const QImage picture(bitmapPath);
-  if (picture.isNull())
-    return fail(QStringLiteral("The captured picture ") + bitmapPath + QStringLiteral(" cannot be read."));
+  if (picture.isNull()) return fail(QStringLiteral("The map window gave no picture."));
 
   const QFileInfo target(imagePath);
   Library library;

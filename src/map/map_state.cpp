@@ -1,10 +1,9 @@
 #include "map_state.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 
+#include "platform/picture_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"
@@ -119,19 +118,12 @@ std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why) {
     // Read whole first: a named pipe or a device in a layer's place is not read.
     const QString name = code + QLatin1String(suffix);
     platform::ReadFailure failure = platform::ReadFailure::None;
-    const std::optional<QByteArray> bytes =
-        platform::readWholeFile(MapsFolder() + QLatin1Char('/') + name, platform::kReadCap, &failure);
-    if (bytes) {
-      QBuffer buffer;
-      buffer.setData(*bytes);
-      buffer.open(QIODevice::ReadOnly);
-      QImageReader reader(&buffer);
-      *image = reader.read();
-    }
-    if (!bytes || image->isNull()) {
+    *image = platform::readPicture(MapsFolder() + QLatin1Char('/') + name, &failure);
+    if (image->isNull()) {
       if (why)
-        *why =
-            name + QStringLiteral(": ") + (bytes ? QStringLiteral("no picture") : platform::readFailureText(failure));
+        *why = name + QStringLiteral(": ") +
+               (failure == platform::ReadFailure::None ? QStringLiteral("no picture")
+                                                       : platform::readFailureText(failure));
       return std::nullopt;
     }
     *image = image->convertToFormat(QImage::Format_RGB32);

@@ -163,7 +163,7 @@ TEST_P(MapProgram, OneBaseMapOfferAndAWindowWithoutThemSaysSo) {
   const QByteArray answer = GetParam();
   MapProgramRun run(server.Url());
   run.program.start();
-  ASSERT_TRUE(run.program.waitForStarted());
+  ASSERT_TRUE(run.program.waitForStarted(testing_support::kProgramDeadlineMs)) << "the program did not start";
   ASSERT_TRUE(run.WaitToAnnounce("Galecrest is running", testing_support::kProgramDeadlineMs))
       << run.Said().toStdString();
 

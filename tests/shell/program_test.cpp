@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -17,9 +18,13 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
+#include "shell/unzip_files.h"
 #include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
@@ -366,6 +371,8 @@ enum class StartBox {
   MapQuestion,       // the map opens at start and Maps/ holds no base map: it offers to unpack them
   MapUnpackFailure,  // Maps/ is a file: the unpacking, once the user said Yes, fails and says so
   StateNotFound,     // the map opens on Iowa, which mapborders.ini does not hold
+  None,              // no box: the map opens on Iowa, its base maps unpacked, and keeps a local copy of its
+                     // image (a refresh that brings new data saves it)
 };
 
 // One start of the program in a program folder of its own, for the tests of
@@ -397,6 +404,7 @@ class BoxedStart {
         settings.SaveSetting("Settings", "MapState", "Iowa");
         settings.SaveSetting("Settings", "MapAbbrev", "IA");
       }
+      if (box == StartBox::None) settings.SaveSetting("Settings", "WWALocal", "1");
     }
     const QByteArray shipped = readFile(home + "/galecrest.cfg");
     writeFile(home + "/galecrest.cfg",
@@ -421,6 +429,13 @@ class BoxedStart {
       case StartBox::MapUnpackFailure:
         made_ = writeFile(home + "/Maps", "a file where the maps' folder goes");
         break;
+      case StartBox::None: {
+        CGUnzipFiles maps;
+        maps.SetHonorDirectories(false);
+        maps.Unzip(home + "/maps.zip", home + "/Maps/");
+        made_ = QFileInfo::exists(home + "/Maps/IA_background.gif");
+        break;
+      }
       case StartBox::StateNotFound: {
         QByteArray borders = readFile(home + "/mapborders.ini");
         const qsizetype iowa = borders.indexOf("IA,");
@@ -449,9 +464,18 @@ class BoxedStart {
   QString Home() const { return dir_.path() + "/home"; }
   // Whether the driver said a line holding text (the test's event loop runs meanwhile).
   bool Said(const QByteArray& text) {
-    err_ += program.readAllStandardError();
-    program.readAllStandardOutput();
+    Read();
     return err_.contains(text);
+  }
+  // Whether the program said a line holding text on its standard output.
+  bool WaitToAnnounce(const QByteArray& text) {
+    return testing_support::WaitUntil(
+               [&] {
+                 Read();
+                 return out_.contains(text) || program.state() == QProcess::NotRunning;
+               },
+               testing_support::kProgramDeadlineMs) &&
+           out_.contains(text);
   }
   bool WaitToSay(const QByteArray& text, int deadlineMs = testing_support::kProgramDeadlineMs) {
     return testing_support::WaitUntil([&] { return Said(text) || program.state() == QProcess::NotRunning; },
@@ -480,10 +504,14 @@ class BoxedStart {
   QProcess program;
 
  private:
+  void Read() {
+    err_ += program.readAllStandardError();
+    out_ += program.readAllStandardOutput();
+  }
   QTemporaryDir dir_;
   std::unique_ptr<testing_support::InPlaceOfFile> table_;
   bool made_ = true;
-  QByteArray err_;
+  QByteArray err_, out_;
 };
 
 // The product server of those starts: a tornado warning for Marshall County.
@@ -634,5 +662,109 @@ INSTANTIATE_TEST_SUITE_P(, SignalDuringABox,
                          ::testing::Values(Landing::AsTheMessageShows, Landing::WhileTheRefreshDownloads,
                                            Landing::WhileTheCheckDownloads, Landing::AsTheMapQuestionShows),
                          LandingName);
+
+// What a user's system may hold in place of the pictures the program reads
+// by their names (the splash's galecrest.jpg, the radar and satellite maps
+// radarmap.png and satmap.png) and of the map's capture wwa.bmp, which
+// every save of the map's image writes: named pipes at them all, or a
+// symbolic or a hard link at wwa.bmp to a file of the user's outside the
+// program folder.
+enum class InPlaceOfPictures { NamedPipes, SymbolicLinkAtTheCapture, HardLinkAtTheCapture };
+
+class ProgramPictures : public BoxedStartTest, public ::testing::WithParamInterface<InPlaceOfPictures> {};
+
+// The map opens at start with its local copy on, so that its first refresh
+// saves its image, and a check runs at start.  Nothing waits on a pipe: the
+// start ends, the check runs and says its end, the map's image is made and
+// a termination signal ends the program with exit code 0.  Each name is
+// reached: a picture that cannot be read is logged with why (and left as it
+// is), and wwa.bmp, written aside and renamed into place, takes the place
+// of what held its name: a file of the user's behind a link is unchanged
+// byte for byte.
+TEST_P(ProgramPictures, NothingWaitsOnThemNorWritesThroughThem) {
+  using testing_support::InPlaceOfFile;
+  BoxedStart start(server.Url(), StartBox::None);
+  ASSERT_TRUE(start.made());
+  const QString home = start.Home(), capture = home + "/wwa.bmp", image = home + "/galecrest_wwa.jpg";
+  const QString users = home + "/../my-picture.bmp";
+  const QByteArray mine = "BM the user's own picture";
+  const QStringList pictures = {"galecrest.jpg", "radarmap.png", "satmap.png"};
+  std::vector<std::unique_ptr<InPlaceOfFile>> pipes;
+  switch (GetParam()) {
+    case InPlaceOfPictures::NamedPipes:
+      for (const QString& name : pictures + QStringList{"wwa.bmp"}) {
+        pipes.push_back(std::make_unique<InPlaceOfFile>(home + "/" + name, InPlaceOfFile::NamedPipe));
+        ASSERT_TRUE(pipes.back()->made()) << name.toStdString();
+      }
+      break;
+    case InPlaceOfPictures::SymbolicLinkAtTheCapture:
+      ASSERT_TRUE(writeFile(users, mine));
+      ASSERT_TRUE(QFile::link(users, capture));
+      break;
+    case InPlaceOfPictures::HardLinkAtTheCapture:
+      ASSERT_TRUE(writeFile(users, mine));
+      ASSERT_EQ(::link(QFile::encodeName(users).constData(), QFile::encodeName(capture).constData()), 0);
+      break;
+  }
+
+  start.program.start();
+  ASSERT_TRUE(start.program.waitForStarted(testing_support::kProgramDeadlineMs)) << "the program did not start";
+  ASSERT_TRUE(start.WaitToAnnounce("Galecrest is running")) << "the start did not end\n" << start.Said().toStdString();
+  // The check at start-up ends well: it sets "Last Updated".
+  std::optional<QByteArray> status;
+  const bool checked = testing_support::WaitUntil(
+      [&] {
+        status = start.Drive("status", "click driver: status: ");
+        return !status || !status->endsWith("| Last Updated: ");
+      },
+      testing_support::kProgramDeadlineMs);
+  ASSERT_TRUE(status) << "the driver did not answer\n" << start.Said().toStdString();
+  EXPECT_TRUE(checked && status->contains("| Last Updated: ")) << "no check ended\n" << status->toStdString();
+  // The map's first refresh saved its image.
+  EXPECT_TRUE(
+      testing_support::WaitUntil([&] { return QFileInfo(image).isFile(); }, testing_support::kProgramDeadlineMs))
+      << "no map image was made\n"
+      << readFile(home + "/galecrest.log").toStdString();
+
+  const QByteArray log = readFile(home + "/galecrest.log");
+  for (const auto& pipe : pipes) EXPECT_FALSE(pipe->WaitedOn()) << "the program waited on a pipe";
+  if (!pipes.empty()) {
+    for (int i = 0; i < pictures.size(); ++i) {
+      SCOPED_TRACE(pictures[i].toStdString());
+      EXPECT_TRUE(log.contains((pictures[i] + " cannot be read (not a file)").toUtf8())) << log.toStdString();
+      EXPECT_TRUE(pipes[size_t(i)]->Intact()) << "left as it is";
+    }
+  } else {
+    EXPECT_EQ(readFile(users), mine) << "the user's file was written through the link";
+  }
+  // wwa.bmp is the capture, a file of its own.
+  struct stat held {};
+  ASSERT_EQ(::lstat(QFile::encodeName(capture).constData(), &held), 0);
+  EXPECT_TRUE(S_ISREG(held.st_mode)) << "wwa.bmp is no plain file";
+  EXPECT_EQ(held.st_nlink, 1u) << "wwa.bmp shares its file";
+  const QImage captured(capture, "BMP");
+  EXPECT_FALSE(captured.isNull());
+  EXPECT_EQ(captured.size(), QImage(image).size());
+
+  start.program.terminate();
+  ASSERT_TRUE(start.program.waitForFinished(testing_support::kProgramDeadlineMs)) << "the signal was not heard";
+  EXPECT_EQ(start.program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(start.program.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ProgramPictures,
+                         ::testing::Values(InPlaceOfPictures::NamedPipes, InPlaceOfPictures::SymbolicLinkAtTheCapture,
+                                           InPlaceOfPictures::HardLinkAtTheCapture),
+                         [](const ::testing::TestParamInfo<InPlaceOfPictures>& at) -> std::string {
+                           switch (at.param) {
+                             case InPlaceOfPictures::NamedPipes:
+                               return "NamedPipes";
+                             case InPlaceOfPictures::SymbolicLinkAtTheCapture:
+                               return "SymbolicLinkAtTheCapture";
+                             case InPlaceOfPictures::HardLinkAtTheCapture:
+                               return "HardLinkAtTheCapture";
+                           }
+                           return "";
+                         });
 
 }  // namespace

@@ -15,6 +15,9 @@
 //                click driver: looked up <place>
 //   rows       says how many rows the warnings grid lists:
 //                click driver: <n> rows listed
+//   status     says the main window's status line and its "Last Updated"
+//              panel, which a warning check that succeeded sets:
+//                click driver: status: <status line> | <Last Updated: ...>
 //   window     says the main window's state and size:
 //                click driver: main window <normal|maximized|minimized|hidden> <width>x<height>
 //   close      closes the main window as its close box does:
@@ -158,6 +161,14 @@ QString MainWindowState() {
   return QStringLiteral("no main window");
 }
 
+QString MainWindowStatus() {
+  auto* line = FindControl<QLabel>("StatusBar1Panel1");
+  auto* updated = FindControl<QLabel>("StatusBar1Panel2");
+  if (!line || !updated) return QStringLiteral("the main window has no status bar");
+  return QStringLiteral("status: %1 | %2")
+      .arg(line->text().replace(QLatin1Char('\n'), QStringLiteral(" / ")), updated->text());
+}
+
 void CloseMainWindow() {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top->objectName() == QLatin1String("frmMain")) {
@@ -280,6 +291,8 @@ void Drive(const QString& command) {
     LookUpForecast(command.mid(9));
   else if (command == QLatin1String("rows"))
     Say(QStringLiteral("%1 rows listed").arg(ListedRows()));
+  else if (command == QLatin1String("status"))
+    Say(MainWindowStatus());
   else if (command == QLatin1String("window"))
     Say(MainWindowState());
   else if (command == QLatin1String("close"))

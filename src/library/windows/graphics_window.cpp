@@ -1,11 +1,11 @@
 #include "graphics_window.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QShortcut>
 
+#include "platform/picture_file.h"
 #include "platform/windows/window_size.h"
 #include "warnings/windows/text_printer.h"
 
@@ -37,9 +37,7 @@ GraphicsWindow::GraphicsWindow() {
 }
 
 bool GraphicsWindow::LoadPicture(const QString& path) {
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  const QImage image = reader.read();
+  const QImage image = platform::readPicture(path);
   if (image.isNull()) return false;
   Image1->setPixmap(QPixmap::fromImage(image));
   Image1->setFixedSize(image.size());

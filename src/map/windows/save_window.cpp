@@ -291,13 +291,15 @@ void SaveWindow::StoreWWA() {
     const MapStamp stamp(*map);
     picture = CaptureMapImage(*map);
   }
-  if (picture.isNull() || !picture.save(map::CaptureBitmapFile(), "BMP")) {
-    SaveFailed(75, QStringLiteral("Path/File access error: ") + map::CaptureBitmapFile());
+  // The capture is kept as wwa.bmp; the image is made from the picture in
+  // memory, never read back from that file.
+  QString why;
+  if (!map::StoreCaptureBitmap(picture, &why)) {
+    SaveFailed(75, QStringLiteral("Path/File access error: ") + why);
     return;
   }
   const map::ImageFormat format = optFormat[0]->isChecked() ? map::ImageFormat::Jpeg : map::ImageFormat::Png;
-  QString why;
-  if (!map::ConvertCapture(map::CaptureBitmapFile(), map::MapImageFile(format), format, keptQuality_, &why)) {
+  if (!map::ConvertCapture(picture, map::MapImageFile(format), format, keptQuality_, &why)) {
     SaveFailed(75, why);
     return;
   }

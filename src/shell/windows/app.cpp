@@ -169,7 +169,9 @@ class ProgramHost : public StartupHost {
   }
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void ShowSplash() override {
-    if (splash_) splash_->show();
+    if (!splash_) return;
+    splash_->LoadPicture();
+    splash_->show();
   }
   void HideSplash() override {
     if (splash_) splash_->hide();

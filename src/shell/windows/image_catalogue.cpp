@@ -10,6 +10,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/picture_file.h"
+#include "platform/program_folder.h"
+#include "shell/log.h"
+
 namespace {
 
 void DrawAlert(QPainter& p, double s, const QColor& fill) {
@@ -565,4 +569,13 @@ QIcon MainImageIcon(MainImage image) {
   QIcon icon;
   for (int size : {16, 22, 32, 48, 64}) icon.addPixmap(MainImagePixmap(image, size));
   return icon;
+}
+
+QPixmap ProgramFolderPicture(const QString& name, const QString& tag, QSize size) {
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  const QImage picture = platform::readPicture(platform::programPath(name), &failure);
+  if (failure != platform::ReadFailure::None && failure != platform::ReadFailure::Missing)
+    LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + platform::cannotReadText(name, failure));
+  if (picture.isNull()) return QPixmap();
+  return QPixmap::fromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }

@@ -427,13 +427,12 @@ void MainWindow::BuildGraphicalTab() {
   auto* gl = new QGridLayout(graphics);
   gl->setContentsMargins(6, 4, 6, 4);
   gl->setVerticalSpacing(2);
-  auto picture = [this](const char* name, const char* file, QSize drawn) {
+  // The pictures are loaded by InitForm.
+  auto picture = [this](const char* name, QSize drawn) {
     auto* box = named(new QLabel, QLatin1String(name));
     box->setFrameShape(QFrame::Box);
     box->setLineWidth(1);
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPixmap map(platform::programPath(QLatin1String(file)));
-    if (!map.isNull()) box->setPixmap(map.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     box->setFixedSize(drawn + QSize(2, 2));
     box->setMouseTracking(true);
     return box;
@@ -457,7 +456,7 @@ void MainWindow::BuildGraphicalTab() {
   auto* radar = new QGroupBox(QStringLiteral("Doppler Radar (From NWS)"));
   auto* rl = new QHBoxLayout(radar);
   rl->setContentsMargins(6, 2, 6, 2);
-  graphicalTab_.imgRad = picture("imgRad", "radarmap.png", QSize(341, 225));
+  graphicalTab_.imgRad = picture("imgRad", QSize(341, 225));
   rl->addWidget(graphicalTab_.imgRad, 0, Qt::AlignTop);
   auto* radarOptions = new QVBoxLayout;
   radarOptions->setSpacing(0);
@@ -479,7 +478,7 @@ void MainWindow::BuildGraphicalTab() {
   auto* satellite = new QGroupBox(QStringLiteral("Satellite/Obs Data (Courtesy of UCAR and NOAA)"));
   auto* sl = new QHBoxLayout(satellite);
   sl->setContentsMargins(6, 2, 6, 2);
-  graphicalTab_.imgSat = picture("imgSat", "satmap.png", QSize(266, 152));
+  graphicalTab_.imgSat = picture("imgSat", QSize(266, 152));
   sl->addWidget(graphicalTab_.imgSat, 0, Qt::AlignTop);
   auto* satOptions = new QVBoxLayout;
   satOptions->setSpacing(0);
@@ -907,6 +906,15 @@ QStringList MainWindow::InitForm() {
                    (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     }
   };
+  // The radar and satellite maps' pictures, read now that the run's log has
+  // begun (it starts empty at every start), so that one that cannot be read
+  // is logged.
+  for (const auto& [box, file] :
+       {std::pair{graphicalTab_.imgRad, "radarmap.png"}, {graphicalTab_.imgSat, "satmap.png"}}) {
+    const QPixmap map =
+        ProgramFolderPicture(QLatin1String(file), QStringLiteral("InitForm"), box->contentsRect().size());
+    if (!map.isNull()) box->setPixmap(map);
+  }
   step(1, "caption", [this] {
     RestoreCaption();
     return true;

@@ -2,10 +2,9 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPixmap>
 #include <QScreen>
 
-#include "platform/program_folder.h"
+#include "shell/windows/image_catalogue.h"
 #include "version.h"
 
 SplashWindow::SplashWindow() {
@@ -16,8 +15,6 @@ SplashWindow::SplashWindow() {
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, width(), height());
-  const QPixmap picture(platform::programPath(QStringLiteral("galecrest.jpg")));
-  if (!picture.isNull()) Image1->setPixmap(picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   Image1->setStyleSheet(QStringLiteral("background-color: #10244a"));
   lblName = new QLabel(this);
   lblName->setObjectName(QStringLiteral("lblName"));
@@ -30,3 +27,8 @@ SplashWindow::SplashWindow() {
 }
 
 void SplashWindow::SetOwner(const QString& name) { lblName->setText(name); }
+
+void SplashWindow::LoadPicture() {
+  const QPixmap picture = ProgramFolderPicture(QStringLiteral("galecrest.jpg"), QStringLiteral("Startup"), size());
+  if (!picture.isNull()) Image1->setPixmap(picture);
+}

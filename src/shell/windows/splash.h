@@ -9,6 +9,10 @@ class SplashWindow : public QWidget {
  public:
   SplashWindow();
   void SetOwner(const QString& name);
+  // Shows galecrest.jpg of the program folder; without it the splash has no
+  // picture.  Loaded as the splash shows, once the run's log has begun (it
+  // starts empty at every start), so that one that cannot be read is logged.
+  void LoadPicture();
 
  private:
   QLabel* Image1;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -387,7 +388,7 @@ TEST_F(BrowserTest, TheInternetTick) {
 QString PdfImages(const QString& pdf) {
   QProcess process;
   process.start("pdfimages", {"-list", pdf});
-  if (!process.waitForFinished(30000)) return "pdfimages did not finish";
+  if (!process.waitForFinished(testing_support::kProgramDeadlineMs)) return "pdfimages did not finish";
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -420,6 +421,28 @@ TEST_F(BrowserTest, APictureWindowPrintsItsPicture) {
   ASSERT_TRUE(writeFile(env.root() + "/page.gif", "<html>Service Unavailable</html>"));
   EXPECT_EQ(OpenGraphicsWindow(env.root() + "/page.gif", "x"), nullptr);
   Action(*w, "mnuClose")->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return PictureWindows().isEmpty(); }));
+}
+
+// A named pipe, a link to /dev/zero or a file the program may not read in
+// a picture's place: a picture window neither waits on the pipe nor reads
+// the device without end.  No window opens on it, and the window of a
+// stored national picture opens empty.
+TEST_F(BrowserTest, APictureThatCannotBeReadIsNotWaitedOn) {
+  using testing_support::InPlaceOfFile;
+  const QString picture = env.root() + "/swody1.png";
+  for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+    SCOPED_TRACE(InPlaceOfFile::Name(kind));
+    InPlaceOfFile there(picture, kind, Gif());
+    ASSERT_TRUE(there.made());
+    EXPECT_EQ(OpenGraphicsWindow(picture, "SPC Day 1 Convective Outlook"), nullptr);
+    QPointer<GraphicsWindow> stored = OpenStoredPictureWindow(picture, "SPC Day 1 Convective Outlook", 120, 120);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->Image1->pixmap().isNull());
+    stored->close();
+    EXPECT_FALSE(there.WaitedOn()) << "the window waited on the pipe";
+    EXPECT_TRUE(there.Intact());
+  }
   ASSERT_TRUE(WaitUntil([&] { return PictureWindows().isEmpty(); }));
 }
 
