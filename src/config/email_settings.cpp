@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/smtp_mail.h"
+#include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
@@ -31,7 +32,63 @@ int Number(const QString& text) {
   return ok ? v : 0;
 }
 
+// The mail failure said on the status line: the refused messages it names,
+// none for a failure of the settings themselves.
+struct StandingMail {
+  bool standing = false;
+  QList<MailRefusal> refusals;
+};
+StandingMail& Standing() {
+  static StandingMail standing;
+  return standing;
+}
+
+// A recipient line's address, by which a refusal finds its recipient.
+QString AddressOf(const QString& line) { return line.section(QLatin1Char(','), 0, 0).trimmed(); }
+
+// Ends the failure for the recipients the form no longer sends to.
+void EndMailFailureNoLongerSentTo(const EmailSettingsForm& form) {
+  const StandingMail& standing = Standing();
+  if (!standing.standing) return;
+  if (!form.Complete()) {
+    EndMailFailure();
+    return;
+  }
+  if (standing.refusals.isEmpty()) return;
+  QStringList addresses;
+  for (const QString& line : form.listEmail()) addresses << AddressOf(line);
+  QList<MailRefusal> kept;
+  for (const MailRefusal& refusal : standing.refusals)
+    if (addresses.contains(AddressOf(refusal.line))) kept << refusal;
+  if (kept.size() == standing.refusals.size()) return;
+  if (kept.isEmpty())
+    EndMailFailure();
+  else
+    SayMailRefusals(kept);
+}
+
 }  // namespace
+
+void SayMailRefusals(const QList<MailRefusal>& refusals) {
+  if (refusals.isEmpty()) return;
+  Standing() = {true, refusals};
+  const MailRefusal& first = refusals.first();
+  const QString more = refusals.size() == 1 ? QString() : QStringLiteral(" and %1 more").arg(refusals.size() - 1);
+  Frame().SetFailure(StandingFailure::Mail,
+                     (first.page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) +
+                         first.who + more + QStringLiteral(": ") +
+                         (first.why.isEmpty() ? QStringLiteral("refused") : first.why));
+}
+
+void SayMailSettingsFailure(const QString& text) {
+  Standing() = {true, {}};
+  Frame().SetFailure(StandingFailure::Mail, text);
+}
+
+void EndMailFailure() {
+  Standing() = {};
+  Frame().SetFailure(StandingFailure::Mail, QString());
+}
 
 EmailAlertSender& MailAlerts() { return *CurrentSender(); }
 
@@ -177,6 +234,7 @@ bool EmailSettingsForm::SaveAndExit(CRegSettings& settings) {
   setting::Save(settings, setting::SMTPPort, txtSMTPPort);
   setting::Save(settings, setting::EmailEncryptFlag, QString::number(gEmailEncryptFlag));
   setting::Save(settings, setting::SMTPAllowPlainLogin, QString::number(chkAllowPlainLogin));
+  EndMailFailureNoLongerSentTo(*this);
   return true;
 }
 

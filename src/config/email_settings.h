@@ -6,6 +6,7 @@
 // recipient lines are gEmailRecipients, which the configuration file
 // reader fills and its writer saves.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -89,7 +90,9 @@ class EmailSettingsForm {
   void DoubleClick(int row);
 
   // "Save And Exit": false (and nothing saved) while an address is being
-  // edited; the window then says why.
+  // edited; the window then says why.  A mail failure standing on the
+  // status line ends for the recipients the settings no longer send to
+  // (see SayMailRefusals).
   bool SaveAndExit(CRegSettings& settings);
   // The save at program exit, whatever the editor holds.
   void SaveAtExit(CRegSettings& settings);
@@ -119,6 +122,26 @@ class EmailSettingsForm {
   void ResetEditor();
   bool loaded_ = false;
 };
+
+// The mail failure that stands on the status line: the messages of the
+// last mailing that were not sent, each with the recipient line it was
+// for, said as "E-mail not sent to <who>[ and <n> more]: <why>" of the
+// first ("Page not sent to ..." for a page).  It stands until a later
+// mailing goes through whole (EndMailFailure), or until the e-mail settings
+// are saved no longer sending to those recipients (a recipient is found
+// by its line's address): saved without some of them it names the others,
+// without any of them or with mail turned off (no sender, no server or no
+// recipient) it ends.  A failure of the settings themselves
+// (SayMailSettingsFailure) ends too when mail is turned off.
+struct MailRefusal {
+  QString line;  // the recipient line
+  QString who;   // the address, or the whole line when it is no plain address
+  bool page = false;
+  QString why;  // the mail component's words, or why the line cannot be sent to
+};
+void SayMailRefusals(const QList<MailRefusal>& refusals);
+void SayMailSettingsFailure(const QString& text);
+void EndMailFailure();
 
 // The program's form, loaded from gSettings at its first use.
 EmailSettingsForm& LiveEmailSettings();

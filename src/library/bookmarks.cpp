@@ -85,7 +85,16 @@ QString BookmarkList::CopyFolder() { return platform::programPath(QStringLiteral
 
 void BookmarkList::Load() {
   items_.clear();
-  if (const auto lines = platform::readLines(FilePath())) items_ = ParseBookmarks(*lines);
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  if (const auto bytes = platform::readWholeFile(FilePath(), platform::kReadCap, &failure))
+    items_ = ParseBookmarks(platform::splitLines(*bytes));
+  unwritable_.clear();
+  if (failure != platform::ReadFailure::None && failure != platform::ReadFailure::Missing) {
+    const QString unread = platform::cannotReadText(QStringLiteral("bookmarks.ini"), failure);
+    LogEvent(QStringLiteral("Bookmarks"), 75, unread);
+    unwritable_ = unread + QStringLiteral(": the bookmarks are not saved into it");
+  }
+  Frame().SetFailure(StandingFailure::Bookmarks, unwritable_);
   for (Bookmark& b : items_) {
     const QStringList copies = BookmarkCopies(CopyFolder(), b.header);
     if (!copies.isEmpty()) b.time = CopyTime(copies.first());
@@ -133,6 +142,7 @@ void BookmarkList::SetTime(int index, const QString& time) {
 }
 
 bool BookmarkList::Save() const {
+  if (!unwritable_.isEmpty()) return false;  // the user's file, which could not be read, stays as it is
   QStringList lines;
   for (const Bookmark& b : items_) lines << b.Line();
   QString why;

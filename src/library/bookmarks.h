@@ -3,7 +3,9 @@
 // the Bookmarks menu, the bookmark editor's grid and gBookmarkCount show it
 // by position, and the bookmark check and the add command read it.  The
 // list is read from bookmarks.ini at start-up and written back whole after
-// every change the user confirms.  The newest version of each bookmarked
+// every change the user confirms; a bookmarks.ini that is there but cannot
+// be read is never written over (the changes of the run are not saved, and
+// the status line and the editor say so).  The newest version of each bookmarked
 // product is kept in bookmarks/ as <12-digit UTC issue stamp><header>.txt.
 
 #include <QList>
@@ -60,8 +62,13 @@ class BookmarkList : public QObject {
   static BookmarkList& Instance();
 
   // Reads bookmarks.ini of the program folder and the times of the stored
-  // copies (the start-up build); no file, no bookmarks.
+  // copies (the start-up build); no file, no bookmarks.  A file that is
+  // there but cannot be read gives no bookmarks either, and is said (logged,
+  // and on the status line until a load reads the file).
   void Load();
+  // Why bookmarks.ini is not written, for the user ("bookmarks.ini cannot
+  // be read (no right to read it): ..."); empty when it is.
+  const QString& Unwritable() const { return unwritable_; }
   const QList<Bookmark>& Items() const { return items_; }
   int Count() const { return int(items_.size()); }
   QStringList Captions() const;
@@ -75,7 +82,8 @@ class BookmarkList : public QObject {
   void Swap(int first, int second);
   // The bookmark check's new time for a bookmark (the file is not written).
   void SetTime(int index, const QString& time);
-  // Writes bookmarks.ini (atomic replace, CR LF); false when it failed (logged).
+  // Writes bookmarks.ini (atomic replace, CR LF); false when it failed
+  // (logged), or when the file could not be read (nothing written).
   bool Save() const;
 
   static QString FilePath();    // program folder/bookmarks.ini
@@ -87,6 +95,7 @@ class BookmarkList : public QObject {
  private:
   void Changed(bool write);
   QList<Bookmark> items_;
+  QString unwritable_;
 };
 
 // --- pacing of the bookmark check -------------------------------------------

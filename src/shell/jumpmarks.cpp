@@ -65,8 +65,9 @@ QByteArray BytesAfter(const QByteArray& line, qsizetype count) {
 
 QString JumpmarksPath() { return platform::programPath(QStringLiteral("URLS.ini")); }
 
-bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings) {
-  const auto bytes = platform::readWholeFile(path);
+bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings,
+                   platform::ReadFailure* failure) {
+  const auto bytes = platform::readWholeFile(path, platform::kReadCap, failure);
   if (!bytes) return false;
   const QList<QByteArray> lines = LineBytes(*bytes);
   QHash<qsizetype, ReadField>& kept = KeptFields()[path];

@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+#include "platform/text_file.h"
+
 class CRegSettings;
 
 struct Jumpmark {
@@ -27,8 +29,11 @@ QString JumpmarksPath();  // program folder/URLS.ini
 // Fills the records from the file, in order, until its 80th line or its
 // end; records not reached stay as they were.  A password line that still
 // holds a password (an older file) is taken; otherwise the password comes
-// from the secret service.  Returns false when the file ended early or is missing.
-bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings);
+// from the secret service.  Returns false when the file ended early, is
+// missing or cannot be read (why in *failure: Missing, or why a file that is
+// there could not be read).
+bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings,
+                   platform::ReadFailure* failure = nullptr);
 
 // Writes the 80 lines with empty "P:" lines and keeps the passwords in the
 // secret service.  A field unchanged since the file was read or written

@@ -54,8 +54,10 @@ QString StatusLineText::OwnerLabel(StandingFailure which) {
       return QStringLiteral("National products: ");
     case StandingFailure::Tropical:
       return QStringLiteral("Tropical products: ");
-    case StandingFailure::Mail:
-      break;  // "E-mail not sent to ...", "Page not sent to ..."
+    case StandingFailure::Mail:   // "E-mail not sent to ...", "Page not sent to ..."
+    case StandingFailure::Links:  // "URLS.ini cannot be read ..."
+    case StandingFailure::Bookmarks:
+      break;
   }
   return QString();
 }

@@ -60,10 +60,13 @@ enum class MainImage {
 
 // Failures that stay on the status line once said: a warning check that
 // failed (until a later check succeeds), an alert mail or page that failed
-// (until a later mailing goes through whole), and a national or tropical
-// run that failed (until a later run of the same cycle completes).
-enum class StandingFailure { WarningCheck, Mail, National, Tropical };
-inline constexpr int kStandingFailures = 4;
+// (until a later mailing goes through whole, or a save of the e-mail
+// settings no longer sends to its recipients), a national or tropical run
+// that failed (until a later run of the same cycle completes), and a file
+// of the user's links or bookmarks that is there but cannot be read (for
+// the run: it is never written over).
+enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks };
+inline constexpr int kStandingFailures = 6;
 
 // What the status line says: the newest text of any owner, and beside
 // it the standing failures, the newest first, until their owners end them.
@@ -82,7 +85,8 @@ class StatusLineText {
   bool HasFailure() const;
   // The line as the window shows it, each failure named by its owner
   // ("Warning check: ", "National products: ", "Tropical products: "; a
-  // failed mailing's text names its own), the parts joined by " | ".
+  // failed mailing's text and a file's name their own), the parts joined
+  // by " | ".
   QString Text() const;
   static QString OwnerLabel(StandingFailure which);
 

@@ -56,47 +56,40 @@ int SplitPosition(const QString& rest, int perPage) {
   return best > 0 ? best : perPage;
 }
 
-// The first refusal of a run, which the status line names.
-struct FirstRefusal {
-  QString what;  // "E-mail not sent to spotter@example.org"
-  QString why;   // the mail component's words, or why the line cannot be sent to
-};
-
-// Counts a refused message (error: the words of the report and the log),
-// says it on the status line at once, naming who (said: why, in its
-// words), and keeps it said until a later mailing goes through whole.
-void Refuse(MailReport& report, bool page, const QString& who, const QString& error, const QString& said,
-            FirstRefusal& first) {
+// Counts a refused message of the recipient line (error: the words of the
+// report and the log), says it on the status line at once with the run's
+// other refusals, naming the first (who, and said: why, in its words), and
+// keeps it said until a later mailing goes through whole.
+void Refuse(MailReport& report, bool page, const QString& line, const QString& who, const QString& error,
+            const QString& said, QList<MailRefusal>& refusals) {
   ++report.refused;
   report.lastError = error;
-  if (report.refused == 1) {
-    first.what = (page ? QStringLiteral("Page not sent to ") : QStringLiteral("E-mail not sent to ")) + who;
-    first.why = said.isEmpty() ? QStringLiteral("refused") : said;
-  }
-  const QString more = report.refused == 1 ? QString() : QStringLiteral(" and %1 more").arg(report.refused - 1);
-  Frame().SetFailure(StandingFailure::Mail, first.what + more + QStringLiteral(": ") + first.why);
+  refusals << MailRefusal{line, who, page, said};
+  SayMailRefusals(refusals);
 }
 
 // Counts a message the mail component sent or refused.
-void Count(MailReport& report, MailOutcome sent, bool page, const QString& address, FirstRefusal& first) {
+void Count(MailReport& report, MailOutcome sent, bool page, const QString& line, const QString& address,
+           QList<MailRefusal>& refusals) {
   if (sent == MailOutcome::Sent) {
     ++report.sent;
     return;
   }
   const QString error = Mailer().LastError();
-  Refuse(report, page, address, error, error, first);
+  Refuse(report, page, line, address, error, error, refusals);
 }
 
 // A recipient line that mail cannot be sent to (see
 // EmailSettingsForm::LineProblem): nothing goes out; it is named by the
 // whole line, as the e-mail window lists it, on the status line, in the
 // report and in the log.
-void RefuseLine(MailReport& report, bool page, const QString& line, const QString& problem, FirstRefusal& first) {
+void RefuseLine(MailReport& report, bool page, const QString& line, const QString& problem,
+                QList<MailRefusal>& refusals) {
   const QString said = QStringLiteral("the recipient line is not one plain e-mail address (%1)").arg(problem);
   const QString error =
       QStringLiteral("The recipient line is not one plain e-mail address (%1): %2").arg(problem, line);
   LogEvent(QStringLiteral("EMAIL SEND ERROR"), platform::SmtpMailer::kNotPlainAddress, error);
-  Refuse(report, page, line, error, said, first);
+  Refuse(report, page, line, line, error, said, refusals);
 }
 
 }  // namespace
@@ -218,10 +211,9 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
   MailReport report;
   const EmailSettingsForm& settings = LiveEmailSettings();
   const QStringList recipients = settings.listEmail();  // as it stands when sending begins
-  FirstRefusal firstRefusal;
+  QList<MailRefusal> refusals;
   auto fail = [] {
-    Frame().SetFailure(StandingFailure::Mail,
-                       QStringLiteral("There was an error sending mail. Check your email config settings."));
+    SayMailSettingsFailure(QStringLiteral("There was an error sending mail. Check your email config settings."));
     LogEvent(QStringLiteral("Email"), 1, QStringLiteral("The mail settings cannot be used (the port is no number)"));
   };
   for (qsizetype r = 0; r < recipients.size(); ++r) {
@@ -236,7 +228,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
 
     bool tried = true;  // a message went to the mail server
     if (const QString problem = EmailSettingsForm::LineProblem(recipients[r]); !problem.isEmpty()) {
-      RefuseLine(report, pager == 1, recipients[r], problem, firstRefusal);
+      RefuseLine(report, pager == 1, recipients[r], problem, refusals);
       tried = false;
     } else if (perPage <= 0) {
       if (compress == 1) message = AbbreviateText(message);
@@ -246,7 +238,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
         report.settingsError = true;
         co_return report;
       }
-      Count(report, sent, pager == 1, address, firstRefusal);
+      Count(report, sent, pager == 1, recipients[r], address, refusals);
     } else {
       if (compress == 1) {
         message = AbbreviateText(message);
@@ -262,7 +254,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
           report.settingsError = true;
           co_return report;
         }
-        Count(report, sent, pager == 1, address, firstRefusal);
+        Count(report, sent, pager == 1, recipients[r], address, refusals);
         if (sent == MailOutcome::Sent) Frame().SetStatus(QStringLiteral("Mail Sent"));
         if (seconds > 0 && i + 1 < pages.size()) {
           const QString waiting = QStringLiteral("Waiting %1 seconds...").arg(seconds);
@@ -278,7 +270,7 @@ QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText,
   // Said sent only once the server took every message; that also ends a
   // failure said by an earlier mailing.
   if (report.sent > 0 && report.refused == 0) {
-    Frame().SetFailure(StandingFailure::Mail, QString());
+    EndMailFailure();
     Frame().SetStatus(QStringLiteral("E-Mail Sent."));
   }
   co_return report;

@@ -51,9 +51,10 @@ QCoro::Task<MailOutcome> SendEmail(QString address, QString subject, QString bod
 // logged, said on the status line, and the run goes on.  A line whose
 // address is no plain address (EmailSettingsForm::LineProblem) is sent
 // nothing and counts as one refused message, named by the whole line.
-// Such a failure stays said until a later run has every message taken;
-// only then does the status line say "E-Mail Sent.".  The report counts
-// the messages.
+// Such a failure stays said until a later run has every message taken (or
+// the e-mail settings are saved no longer sending to its recipients, see
+// SayMailRefusals); only then does the status line say "E-Mail Sent.".  The
+// report counts the messages.
 QCoro::Task<MailReport> SendEmailAlert(QString productName, QString productText, bool useGivenText, QString headline);
 
 // The alert mailer of the e-mail settings window's test message.

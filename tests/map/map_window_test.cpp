@@ -236,6 +236,41 @@ TEST_F(MapWindowTest, ClosingWhileHiddenKeepsTheColoursButStoresTheState) {
   EXPECT_TRUE(frame.mapEnabled);
 }
 
+// A mapcolors.ini that is there but cannot be read (a file the user may not
+// read, one past the readers' cap): the legend says that the colours are
+// not saved into it, and closing the window, shown, after a colour was
+// chosen leaves the file as it is.
+TEST_F(MapWindowTest, AMapcolorsIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
+  using testing_support::UnreadableFile;
+  delete &Open();  // the maps unpacked
+  QStringList stored;
+  for (int k = 0; k < 32; ++k) stored << QString("x:%1").arg(k + 1);
+  const QByteArray kept = stored.join("\r\n").toLatin1() + "\r\n";
+  MapWindow::SetColourChooser([](const QColor&) { return QColor(250, 7, 130); });
+  for (const UnreadableFile::Kind kind : UnreadableFile::kAll) {
+    UnreadableFile file(map::MapColoursFile(), kind, kept);
+    SCOPED_TRACE(file.Why());
+    ASSERT_TRUE(file.made());
+    MapWindow& w = Open();
+    w.show();
+    auto* said = testing_support::Find<QLabel>(w, "lblColoursNotSaved");
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_EQ(said->text(),
+              QString("mapcolors.ini cannot be read (%1): the colours are not saved into it").arg(file.Why()));
+    EXPECT_EQ(w.Colours, map::DefaultColours());
+    testing_support::ClickOn(w.lblProduct[3]);
+    EXPECT_EQ(w.Colours[3], qRgb(255, 0, 128)) << "the choice holds for the run";
+    w.close();
+    EXPECT_EQ(MapWindowIfOpen(), nullptr);
+    EXPECT_TRUE(file.Unchanged()) << "written over";
+  }
+  // A file that can be read is not said.
+  ASSERT_TRUE(testing_support::writeFile(map::MapColoursFile(), kept));
+  MapWindow& w = Open();
+  EXPECT_FALSE(testing_support::Find<QLabel>(w, "lblColoursNotSaved")->isVisibleTo(&w));
+  EXPECT_EQ(w.Colours[3], map::FromColourValue(4));
+}
+
 // No to the unpacking changes nothing on disk; the window says that the
 // base maps are not installed and how to unpack them, and the log says why
 // the map is not drawn (once, not at every refresh).

@@ -16,6 +16,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/text_file.h"
+
 namespace testing_support {
 
 namespace {
@@ -236,6 +238,31 @@ bool InPlaceOfFile::Intact() const {
       return S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0 && info.st_size == size_;
   }
   return false;
+}
+
+UnreadableFile::UnreadableFile(const QString& path, Kind kind, const QByteArray& contents)
+    : path_(path), kind_(kind), bytes_(contents) {
+  if (kind == NoRight) {
+    noRight_ = std::make_unique<InPlaceOfFile>(path, InPlaceOfFile::NoRight, contents);
+    made_ = noRight_->made();
+    return;
+  }
+  bytes_.append(QByteArray(platform::kReadCap + 1 - contents.size(), ' '));
+  QFile::remove(path);
+  QFile file(path);
+  made_ = file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size();
+}
+
+const char* UnreadableFile::Why() const { return kind_ == NoRight ? "no right to read it" : "too large"; }
+
+bool UnreadableFile::Unchanged() {
+  if (noRight_) {
+    const bool intact = noRight_->Intact();
+    noRight_.reset();
+    if (!intact) return false;
+  }
+  QFile file(path_);
+  return file.open(QIODevice::ReadOnly) && file.readAll() == bytes_;
 }
 
 void StartWithoutFileRights(QProcess& process, const QString& program, const QStringList& arguments) {

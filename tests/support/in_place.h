@@ -1,9 +1,10 @@
 #pragma once
 // What a user's system may hold in place of one of the program's files: a
 // named pipe, a link to /dev/zero, or a file the program may not read (nor
-// write).  The tests put each in a file's place and run the program's real
-// road over it: it must neither wait on the pipe nor read the device
-// without end, and it must say that the file cannot be read.
+// write) or one far too large for it.  The tests put each in a file's place
+// and run the program's real road over it: it must neither wait on the pipe
+// nor read the device without end, it must say that the file cannot be
+// read, and it must not write over a user's file it could not read.
 //
 // A road that waits on the pipe is let through at a deadline (the waiting
 // shows as WaitedOn(), and the test goes on instead of hanging); a road that
@@ -92,6 +93,31 @@ class InPlaceOfFile {
   bool memoryCapped_ = false, sizeCapped_ = false;
   quint64 savedDataLimit_ = 0, savedSizeLimit_ = 0;
   void (*savedSizeSignal_)(int) = nullptr;
+};
+
+// A file of the user's that is there but that the program cannot read, in
+// a file's place while it lives: one the program may not read (as
+// InPlaceOfFile::NoRight, holding contents) or one past the readers' cap
+// (contents, then blanks up to one byte past it).
+class UnreadableFile {
+ public:
+  enum Kind { NoRight, TooLarge };
+  static constexpr Kind kAll[] = {NoRight, TooLarge};
+  UnreadableFile(const QString& path, Kind kind, const QByteArray& contents);
+  bool made() const { return made_; }
+  // Why the program cannot read it, as it says it: "no right to read it",
+  // "too large".
+  const char* Why() const;
+  // Whether the path holds what was put there, byte for byte; a file the
+  // program may not read is given back its rights for the look.
+  bool Unchanged();
+
+ private:
+  QString path_;
+  Kind kind_;
+  QByteArray bytes_;
+  std::unique_ptr<InPlaceOfFile> noRight_;
+  bool made_ = false;
 };
 
 // Starts program with arguments as a user who may not read a NoRight file:

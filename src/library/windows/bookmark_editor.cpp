@@ -91,6 +91,11 @@ void BookmarkEditor::Build() {
   BookmarkGrid->setMinimumWidth(Px(4800 + 800 + 800 + 1140) + 24);
   connect(BookmarkGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { DoubleClickRow(row + 1); });
 
+  lblNotSaved = new QLabel;
+  lblNotSaved->setObjectName(QStringLiteral("lblNotSaved"));
+  lblNotSaved->setWordWrap(true);
+  lblNotSaved->setStyleSheet(QStringLiteral("color: white; background: #b00000; padding: 2px;"));
+  lblNotSaved->hide();
   auto* hint = new QLabel(QStringLiteral("Double click on any row to make changes"));
   auto* about = new QLabel(QStringLiteral(
       "Galecrest will routinely check for new bookmarked products and can perform the following operations. "));
@@ -173,6 +178,7 @@ void BookmarkEditor::Build() {
   settingsRow->addWidget(cmdClose);
 
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblNotSaved);
   layout->addWidget(hint);
   layout->addLayout(gridRow, 1);
   layout->addWidget(frame);
@@ -197,6 +203,8 @@ void BookmarkEditor::Build() {
 
 void BookmarkEditor::Fill() {
   const QList<Bookmark>& items = BookmarkList::Instance().Items();
+  lblNotSaved->setText(BookmarkList::Instance().Unwritable());
+  lblNotSaved->setVisible(!lblNotSaved->text().isEmpty());
   const int selected = SelectedRow();
   BookmarkGrid->clearContents();
   BookmarkGrid->setRowCount(std::max(kGridRows, int(items.size())));

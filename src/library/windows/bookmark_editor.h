@@ -4,8 +4,9 @@
 // by "Add to Bookmarks", renaming one and setting its flags, deleting and
 // moving them, and the printer, archive folder and e-mail settings the
 // flags use.  Every confirmed change goes into the program's list at once
-// (menu, count and bookmarks.ini follow).  One window, loaded on first use,
-// deleted when it closes.
+// (menu, count and bookmarks.ini follow; a bookmarks.ini that could not
+// be read is not written, and the window says so).  One window, loaded on
+// first use, deleted when it closes.
 
 #include <QDialog>
 #include <functional>
@@ -46,6 +47,7 @@ class BookmarkEditor : public QDialog {
   std::function<QString()> choosePrinter;
 
   QTableWidget* BookmarkGrid;
+  QLabel* lblNotSaved;  // why bookmarks.ini is not written, when it cannot be read
   QLabel* lblHeader;
   QLineEdit* txtRename;
   QCheckBox *chkPrint, *chkSave, *chkEmail;

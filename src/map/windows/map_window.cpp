@@ -346,7 +346,13 @@ void MapWindow::Build() {
   lblChange->setWordWrap(true);
   lblChange->setObjectName(QStringLiteral("lblChange"));
   grid->addWidget(lblChange, 19, 0, 1, 4);
-  grid->setRowStretch(20, 1);
+  lblColoursNotSaved = new QLabel;
+  lblColoursNotSaved->setWordWrap(true);
+  lblColoursNotSaved->setObjectName(QStringLiteral("lblColoursNotSaved"));
+  lblColoursNotSaved->setStyleSheet(QStringLiteral("color: #b00000;"));
+  lblColoursNotSaved->hide();
+  grid->addWidget(lblColoursNotSaved, 20, 0, 1, 4);
+  grid->setRowStretch(21, 1);
   legend->setFixedWidth(829 - (map::kVisibleWidth + 4) - 16);
   row->addWidget(legend);
   setCentralWidget(central);
@@ -412,9 +418,11 @@ void MapWindow::InitForm() {
     map::ReadMapColours(*lines, Colours);
     for (int i = 0; i < 32; ++i) DrawSquare(i);
   } else if (coloursFailure != platform::ReadFailure::Missing) {
-    LogEvent(QStringLiteral("InitForm"), 75,
-             QStringLiteral("Path/File access error: ") +
-                 platform::cannotReadText(QStringLiteral("mapcolors.ini"), coloursFailure));
+    // Never written over: the legend says so, and the close leaves the file.
+    const QString unread = platform::cannotReadText(QStringLiteral("mapcolors.ini"), coloursFailure);
+    LogEvent(QStringLiteral("InitForm"), 75, QStringLiteral("Path/File access error: ") + unread);
+    lblColoursNotSaved->setText(unread + QStringLiteral(": the colours are not saved into it"));
+    lblColoursNotSaved->show();
   }
   for (QMenu* m : {mnuHeader1, mnuHeader2}) {
     for (QAction* item : m->actions()) {
@@ -686,7 +694,8 @@ void MapWindow::CloseSteps() {
   plotter_ = map::Plotter();
   const bool visible = isVisible();
   step("mapcolors.ini", [&] {
-    if (!visible) return true;
+    // A file that could not be read stays as it is (the legend said so).
+    if (!visible || !lblColoursNotSaved->text().isEmpty()) return true;
     // Written aside and renamed over it (over a link too, never through it).
     return platform::replaceFileAtomically(
         map::MapColoursFile(), map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");

@@ -87,6 +87,7 @@ class MapWindow : public QMainWindow {
   QLabel* lblUpdate;
   QLabel* lblTime;               // "Updated: ", shown only on a saved image
   QLabel* lblChange;             // the legend's hint
+  QLabel* lblColoursNotSaved;    // why mapcolors.ini is not written, when it cannot be read
   platform::HttpTransfer Inet1;  // the data file's one transfer
   QTimer Timer1;                 // the data refresh
   QTimer tmrBlink;               // the polygons' blinking

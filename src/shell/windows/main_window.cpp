@@ -35,6 +35,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
+#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/config_file.h"
 #include "shell/configuration.h"
@@ -960,8 +961,15 @@ QStringList MainWindow::InitForm() {
     return true;
   });
   step(12, "links", [this] {
-    const bool whole = LoadJumpmarks(JumpmarksPath(), gJumpmarks, settings_);
-    linksLoaded_ = true;
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    const bool whole = LoadJumpmarks(JumpmarksPath(), gJumpmarks, settings_, &failure);
+    // A file that is there but cannot be read is never written over (nor
+    // are the links' passwords touched): the status line says so for the
+    // run.  A missing one is written at the exit.
+    linksLoaded_ = failure == platform::ReadFailure::None || failure == platform::ReadFailure::Missing;
+    if (!linksLoaded_)
+      SetFailure(StandingFailure::Links, platform::cannotReadText(QStringLiteral("URLS.ini"), failure) +
+                                             QStringLiteral(": the links are not saved into it"));
     for (int i = 0; i < kJumpmarkCount; ++i) cmdJumpmark[size_t(i)]->setText(gJumpmarks[size_t(i)].Caption);
     return whole;
   });

@@ -226,7 +226,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QSystemTrayIcon* tray_ = nullptr;
   QString trayTip_;
   bool ending_ = false;
-  // What InitForm loaded, and so what the exit road may save.
+  // What InitForm loaded, and so what the exit road may save (the links
+  // not when URLS.ini is there but could not be read).
   bool panelsLoaded_ = false;
   bool linksLoaded_ = false;
 

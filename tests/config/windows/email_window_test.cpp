@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 
 #include "config/email_settings.h"
 #include "config/windows/email_window.h"
@@ -18,6 +19,7 @@
 #include "platform/windows/dialogs.h"
 #include "platform/windows/window_size.h"
 #include "shell/config_file.h"
+#include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "support/answer_box.h"
@@ -393,6 +395,100 @@ TEST(EmailWindow, MailGoesOnlyToPlainAddressesFromGalecrest) {
   EXPECT_TRUE(shown.body.contains("Testing the spotter network"));
 
   w.hide();
+  SetMailPacing({});
+  SetEmailAlertSender(nullptr);
+  gSettings = nullptr;
+  gEmailRecipients.clear();
+}
+
+// A frame whose status line is put together as the main window's is.
+class StatusLineFrame : public SilentFrame {
+ public:
+  void SetStatus(const QString& text) override { line.SetStatus(text); }
+  void SetFailure(StandingFailure which, const QString& text) override { line.SetFailure(which, text); }
+  StatusLineText line;
+};
+
+// The mail server is down: the test message's failure stands on the status
+// line until the settings are saved ("Save And Exit") no longer sending to
+// the recipients it names.  Saved without some of them it names the
+// others; saved without any of them, or with mail turned off, it ends;
+// saved still sending to all of them (a pager's pages changed) it stands.
+TEST(EmailWindow, AFailedMailEndsWhenTheSettingsNoLongerSendToItsRecipients) {
+  testing_support::ScopedProgramEnv env;
+  platform::Registry registry(env.registryPath());
+  CRegSettings settings("Galecrest", &registry);
+  gSettings = &settings;
+  ProgramMailSender mailer;
+  SetEmailAlertSender(&mailer);
+  SetMailPacing({20, 20});
+  StatusLineFrame frame;
+  SetFrame(&frame);
+  const QStringList recipients = {"spotter@example.org,0,0,,,", "pager@example.org,1,0,120,,",
+                                  "Sam Roe <sam@example.org>,0,0,,,"};
+  LiveEmailSettings().Load(settings);
+  EmailWindow::ShowOver(nullptr);
+  EmailWindow& w = EmailWindow::Instance();
+  auto* list = Find<QListWidget>(w, "listEmail");
+  auto edit = [&](int row, const char* box, const QString& text) {
+    testing_support::ClickItem(list, row);
+    TypeAddress(Find<QLineEdit>(w, box), text);
+    testing_support::ClickOn(Find<QPushButton>(w, "cmdSave"));
+  };
+  auto remove = [&](int row) { testing_support::ClickItem(list, row, true); };
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* standing;  // empty: ended
+  } cases[] = {
+      {"saved as it is", [] {}, "E-mail not sent to spotter@example.org and 2 more: "},
+      {"the pager's pages changed", [&] { edit(1, "txtSplitChars", "160"); },
+       "E-mail not sent to spotter@example.org and 2 more: "},
+      {"the first recipient removed", [&] { remove(0); }, "Page not sent to pager@example.org and 1 more: "},
+      {"the line that is no plain address corrected", [&] { edit(2, "txtToEmail", "sam@example.org"); },
+       "E-mail not sent to spotter@example.org and 1 more: "},
+      {"every recipient removed",
+       [&] {
+         for (int row = 2; row >= 0; --row) remove(row);
+       },
+       ""},
+      {"no mail server (mail turned off)", [&] { TypeAddress(Find<QLineEdit>(w, "txtEmailServer"), ""); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gEmailRecipients = recipients;
+    EmailWindow::ShowOver(nullptr);
+    ASSERT_EQ(Texts(list), recipients);
+    TypeAddress(Find<QLineEdit>(w, "txtEmailFrom"), "alerts@example.net");
+    TypeAddress(Find<QLineEdit>(w, "txtEmailServer"), "127.0.0.1");
+    testing_support::ClickBox(Find<QRadioButton>(w, "optEncrypt0"));
+    TypeAddress(Find<QLineEdit>(w, "txtSMTPPort"), QString::number(testing_support::SmtpTestServer::ClosedPort()));
+    auto* text = Find<QPlainTextEdit>(w, "txtAdmin");
+    text->clear();
+    testing_support::ClickOn(text);
+    QTest::keyClicks(text, "Testing the spotter network");
+    auto* result = Find<QLabel>(w, "lblTestResult");
+    result->clear();
+    testing_support::ClickOn(Find<QPushButton>(w, "cmdTest"));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return result->text().startsWith("The test message"); }, 25000))
+        << result->text().toStdString();
+    ASSERT_TRUE(frame.line.Text().startsWith("E-mail not sent to spotter@example.org and 2 more: "))
+        << frame.line.Text().toStdString();
+
+    c.change();
+    testing_support::ClickOn(Find<QPushButton>(w, "cmdExit"));
+    EXPECT_FALSE(w.isVisible()) << "saved";
+    if (*c.standing) {
+      EXPECT_TRUE(frame.line.Text().startsWith(c.standing)) << frame.line.Text().toStdString();
+      EXPECT_TRUE(frame.line.HasFailure());
+    } else {
+      EXPECT_FALSE(frame.line.HasFailure()) << frame.line.Text().toStdString();
+    }
+  }
+
+  w.hide();
+  SetFrame(nullptr);
   SetMailPacing({});
   SetEmailAlertSender(nullptr);
   gSettings = nullptr;

@@ -41,6 +41,7 @@
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
+#include "support/in_place.h"
 #include "support/pointer.h"
 #include "support/product_server.h"
 #include "support/smtp_test_server.h"
@@ -416,6 +417,53 @@ TEST_F(BookmarksTest, AddEditDeleteMoveAndCloseKeepEverythingInStep) {
   ASSERT_TRUE(WaitUntil([] { return BookmarkEditorIfLoaded() == nullptr; }));
   EXPECT_EQ(readFile(BookmarkList::FilePath()),
             "AFDLOTIL - Chicago discussion;S\r\nTORDMXIA - Des Moines tornado;P\r\n");
+}
+
+// A bookmarks.ini that is there but cannot be read (a file the user may not
+// read, one past the readers' cap) is said at the start on the status line
+// and in the editor, and is never written over: a bookmark added, renamed,
+// moved and deleted (in the menu for the run) and Close leave it as it is.
+TEST_F(BookmarksTest, ABookmarksIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
+  using testing_support::UnreadableFile;
+  for (const UnreadableFile::Kind kind : UnreadableFile::kAll) {
+    UnreadableFile file(BookmarkList::FilePath(), kind, "WSWOUNOK - Winter Weather;P\r\nTORDMXIA - Tornado;\r\n");
+    SCOPED_TRACE(file.Why());
+    ASSERT_TRUE(file.made());
+    const QString said =
+        QString("bookmarks.ini cannot be read (%1): the bookmarks are not saved into it").arg(file.Why());
+
+    window->InitForm();  // the start-up build of the Bookmarks menu
+    EXPECT_EQ(Find<QLabel>(*window, "StatusBar1Panel1")->text(), said);
+    EXPECT_TRUE(Menu().isEmpty());
+    gLastRequest = "AFDLOTIL - Area Forecast Discussion";
+    CommandTable::Instance().Run(Command::BookmarkAdd);
+    BookmarkEditor* e = BookmarkEditorIfLoaded();
+    ASSERT_NE(e, nullptr);
+    auto* notSaved = Find<QLabel>(*e, "lblNotSaved");
+    EXPECT_TRUE(notSaved->isVisible());
+    EXPECT_EQ(notSaved->text(), said);
+    QTest::keyClick(e->txtRename, Qt::Key_Return);
+    gLastRequest = "SWODY1US - Day 1";
+    CommandTable::Instance().Run(Command::BookmarkAdd);
+    QTest::keyClick(e->txtRename, Qt::Key_Return);
+    EXPECT_EQ(Menu(), QStringList({"--.----  AFDLOTIL - Area Forecast Discussion", "--.----  SWODY1US - Day 1"}))
+        << "the run's bookmarks";
+    e->DoubleClickRow(1);
+    e->txtRename->setText("Chicago discussion");
+    e->Confirm();
+    e->SelectRow(2);
+    e->MoveUp();
+    e->DoubleClickRow(2);
+    e->Delete();
+    EXPECT_EQ(Menu(), QStringList({"--.----  SWODY1US - Day 1"}));
+    EXPECT_TRUE(e->CloseEditor());
+    ASSERT_TRUE(WaitUntil([] { return BookmarkEditorIfLoaded() == nullptr; }));
+    EXPECT_TRUE(file.Unchanged()) << "written over";
+  }
+  // Once a load reads it (there is none now), nothing more is said.
+  QFile::remove(BookmarkList::FilePath());
+  BookmarkList::Instance().Load();
+  EXPECT_EQ(Find<QLabel>(*window, "StatusBar1Panel1")->text(), "Status: OK");
 }
 
 TEST_F(BookmarksTest, ConfirmedChangesOutliveAWindowThatWasNeverClosed) {

@@ -19,12 +19,14 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
+#include <optional>
 
 #include "fake_services.h"
 #include "library/library_services.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "platform/secret_store.h"
 #include "shell/commands.h"
 #include "shell/hot_spots.h"
 #include "shell/jumpmarks.h"
@@ -33,10 +35,12 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/settings_schema.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
 #include "support/http_test_server.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -191,6 +195,82 @@ TEST_F(MainWindowTest, EachInitialisationStepRunsOnItsOwn) {
   const QString log = QString::fromUtf8(readFile(LogFilePath()));
   EXPECT_TRUE(log.contains("Step 12 (links) failed"));
   EXPECT_TRUE(log.contains("Step 10 (EMWIN folders) failed"));
+}
+
+// A URLS.ini that is there but cannot be read (a file the user may not
+// read, one past the readers' cap, a named pipe, a link to /dev/zero) is
+// said on the status line, red, for the run; the exit leaves it as it is
+// and the links' passwords in the secret service with it.  A missing one
+// is written at the exit, as ever.
+TEST_F(MainWindowTest, AURLSIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
+  using testing_support::InPlaceOfFile;
+  using testing_support::UnreadableFile;
+  platform::KeychainSecretStore keychain{testing_support::testSecretService()};
+  CRegSettings linkSettings{"Galecrest", &registry, &keychain};
+  const QString links = JumpmarksPath();
+  const QByteArray shipped = readFile(links);
+  ASSERT_EQ(shipped.count("\r\n"), 80);
+  const struct {
+    const char* what;
+    std::optional<UnreadableFile::Kind> unreadable;
+    std::optional<InPlaceOfFile::Kind> notAFile;  // neither: no file
+  } cases[] = {
+      {"no right to read it", UnreadableFile::NoRight, std::nullopt},
+      {"too large", UnreadableFile::TooLarge, std::nullopt},
+      {"a named pipe", std::nullopt, InPlaceOfFile::NamedPipe},
+      {"a link to /dev/zero", std::nullopt, InPlaceOfFile::LinkToZero},
+      {"missing", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(setting::Save(linkSettings, setting::JumpmarkPassword(3), "s3cret"));
+    QFile::remove(links);
+    std::optional<UnreadableFile> unreadable;
+    std::optional<InPlaceOfFile> notAFile;
+    QString said;
+    if (c.unreadable) {
+      unreadable.emplace(links, *c.unreadable, shipped);
+      ASSERT_TRUE(unreadable->made());
+      said = QString("URLS.ini cannot be read (%1): the links are not saved into it").arg(unreadable->Why());
+    } else if (c.notAFile) {
+      notAFile.emplace(links, *c.notAFile, shipped);
+      ASSERT_TRUE(notAFile->made());
+      said = "URLS.ini cannot be read (not a file): the links are not saved into it";
+    }
+    gExiting = gStopRequested = false;
+
+    auto* w = new MainWindow(linkSettings, commands);
+    w->InitForm();
+    w->show();
+    auto* status = Find<QLabel>(*w, "StatusBar1Panel1");
+    if (!said.isEmpty()) {
+      EXPECT_EQ(status->text(), said);
+      EXPECT_TRUE(status->styleSheet().contains("#b00000")) << "said as a failure";
+    } else {
+      EXPECT_EQ(status->text(), "Status: OK");
+    }
+    // File > Exit, and the shutdown timer's tick: the exit road to its end.
+    QTimer::singleShot(0, w, [w] {
+      Action(*w, "mnuExit")->trigger();
+      w->Road().ShutdownTick();
+    });
+    QTimer::singleShot(8000, w, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the event loop went on after the exit";
+    delete w;
+
+    if (said.isEmpty()) {
+      EXPECT_EQ(readFile(links).count("\r\n"), 80) << "the missing file is written";
+      continue;
+    }
+    if (notAFile) {
+      EXPECT_FALSE(notAFile->WaitedOn()) << "the program waited on the pipe";
+      EXPECT_TRUE(notAFile->Intact()) << "written over";
+    } else {
+      EXPECT_TRUE(unreadable->Unchanged()) << "written over";
+    }
+    EXPECT_EQ(setting::Get(linkSettings, setting::JumpmarkPassword(3)), "s3cret") << "a password was deleted";
+  }
+  setting::Delete(linkSettings, setting::JumpmarkPassword(3));
 }
 
 TEST(HotSpots, TooManySatelliteRegionsIsAFailure) {
