@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/text_file.h"
 #include "shell/commands.h"
+#include "shell/frame_hold.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
@@ -26,8 +27,8 @@ namespace {
 
 const QString kTitle = QStringLiteral("Galecrest Error");
 
-void EndPass(const QString& status) {
-  Frame().RestoreCaption();
+void EndPass(FrameHold& caption, const QString& status) {
+  caption.GiveBack();
   Frame().SetStatus(status);
 }
 
@@ -82,14 +83,17 @@ QCoro::Task<> CheckBookmarks() {
   BookmarkList& list = BookmarkList::Instance();
   if (list.Count() < 1 || gBookmarkPacer.busy) co_return;
   platform::BusyPointer hourglass;
+  // The caption says the pass's progress; a run that shows its own
+  // meanwhile has it back when the pass ends.
+  FrameHold caption(FramePart::Caption);
   Frame().SetStatus(QStringLiteral("Status: Checking bookmarks..."));
   for (int n = 1; n <= list.Count(); ++n) {
     if (gStopRequested) {
-      EndPass(QStringLiteral("Status: Error Processing Bookmarks"));
+      EndPass(caption, QStringLiteral("Status: Error Processing Bookmarks"));
       co_return;
     }
     const double done = double(n) / double(list.Count()) * 100.0;
-    Frame().SetCaption(QStringLiteral(" Galecrest  [Checking for new bookmarks...%1% Done]")
+    caption.SetCaption(QStringLiteral(" Galecrest  [Checking for new bookmarks...%1% Done]")
                            .arg(static_cast<long long>(std::nearbyint(done))));
     const Bookmark bookmark = list.Items()[n - 1];
     const RetrievalOutcome fetched = co_await RetrieveProduct(bookmark.header, bookmark.description, false, true);
@@ -99,7 +103,7 @@ QCoro::Task<> CheckBookmarks() {
       // A server that does not answer would hold every bookmark and every
       // warning check after it: the pass ends here and counts as one.
       gBookmarkPacer.busy = true;
-      EndPass(QStringLiteral("Status: Error Processing Bookmarks"));
+      EndPass(caption, QStringLiteral("Status: Error Processing Bookmarks"));
       co_return;
     }
     if (fetched != RetrievalOutcome::Retrieved) continue;
@@ -119,7 +123,7 @@ QCoro::Task<> CheckBookmarks() {
     co_await TakeNewVersion(n - 1, list.Items()[n - 1], copyPath, issueStamp);
   }
   gBookmarkPacer.busy = true;
-  EndPass(QStringLiteral("Status: OK"));
+  EndPass(caption, QStringLiteral("Status: OK"));
 }
 
 QCoro::Task<> OpenBookmark(int index) {

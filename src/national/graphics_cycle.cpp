@@ -13,6 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/servers.h"
 #include "platform/text_file.h"
+#include "shell/frame_hold.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
@@ -74,10 +75,6 @@ bool IsPicture(const QByteArray& bytes) {
   return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
 }
 
-void ShowWarningsPicture() {
-  Frame().SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
-}
-
 QString PicturePath(const Picture& p) {
   return platform::programPath(QStringLiteral("national/") + QLatin1String(p.file));
 }
@@ -109,9 +106,12 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
   if (Running()) co_return;  // a start during a run is dropped
   Running() = true;
   const QString tag = QStringLiteral("SPCGDL");
-  // Only a stop asked for during the run ends it (the exit road's always).
+  // Only a stop asked for during the run ends it (the program's end always).
   const int stopsBefore = StopRequestCount();
   MainFrame& frame = Frame();
+  // The caption, which says the cycle's progress: given back however the
+  // cycle ends (left as it is on the program's way out).
+  FrameHold held(FramePart::Caption);
   CycleTransfer& inet = TextCycles::Instance().TransferOf(Group::National);
 
   for (const Picture& p : kPictures) SetBoth(p.item, false);
@@ -133,19 +133,19 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
   auto endEarly = [&](int from) {
     for (int j = from; j < 10; ++j)
       if (selected[j] && QFileInfo(PicturePath(kPictures[j])).isFile()) EnableItems(kPictures[j]);
-    frame.RestoreCaption();
+    held.GiveBack();
     inet.Cancel();
     Running() = false;
   };
   // A stop asked for during the cycle (or a request cancelled from outside
   // while the program goes on: the data source changed) is said and
   // logged as the text cycle says it, the national products' failure until
-  // a later national run completes.  The exit road's ends it silently.
-  const auto stopped = [stopsBefore] { return gExiting || StopRequestCount() != stopsBefore; };
+  // a later national run completes.  The program's own end (Exit, a
+  // termination signal, the session's end) ends it silently.
+  const auto stopped = [stopsBefore] { return ProgramEnding() || StopRequestCount() != stopsBefore; };
   auto endStopped = [&](int from, bool byStop) {
-    if (gExiting) {
+    if (ProgramEnding()) {
       LogVerbose(tag, QString());
-      frame.RestoreCaption();
       Running() = false;
       return;
     }
@@ -164,7 +164,7 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
       continue;
     }
     const int percent = count > 0 ? int(std::nearbyint(written * 100.0 / count)) : 0;
-    frame.SetCaption(QStringLiteral(" Galecrest   [Checking for new national graphics...%1% Done]").arg(percent));
+    held.SetCaption(QStringLiteral(" Galecrest   [Checking for new national graphics...%1% Done]").arg(percent));
     if (stopped()) {
       endStopped(i, true);
       co_return;
@@ -224,8 +224,8 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
     EnableItems(p);
     inet.Cancel();
   }
-  frame.RestoreCaption();
-  ShowWarningsPicture();
+  held.GiveBack();
+  ShowIdleTrayPicture(WarningsPicture());
   // A failure said earlier in the same command stays said, with no
   // "complete" after it.
   if (earlierFailure.isEmpty()) frame.SetStatus(QStringLiteral("National products download complete"));

@@ -13,6 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/configuration.h"
+#include "shell/frame_hold.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
@@ -92,10 +93,6 @@ StandingFailure FailureOf(Group group) {
 int Percent(double part, double whole) { return whole > 0 ? int(std::nearbyint(part * 100.0 / whole)) : 0; }
 
 bool Checked(int row) { return LiveAlarmTable().IsOn(kNationalGrid, row, kColCheck); }
-
-void ShowWarningsPicture() {
-  Frame().SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
-}
 
 // A file of folder by its name, whatever the letter case.
 QString FindNoCase(const QString& folder, const QString& name) {
@@ -214,12 +211,13 @@ QCoro::Task<> TextCycles::SPCTDL() { co_await Run(Group::National); }
 QCoro::Task<> TextCycles::TPCDL() { co_await Run(Group::Tropical); }
 
 QCoro::Task<> TextCycles::SPCDL() {
-  // A stop asked for while the text cycle runs ends the pictures too.
+  // A stop asked for while the text cycle runs ends the pictures too, and
+  // so does the program's end.
   const int stopsBefore = StopRequestCount();
   // The text cycle's failure is said again in place of the pictures' end
   // text: the one command says no "complete" after a failure.
   const QString failure = co_await Run(Group::National);
-  if (gExiting || StopRequestCount() != stopsBefore) co_return;
+  if (ProgramEnding() || StopRequestCount() != stopsBefore) co_return;
   if (graphics_) co_await graphics_(failure);
 }
 
@@ -328,10 +326,10 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   const QString tag = QLatin1String(t.tag);
   CycleTransfer& inet = TransferOf(group);
   MainFrame& frame = Frame();
-  // A stop asked for earlier does not end this run (the exit road's does);
-  // the flag stays as it is for a warning check that runs meanwhile.
+  // A stop asked for earlier does not end this run (the program's end
+  // does); the flag stays as it is for a warning check that runs meanwhile.
   const int stopsBefore = StopRequestCount();
-  const auto stopped = [stopsBefore] { return gExiting || StopRequestCount() != stopsBefore; };
+  const auto stopped = [stopsBefore] { return ProgramEnding() || StopRequestCount() != stopsBefore; };
 
   int soundRow = 0, totalWeight = 0, taken = 0;
   QString bundleWord;
@@ -344,22 +342,23 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   // goes on without them, and says so in place of its end text.
   QStringList notReceived;
   // The cycle's timer and menu item (the tropical cycle's, the main timer
-  // too), stopped for the run; and given back however it ends (a failure
-  // that leaves it early included), with the request and the tray picture.
-  // (A run that fails gives the tropical timer back before the main timer.)
-  auto setTimers = [national, &frame](bool on, bool failed = false) {
-    if (national) {
-      frame.SetNationalTimerEnabled(on);
-      frame.SetCommandEnabled(Command::RetrieveNational, on);
-      return;
+  // too), the busy tray picture and the caption, taken for the run; given
+  // back however it ends (a failure that leaves it early included), each
+  // part only once the last run that holds it has ended, and left as they
+  // are on the program's way out.
+  const FrameParts timers = national ? FramePart::NationalTimer | FramePart::RetrieveNational
+                                     : FramePart::MainTimer | FramePart::TropicalTimer | FramePart::RetrieveTropical;
+  FrameHold held(timers | FramePart::BusyPicture | FramePart::Caption, &WarningsPicture);
+  // However the run ends, its request is cancelled and the cycle can run again.
+  struct Freed {
+    CycleTransfer& inet;
+    bool* running;
+    ~Freed() {
+      if (!*running) return;  // ended by the run
+      inet.Cancel();
+      *running = false;
     }
-    if (failed) frame.SetTropicalTimerEnabled(on);
-    frame.SetMainTimerEnabled(on);
-    if (!failed) frame.SetTropicalTimerEnabled(on);
-    frame.SetCommandEnabled(Command::RetrieveTropical, on);
-  };
-  setTimers(false);
-  frame.SetTrayImage(MainImage::CheckRunning);
+  } guard{inet, &running_[slot]};
   frame.SetStatus(QLatin1String(t.start));
   LogVerbose(tag, QLatin1String(t.begin));
 
@@ -373,32 +372,30 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
                              (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
   const Ending cancelled = {18, cancelText, cancelText};
 
-  struct Held {
-    std::function<void(bool, bool)> setTimers;
-    CycleTransfer& inet;
-    bool* running;
-    ~Held() {
-      if (!*running) return;  // given back at its end
-      setTimers(true, true);
-      inet.Cancel();
-      ShowWarningsPicture();
-      *running = false;
-    }
-  } held{setTimers, inet, &running_[slot]};
-
   // The closing steps of a run that did not reach its end: what ended it
   // is logged and said, as the cycle's own failure, which stays said until
-  // a later run of the cycle completes.  What the run said.
+  // a later run of the cycle completes.  What the run said.  The program's
+  // own end (Exit, a termination signal, the session's end) is no failure:
+  // the run ends silently and leaves the frame as it is.
   auto failed = [&](const Ending& ending) -> QString {
+    if (ProgramEnding()) {
+      LogVerbose(tag, QString());
+      inet.Cancel();
+      running_[slot] = false;
+      return QString();
+    }
     if (ending.number > 0)
       LogEvent(tag, ending.number, ending.logged);
     else
       LogVerbose(tag, ending.logged);
     frame.SetFailure(FailureOf(group), ending.said);
-    setTimers(true, true);
-    frame.SetCaption(QStringLiteral(" Galecrest"));
+    // (A run that fails gives the tropical timer back before the main timer.)
+    held.GiveBack(FramePart::TropicalTimer);
+    held.GiveBack(timers);
+    held.SetLastCaption(QStringLiteral(" Galecrest"));
+    held.GiveBack(FramePart::Caption);
     inet.Cancel();
-    ShowWarningsPicture();
+    held.GiveBack(FramePart::BusyPicture);
     running_[slot] = false;
     return ending.said;
   };
@@ -407,7 +404,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   auto ended = [&](const Ending& ending) { return failed(stopped() ? stop : ending); };
 
   if (Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder()) {
-    frame.SetCaption(QLatin1String(t.bundleCaption));
+    held.SetCaption(QLatin1String(t.bundleCaption));
     const QString url = gServerURLs[0] + QLatin1String(t.bundle);
     QString noReply;
     bundleWord = co_await DownloadBundle(inet, group, url, &writeFailure, &noReply);
@@ -453,7 +450,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     if (!Checked(row)) continue;
     if (national) {
       if (stopped()) co_return failed(stop);
-      frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
+      held.SetCaption(QLatin1String(t.progress) + QString::number(Percent(row, 9)) + QStringLiteral("% Done]"));
       const QString id = line.left(8);
       Ending timedOut;
       const Outcome outcome =
@@ -466,8 +463,8 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     }
     QString rest = line;
     while (!rest.isEmpty()) {
-      frame.SetCaption(QLatin1String(t.progress) + QString::number(Percent(taken, totalWeight)) +
-                       QStringLiteral("% Done]"));
+      held.SetCaption(QLatin1String(t.progress) + QString::number(Percent(taken, totalWeight)) +
+                      QStringLiteral("% Done]"));
       if (stopped()) co_return failed(stop);
       const QString id = rest.left(8);
       Ending timedOut;
@@ -492,19 +489,19 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     stored.intersect(seen);
     KeepStoredNames(group);
   }
-  frame.RestoreCaption();
+  held.GiveBack(FramePart::Caption);
   if (national) {
     inet.Cancel();
-    setTimers(true);
+    held.GiveBack(timers);
   }
   Steps().PurgeExpiredProducts(group);
   Steps().DisableMissingProductItems(group);
   if (soundRow > 0) PlayRunSound(gAlarmSoundFiles[kNationalGrid][size_t(soundRow)]);
   if (!national) {
     inet.Cancel();
-    setTimers(true);
+    held.GiveBack(timers);
   }
-  ShowWarningsPicture();
+  held.GiveBack(FramePart::BusyPicture);
   // A file that could not be written is the run's failure, and so is a
   // product that did not come; a run without either ends the cycle's
   // failure said before.

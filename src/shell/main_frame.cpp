@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/frame_hold.h"
+
 namespace {
 
 MainFrame*& Current() {
@@ -17,6 +19,7 @@ MainFrame& Frame() { return *Current(); }
 void SetFrame(MainFrame* frame) {
   static SilentFrame silent;
   Current() = frame ? frame : &silent;
+  ForgetFrameHolds();
 }
 
 void StatusLineText::SetStatus(const QString& text) {

@@ -1,6 +1,7 @@
 #include "program_state.h"
 
 #include "platform/servers.h"
+#include "shell/tasks.h"
 
 CRegSettings* gSettings = nullptr;
 LocationSet gLocationSet;
@@ -21,6 +22,8 @@ void RequestStop() {
 }
 
 int StopRequestCount() { return stopRequests; }
+
+bool ProgramEnding() { return gExiting || RunningTasks::Instance().Closing(); }
 
 QString PrimaryProductFolder() {
   return platform::serverAddress(platform::kPrimaryServer) + QStringLiteral("/weather/");

@@ -35,6 +35,10 @@ extern bool gExiting;
 // see.
 void RequestStop();
 int StopRequestCount();
+// The program is on its way out: the Exit command, or the session's end (a
+// termination signal, a log-off) at the exit road's query-unload.  A Stop
+// alone is not.
+bool ProgramEnding();
 // Request time-out of downloads, in seconds.
 extern int gRequestTimeout;
 // The printer the program prints on (the setting "Printer" when the system has it, else the default).

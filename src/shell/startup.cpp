@@ -139,12 +139,6 @@ StartupSequence::Outcome StartupSequence::Main() {
   return Outcome::Continue;
 }
 
-namespace {
-// The exit road has begun (Exit, or the session ending while a step of the
-// start-up waited in a box).
-bool EndHasBegun() { return gExiting || RunningTasks::Instance().Closing(); }
-}  // namespace
-
 void StartupSequence::OrderedStartup(std::function<void()> done) {
   StartupHost::ProgramSettings program;
   // A step that waits for an answer (a box of a window it opens) lets the
@@ -154,7 +148,7 @@ void StartupSequence::OrderedStartup(std::function<void()> done) {
   auto step = [&ended](const std::function<void()>& run) {
     if (ended) return;
     run();
-    ended = EndHasBegun();
+    ended = ProgramEnding();
   };
   try {
     step([&] {
@@ -189,7 +183,7 @@ void StartupSequence::OrderedStartup(std::function<void()> done) {
   }
   // Nothing that follows keeps the windows from painting first.
   host_.WhenWindowsPainted([this, check = program.checkAtStartup, done = std::move(done)] {
-    if (EndHasBegun()) {
+    if (ProgramEnding()) {
       host_.UnloadSplash();
       return;
     }
@@ -205,7 +199,7 @@ void StartupSequence::AfterPaint(bool checkAtStartup) {
     // A refusal on the way (a computer east of UTC), or the session ending
     // while its message waited, has started the exit road: nothing more is
     // started.
-    if (!EndHasBegun()) {
+    if (!ProgramEnding()) {
       host_.LoadStoredProducts();
       if (checkAtStartup) host_.GetWarnings();
       if (setting::IsOne(settings_, setting::EMWINAuto)) host_.OpenEmwinAndStart();
@@ -217,6 +211,6 @@ void StartupSequence::AfterPaint(bool checkAtStartup) {
 
 void StartupSequence::Finish() {
   // The timers start only now that the settings are loaded.
-  if (!EndHasBegun()) host_.StartPollingTimers();
+  if (!ProgramEnding()) host_.StartPollingTimers();
   host_.UnloadSplash();
 }

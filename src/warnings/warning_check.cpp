@@ -81,29 +81,6 @@ QString FailedDownloadsText(const std::vector<CheckRun::FailedDownload>& failed)
 
 }  // namespace
 
-void SetWarningCommandsEnabled(bool enabled) {
-  Frame().SetCommandEnabled(Command::ManualUpdate, enabled);
-  Frame().SetCommandEnabled(Command::RemoveWarning, enabled);
-  Frame().SetCommandEnabled(Command::PrintSummary, enabled);
-}
-
-HeldFrame::HeldFrame(MainFrame& frame, std::function<bool()> exiting) : frame_(frame), exiting_(std::move(exiting)) {
-  frame_.SetMainTimerEnabled(false);
-  SetWarningCommandsEnabled(false);
-  frame_.SetTrayImage(MainImage::CheckRunning);
-}
-
-HeldFrame::~HeldFrame() {
-  if (!exiting_ || !exiting_()) GiveBack();
-}
-
-void HeldFrame::GiveBack() {
-  frame_.RestoreCaption();
-  frame_.SetTrayImage(ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive);
-  SetWarningCommandsEnabled(true);
-  frame_.SetMainTimerEnabled(true);
-}
-
 int WalkProgress(int i, int j, int n) {
   if (n <= 0) return 100;
   return int(std::nearbyint(double(21 * i + j + 1) * 100.0 / double(21 * n)));
@@ -153,8 +130,10 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     return !*alive || ticket->StopRequested() || (gStopRequested && gExiting);
   };
 
-  // The frame of the run, given back on every end but the exit road's.
-  HeldFrame held(frame, closing);
+  // The frame of the run, given back once, before the bookmarks are looked
+  // at (or at once when there is no connection), or by the run's end
+  // whatever ends it; left as it is on the exit road.
+  FrameHold held(kWarningRunParts, &WarningsPicture, closing);
   gStopRequested = false;
   frame.SetStatus(QString());
 
@@ -164,7 +143,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   Slicer slicer;
 
   // With no connection, and nothing taken in, the run ends at once; the
-  // controls and the tray picture come back as they were.
+  // controls, the timer and the tray picture come back.
   auto noConnection = [&frame, &held] {
     frame.SetFailure(StandingFailure::WarningCheck, QStringLiteral("No Internet Connection Detected!"));
     held.GiveBack();
@@ -191,7 +170,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
           break;
         }
         run.downloadResult = DownloadStatus::Error;
-        frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
+        held.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
         QString refused;
         const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {},
                                                               &run.writeFailure, &run.durable, &refused);
@@ -275,9 +254,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
         // co_await expression is destroyed twice by GCC 12.)
         std::function<bool()> stopped = [] { return bool(gStopRequested); };
         std::function<bool()> ending = closing;
-        std::function<void(int)> progress = [&frame, source, i, n](int j) {
+        std::function<void(int)> progress = [&held, source, i, n](int j) {
           if (source == ProductSource::Backup)
-            frame.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), WalkProgress(i, j, n)));
+            held.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), WalkProgress(i, j, n)));
         };
         QCoro::Task<RowOutcome> fetching =
             intake.FetchOffice(office, std::move(rows), std::move(stopped), std::move(ending), std::move(progress));
@@ -300,7 +279,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
           frame.SetStatus(kChecking);
           co_await intake.TakeIn(takenIn);
           if (closing()) co_return CheckEnd::Cancelled;
-          frame.SetCaption(
+          held.SetCaption(
               Caption(QStringLiteral("Checking for new bulletins..."), WalkProgress(i, intake.FetchedRow(takenIn), n)));
           if (slicer.Due()) {
             co_await Yield();
@@ -323,11 +302,8 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // What the run could not do: said on the status line until a later check succeeds.
   QStringList failures;
 
-  // The error path.
+  // The error path (what the run took comes back with the closing steps).
   if (interrupt != Interrupt::None) {
-    frame.RestoreCaption();
-    SetWarningCommandsEnabled(true);
-    frame.SetMainTimerEnabled(true);
     if (interrupt == Interrupt::Download && run.downloadResult == DownloadStatus::Timeout) {
       LogEvent(QStringLiteral("GetWARN"), 35761,
                QStringLiteral("Connection to server timed out. Server:") + gServerURLs[0].right(8));
@@ -366,7 +342,6 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
       // (A file that could not be written is said with the run's write failure.)
       if (run.writeFailure.isEmpty()) failures << fault.description;
     } else {
-      frame.RestoreCaption();
       failures << QStringLiteral("Download Halted.");
     }
     if (!failures.isEmpty()) frame.SetStatus(failures.last());
@@ -407,7 +382,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   const bool failed = !failures.isEmpty();
   try {
     RebuildActiveList(CurrentUtcStamp(), run.endings, KnownEndings());
-    frame.RestoreCaption();
+    held.GiveBack(FramePart::Caption);
     if (run.soundRow > 0) Alerts().PlayAlertSound(gAlarmSoundFiles[kLocalGrid][size_t(run.soundRow)]);
     const QString status = NewProductsStatus(run.newRow, run.newKinds);
     if (!status.isEmpty() && run.newRow) {
@@ -418,7 +393,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     // all the same are said after it, so that they show first.
     frame.SetFailure(StandingFailure::WarningCheck, failed ? failures.join(QStringLiteral("; ")) : QString());
     if (!status.isEmpty() && (!failed || run.newRow)) frame.SetStatus(status);
-    held.GiveBack();  // (before the bookmarks are looked at)
+    held.GiveBack();  // the rest of the frame, before the bookmarks are looked at
     if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
     if (!run.writeFailure.isEmpty() || workCopyOnly) {
       // Said in a message once for a run of failed checks.

@@ -9,10 +9,10 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
-#include <functional>
 
 #include <QCoroTask>
 
+#include "shell/frame_hold.h"
 #include "shell/neighbours.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/warning_lists.h"
@@ -42,29 +42,11 @@ int WalkProgress(int i, int j, int n);
 // The progress of the downloads: office i of n.
 int DownloadProgress(int i, int n);
 
-// The commands a check or the reload disables while it runs: Update (button
-// and menu items), Remove, the summary print.
-void SetWarningCommandsEnabled(bool enabled);
-
-class MainFrame;
-
-// What a check's or the reload's start takes from the main window (the
-// main timer, the commands above, the tray picture) while it lives, given
-// back with the caption however the run ends; when exiting() says the
-// program is on its way out, left as it is.  Giving back twice changes
-// nothing.
-class HeldFrame {
- public:
-  explicit HeldFrame(MainFrame& frame, std::function<bool()> exiting = {});
-  ~HeldFrame();
-  HeldFrame(const HeldFrame&) = delete;
-  HeldFrame& operator=(const HeldFrame&) = delete;
-  void GiveBack();
-
- private:
-  MainFrame& frame_;
-  std::function<bool()> exiting_;
-};
+// What a check or the reload takes of the main window while it runs (the
+// main timer, Update, Remove, the summary print, the busy tray picture and
+// the caption; shell/frame_hold.h).
+inline constexpr FrameParts kWarningRunParts = FramePart::MainTimer | FramePart::Update | FramePart::Remove |
+                                               FramePart::PrintSummary | FramePart::BusyPicture | FramePart::Caption;
 
 // The printed summary of the active warnings: for each row its type and
 // local expiry, its states, its areas, then two empty lines.

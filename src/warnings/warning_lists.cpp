@@ -10,6 +10,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "shell/frame_hold.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "warnings/active_warnings_model.h"
@@ -186,6 +187,8 @@ void NameRowAtRebuild(const QString& file, const QStringList& codes, bool zones)
 
 void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}, {}); }
 
+MainImage WarningsPicture() { return ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive; }
+
 void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEndings& newRowEndings) {
   // The rows' files are looked at only when the folder's names have
   // changed, and only those the program changed when it alone did.
@@ -233,7 +236,7 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   }
   ForgetPartFiles(ended);
   IncomingWarningList.clear();
-  Frame().SetTrayImage(model.rowCount() > 0 ? MainImage::WarningsActive : MainImage::NoWarnings);
+  ShowIdleTrayPicture(model.rowCount() > 0 ? MainImage::WarningsActive : MainImage::NoWarnings);
 
   // The storm-report panel (as StormReportPanelText makes it).
   const QString stars = QString(70, QLatin1Char('*')) + QStringLiteral("\r\n");

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/main_frame.h"
 #include "warnings/time_stamps.h"
 
 struct EventEnding;
@@ -90,15 +91,20 @@ void SetWarningsView(WarningsView* view);
 // newRowEndings on the incoming rows (what is known of the store's
 // endings, so that a row listed late starts with them), endings on every
 // row (the run's); the incoming list becomes the active one and the grid
-// shows it, the tray picture tells whether warnings are active, and the
-// storm-report panel shows the reports still valid that concern the user
-// (expired ones deleted).  What it needs of the files is kept with the rows
+// shows it, the tray picture tells whether warnings are active (unless a
+// run shows the busy picture: ShowIdleTrayPicture), and the storm-report
+// panel shows the reports still valid that concern the user (expired ones
+// deleted).  What it needs of the files is kept with the rows
 // (RowFile); while no file of warnings/ has been added, removed or renamed
 // since the last rebuild, the rows' files are taken to be there as they
 // were, and the grid changes only by the rows that come and go.
 void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings,
                        const std::vector<EventEnding>& newRowEndings);
 void RebuildActiveList(Stamp utcNow);
+
+// The tray's picture while no run shows the busy one: warnings active, or
+// none.
+MainImage WarningsPicture();
 
 // The row of file names codes from the next rebuild on (named from
 // zones.ini when zones, else counties.ini): the places of a row that the

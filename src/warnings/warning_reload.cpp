@@ -162,7 +162,7 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   MainFrame& frame = Frame();
   // What the reload takes from the window comes back however it ends (a
   // failure that leaves the walk early included).
-  const HeldFrame held(frame);
+  FrameHold held(kWarningRunParts, &WarningsPicture);
   const Stamp utcNow = CurrentUtcStamp();
   frame.SetStatus(QStringLiteral("Status: Loading old warnings..."));
   const LocationMatcher matcher(gLocationSet);
@@ -192,7 +192,7 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   } catch (const std::exception& e) {
     LogEvent(kTag, 1, QString::fromLocal8Bit(e.what()));
   }
-  frame.RestoreCaption();
+  held.GiveBack(FramePart::Caption);
   frame.SetStatus(QStringLiteral("Status: OK"));
   // "Last Updated" waits for the first check that reaches the server: the
   // stored warnings are no update.

@@ -180,16 +180,12 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
     : QMainWindow(parent),
       settings_(settings),
       commands_(commands),
+      // The main timer speaks only when it cannot start a check (the
+      // computer is offline): as a check that failed, until one succeeds.
       scheduler_(
-          PollingScheduler::Window{
-              // The main timer speaks only when it cannot start a check (the
-              // computer is offline): as a check that failed, until one succeeds.
-              [this](const QString& t) { SetFailure(StandingFailure::WarningCheck, t); },
-              [this](bool on) {
-                for (Command c : {Command::ManualUpdate, Command::RetrieveNational, Command::RetrieveTropical})
-                  SetCommandEnabled(c, on);
-              },
-              [this] { QApplication::alert(this, 0); }},
+          PollingScheduler::Window{[this](const QString& t) { SetFailure(StandingFailure::WarningCheck, t); },
+                                   [this](bool on) { HoldDownloadsWhileOffline(!on); },
+                                   [this] { QApplication::alert(this, 0); }},
           [] { return GetConnectionState(); }, this),
       road_(*this, settings) {
   setObjectName(QStringLiteral("frmMain"));
@@ -1030,7 +1026,19 @@ void MainWindow::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
   }
 }
 
+// Offline, Update and the national and tropical downloads are held as a run
+// holds them: they come back with the connection unless a run still holds
+// them.
+void MainWindow::HoldDownloadsWhileOffline(bool offline) {
+  if (!offline)
+    offline_.reset();
+  else if (!offline_)
+    offline_ =
+        std::make_unique<FrameHold>(FramePart::Update | FramePart::RetrieveNational | FramePart::RetrieveTropical);
+}
+
 void MainWindow::SetTrayImage(MainImage image, const std::optional<QString>& tip) {
+  trayImage_ = image;
   if (tip) trayTip_ = *tip;
   if (tray_) {
     tray_->setIcon(MainImageIcon(image));

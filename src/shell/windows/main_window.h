@@ -13,9 +13,11 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "shell/commands.h"
+#include "shell/frame_hold.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
 #include "shell/scheduler.h"
@@ -139,6 +141,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
 
   QString Status() const;
   QString TrayTip() const { return trayTip_; }
+  // The tray's picture last set.
+  MainImage TrayImage() const { return trayImage_; }
 
   // Rewrites galecrest.cfg from the locations and recipients (the location
   // window's display lines when it is open, else those of the file).
@@ -198,6 +202,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void UpdateEnabled(Command command);
   void ArrangeTabs();
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+  void HoldDownloadsWhileOffline(bool offline);
   void FillLocations(int panel);
   void BuildConditionsTab();
   void SetLogging(bool verbose);
@@ -225,6 +230,10 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QTimer tmrShutdown_;
   QSystemTrayIcon* tray_ = nullptr;
   QString trayTip_;
+  MainImage trayImage_ = MainImage::Program;
+  // While the computer is offline: Update and the national and tropical
+  // downloads, held as a run holds them.
+  std::unique_ptr<FrameHold> offline_;
   bool ending_ = false;
   // What InitForm loaded, and so what the exit road may save (the links
   // not when URLS.ini is there but could not be read).

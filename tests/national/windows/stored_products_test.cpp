@@ -745,4 +745,67 @@ TEST_F(StoredProductsTest, AStopDuringTheNationalPicturesIsSaidAndKeepsThePictur
   EXPECT_EQ(server.RequestCount(pictures[3].path), 1) << "no picture is asked for after the stop";
 }
 
+// The program's own end while F2 runs, during its texts or its pictures:
+// the Exit command, and the session's end (a termination signal, a
+// log-off), which takes the exit road at its query-unload.  Neither is a
+// stop: nothing of a stop is logged or said (the Stop command's is, above).
+TEST_F(StoredProductsTest, TheProgramsEndDuringTheNationalProductsIsNoStop) {
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  Serve("SELWNSUS", "SEL9_202205012048.txt");
+  Cell(1, kColCheck, "YES");  // a text and the watch map
+  enum class End { ExitCommand, SessionEnd };
+  const char* texts = "/weather/KSPC.zip";
+  const char* pictures = "/products/watch/validww.png";
+  const struct {
+    const char* what;
+    End end;
+    const char* held;  // the request on its way when the program ends
+  } cases[] = {
+      {"Exit during the texts", End::ExitCommand, texts},
+      {"the session's end during the texts", End::SessionEnd, texts},
+      {"Exit during the pictures", End::ExitCommand, pictures},
+      {"the session's end during the pictures", End::SessionEnd, pictures},
+  };
+  const QString log = env.home() + "/galecrest.log";
+  auto ended = [] { return !TextCycles::Instance().Running(Group::National) && !GraphicsCycleRunning(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A new start after the end of the case before.
+    RunningTasks::Instance().Reset();
+    gExiting = gStopRequested = false;
+    window = std::make_unique<MainWindow>(settings, CommandTable::Instance());
+    SetFrame(window.get());
+    window->show();
+    server.ClearRequests();
+    QFile::remove(log);
+    server.SetFault(c.held, ProductServer::Hold{});
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    ASSERT_TRUE(TextCycles::Instance().Running(Group::National)) << "F2 started no run";
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+    ASSERT_EQ(server.RequestCount(c.held), 1);
+
+    // The road the Exit command takes, or the one a termination signal takes.
+    QuietExit quiet;
+    ShutdownRoad road(quiet, settings);
+    if (c.end == End::ExitCommand)
+      road.RequestExit();
+    else
+      road.UnloadMainWindow(UnloadMode::SystemShutdown);
+    ASSERT_TRUE(WaitUntil(ended, kProgramDeadlineMs));
+    server.ClearFault(c.held);
+    server.Release(c.held);
+
+    // Nothing ended the run but the program's end: no failure of the
+    // national products logged or said, a stop, a cancel or a time-out.
+    const QByteArray logged = readFile(log);
+    EXPECT_FALSE(logged.contains("Stopped (")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Occured in function/sub SPC")) << logged.toStdString();
+    EXPECT_FALSE(window->Status().contains("National products: ")) << window->Status().toStdString();
+  }
+  RunningTasks::Instance().Reset();
+  gExiting = gStopRequested = false;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,12 +16,15 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 
 #include "conditions/conditions_panel.h"
 #include "conditions/windows/conditions_windows.h"
 #include "config/alarm_table.h"
 #include "config/email_settings.h"
 #include "config/windows/email_window.h"
+#include "library/bookmark_check.h"
+#include "library/bookmarks.h"
 #include "national/graphics_cycle.h"
 #include "national/national_products.h"
 #include "national/stored_products.h"
@@ -132,6 +136,10 @@ class StatusLineTest : public ::testing::Test {
     window.reset();
     ResetServices();
     SetNationalSteps(nullptr);
+    SetBookmarkCheck(nullptr);
+    QFile::remove(BookmarkList::FilePath());
+    BookmarkList::Instance().Load();
+    gBookmarkPacer = {};
     platform::setInternetConnectedOverride(std::nullopt);
     platform::setChoiceHandler({});
     qunsetenv("GALECREST_SPC_WEB_SITE");
@@ -168,9 +176,28 @@ class StatusLineTest : public ::testing::Test {
     // e-mail window, which may have been in front, is a window of its own).
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window.get(), Qt::Key_F1);
-    ASSERT_TRUE(WaitUntil([this] { return Checking(); }, 5000)) << "F1 started no check";
+    ASSERT_NO_FATAL_FAILURE(PressF1());
     ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  }
+  // The checks started so far: each asks the server for its clock first
+  // (a check can start and end between two looks at Checking()).
+  int ChecksStarted() const { return server.RequestCount(ProductServer::kClockPath); }
+  // The main timer's next tick, brought forward from a minute, runs a
+  // check, and the check ends.
+  void NextTickChecks() {
+    ASSERT_FALSE(Checking());
+    const int before = ChecksStarted();
+    window->Scheduler().MainTimer().setInterval(10);
+    ASSERT_TRUE(WaitUntil([&] { return ChecksStarted() > before; }, kProgramDeadlineMs))
+        << "the main timer started no check";
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  }
+  // F1, and the check it starts: none runs before the key, one right
+  // after it (no timer's tick comes in between), so the check is F1's.
+  void PressF1() {
+    ASSERT_FALSE(Checking()) << "a check runs before F1";
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ASSERT_TRUE(Checking()) << "F1 started no check";
   }
   // The first panel's current conditions, to its end: the routine "Status: OK".
   void RefreshConditions() {
@@ -242,7 +269,7 @@ TEST_F(StatusLineTest, AFailedCheckStaysSaidUntilACheckSucceeds) {
 TEST_F(StatusLineTest, ACheckStoppedWhileTheServerHangsIsNoUpdate) {
   ReloadStoredWarnings();
   server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
-  QTest::keyClick(window.get(), Qt::Key_F1);
+  ASSERT_NO_FATAL_FAILURE(PressF1());
   ASSERT_TRUE(WaitUntil([this] { return server.Held() == 1; }));
   QTest::keyClick(window.get(), Qt::Key_F5);
   EXPECT_TRUE(gStopRequested) << "F5 is the Stop command";
@@ -261,7 +288,8 @@ TEST_F(StatusLineTest, ACheckStoppedWhileTheServerHangsIsNoUpdate) {
 // Standalone" and back: the change cancels the check's download, and the
 // check gives back the main timer, Update and the caption, and says that it
 // did not complete.  With the check interval at a minute, the main timer's
-// next tick runs a check again.
+// next tick runs a check again.  (The check is F1's, not one of the main
+// timer's ticks: none runs before the key, one right after it.)
 TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndUpdate) {
   ReloadStoredWarnings();
   OptionsForTests().checkInterval = 1;
@@ -286,7 +314,7 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     server.SetFault(c.path, ProductServer::Hold{});
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window.get(), Qt::Key_F1);
+    ASSERT_NO_FATAL_FAILURE(PressF1());
     ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
     EXPECT_FALSE(update->isEnabled());
     EXPECT_FALSE(window->Scheduler().MainTimer().isActive()) << "the check holds the main timer";
@@ -312,12 +340,87 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     EXPECT_EQ(StatusLine(), "Warning check: Download cancelled before the check ended");
     ASSERT_TRUE(window->Scheduler().MainTimer().isActive()) << "the main timer runs again";
     // Its next tick, brought forward from a minute: a check.
-    window->Scheduler().MainTimer().setInterval(10);
-    ASSERT_TRUE(WaitUntil([this] { return Checking(); }, kProgramDeadlineMs)) << "the main timer started no check";
-    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+    ASSERT_NO_FATAL_FAILURE(NextTickChecks());
     EXPECT_FALSE(StatusLine().contains("Warning check")) << StatusLine().toStdString();
     EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
     EXPECT_EQ(ActiveWarningList.size(), 3u);
+  }
+}
+
+// F3 or F2 while a check runs: while it downloads its bundle, or while it
+// looks at its bookmarks (it gave its frame back before them).  The check's
+// end gives back only what it took: the tropical run keeps the main timer
+// stopped, and either run its busy tray picture and its caption, until it
+// ends; then the main timer's next tick runs a check.
+TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
+  ReloadStoredWarnings();
+  OptionsForTests().checkInterval = 1;
+  platform::setInternetConnectedOverride(true);
+  engine.Inet().SetLimits({});  // the check waits for its held request as long as the program does
+  // A bookmark, looked at at the end of every check.
+  ASSERT_TRUE(testing_support::writeFile(BookmarkList::FilePath(), "SVSDMXIA - Des Moines Statements;\r\n"));
+  BookmarkList::Instance().Load();
+  SetBookmarkCheck(&CheckBookmarks);
+  auto* update = Find<QPushButton>(*window, "cmdUpdate");
+  QTimer& mainTimer = window->Scheduler().MainTimer();
+  const QString caption = window->windowTitle();
+  const QString nhc = " Galecrest  Downloading National Hurricane Center products...";
+  const QString spc = " Galecrest  Downloading Storm Prediction Center products...";
+  const struct {
+    const char* what;
+    const char* checkHeld;  // the check's request on its way when the key is pressed
+    Qt::Key key;
+    Group group;
+    const char* bundle;  // the run's, on its way until the test releases it
+    QString caption;
+    bool mainTimer;  // the run holds the main timer
+  } cases[] = {
+      {"F3 while the check looks at its bookmarks", "/weather/SVSDMXIA.TXT", Qt::Key_F3, Group::Tropical,
+       "/weather/KTPC.zip", nhc, true},
+      {"F3 while the check downloads", "/weather/KDMX.zip", Qt::Key_F3, Group::Tropical, "/weather/KTPC.zip", nhc,
+       true},
+      {"F2 while the check looks at its bookmarks", "/weather/SVSDMXIA.TXT", Qt::Key_F2, Group::National,
+       "/weather/KSPC.zip", spc, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gBookmarkPacer = {};
+    server.ClearRequests();
+    server.SetFault(c.checkHeld, ProductServer::Hold{});
+    server.SetFault(c.bundle, ProductServer::Hold{});
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_NO_FATAL_FAILURE(PressF1());
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+    ASSERT_EQ(server.RequestCount(c.checkHeld), 1) << "the check waits where the case says";
+    QTest::keyClick(window.get(), c.key);
+    ASSERT_TRUE(TextCycles::Instance().Running(c.group)) << "the key started no run";
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 2; }, kProgramDeadlineMs));
+    if (c.mainTimer) {
+      EXPECT_FALSE(mainTimer.isActive()) << "the run holds the main timer";
+    }
+
+    // The check goes on to its end; the run still waits for its bundle.
+    server.ClearFault(c.checkHeld);
+    server.Release(c.checkHeld);
+    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+    ASSERT_TRUE(TextCycles::Instance().Running(c.group));
+    EXPECT_EQ(ActiveWarningList.size(), 3u) << "the check went through its products";
+    EXPECT_TRUE(update->isEnabled()) << "the check gave back what it took";
+    EXPECT_EQ(mainTimer.isActive(), !c.mainTimer);
+    EXPECT_EQ(window->TrayImage(), MainImage::CheckRunning) << "the run's busy picture stays";
+    EXPECT_EQ(window->windowTitle(), c.caption) << "the run's caption stays";
+
+    // The run ends: the frame is the program's again.
+    server.ClearFault(c.bundle);
+    server.Release(c.bundle);
+    ASSERT_TRUE(WaitUntil([&] { return !TextCycles::Instance().Running(c.group) && !GraphicsCycleRunning(); },
+                          kProgramDeadlineMs));
+    EXPECT_TRUE(mainTimer.isActive()) << "the main timer runs again";
+    EXPECT_EQ(window->TrayImage(), MainImage::WarningsActive);
+    EXPECT_EQ(window->windowTitle(), caption);
+    // Its next tick, brought forward from a minute: a check.
+    ASSERT_NO_FATAL_FAILURE(NextTickChecks());
   }
 }
 
