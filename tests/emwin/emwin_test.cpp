@@ -205,7 +205,7 @@ TEST_F(EmwinTest, LinksAtTheStoresNamesAreNeverWrittenThrough) {
       SCOPED_TRACE(name.toStdString() + ", " + LinkInPlace::Name(kind));
       QFile::remove(stored);
       QFile::remove(PacketReader::StatisticsFile());
-      ASSERT_TRUE(writeFile(stored, "the version before\r\n"));
+      ASSERT_TRUE(testing_support::writeFile(stored, "the version before\r\n"));
       LinkInPlace there(name, kind);
       ASSERT_TRUE(there.made());
       view.statuses.clear();

@@ -742,9 +742,11 @@ TEST_F(CycleTest, LinksAtTheWorkFilesAreNeverWrittenThrough) {
     int row;
     const char* work;
     const char* complete;
+    const char* heading;  // in the product
   } cases[] = {
-      {"tropical, the bundle", Group::Tropical, false, 10, "temp/tempTPC.txt", "Download complete"},
-      {"national, the EMWIN store", Group::National, true, 1, "temp/tempSPC.txt", "National Text Download complete"},
+      {"tropical, the bundle", Group::Tropical, false, 10, "temp/tempTPC.txt", "Download complete", "WTNT"},
+      {"national, the EMWIN store", Group::National, true, 1, "temp/tempSPC.txt", "National Text Download complete",
+       "WWUS"},
   };
   server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
   const QString emwinStore = env.root() + "/store";
@@ -761,13 +763,14 @@ TEST_F(CycleTest, LinksAtTheWorkFilesAreNeverWrittenThrough) {
     const char* store = c.group == Group::National ? "national" : "tropical";
     for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
       SCOPED_TRACE(std::string(c.what) + ", " + LinkInPlace::Name(kind));
-      for (const QString& name : Stored(store)) QFile::remove(platform::programPath(QString(store) + "/" + name));
       LinkInPlace there(platform::programPath(c.work), kind);
       ASSERT_TRUE(there.made());
       frame.calls.clear();
       Await(c.group == Group::National ? TextCycles::Instance().SPCTDL() : TextCycles::Instance().TPCDL(), 60000);
       EXPECT_TRUE(there.UsersFileUnchanged());
-      EXPECT_EQ(Stored(store).size(), 1);
+      EXPECT_TRUE(there.ReplacedByOwnFile());
+      EXPECT_TRUE(readFile(platform::programPath(c.work)).contains(c.heading));
+      EXPECT_EQ(Stored(store).size(), 1) << "stored once, by the first run";
       EXPECT_EQ(Statuses().last(), c.complete) << frame.calls.join("\n").toStdString();
     }
   }
