@@ -50,7 +50,8 @@ ProductViewer*& CurrentViewer() {
 const QString kTitle = QStringLiteral("Galecrest Error");
 const QString kNoVersionOnDisk = QStringLiteral("There is no version of this product available on your hard drive.");
 const QString kNoVersionOnServer = QStringLiteral("There is no version of this product available on the server.");
-const QString kWorkFileNotWritten = QStringLiteral("The product was retrieved, but its work file could not be written: ");
+const QString kWorkFileNotWritten =
+    QStringLiteral("The product was retrieved, but its work file could not be written: ");
 const QString kCorrupted =
     QStringLiteral("Current version of this file is corrupted, likely due to EMWIN transmission problems.");
 
@@ -77,7 +78,9 @@ void NoVersion(const QString& message, const QString& id, bool showResult) {
 }
 
 // Writes the work file whole, created anew; why says what failed.
-bool WriteWorkFile(const QByteArray& bytes, QString* why) { return platform::writeWorkFile(LibraryWorkFile(), bytes, why); }
+bool WriteWorkFile(const QByteArray& bytes, QString* why) {
+  return platform::writeWorkFile(LibraryWorkFile(), bytes, why);
+}
 
 // The product is there, but its work file cannot be written (why names it):
 // logged, and said in place of the product.

@@ -45,7 +45,8 @@ FileLock::FileLock(const QString& path, Wait wait) {
     // Held on the file that has the name: another writer may have taken
     // the name anew meanwhile, and a lock on a file without it locks out
     // nobody.
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     if (::fstat(fd, &held) == 0 && ::lstat(native.constData(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
       fd_ = fd;

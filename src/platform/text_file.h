@@ -98,9 +98,11 @@ bool saysDiskFull(const QString& why);
 // Each writes only a plain file of the folder's own: what holds the name
 // otherwise (a link, symbolic or hard, to a file of the user's; a named
 // pipe; a device) is never opened for writing, written through nor waited
-// on.  To read: readOwnFile.  To replace a file whole: replaceFileAtomically
-// and DeferredSync.  A work file: writeWorkFile.  A log: appendToFile and
-// appendToLog.  A lock: FileLock (file_lock.h).
+// on.  To read: readWholeFile, and readOwnFile for a file only the program
+// writes.  To replace a file whole: replaceFileAtomically and DeferredSync.
+// A work file: writeWorkFile.  A log: appendToFile and appendToLog (and
+// galecrest.log's own road, WriteLogEntry in shell/log.h).  A lock:
+// FileLock (file_lock.h).
 
 // Creates path anew, a plain file of the program's own, open for writing
 // (close-on-exec): whatever holds the name is taken away first as

@@ -49,7 +49,8 @@ void SetWorkFileAside(const QString& work) {
   if (::lstat(name.constData(), &info) != 0) return;
   const QString bak = work.left(work.size() - 4) + QStringLiteral(".bak");
   QFile::remove(bak);
-  if (S_ISREG(info.st_mode) && info.st_nlink == 1 && ::rename(name.constData(), QFile::encodeName(bak).constData()) == 0)
+  if (S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+      ::rename(name.constData(), QFile::encodeName(bak).constData()) == 0)
     return;
   platform::freeName(work);
 }
@@ -354,7 +355,8 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   QString why;
   bool workWritten = true;
   if (lastWork_)
-    workWritten = platform::writeWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
+    workWritten =
+        platform::writeWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
   else
     SetWorkFileAside(workFile_);
   if (workWritten) workWritten = platform::writeWorkFile(workFile_, product.text, &why);

@@ -20,8 +20,8 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "store_stream.h"
-#include "support/product_server.h"
 #include "support/in_place.h"
+#include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -213,7 +213,8 @@ TEST_F(EmwinTest, LinksAtTheStoresNamesAreNeverWrittenThrough) {
       EXPECT_TRUE(there.UsersFileUnchanged());
       EXPECT_EQ(readFile(stored), blocks[0] + blocks[1]);
       EXPECT_EQ(readFile(Options().emwinTextDir + "1_AFDBOXUS.TXT"), "the version before\r\n");
-      EXPECT_TRUE(view.statuses.contains("Successfully Stored: AFDBOXUS.TXT")) << view.statuses.join("\n").toStdString();
+      EXPECT_TRUE(view.statuses.contains("Successfully Stored: AFDBOXUS.TXT"))
+          << view.statuses.join("\n").toStdString();
       EXPECT_TRUE(readFile(ProductStore::TrackFolder() + "AFDBOXUS.TXT").startsWith("Y"));
       if (name == PacketReader::StatisticsFile()) {
         EXPECT_TRUE(there.ReplacedByOwnFile());

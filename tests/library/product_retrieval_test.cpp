@@ -17,8 +17,8 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
-#include "support/product_server.h"
 #include "support/in_place.h"
+#include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -377,9 +377,8 @@ TEST_F(RetrievalTest, AWorkFileThatCannotBeWrittenIsSaidSo) {
   server.AddDocument("TORDMXIA", tor);
   Store("TORDMXIA.TXT", tor);
   ASSERT_TRUE(QDir().mkpath(LibraryWorkFile() + "/inner"));
-  const QString said =
-      "The product was retrieved, but its work file could not be written: cannot write " + LibraryWorkFile() +
-      ": not a file";
+  const QString said = "The product was retrieved, but its work file could not be written: cannot write " +
+                       LibraryWorkFile() + ": not a file";
   for (int source : {0, 1}) {
     SCOPED_TRACE(source);
     OptionsForTests().dataSource = DataSource(source);

@@ -233,9 +233,9 @@ TEST_F(ProgramTest, ALockThatCannotBeTakenIsNamed) {
   const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
   ::chmod(home.constData(), 0755);
   ASSERT_TRUE(shown) << err.toStdString();
-  EXPECT_TRUE(shown->contains(("message shown: Galecrest cannot take its lock file " + env.home() +
-                               "/galecrest.lock: Permission denied. ")
-                                  .toUtf8()))
+  EXPECT_TRUE(shown->contains(
+      ("message shown: Galecrest cannot take its lock file " + env.home() + "/galecrest.lock: Permission denied. ")
+          .toUtf8()))
       << shown->toStdString();
   EXPECT_FALSE(shown->contains("cannot write to its program folder")) << shown->toStdString();
   ASSERT_TRUE(handOverFile(go, "answer"));

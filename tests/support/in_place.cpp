@@ -307,7 +307,10 @@ bool LinkInPlace::UsersFileUnchanged() const {
   QFile file(users_);
   if (!file.open(QIODevice::ReadOnly) || file.readAll() != kUsersBytes) return false;
   struct stat info {};
-  return ::lstat(QFile::encodeName(nowhere_).constData(), &info) != 0 && QDir(outside_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size() == 1;
+  return ::lstat(QFile::encodeName(nowhere_).constData(), &info) != 0 &&
+         QDir(outside_.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                 .size() == 1;
 }
 
 bool LinkInPlace::ReplacedByOwnFile() const {

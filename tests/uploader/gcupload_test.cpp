@@ -187,8 +187,9 @@ TEST_F(GcuploadTest, ALinkAtAnImagesNameIsNeverUploaded) {
     EXPECT_FALSE(QFile::exists(server.Root() + "/galecrest_wwa.jpg"));
     EXPECT_EQ(readFile(server.Root() + "/galecrest_wwa.png"), png);
     if (kind != LinkInPlace::DanglingLink) {
-      EXPECT_TRUE(Log().contains("Map Upload Error: 75 : galecrest_wwa.jpg cannot be read (a link to another file): "
-                                 "not uploaded"))
+      EXPECT_TRUE(
+          Log().contains("Map Upload Error: 75 : galecrest_wwa.jpg cannot be read (a link to another file): "
+                         "not uploaded"))
           << Log().toStdString();
     }
   }
@@ -304,7 +305,8 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
   const QString log = env.home() + "/galecrest.log";
   for (const bool secretService : {true, false}) {
     for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
-      SCOPED_TRACE(std::string(secretService ? "its own entry, " : "the program's entry first, ") + InPlaceOfFile::Name(kind));
+      SCOPED_TRACE(std::string(secretService ? "its own entry, " : "the program's entry first, ") +
+                   InPlaceOfFile::Name(kind));
       InPlaceOfFile there(log, kind);
       ASSERT_TRUE(there.made());
       QProcessEnvironment e = Environment();
