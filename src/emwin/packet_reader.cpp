@@ -162,7 +162,8 @@ bool PacketReader::Examine(const QByteArray& piece) {
                          QString::number(static_cast<long long>(periodBlocks_)) + QStringLiteral("  Number Bad: ") +
                          QString::number(static_cast<long long>(periodBad_)) + QStringLiteral("  Percent Good: ") +
                          PercentGood(periodBlocks_, periodBad_);
-    platform::appendToFile(StatisticsFile(), line.toLatin1() + "\r\n");  // never into a pipe or a device
+    // Only into a plain file of the folder's own: never through a link, into a pipe or a device.
+    platform::appendToFile(StatisticsFile(), line.toLatin1() + "\r\n");
     periodBlocks_ = periodBad_ = 0;
   }
   if (view_ && view_->RecentCount() > 100) view_->RemoveRecentAt(100);

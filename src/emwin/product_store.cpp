@@ -65,36 +65,22 @@ bool IsProductMember(const QString& member, const QString& name) {
   return std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
 }
 
-// The part map is a working file: rewritten in place (its length changes
-// only with a new transmission or its completion).
+// The part map is a working file: created anew whenever it changes.
 bool WriteMap(const QString& path, const QString& line) {
-  // Only a plain file is written: a named pipe or a device in its place is not opened.
-  int fd = platform::openPlainFileForWriting(path, O_RDWR | O_CREAT, nullptr, 0666);
-  if (fd < 0) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    fd = platform::openPlainFileForWriting(path, O_RDWR | O_CREAT, nullptr, 0666);
-    if (fd < 0) return false;
-  }
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return false;
-  }
-  const QByteArray bytes = line.toLatin1() + "\r\n";
-  if (file.size() != bytes.size() && !file.resize(bytes.size())) return false;
-  return file.seek(0) && file.write(bytes) == bytes.size();
+  return platform::writeWorkFile(path, line.toLatin1() + "\r\n");
 }
 
 // to replaced in one step by a file with from's contents: a second name
 // for from's file, or where the file system has none, a copy flushed to the
 // disk first.
 bool CopyInPlace(const QString& from, const QString& to, const QString& folder) {
-  const QByteArray temp = QFile::encodeName(StagingFolder(folder) + QStringLiteral("version"));
-  ::unlink(temp.constData());
+  const QString tempPath = StagingFolder(folder) + QStringLiteral("version");
+  const QByteArray temp = QFile::encodeName(tempPath);
+  platform::freeName(tempPath);
   if (::link(QFile::encodeName(from).constData(), temp.constData()) != 0) {
     const auto bytes = platform::readWholeFile(from);
     if (!bytes) return false;
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = platform::createFileAnew(tempPath, 0666);
     if (fd < 0) return false;
     const bool written = WriteAll(fd, *bytes) && ::fdatasync(fd) == 0;
     if (::close(fd) != 0 || !written) {
@@ -247,11 +233,10 @@ void ProductStore::CompleteZippedText(const QString& name, const QString& date, 
                                       const QString& folder) {
   Sweep(StagingFolder(folder));
   const QString archive = StagingFolder(folder) + name + QStringLiteral(".zip");
-  const QByteArray archiveName = QFile::encodeName(archive);
-  int fd = ::open(archiveName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = platform::createFileAnew(archive, 0666);
   if (fd < 0) {
     QDir().mkpath(StagingFolder(folder));
-    fd = ::open(archiveName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = platform::createFileAnew(archive, 0666);
   }
   bool written = fd >= 0 && WriteAll(fd, data);
   int error = errno;
@@ -299,10 +284,10 @@ QString ProductStore::Stage(const QString& folder, const QString& name, const QB
   const int again = stagedPaths_.value(path);
   const QString temp = staging + name + (again ? QStringLiteral(".n%1").arg(again) : QString());
   const QByteArray tempName = QFile::encodeName(temp);
-  int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = platform::createFileAnew(temp, 0666);
   if (fd < 0) {
     QDir().mkpath(staging);
-    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = platform::createFileAnew(temp, 0666);
     if (fd < 0) {
       if (error) *error = errno;
       return QString();

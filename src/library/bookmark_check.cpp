@@ -139,10 +139,9 @@ QCoro::Task<> OpenBookmark(int index) {
   }
   {
     platform::BusyPointer hourglass;
-    QDir().mkpath(QFileInfo(LibraryWorkFile()).absolutePath());
     QFile::remove(LibraryWorkFile());
     const std::optional<QByteArray> copy = platform::readWholeFile(copies.first());
-    if (!copy || !platform::writeFileInPlace(LibraryWorkFile(), *copy)) {
+    if (!copy || !platform::writeWorkFile(LibraryWorkFile(), *copy)) {
       Frame().SetStatus(QStringLiteral("Status: Error Processing Bookmark"));
       co_return;
     }

@@ -51,8 +51,7 @@ QCoro::Task<DownloadResult> DownloadText(LibraryTransferControl& inet, QString u
     body.clear();
     errorPage = true;
   }
-  QDir().mkpath(QFileInfo(LibraryWorkFile()).absolutePath());
-  if (!platform::writeFileInPlace(LibraryWorkFile(), body + "\r\n")) co_return result;
+  if (!platform::writeWorkFile(LibraryWorkFile(), body + "\r\n", &result.writeFailure)) co_return result;
   const QString text = NormaliseProductFile(LibraryWorkFile());
   if (errorPage) co_return result;
   result.status = DownloadStatus::Ok;

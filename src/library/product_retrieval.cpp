@@ -50,6 +50,8 @@ ProductViewer*& CurrentViewer() {
 const QString kTitle = QStringLiteral("Galecrest Error");
 const QString kNoVersionOnDisk = QStringLiteral("There is no version of this product available on your hard drive.");
 const QString kNoVersionOnServer = QStringLiteral("There is no version of this product available on the server.");
+const QString kWorkFileNotWritten =
+    QStringLiteral("The product was retrieved, but its work file could not be written: ");
 const QString kCorrupted =
     QStringLiteral("Current version of this file is corrupted, likely due to EMWIN transmission problems.");
 
@@ -75,11 +77,18 @@ void NoVersion(const QString& message, const QString& id, bool showResult) {
   AfterFailure(id);
 }
 
-// Writes the work file whole.
-bool WriteWorkFile(const QByteArray& bytes) {
-  const QString work = LibraryWorkFile();
-  QDir().mkpath(QFileInfo(work).absolutePath());
-  return platform::writeFileInPlace(work, bytes);
+// Writes the work file whole, created anew; why says what failed.
+bool WriteWorkFile(const QByteArray& bytes, QString* why) {
+  return platform::writeWorkFile(LibraryWorkFile(), bytes, why);
+}
+
+// The product is there, but its work file cannot be written (why names it):
+// logged, and said in place of the product.
+void WorkFileNotWritten(const QString& why, const QString& id, bool showResult) {
+  LogEvent(QStringLiteral("EMWINDL"), 75, QStringLiteral("Path/File access error: ") + why);
+  if (!showResult) return;
+  platform::showMessageModeless(kWorkFileNotWritten + why, kTitle, platform::MsgIcon::Exclamation);
+  AfterFailure(id);
 }
 
 }  // namespace
@@ -148,7 +157,7 @@ QCoro::Task<DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QSt
   if (!members) co_return result;
   for (const auto& [name, bytes] : *members) {
     if (name.compare(member, Qt::CaseInsensitive) != 0) continue;
-    if (!WriteWorkFile(bytes)) co_return result;
+    if (!WriteWorkFile(bytes, &result.writeFailure)) co_return result;
     const QString text = NormaliseProductFile(LibraryWorkFile());
     result.status = DownloadStatus::Ok;
     result.data = text.toLatin1();
@@ -183,7 +192,12 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
         stored = platform::findFileNoCase(Options().emwinTextDir, id + QStringLiteral(".TXT"));
       if (!stored.isEmpty()) {
         const auto bytes = platform::readWholeFile(stored);
-        if (!bytes || !WriteWorkFile(*bytes)) {
+        QString why;
+        if (bytes && !WriteWorkFile(*bytes, &why)) {
+          WorkFileNotWritten(why, id, showResult);
+          co_return outcome;
+        }
+        if (!bytes) {
           if (showResult) {
             platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
             AfterFailure(id);
@@ -217,7 +231,14 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
         co_return outcome;
       }
       if (text.status == DownloadStatus::Cancelled) co_return outcome;
+      if (!text.writeFailure.isEmpty()) {
+        inet.Cancel();
+        WorkFileNotWritten(text.writeFailure, id, showResult);
+        if (!showResult) viewer.SetRefreshEnabled(true);
+        co_return outcome;
+      }
       if (!text.ok()) {
+        QString zipWriteFailure;
         bool second = false;
         if (Options().dataSource != DataSource::EmwinNetwork) {
           // The same product as a zip archive (data source 1 has no folder of
@@ -226,10 +247,14 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
               Options().dataSource == DataSource::Internet ? url : ProductAddress(PrimaryProductFolder(), id);
           const DownloadResult zip = co_await DownloadZipProduct(inet, zipUrl);
           second = zip.ok();
+          zipWriteFailure = zip.writeFailure;
         }
         if (!second) {
           inet.Cancel();
-          NoVersion(kNoVersionOnServer, id, showResult);
+          if (zipWriteFailure.isEmpty())
+            NoVersion(kNoVersionOnServer, id, showResult);
+          else
+            WorkFileNotWritten(zipWriteFailure, id, showResult);
           if (!showResult) viewer.SetRefreshEnabled(true);
           co_return outcome;
         }

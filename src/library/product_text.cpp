@@ -8,8 +8,8 @@ NormalisedFile NormaliseProduct(const QString& path) {
   // A file of no bytes counts as unreadable.
   if (!raw || raw->isEmpty()) return {QString(), true};
   const QByteArray bytes = NormalisedProductBytes(*raw);
-  // Rewritten in place.
-  if (!platform::writeFileInPlace(path, bytes)) return {QString(), true};
+  // The work file written anew.
+  if (!platform::writeWorkFile(path, bytes)) return {QString(), true};
   return {QString::fromLatin1(bytes.chopped(2)), false};
 }
 

@@ -12,7 +12,7 @@ struct NormalisedFile {
   bool bad = false;  // the file was missing, empty or could not be rewritten
 };
 
-// Rewrites the file in place into that form and returns the text (the file
+// Rewrites the work file (created anew) into that form and returns the text (the file
 // has one more line break at its end).
 NormalisedFile NormaliseProduct(const QString& path);
 // The bytes that NormaliseProduct writes for a file of these bytes.

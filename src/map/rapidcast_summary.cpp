@@ -169,10 +169,12 @@ QString SummaryFile() { return platform::programPath(QStringLiteral("summary.txt
 QString RapidcastLogFile() { return platform::programPath(QStringLiteral("rapidcast.log")); }
 
 bool AppendRapidcastLog(const QString& text) {
-  // Only to a plain file: a named pipe or a device in its place is not
-  // written; the entry is said on stderr then.
+  // Only to a plain file of the folder's own, with the cap of the program's
+  // logs (past it the last entries are kept): a link in its place is
+  // replaced, never written through; a named pipe or a device is not
+  // written, and the entry is said on stderr then.
   QString why;
-  if (platform::appendToFile(RapidcastLogFile(), ToWindows1252(text), &why)) return true;
+  if (platform::appendToLog(RapidcastLogFile(), ToWindows1252(text), &why)) return true;
   std::fprintf(stderr, "Galecrest: the Rapidcast log cannot be written (%s); entry: %s\n", qPrintable(why),
                qPrintable(QString(text).remove(kCrLf)));
   return false;

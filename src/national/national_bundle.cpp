@@ -20,10 +20,7 @@ int& BundleTimeout() {
   return seconds;
 }
 
-bool WriteWhole(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  return platform::writeFileInPlace(path, bytes);
-}
+bool WriteWhole(const QString& path, const QByteArray& bytes) { return platform::writeWorkFile(path, bytes); }
 
 // Every word capitalised, two-letter words in capitals (the outlook's own rule).
 QString Capitalised(const QString& lower) {

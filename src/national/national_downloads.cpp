@@ -22,17 +22,6 @@ DownloadTimeouts& Timeouts() {
 
 void UseProxy(CycleTransfer& inet) { inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort); }
 
-// The work file is written in place; the cycle reads it only after a
-// download that succeeded.  A failed write (a full disk) leaves it empty, so
-// that what it took is free again for the log.  why tells what failed
-// ("disk full" for want of space).
-bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString* why) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  if (platform::writeFileInPlace(path, bytes, why)) return true;
-  QFile::resize(path, 0);
-  return false;
-}
-
 // A file that cannot be written: logged with why, handed to the cycle, "error".
 QString WriteFailed(const QString& tag, const QString& why, QString* writeFailure) {
   LogEvent(tag, 75, QStringLiteral("Path/File access error: ") + why);
@@ -153,7 +142,7 @@ QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString ur
   text.replace("\r", "");
   text.replace("\n", "\r\n");
   QString why;
-  if (!WriteWorkFile(CycleWorkFile(group), text, &why))
+  if (!platform::writeWorkFile(CycleWorkFile(group), text, &why))
     co_return WriteFailed(national ? QStringLiteral("DLSPC") : QStringLiteral("DLTPC"), why, writeFailure);
   co_return result;
 }

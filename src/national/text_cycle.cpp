@@ -109,16 +109,6 @@ QString ShortName(Group group, const QString& id, const QString& name) {
   return product.isEmpty() ? store : store + QLatin1Char(' ') + product;
 }
 
-// The work file written in place, as the single downloads write it: a
-// failed write (a full disk) leaves it empty, so that what it took is free
-// again for the log.  why tells what failed ("disk full" for want of space).
-bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString* why) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  if (platform::writeFileInPlace(path, bytes, why)) return true;
-  QFile::resize(path, 0);
-  return false;
-}
-
 // The work file copied into the store, written aside and renamed into
 // place: a failed write (a full disk) leaves no empty or cut product, which
 // a later run would take for one stored, and the room it took is free
@@ -277,7 +267,7 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
     const std::optional<QByteArray> raw = platform::readWholeFile(source);
     if (!raw || raw->isEmpty()) co_return next();
     QString why;
-    if (!WriteWorkFile(work, NormalisedProductBytes(*raw), &why)) {
+    if (!platform::writeWorkFile(work, NormalisedProductBytes(*raw), &why)) {
       LogEvent(QLatin1String(t.tag), 75, QStringLiteral("Path/File access error: ") + why);
       writeFailed(why);
       co_return next();

@@ -2,6 +2,13 @@
 // An advisory lock on a file, held from construction to destruction, shared
 // by every process that locks the same path.  The kernel drops it when the
 // process ends, so a crash never leaves it behind.
+//
+// The lock file is a plain file of the program folder's own, opened without
+// following a link nor waiting (a named pipe there never holds the program
+// up).  What else holds its name (a link, symbolic or hard, a named pipe, a
+// folder, a file that cannot be opened) is taken away and the lock file
+// created anew: it holds no data, and nothing outside the folder is created
+// or opened through it.
 
 #include <QString>
 
@@ -17,10 +24,13 @@ class FileLock {
   bool locked() const { return fd_ >= 0; }
   // The lock file could not be opened or created (as opposed to being held by another).
   bool unavailable() const { return unavailable_; }
+  // Why then, naming the lock file: "<path>: <the system's words>".
+  const QString& failure() const { return failure_; }
 
  private:
   int fd_ = -1;
   bool unavailable_ = false;
+  QString failure_;
 };
 
 }  // namespace platform

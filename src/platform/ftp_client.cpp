@@ -1,18 +1,21 @@
 #include "ftp_client.h"
 
 #include <curl/curl.h>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <memory>
 #include <optional>
 
+#include "platform/text_file.h"
+
 namespace platform {
 
 namespace {
 
 struct Upload {
-  QFile* file = nullptr;
+  QIODevice* file = nullptr;
 };
 
 size_t ReadFile(char* buffer, size_t size, size_t count, void* user) {
@@ -165,13 +168,19 @@ FtpResult FtpPutFiles(const FtpAccount& account, const QString& remoteFolder, co
     curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
   const QString base = QStringLiteral("ftp://%1:%2/").arg(account.host).arg(account.port) + FolderPath(remoteFolder);
   for (const QString& local : localFiles) {
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a plain file of the folder's own is put: what a link points to,
+    // a named pipe or a device never is.
+    ReadFailure failure = ReadFailure::None;
+    std::optional<QByteArray> bytes = readOwnFile(local, kReadCap, &failure);
+    if (!bytes) {
       result.code = ftp_error::Extended;
-      result.reply = QStringLiteral("The file ") + QFileInfo(local).fileName() + QStringLiteral(" cannot be read.");
+      result.reply = QStringLiteral("The file ") + QFileInfo(local).fileName() + QStringLiteral(" cannot be read (") +
+                     readFailureText(failure) + QStringLiteral(").");
       result.loggedIn = replies.loggedIn;
       return result;
     }
+    QBuffer file(&*bytes);
+    file.open(QIODevice::ReadOnly);
     const QString name = QFileInfo(local).fileName();
     const QString temporary = QStringLiteral(".") + name + QStringLiteral(".part");
     const QByteArray url = (base + QString::fromLatin1(QUrl::toPercentEncoding(temporary))).toUtf8();

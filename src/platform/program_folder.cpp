@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/text_file.h"
+
 namespace platform {
 
 QString programFolder() {
@@ -38,12 +40,11 @@ bool installShippedData(const QString& from, const QString& to) {
     const QString dest = target.filePath(rel);
     if (QFileInfo::exists(dest)) continue;
     QDir().mkpath(QFileInfo(dest).absolutePath());
-    if (!QFile::copy(file, dest)) {
-      ok = false;
-      continue;
-    }
-    // Shipped files may be read-only in the source; the program rewrites some of them.
-    QFile::setPermissions(dest, QFile::permissions(dest) | QFile::WriteOwner | QFile::ReadOwner);
+    // Created anew as a work file is (a link to nothing in its place is
+    // replaced, never followed), with the owner's right to write: the
+    // program rewrites some of them.
+    const std::optional<QByteArray> bytes = readWholeFile(file);
+    if (!bytes || !writeWorkFile(dest, *bytes)) ok = false;
   }
   return ok;
 }

@@ -90,41 +90,49 @@ int OpenPlainForReading(const QString& path, qint64* size, ReadFailure& why) {
   return fd;
 }
 
-}  // namespace
-
-std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  qint64 size = 0;
-  const int fd = OpenPlainForReading(path, &size, why);
-  if (fd < 0) return std::nullopt;
-  if (size > maxBytes) {
-    ::close(fd);
-    why = ReadFailure::TooLarge;
-    return std::nullopt;
-  }
-  return ReadOpened(fd, maxBytes, why);
-}
-
-std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  const int fd = ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+// Opens path for reading when it is a plain file of its own (no link,
+// symbolic or hard), with its size; nothing else is opened.  -1, with why,
+// otherwise.
+int OpenOwnForReading(const QString& path, qint64* size, ReadFailure& why) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(native.constData(), &info) != 0) {
     why = OpenFailure(errno);
-    return std::nullopt;
+    return -1;
   }
-  return ReadOpened(fd, maxBytes, why);
+  if (S_ISLNK(info.st_mode)) {
+    struct stat target {};
+    why = ::stat(native.constData(), &target) != 0 ? OpenFailure(errno)
+          : S_ISREG(target.st_mode)                ? ReadFailure::Linked
+                                                   : ReadFailure::NotAFile;
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = ReadFailure::NotAFile;
+    return -1;
+  }
+  if (info.st_nlink != 1) {
+    why = ReadFailure::Linked;
+    return -1;
+  }
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) {
+    why = errno == ELOOP ? ReadFailure::Linked : OpenFailure(errno);
+    return -1;
+  }
+  // What took the name meanwhile is not read.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+    ::close(fd);
+    why = ReadFailure::NotAFile;
+    return -1;
+  }
+  if (size) *size = qint64(opened.st_size);
+  return fd;
 }
 
-std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  const int fd = OpenPlainForReading(path, nullptr, why);
-  if (fd < 0) return std::nullopt;
+// The last maxBytes of an open file (which it closes).
+std::optional<QByteArray> ReadTail(int fd, qint64 maxBytes, ReadFailure& why) {
   // Its size as opened (what took its place meanwhile is no plain file).
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -151,6 +159,66 @@ std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, Rea
   return bytes;
 }
 
+std::optional<QByteArray> ReadWhole(int fd, qint64 size, qint64 maxBytes, ReadFailure& why) {
+  if (fd < 0) return std::nullopt;
+  if (size > maxBytes) {
+    ::close(fd);
+    why = ReadFailure::TooLarge;
+    return std::nullopt;
+  }
+  return ReadOpened(fd, maxBytes, why);
+}
+
+}  // namespace
+
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  qint64 size = 0;
+  const int fd = OpenPlainForReading(path, &size, why);
+  return ReadWhole(fd, size, maxBytes, why);
+}
+
+std::optional<QByteArray> readOwnFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  qint64 size = 0;
+  const int fd = OpenOwnForReading(path, &size, why);
+  return ReadWhole(fd, size, maxBytes, why);
+}
+
+std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  const int fd = ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    why = OpenFailure(errno);
+    return std::nullopt;
+  }
+  return ReadOpened(fd, maxBytes, why);
+}
+
+std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  const int fd = OpenPlainForReading(path, nullptr, why);
+  if (fd < 0) return std::nullopt;
+  return ReadTail(fd, maxBytes, why);
+}
+
+std::optional<QByteArray> readOwnFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  const int fd = OpenOwnForReading(path, nullptr, why);
+  if (fd < 0) return std::nullopt;
+  return ReadTail(fd, maxBytes, why);
+}
+
 QString readFailureText(ReadFailure failure) {
   switch (failure) {
     case ReadFailure::None:
@@ -165,6 +233,8 @@ QString readFailureText(ReadFailure failure) {
       return QStringLiteral("no right to read it");
     case ReadFailure::Unreadable:
       return QStringLiteral("read error");
+    case ReadFailure::Linked:
+      return QStringLiteral("a link to another file");
   }
   return QString();
 }
@@ -254,21 +324,31 @@ QByteArray joinLines(const QStringList& lines) {
 
 namespace {
 
-// Writes everything, flushes it to the disk (or, without wait, starts the
-// flush) and checks the size that arrived; errno tells what failed.
-bool writeAllAndSync(int fd, const QByteArray& bytes, bool wait = true) {
+// How far a write goes towards the disk before it returns: waited for,
+// started (flushed later), or left to the system (work files).
+enum class Flush { Wait, Start, None };
+
+// Writes everything; errno tells what failed.
+bool writeAll(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     done += n;
   }
-  if (wait) {
+  return true;
+}
+
+// Writes everything, flushes it to the disk as asked and checks the size
+// that arrived; errno tells what failed.
+bool writeAllAndSync(int fd, const QByteArray& bytes, Flush flush) {
+  if (!writeAll(fd, bytes)) return false;
+  if (flush == Flush::Wait) {
     if (::fdatasync(fd) != 0) return false;
-  } else {
+  } else if (flush == Flush::Start) {
 #ifdef __linux__
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // only a start: flush() waits
 #endif
@@ -330,143 +410,208 @@ void syncFolder(const QString& folder) {
   }
 }
 
-namespace {
-
-// Frees a write-aside name of whatever holds it.  The name is the
-// program's own: what is there is a leftover or was put there by another,
-// and is never opened, written through nor waited on.  A file, a link (hard
-// or symbolic), a named pipe or a device is removed; a folder removed when
-// empty and else moved aside to the first free "<name>.damaged",
-// "<name>.2.damaged" ...
-void freeAsideName(const QByteArray& temp) {
+int freeName(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
   struct stat info {};
-  if (::lstat(temp.constData(), &info) != 0) return;
-  if (!S_ISDIR(info.st_mode)) {
-    ::unlink(temp.constData());
-    return;
-  }
-  if (::rmdir(temp.constData()) == 0) return;
+  if (::lstat(name.constData(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISDIR(info.st_mode)) return ::unlink(name.constData()) == 0 || errno == ENOENT ? 0 : errno;
+  if (::rmdir(name.constData()) == 0) return 0;
+  int error = errno;
   for (int n = 1; n <= 20; ++n) {
-    const QByteArray aside = temp + (n == 1 ? QByteArray() : "." + QByteArray::number(n)) + ".damaged";
+    const QByteArray aside = name + (n == 1 ? QByteArray() : "." + QByteArray::number(n)) + ".damaged";
     if (::lstat(aside.constData(), &info) == 0) continue;
-    if (::rename(temp.constData(), aside.constData()) == 0) return;
+    if (::rename(name.constData(), aside.constData()) == 0) return 0;
+    error = errno;
   }
+  return error;
 }
 
-// How often a write-aside name is freed again when something took it
-// between its freeing and its creation.
+namespace {
+
+// How often a name is freed again when something took it between its
+// freeing and its creation.
 constexpr int kCreateTries = 8;
 
-// Creates the write-aside file anew, a plain file of the program's own:
-// whatever holds the name is freed first, and the creation follows nothing
-// and opens nothing that is there (O_EXCL | O_NOFOLLOW).  Something put at
-// the name in between is freed again, a few times at most.  The descriptor
-// (close-on-exec), or -1 with errno set.
-int createAside(const QByteArray& temp) {
+// What holds one of the program's names: nothing, a plain file of the
+// folder's own, a file that is not its own (a link, symbolic or hard, to a
+// file; a symbolic link to nothing), or what is no file at all (a named
+// pipe, a device, a folder, a link to one).
+enum class Holder { Nothing, OwnFile, OtherFile, NotAFile };
+
+Holder HolderOf(const QByteArray& name, struct stat& info) {
+  if (::lstat(name.constData(), &info) != 0) return Holder::Nothing;
+  if (S_ISLNK(info.st_mode)) {
+    struct stat target {};
+    return ::stat(name.constData(), &target) != 0 || S_ISREG(target.st_mode) ? Holder::OtherFile : Holder::NotAFile;
+  }
+  if (!S_ISREG(info.st_mode)) return Holder::NotAFile;
+  return info.st_nlink == 1 ? Holder::OwnFile : Holder::OtherFile;
+}
+
+// Writes path through tempPath, created anew, and renames it over path
+// (keeping the mode of the plain file it replaces, but for a work file);
+// what the file became is in written.  False, with why and the error, on a
+// failure, which leaves path as it was and nothing at tempPath.
+bool writeAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, Flush flush,
+                    struct stat* written = nullptr, int* failure = nullptr) {
+  // A work file (written without a flush) is the program's alone: it takes
+  // the program's mode, never one that what held its name had.
+  const bool keepMode = flush != Flush::None;
+  const QByteArray temp = QFile::encodeName(tempPath);
+  auto fail = [&](const QString& what, int error) {
+    if (failure) *failure = error;
+    errno = error;
+    return failed(why, what);
+  };
+  const int fd = createFileAnew(tempPath);
+  if (fd < 0) return fail(QStringLiteral("cannot create ") + tempPath, errno);
+  // From here on a failure takes the write-aside file away.
+  auto undo = [&](const QString& what, int error) {
+    ::unlink(temp.constData());
+    return fail(what, error);
+  };
+  struct stat old {};
+  if (keepMode && ::lstat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode))
+    ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
+  bool done = writeAllAndSync(fd, bytes, flush);
+  int error = errno;
+  if (done && written && ::fstat(fd, written) != 0) {
+    done = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && done) return undo(QStringLiteral("cannot write ") + tempPath, errno);
+  if (!done) return undo(QStringLiteral("cannot write ") + tempPath, error);
+  if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+    return undo(QStringLiteral("cannot replace ") + path, errno);
+  return true;
+}
+
+}  // namespace
+
+int createFileAnew(const QString& path, int mode) {
+  const QByteArray name = QFile::encodeName(path);
   for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-    freeAsideName(temp);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int freeing = freeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
+    // Still there, for the freeing failed: why it failed.
+    if (freeing != 0) {
+      errno = freeing;
+      return -1;
+    }
   }
   errno = EEXIST;
   return -1;
 }
 
-bool writeAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, bool wait) {
-  const QByteArray temp = QFile::encodeName(tempPath);
-  const int fd = createAside(temp);
-  if (fd < 0) return failed(why, QStringLiteral("cannot create ") + tempPath);
-  // From here on a failure takes the write-aside file away.
-  auto fail = [&](const QString& what, int error) {
-    ::unlink(temp.constData());
-    errno = error;
-    return failed(why, what);
-  };
-  struct stat old {};
-  if (::stat(QFile::encodeName(path).constData(), &old) == 0)
-    ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
-  const bool written = writeAllAndSync(fd, bytes, wait);
-  const int writeErrno = errno;
-  if (::close(fd) != 0 && written) return fail(QStringLiteral("cannot write ") + tempPath, errno);
-  if (!written) return fail(QStringLiteral("cannot write ") + tempPath, writeErrno);
-  if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
-    return fail(QStringLiteral("cannot replace ") + path, errno);
-  return true;
-}
-
-}  // namespace
-
-int openPlainFileForWriting(const QString& path, int flags, bool* notAFile, int mode) {
+int openOwnFile(const QString& path, int flags, FreeWhat freeWhat, bool* notAFile, int mode) {
   bool ignored = false;
   bool& other = notAFile ? *notAFile : ignored;
   other = false;
-  const QByteArray native = QFile::encodeName(path);
-  // What is there and no plain file is not opened at all (a device may act
-  // on its opening).
-  struct stat info {};
-  if (::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    other = true;
-    errno = EINVAL;
-    return -1;
-  }
-  // Without waiting, should a pipe have taken the file's place meanwhile;
-  // emptied only once it shows to be a plain file.
-  const int fd = ::open(native.constData(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, mode);
-  if (fd < 0) {
-    if (errno == ENXIO || errno == EISDIR) other = true;  // a pipe without a reader, a folder
-    return -1;
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const QByteArray name = QFile::encodeName(path);
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    struct stat seen {};
+    switch (HolderOf(name, seen)) {
+      case Holder::NotAFile:
+        if (freeWhat == FreeWhat::LinksToFiles) {
+          other = true;
+          errno = EINVAL;
+          return -1;
+        }
+        [[fallthrough]];
+      case Holder::OtherFile:
+        if (const int error = freeName(path); error != 0) {
+          errno = error;
+          return -1;
+        }
+        continue;
+      case Holder::Nothing: {
+        const int fd = ::open(name.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        continue;  // taken meanwhile
+      }
+      case Holder::OwnFile:
+        break;
+    }
+    // Without following a link nor waiting, should something have taken
+    // the file's place meanwhile; kept only while it is the file seen.
+    const int fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP || errno == ENOENT || errno == ENXIO) continue;
+      if (errno == EACCES && freeWhat == FreeWhat::Anything) {
+        // A file of its own that cannot be opened: taken anew.
+        if (const int error = freeName(path); error != 0) {
+          errno = error;
+          return -1;
+        }
+        continue;
+      }
+      return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 && opened.st_dev == seen.st_dev &&
+        opened.st_ino == seen.st_ino && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+      return fd;
     ::close(fd);
-    other = true;
-    errno = EINVAL;
-    return -1;
   }
-  if (((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  errno = EAGAIN;
+  return -1;
+}
+
+bool writeWorkFile(const QString& path, const QByteArray& bytes, QString* why) {
+  int error = 0;
+  bool written = writeAndRename(path, asidePath(path), bytes, nullptr, Flush::None, nullptr, &error);
+  if (!written && error == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+    written = writeAndRename(path, asidePath(path), bytes, nullptr, Flush::None, nullptr, &error);
+  if (written) return true;
+  // What no longer holds the work is taken away (and the room it took).
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)) return notAFileFailure(why, path);
+  ::unlink(name.constData());
+  errno = error;
+  return failed(why, QStringLiteral("cannot write ") + path);
+}
+
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* why) {
+  bool notAFile = false;
+  const int fd = openOwnFile(path, O_WRONLY | O_APPEND, FreeWhat::LinksToFiles, &notAFile);
+  if (fd < 0 && notAFile) return notAFileFailure(why, path);
+  if (fd < 0) return failed(why, QStringLiteral("cannot write ") + path);
+  if (!writeAll(fd, bytes)) {
     const int error = errno;
     ::close(fd);
     errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-namespace {
-
-bool writeThrough(const QString& path, int flags, const QByteArray& bytes, QString* why) {
-  bool notAFile = false;
-  const int fd = openPlainFileForWriting(path, flags, &notAFile);
-  if (fd < 0 && notAFile) return notAFileFailure(why, path);
-  if (fd < 0) return failed(why, QStringLiteral("cannot create ") + path);
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return failed(why, QStringLiteral("cannot write ") + path);
-    }
-    done += n;
+    return failed(why, QStringLiteral("cannot write ") + path);
   }
   if (::close(fd) != 0) return failed(why, QStringLiteral("cannot write ") + path);
   return true;
 }
 
-}  // namespace
-
-bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why) {
-  return writeThrough(path, O_WRONLY | O_CREAT | O_TRUNC, bytes, why);
+std::optional<QByteArray> readLog(const QString& path, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  std::optional<QByteArray> whole = readOwnFile(path, kLogCap, &why);
+  if (whole || why != ReadFailure::TooLarge) return whole;
+  return readOwnFileTail(path, kLogTail, &why);
 }
 
-bool appendToFile(const QString& path, const QByteArray& bytes, QString* why) {
-  return writeThrough(path, O_WRONLY | O_CREAT | O_APPEND, bytes, why);
+bool appendToLog(const QString& path, const QByteArray& bytes, QString* why) {
+  struct stat info {};
+  if (HolderOf(QFile::encodeName(path), info) == Holder::OwnFile && qint64(info.st_size) + bytes.size() > kLogCap) {
+    if (std::optional<QByteArray> kept = readOwnFileTail(path, kLogTail)) {
+      // From the first whole line on.
+      const qsizetype start = kept->indexOf('\n');
+      if (start >= 0) kept->remove(0, start + 1);
+      return replaceFileAtomically(path, *kept + bytes, why);
+    }
+  }
+  return appendToFile(path, bytes, why);
 }
 
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,
                            bool syncFolderNow) {
-  if (!writeAndRename(path, tempPath, bytes, why, true)) return false;
+  if (!writeAndRename(path, tempPath, bytes, why, Flush::Wait)) return false;
   // Make the rename itself durable.
   if (syncFolderNow) syncFolder(QFileInfo(path).absolutePath());
   return true;
@@ -479,8 +624,9 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString
 DeferredSync::~DeferredSync() { flush(); }
 
 bool DeferredSync::replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why) {
-  if (!writeAndRename(path, tempPath, bytes, why, false)) return false;
-  written_.push_back(path);
+  struct stat written {};
+  if (!writeAndRename(path, tempPath, bytes, why, Flush::Start, &written)) return false;
+  written_.push_back({path, quint64(written.st_dev), quint64(written.st_ino)});
   return true;
 }
 
@@ -491,24 +637,33 @@ bool DeferredSync::replace(const QString& path, const QByteArray& bytes, QString
 void DeferredSync::replaceAfter(const QString& path, const QByteArray& bytes) { after_.emplace_back(path, bytes); }
 
 QString DeferredSync::flushWritten() {
-  std::vector<QString> files;
+  std::vector<Written> files;
   files.swap(written_);
   QString failure;
   QStringList folders;
-  for (const QString& path : files) {
-    const QString folder = QFileInfo(path).absolutePath();
+  for (const Written& file : files) {
+    const QString folder = QFileInfo(file.path).absolutePath();
     if (!folders.contains(folder)) folders << folder;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // The file written, while its name still holds it: what was put there
+    // since (a link, a named pipe) is neither opened nor waited on.
+    const QByteArray name = QFile::encodeName(file.path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;  // taken away since: nothing to keep
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || quint64(info.st_dev) != file.device ||
+        quint64(info.st_ino) != file.inode) {
+      ::close(fd);
+      continue;  // another file holds the name now
+    }
     const bool flushed = ::fdatasync(fd) == 0;
     const int error = errno;
     ::close(fd);
     if (flushed) continue;
     if (failure.isEmpty()) {
       errno = error;
-      failed(&failure, QStringLiteral("cannot write ") + path);
+      failed(&failure, QStringLiteral("cannot write ") + file.path);
     }
-    QFile::remove(path);
+    ::unlink(name.constData());
   }
   for (const QString& folder : folders) syncFolder(folder);
   return failure;

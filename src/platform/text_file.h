@@ -22,9 +22,11 @@ enum class ReadFailure {
   TooLarge,    // more than the cap
   NoRight,     // no right to read it (or to reach its folder)
   Unreadable,  // the reading failed
+  Linked,      // a link to another file (symbolic, or a second name of it)
 };
 // Why in words, for what the user or the log is told: "not found", "not a
-// file", "too large", "no right to read it", "read error".
+// file", "too large", "no right to read it", "read error", "a link to
+// another file".
 QString readFailureText(ReadFailure failure);
 // "<what> cannot be read (<why>)", what is said of a file that is there
 // but cannot be read.
@@ -48,6 +50,12 @@ std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64
 // is a plain file (or a link to one); nullopt otherwise, with why in
 // failure.  What is not a plain file is never opened, as above.
 std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);
+
+// The same two for a file of the program's own folders that only the
+// program writes: read only when it is a plain file of its own (no link,
+// symbolic or hard: Linked otherwise, and a dangling link is Missing).
+std::optional<QByteArray> readOwnFile(const QString& path, qint64 maxBytes = kReadCap, ReadFailure* failure = nullptr);
+std::optional<QByteArray> readOwnFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure = nullptr);
 
 // The plain files of a folder (not its subfolders, not hidden files) whose
 // names end in suffix (case-sensitive), with their sizes, in name order;
@@ -86,23 +94,74 @@ QString writeErrorText(int error);
 // Whether why, as the writers below give it, says that the disk was full.
 bool saysDiskFull(const QString& why);
 
-// Opens path for writing as open(2) does with flags (O_WRONLY or O_RDWR,
-// with O_CREAT, O_TRUNC and O_APPEND as wanted), but only a plain file (or
-// a link to one) or one not there yet: what is not a plain file (a named
-// pipe, a device, a folder, a link to one) is never opened for writing nor
-// waited on, and notAFile says so.  The descriptor (close-on-exec), or -1
-// with errno set.
-int openPlainFileForWriting(const QString& path, int flags, bool* notAFile = nullptr, int mode = 0644);
+// The roads by which the program writes the files of its own folders.
+// Each writes only a plain file of the folder's own: what holds the name
+// otherwise (a link, symbolic or hard, to a file of the user's; a named
+// pipe; a device) is never opened for writing, written through nor waited
+// on.  To read: readWholeFile, and readOwnFile for a file only the program
+// writes.  To replace a file whole: replaceFileAtomically and DeferredSync.
+// A work file: writeWorkFile.  A log: appendToFile and appendToLog (and
+// galecrest.log's own road, WriteLogEntry in shell/log.h).  A lock:
+// FileLock (file_lock.h).
 
-// Writes bytes into path in place (created, or emptied first), without
-// waiting for the disk: for work files, which a failure may leave empty or
-// cut.  False on failure, with why ("disk full" when there was no room,
-// "not a file" for what is no plain file).
-bool writeFileInPlace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+// Creates path anew, a plain file of the program's own, open for writing
+// (close-on-exec): whatever holds the name is taken away first as
+// replaceFileAtomically does with its temporary name, and the creation
+// follows nothing and opens nothing that is there.  For names that are the
+// program's alone (a write-aside name, a staging folder's).  -1 with errno
+// set on failure.
+int createFileAnew(const QString& path, int mode = 0644);
 
-// Appends bytes to path (created when it is not there), as a log is
-// written; false on failure, with why as writeFileInPlace gives it.
+// Frees one of the program's names of whatever holds it, never opening it:
+// a file, a link (hard or symbolic), a named pipe or a device is removed; a
+// folder removed when empty and else moved aside to the first free
+// "<name>.damaged", "<name>.2.damaged" ...  0, or the error of the failed
+// freeing.
+int freeName(const QString& path);
+
+// What openOwnFile takes away when it holds the name: a link to a file (or
+// to nothing) only, or anything that is not a plain file of the folder's
+// own it can open (for a name that holds no data, a lock's).
+enum class FreeWhat { LinksToFiles, Anything };
+// Opens a plain file of the folder's own at path as open(2) does with flags
+// (O_WRONLY or O_RDWR, O_APPEND as wanted), without following a link nor
+// waiting; created (O_CREAT | O_EXCL | O_NOFOLLOW) when nothing is there.
+// What freeWhat says is taken away and the file created anew; what else is
+// no plain file of its own (with LinksToFiles: a named pipe, a device, a
+// folder, a link to one) is left as it is, and notAFile says so.  The
+// descriptor (close-on-exec), or -1 with errno set.
+int openOwnFile(const QString& path, int flags, FreeWhat freeWhat, bool* notAFile = nullptr, int mode = 0644);
+
+// Writes a work file: bytes written aside and renamed over path, without
+// waiting for the disk, so that whatever held the name (a leftover, a link
+// to a file of the user's, a named pipe) is replaced, never written
+// through.  Its folder is made when it is missing.  On failure nothing of
+// the work file stays (an old one is taken away: it no longer holds the
+// work) and why says what failed, naming path ("cannot write <path>:
+// disk full" when there was no room, "...: not a file" for a folder there).
+bool writeWorkFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
+// Appends bytes to path, as a log is written: only to a plain file of the
+// folder's own (opened without following a link, nor waiting).  Not there,
+// it is created.  A link to a file (symbolic, hard, or a symbolic one to
+// nothing) is taken away and the file created anew in its place: the
+// user's file is left as it is.  What is no file (a named pipe, a device, a
+// folder, a link to one) is left as it is: false, why ending in "not a
+// file"; another failure says the system's words ("disk full" when there
+// was no room).
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
+// The size at which a log of the program is cut, and how much of its end it
+// keeps then: its last entries.
+inline constexpr qint64 kLogCap = 4 * 1024 * 1024;
+inline constexpr qint64 kLogTail = 1024 * 1024;
+// A log as it is kept: read whole as readOwnFile reads it when it is at
+// most kLogCap bytes, else its last kLogTail bytes.
+std::optional<QByteArray> readLog(const QString& path, ReadFailure* failure = nullptr);
+// appendToFile for a log with a cap: a log that would pass kLogCap is
+// replaced (as replaceFileAtomically does) by its last kLogTail bytes from
+// the start of a line, and bytes.
+bool appendToLog(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Replaces path's contents with bytes through tempPath: the temporary file
 // is created anew, written, flushed to disk, checked and renamed over path,
@@ -159,8 +218,12 @@ class DeferredSync {
   QString flush();
 
  private:
+  struct Written {
+    QString path;
+    quint64 device = 0, inode = 0;  // the file written, while the name holds it
+  };
   QString flushWritten();
-  std::vector<QString> written_;
+  std::vector<Written> written_;
   std::vector<std::pair<QString, QByteArray>> after_;
 };
 

@@ -1,6 +1,7 @@
 #include "log.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/file_lock.h"
@@ -33,53 +34,74 @@ QString LogTimeStamp(const QDateTime& local) {
       .arg(d.year() % 100, 2, 10, QLatin1Char('0'));
 }
 
-void LogEvent(const QString& tag, int number, const QString& text) {
-  // The upload program appends to the same file: hold the lock across the
-  // read and the rewrite so that neither loses the other's entry.
-  platform::FileLock lock(LogLockPath());
-  if (!lock.locked()) return;
+namespace {
 
+// The log of which this process said that its lock cannot be taken.
+QString gLockFailureSaidOf;
+
+}  // namespace
+
+void WriteLogEntry(const QString& writer, const QString& entry,
+                   const std::function<QByteArray(const QByteArray&)>& compose) {
+  // The program and the upload program write the same file: the lock is
+  // held across the read and the rewrite so that neither loses the other's
+  // entry.  A lock that cannot be taken even anew (its folder cannot be
+  // written, say) holds no entry back: it is written without the lock, and
+  // that is said once, on stderr and in the log.
   const QString path = LogFilePath();
-  // The log as it is; what is no plain file (a named pipe, a device) or
-  // cannot be read is left as it is, and the entry is said on stderr.  Of a
-  // log past the cap (gcupload's entries can take it there) its tail is
-  // read, which holds more than the characters kept.
-  QString content;
-  platform::ReadFailure failure = platform::ReadFailure::None;
-  std::optional<QByteArray> old = platform::readWholeFile(path, kLogCap, &failure);
-  if (!old && failure == platform::ReadFailure::TooLarge) {
-    old = platform::readFileTail(path, kLogTail, &failure);  // (cut far before what is kept)
+  platform::FileLock lock(LogLockPath());
+  QByteArray lockNote;
+  if (!lock.locked() && gLockFailureSaidOf != path) {
+    gLockFailureSaidOf = path;
+    const QString note = QStringLiteral("the log's lock file cannot be taken (") + lock.failure() +
+                         QStringLiteral("); its entries are written without it");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(writer), qPrintable(note));
+    lockNote = (QStringLiteral("\r\n75 : ") + note + kCrLf + QStringLiteral("Occured in function/sub LogEvent at ") +
+                LogTimeStamp(platform::clock().nowLocal()) + kCrLf)
+                   .toUtf8();
   }
-  if (old) {
-    content = TrimBlanks(QString::fromUtf8(*old));
-  } else if (failure != platform::ReadFailure::Missing) {
-    std::fprintf(stderr, "Galecrest: the log %s cannot be read (%s); entry: %s\n", qPrintable(path),
-                 qPrintable(platform::readFailureText(failure)), qPrintable(tag + QStringLiteral(": ") + text));
+
+  // The log as it is kept: only a plain file of the folder's own is read (a
+  // link to another file in its place is replaced with the log, never read
+  // nor written through); what is no file (a named pipe, a device) or
+  // cannot be read is left as it is, and the entry is said on stderr.
+  platform::ReadFailure failure = platform::ReadFailure::None;
+  std::optional<QByteArray> old = platform::readLog(path, &failure);
+  if (!old && failure != platform::ReadFailure::Missing && failure != platform::ReadFailure::Linked) {
+    std::fprintf(stderr, "%s: the log %s cannot be read (%s); entry: %s\n", qPrintable(writer), qPrintable(path),
+                 qPrintable(platform::readFailureText(failure)), qPrintable(entry));
     return;
   }
-  content.replace(QStringLiteral("\r\n\r\n\r\n"), kCrLf);
-  if (content.size() > kKeptCharacters) {
-    content = content.right(kKeptCharacters);
-    if (!content.isEmpty() && content.front().isLowSurrogate()) content.remove(0, 1);
-  }
-
-  QString out = content + kCrLf;
-  const QString stamp = LogTimeStamp(platform::clock().nowLocal());
-  if (number >= 1) {
-    out += QString::number(number) + QStringLiteral(" : ") + text + kCrLf;
-    out += QStringLiteral("Occured in function/sub ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
-  } else if (gVerboseLog) {
-    out += QStringLiteral("Verbose Logging in Function: ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
-    out += text + kCrLf;
-  }
-
   // Written aside and renamed over the old file, so that a crash or a full
   // disk keeps the old log; a log that cannot be written says so on stderr.
   QString why;
-  if (!platform::replaceFileAtomically(path, out.toUtf8(), &why)) {
-    std::fprintf(stderr, "Galecrest: the log cannot be written (%s); entry: %s\n", qPrintable(why),
-                 qPrintable(tag + QStringLiteral(": ") + text));
+  if (!platform::replaceFileAtomically(path, compose(old.value_or(QByteArray())) + lockNote, &why)) {
+    std::fprintf(stderr, "%s: the log cannot be written (%s); entry: %s\n", qPrintable(writer), qPrintable(why),
+                 qPrintable(entry));
   }
+}
+
+void LogEvent(const QString& tag, int number, const QString& text) {
+  const QString stamp = LogTimeStamp(platform::clock().nowLocal());
+  QString entry;
+  if (number >= 1) {
+    entry += QString::number(number) + QStringLiteral(" : ") + text + kCrLf;
+    entry += QStringLiteral("Occured in function/sub ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
+  } else if (gVerboseLog) {
+    entry += QStringLiteral("Verbose Logging in Function: ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
+    entry += text + kCrLf;
+  }
+  WriteLogEntry(QStringLiteral("Galecrest"), tag + QStringLiteral(": ") + text, [&](const QByteArray& old) {
+    // The kept content: its blanks trimmed, runs of line breaks shrunk, its
+    // last characters; then a line break and the entry.
+    QString content = TrimBlanks(QString::fromUtf8(old));
+    content.replace(QStringLiteral("\r\n\r\n\r\n"), kCrLf);
+    if (content.size() > kKeptCharacters) {
+      content = content.right(kKeptCharacters);
+      if (!content.isEmpty() && content.front().isLowSurrogate()) content.remove(0, 1);
+    }
+    return (content + kCrLf + entry).toUtf8();
+  });
 }
 
 void LogVerbose(const QString& tag, const QString& text) {

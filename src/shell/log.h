@@ -4,8 +4,12 @@
 // entry for numbers of 1 or more, a verbose trace (only while verbose
 // logging is on) for numbers below 1.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
+
+#include "platform/text_file.h"
 
 // Verbose logging on; off at every start, switched by the Log menu.
 extern bool gVerboseLog;
@@ -23,10 +27,18 @@ QString LogTimeStamp(const QDateTime& local);
 QString LogFilePath();
 QString LogLockPath();
 
+// The one road of every entry into the log, the program's (LogEvent) and
+// the upload program's: under the log's lock (galecrest.log.lock), the log
+// as it is kept (platform::readLog) is given to compose, and what compose
+// makes of it is written aside and renamed over the log.  What cannot be
+// done is said on stderr as "<writer>: ...", with entry, the entry's text.
+void WriteLogEntry(const QString& writer, const QString& entry,
+                   const std::function<QByteArray(const QByteArray&)>& compose);
+
 // The most of the log that an entry reads whole: the program keeps 50,000
-// characters, and gcupload appends an entry of a line or two at a time.  Of
-// a log past it the last kLogTail bytes are read, which hold the 50,000
+// characters, and gcupload adds an entry of a line or two at a time.  Of a
+// log past it the last kLogTail bytes are read, which hold the 50,000
 // characters kept (three bytes at most each, and runs of line breaks
 // shrinking by two thirds at most).
-inline constexpr qint64 kLogCap = 4 * 1024 * 1024;
-inline constexpr qint64 kLogTail = 1024 * 1024;
+using platform::kLogCap;
+using platform::kLogTail;

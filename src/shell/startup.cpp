@@ -70,6 +70,13 @@ QString StartupSequence::FolderNotWritableText(const QString& folder) {
              "set to a folder that can.");
 }
 
+QString StartupSequence::LockUnavailableText(const QString& failure) {
+  return QStringLiteral("Galecrest cannot take its lock file ") + failure +
+         QStringLiteral(
+             ". The lock keeps a second copy from starting on the same folder. Make sure the program folder can be "
+             "written, or start Galecrest with GALECREST_HOME set to a folder that can.");
+}
+
 void StartupSequence::SplashInitialisation() {
   gRequestTimeout = 60;
   QDir().mkpath(platform::programPath(QStringLiteral("Incoming")));
@@ -93,6 +100,9 @@ StartupSequence::Outcome StartupSequence::Main() {
       return Outcome::EndSilently;
     case StartupHost::SingleCopy::FolderNotWritable:
       host_.ShowMessage(FolderNotWritableText(platform::programFolder()), QStringLiteral("Galecrest Critical Error"));
+      return Outcome::End;
+    case StartupHost::SingleCopy::LockUnavailable:
+      host_.ShowMessage(LockUnavailableText(host_.LockFailure()), QStringLiteral("Galecrest Critical Error"));
       return Outcome::End;
   }
   SweepLeftovers();

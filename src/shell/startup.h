@@ -20,8 +20,10 @@ class StartupHost {
  public:
   virtual ~StartupHost() = default;
   // Main.  Takes the program folder's one-copy lock.
-  enum class SingleCopy { Acquired, OtherCopyRunning, FolderNotWritable };
+  enum class SingleCopy { Acquired, OtherCopyRunning, FolderNotWritable, LockUnavailable };
   virtual SingleCopy AcquireSingleCopy() = 0;
+  // LockUnavailable: why, naming the lock file ("<path>: <why>").
+  virtual QString LockFailure() const { return QString(); }
   virtual void InstallShippedData() = 0;
   virtual void CreateSplash() = 0;
   // The start-up reader of galecrest.cfg.
@@ -102,6 +104,8 @@ class StartupSequence {
   // What is said of a galecrest.cfg that cannot be read, with why.
   static QString UnreadableConfigurationText(platform::ReadFailure failure);
   static QString FolderNotWritableText(const QString& folder);
+  // failure names the lock file and why ("<path>: <why>").
+  static QString LockUnavailableText(const QString& failure);
 
  private:
   void SplashInitialisation();

@@ -33,29 +33,27 @@ QString UploadErrorText(int code) {
 }
 
 void AppendUploadEntry(const QString& secondLine) {
-  platform::FileLock lock(LogLockPath());
   const QDateTime now = platform::clock().nowLocal();
   const QString stamp = QLocale::c().toString(now.time(), QStringLiteral("hh:mm AP")) + QLatin1Char(' ') +
                         QStringLiteral("%1/%2/%3")
                             .arg(now.date().month())
                             .arg(now.date().day())
                             .arg(now.date().year() % 100, 2, 10, QLatin1Char('0'));
-  // Appended only to a plain file: a named pipe or a device in its place is
-  // not written (nor waited on); the entry is said on stderr then.
-  QString why;
-  if (!platform::appendToFile(
-          LogFilePath(),
-          (QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n"))
-              .toUtf8(),
-          &why))
-    std::fprintf(stderr, "gcupload: the log cannot be written (%s); entry: %s\n", qPrintable(why),
-                 qPrintable(secondLine));
+  // Added to the log as it is, by the road of the program's own entries.
+  const QByteArray entry =
+      (QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n")).toUtf8();
+  WriteLogEntry(QStringLiteral("gcupload"), secondLine, [&entry](const QByteArray& old) { return old + entry; });
 }
 
 int RunUpload() {
-  // One copy at a time: a second one ends at once, logging nothing.
+  // One copy at a time: a second one ends at once, logging nothing.  A
+  // lock that cannot be taken is logged, naming its file.
   platform::FileLock single(platform::programPath(QStringLiteral("gcupload.lock")),
                             platform::FileLock::Wait::DontBlock);
+  if (single.unavailable()) {
+    LogError(75, QStringLiteral("The lock file cannot be taken: ") + single.failure());
+    return 0;
+  }
   if (!single.locked()) return 0;
 
   CRegSettings settings(QStringLiteral("Galecrest"));
@@ -75,11 +73,18 @@ int RunUpload() {
     return 0;
   }
 
-  // The images in listing order, hidden files left out.
+  // The images in listing order, hidden files left out.  Only plain files of
+  // the folder's own are put: what a link points to (a file of the user's)
+  // never is, and why is logged.
   const QDir dir(platform::programFolder());
   QStringList files;
-  for (const QString& name : dir.entryList({QStringLiteral("galecrest_wwa.*")}, QDir::Files, QDir::Name))
-    files << dir.filePath(name);
+  for (const QString& name : dir.entryList({QStringLiteral("galecrest_wwa.*")}, QDir::Files, QDir::Name)) {
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    if (platform::readOwnFile(dir.filePath(name), platform::kReadCap, &failure))
+      files << dir.filePath(name);
+    else
+      LogError(75, platform::cannotReadText(name, failure) + QStringLiteral(": not uploaded"));
+  }
   if (files.isEmpty()) return 0;
 
   const platform::FtpResult result = platform::FtpPutFiles(account, folder, files);

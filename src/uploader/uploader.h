@@ -13,6 +13,7 @@ int RunUpload();
 // of its own shows the code plus 12000.
 QString UploadErrorText(int code);
 
-// Appends the two-line entry ("Date/Time: " and the text) to galecrest.log,
-// holding the log's lock so that the main program's rewrite loses nothing.
+// Adds the two-line entry ("Date/Time: " and the text) at the end of
+// galecrest.log, by the road of the program's own entries (WriteLogEntry):
+// under the log's lock, so that neither loses the other's entries.
 void AppendUploadEntry(const QString& secondLine);

@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <QCoroTimer>
 
 #include "config/alarm_table.h"
@@ -38,23 +40,19 @@ const QString kTag = QStringLiteral("GetWarn");
 QString Upper2(const QString& code) { return code.left(2).toUpper(); }
 
 // The work file of the product being taken in: the previous one becomes
-// tempwarn.bak.
+// tempwarn.bak.  Only a plain file of the folder's own is renamed: what
+// else holds the name (a link to a file of the user's, a named pipe) is
+// taken away.
 void SetWorkFileAside(const QString& work) {
-  if (!QFileInfo::exists(work)) return;
+  const QByteArray name = QFile::encodeName(work);
+  struct stat info {};
+  if (::lstat(name.constData(), &info) != 0) return;
   const QString bak = work.left(work.size() - 4) + QStringLiteral(".bak");
   QFile::remove(bak);
-  if (!QFile::rename(work, bak)) QFile::remove(work);
-}
-
-// Writes the work file; one that cannot be written whole (a full disk) is
-// not left behind empty or cut.  False, with why, on a failure.
-bool WriteWorkFile(const QString& work, const QByteArray& text, QString* why) {
-  if (platform::writeFileInPlace(work, text, why)) return true;
-  if (!QFileInfo::exists(work) && QDir().mkpath(QFileInfo(work).absolutePath()) &&
-      platform::writeFileInPlace(work, text, why))
-    return true;
-  QFile::remove(work);
-  return false;
+  if (S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+      ::rename(name.constData(), QFile::encodeName(bak).constData()) == 0)
+    return;
+  platform::freeName(work);
 }
 
 }  // namespace
@@ -352,15 +350,16 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     LogVerbose(kTag, QStringLiteral("Verbose Logging Corrupted/Zero length file: ") + line.id);
     co_return;
   }
-  // The work file, and the previous product's as tempwarn.bak (rewritten
-  // in place: the check writes them for every product).
+  // The work file, and the previous product's as tempwarn.bak (each created
+  // anew: the check writes them for every product).
   QString why;
   bool workWritten = true;
   if (lastWork_)
-    workWritten = WriteWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
+    workWritten =
+        platform::writeWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
   else
     SetWorkFileAside(workFile_);
-  if (workWritten) workWritten = WriteWorkFile(workFile_, product.text, &why);
+  if (workWritten) workWritten = platform::writeWorkFile(workFile_, product.text, &why);
   if (!workWritten && run_.workFailure.isEmpty()) {
     // Said at the run's end; logged once a run.
     run_.workFailure = why;

@@ -20,6 +20,7 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "store_stream.h"
+#include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -170,6 +171,57 @@ TEST_F(EmwinTest, TheCaptureIsStoredAsItsOwnPacketsAssembleIt) {
   EXPECT_TRUE(PacketReader::StatisticsFile().endsWith("03032026log.txt"));
   EXPECT_TRUE(statistics.startsWith("03:30 PM --- Number of Blocks: 1000  Number Bad: ")) << statistics.constData();
   EXPECT_TRUE(statistics.endsWith("%\r\n"));
+}
+
+// Links at the names the store and the reader write (the product's part
+// map, its staged file and the staged copy of its older version, the day's
+// statistics file), to a file of the user's, symbolic or hard, or a
+// symbolic link to nothing: the user's file stays as it was, and the
+// product is stored and counted all the same.
+TEST_F(EmwinTest, LinksAtTheStoresNamesAreNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  OptionsForTests().emwinVersions = 2;
+  const QByteArray blocks[] = {QByteArray("FXUS61 KBOX 031518\r\r\nAFDBOX\r\r\n").leftJustified(1024, 'a'),
+                               QByteArray("last block\r\r\n$$\r\r\n")};
+  const QString staging = Options().emwinTextDir + ".new/";
+  const QString stored = Options().emwinTextDir + "AFDBOXUS.TXT";
+  PacketReader reader(&view);
+  int n = 0;
+  auto send = [&](bool statistics) {
+    ++n;
+    const QByteArray date = "03/03/2026 03:" + QByteArray::number(10 + n) + ":17 PM";
+    QList<QByteArray> packets{MakePacket("LEAD" + QByteArray::number(n) + "000.TXT", 1, 1, date, "lead")};
+    for (int part = 1; part <= 2; ++part) packets << MakePacket("AFDBOXUS.TXT", part, 2, date, blocks[part - 1]);
+    for (int i = 0; statistics && i < 1000; ++i)
+      packets << MakePacket("FILL" + QByteArray::number(i % 10) + "000.TXT", 1, 1, date, "fill");
+    packets << MakePacket("TAIL" + QByteArray::number(n) + "000.TXT", 1, 1, date, "tail");
+    Batch(reader, packets);
+  };
+  send(false);  // the staging folder swept, the product stored once
+  ASSERT_EQ(readFile(stored), blocks[0] + blocks[1]);
+  for (const QString& name : {ProductStore::TrackFolder() + "AFDBOXUS.TXT", staging + "AFDBOXUS.TXT",
+                              staging + "version", PacketReader::StatisticsFile()}) {
+    for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+      SCOPED_TRACE(name.toStdString() + ", " + LinkInPlace::Name(kind));
+      QFile::remove(stored);
+      QFile::remove(PacketReader::StatisticsFile());
+      ASSERT_TRUE(testing_support::writeFile(stored, "the version before\r\n"));
+      LinkInPlace there(name, kind);
+      ASSERT_TRUE(there.made());
+      view.statuses.clear();
+      send(name == PacketReader::StatisticsFile());
+      EXPECT_TRUE(there.UsersFileUnchanged());
+      EXPECT_EQ(readFile(stored), blocks[0] + blocks[1]);
+      EXPECT_EQ(readFile(Options().emwinTextDir + "1_AFDBOXUS.TXT"), "the version before\r\n");
+      EXPECT_TRUE(view.statuses.contains("Successfully Stored: AFDBOXUS.TXT"))
+          << view.statuses.join("\n").toStdString();
+      EXPECT_TRUE(readFile(ProductStore::TrackFolder() + "AFDBOXUS.TXT").startsWith("Y"));
+      if (name == PacketReader::StatisticsFile()) {
+        EXPECT_TRUE(there.ReplacedByOwnFile());
+        EXPECT_TRUE(readFile(name).startsWith("03:30 PM --- Number of Blocks: 1000")) << readFile(name).constData();
+      }
+    }
+  }
 }
 
 // A transmission repeated by the broadcast, with the same date, after its

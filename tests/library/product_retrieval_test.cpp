@@ -11,11 +11,13 @@
 #include "library/product_retrieval.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -338,6 +340,54 @@ TEST_F(RetrievalTest, SilentAndDisplayOnlyCalls) {
   EXPECT_TRUE(Get("TORDMXIA"));
   EXPECT_TRUE(viewer.text.startsWith(QString::fromLatin1(Work())));
   EXPECT_TRUE(viewer.text.endsWith("WHAT THE BOOKMARK MENU PUT THERE\r\n"));
+}
+
+// Links at the work file temp/tempEMWIN.txt (to a file of the user's,
+// symbolic or hard, or a symbolic link to nothing), from the server and
+// from the EMWIN store: the product is shown, and the user's file stays as
+// it was.
+TEST_F(RetrievalTest, ALinkAtTheWorkFileIsNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  const QByteArray tor = Fixture("TORDMX_201807192054.txt");
+  server.AddDocument("TORDMXIA", tor);
+  Store("TORDMXIA.TXT", tor);
+  for (int source : {0, 1}) {
+    OptionsForTests().dataSource = DataSource(source);
+    for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+      SCOPED_TRACE(std::to_string(source) + ", " + LinkInPlace::Name(kind));
+      LinkInPlace there(LibraryWorkFile(), kind);
+      ASSERT_TRUE(there.made());
+      messages.clear();
+      viewer.text.clear();
+      EXPECT_TRUE(Get("TORDMXIA"));
+      EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+      EXPECT_TRUE(there.UsersFileUnchanged());
+      EXPECT_TRUE(there.ReplacedByOwnFile());
+      EXPECT_EQ(viewer.text.toLatin1(), Work());
+      EXPECT_TRUE(viewer.text.contains("IAC127-169-192145-")) << viewer.text.toStdString();
+    }
+  }
+}
+
+// A work file that cannot be written (a folder holds its name), from the
+// server and from the EMWIN store: said with the file and why where the
+// product would be, and logged, never as a product missing.
+TEST_F(RetrievalTest, AWorkFileThatCannotBeWrittenIsSaidSo) {
+  const QByteArray tor = Fixture("TORDMX_201807192054.txt");
+  server.AddDocument("TORDMXIA", tor);
+  Store("TORDMXIA.TXT", tor);
+  ASSERT_TRUE(QDir().mkpath(LibraryWorkFile() + "/inner"));
+  const QString said = "The product was retrieved, but its work file could not be written: cannot write " +
+                       LibraryWorkFile() + ": not a file";
+  for (int source : {0, 1}) {
+    SCOPED_TRACE(source);
+    OptionsForTests().dataSource = DataSource(source);
+    messages.clear();
+    EXPECT_FALSE(Get("TORDMXIA"));
+    EXPECT_EQ(messages, QStringList({said}));
+    EXPECT_TRUE(viewer.calls.contains("nothing for TORDMXIA"));
+  }
+  EXPECT_EQ(readFile(platform::programPath("galecrest.log")).count(("cannot write " + LibraryWorkFile()).toUtf8()), 2);
 }
 
 TEST_F(RetrievalTest, TheEmwinStore) {

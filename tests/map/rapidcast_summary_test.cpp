@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -509,6 +510,39 @@ TEST_F(RapidcastSummaryTest, FilesThatAreNoFilesAreNeverWaitedOn) {
     }
     EXPECT_EQ(view.panel1, QStringLiteral("Error: Cannot Upload Summary Message."));
   }
+}
+
+// Links in place of rapidcast.log (to a file of the user's, symbolic or
+// hard, or a symbolic link to nothing): the failure is logged in a file of
+// the folder's own, and the user's file stays as it was.
+TEST_F(RapidcastSummaryTest, LinksInPlaceOfTheLogAreNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+    SCOPED_TRACE(LinkInPlace::Name(kind));
+    LinkInPlace there(RapidcastLogFile(), kind);
+    ASSERT_TRUE(there.made());
+    view = RecordingView();
+    view.options.condensed = false;
+    Run({Row("Tornado Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", env.root() + "/warnings/gone.TXT")});
+    EXPECT_TRUE(there.UsersFileUnchanged());
+    EXPECT_TRUE(there.ReplacedByOwnFile());
+    EXPECT_EQ(Log(), "53 : File not found\r\n");
+  }
+}
+
+// A log that reached the cap of the program's logs: its last entries are
+// kept, from a line's start, and the new entry follows them.
+TEST_F(RapidcastSummaryTest, TheLogKeepsItsLastEntriesPastItsCap) {
+  QByteArray old;
+  for (int i = 0; old.size() <= platform::kLogCap; ++i) old += QByteArray::number(i) + " : an old failure\r\n";
+  ASSERT_TRUE(writeFile(RapidcastLogFile(), old));
+  view = RecordingView();
+  view.options.condensed = false;
+  Run({Row("Tornado Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", env.root() + "/warnings/gone.TXT")});
+  const QByteArray now = readFile(RapidcastLogFile());
+  EXPECT_LT(now.size(), platform::kLogTail + 100);
+  EXPECT_TRUE(now.endsWith(old.right(2000) + "53 : File not found\r\n")) << now.right(200).toStdString();
+  EXPECT_TRUE(old.contains("\r\n" + now.left(100))) << "begins with a whole line: " << now.left(100).toStdString();
 }
 
 TEST_F(RapidcastSummaryTest, RunWaitsForTheUpload) {

@@ -729,6 +729,53 @@ TEST_F(CycleTest, TheNationalCommandOnAFullDiskSaysItsFailuresAndNeverComplete) 
   }
 }
 
+// Links at the cycles' work files (to a file of the user's, symbolic or
+// hard, or a symbolic link to nothing), the product taken from the bundle
+// or from the EMWIN store: the user's file stays as it was, and the product
+// is stored.
+TEST_F(CycleTest, LinksAtTheWorkFilesAreNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  const struct {
+    const char* what;
+    Group group;
+    bool emwin;
+    int row;
+    const char* work;
+    const char* complete;
+    const char* heading;  // in the product
+  } cases[] = {
+      {"tropical, the bundle", Group::Tropical, false, 10, "temp/tempTPC.txt", "Download complete", "WTNT"},
+      {"national, the EMWIN store", Group::National, true, 1, "temp/tempSPC.txt", "National Text Download complete",
+       "WWUS"},
+  };
+  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
+  const QString emwinStore = env.root() + "/store";
+  ASSERT_TRUE(QDir().mkpath(emwinStore));
+  ASSERT_TRUE(writeFile(emwinStore + "/SELWNSUS.TXT",
+                        ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow)));
+  settings.SaveSetting("Settings", "EMWINTextDir", emwinStore);
+  ASSERT_TRUE(LoadEmwinStore(settings));
+  for (const auto& c : cases) {
+    OptionsForTests().dataSource = c.emwin ? DataSource::EmwinReceiver : DataSource::Internet;
+    for (int row = 1; row <= kNationalAlarmRows; ++row)
+      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
+    Check({c.row});
+    const char* store = c.group == Group::National ? "national" : "tropical";
+    for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+      SCOPED_TRACE(std::string(c.what) + ", " + LinkInPlace::Name(kind));
+      LinkInPlace there(platform::programPath(c.work), kind);
+      ASSERT_TRUE(there.made());
+      frame.calls.clear();
+      Await(c.group == Group::National ? TextCycles::Instance().SPCTDL() : TextCycles::Instance().TPCDL(), 60000);
+      EXPECT_TRUE(there.UsersFileUnchanged());
+      EXPECT_TRUE(there.ReplacedByOwnFile());
+      EXPECT_TRUE(readFile(platform::programPath(c.work)).contains(c.heading));
+      EXPECT_EQ(Stored(store).size(), 1) << "stored once, by the first run";
+      EXPECT_EQ(Statuses().last(), c.complete) << frame.calls.join("\n").toStdString();
+    }
+  }
+}
+
 // A product that cannot be written into the cycle's work file (temp/
 // full), taken from the bundle or from the EMWIN store: logged with why,
 // said, and the run does not say it is complete.

@@ -334,35 +334,60 @@ TEST(WriteAside, TheSweepTakesOnlyWhatWasWrittenAside) {
   EXPECT_EQ(platform::sweepAside(folder + "/none"), 0);
 }
 
-// In place of a work file or a log: what is no plain file is never opened
-// for writing (a named pipe would hold the writer up until someone reads
-// it, a device would swallow the bytes), and the failure says so; a file
-// the program may not write is said in the system's words.  A plain file,
-// and a link to one, are written as before.
-TEST(WriteInPlace, OnlyAPlainFileIsWritten) {
+// The roads by which the program writes the fixed names of its folder,
+// with a link in place of the file (to a file of the user's, symbolic or
+// hard, or a symbolic link to nothing): the user's file stays as it was,
+// nothing is created where the link points, and the road does its work in
+// a plain file of the folder's own.
+TEST(FileRoads, ALinkInPlaceIsNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  testing_support::ScopedProgramEnv env;
+  const QString path = env.home() + "/temp/name.txt";
+  const struct {
+    const char* road;
+    std::function<bool(const QString&)> use;
+    QByteArray holds;  // what the name holds after
+  } roads[] = {
+      {"work file", [](const QString& p) { return platform::writeWorkFile(p, "work\r\n"); }, "work\r\n"},
+      {"appended to", [](const QString& p) { return platform::appendToFile(p, "entry\r\n"); }, "entry\r\n"},
+      {"a log with a cap", [](const QString& p) { return platform::appendToLog(p, "entry\r\n"); }, "entry\r\n"},
+      {"a lock", [](const QString& p) { return platform::FileLock(p, platform::FileLock::Wait::DontBlock).locked(); },
+       ""},
+  };
+  for (const auto& road : roads) {
+    for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+      SCOPED_TRACE(std::string(road.road) + ", " + LinkInPlace::Name(kind));
+      LinkInPlace there(path, kind);
+      ASSERT_TRUE(there.made());
+      EXPECT_TRUE(road.use(path));
+      EXPECT_TRUE(there.UsersFileUnchanged());
+      EXPECT_TRUE(there.ReplacedByOwnFile());
+      EXPECT_EQ(there.Contents(), road.holds);
+    }
+  }
+}
+
+// What is no file in place of a work file, a log or a lock (a named pipe,
+// with or without a reader; a link to /dev/zero; a file the program may not
+// read nor write): nothing waits on the pipe nor writes the device.  A work
+// file and a lock take the name anew and do their work; a log is not
+// written, what is there is left as it is, and the failure says so.
+TEST(FileRoads, WhatIsNoFileIsNeverWaitedOn) {
   using testing_support::InPlaceOfFile;
   testing_support::ScopedProgramEnv env;
   const QString path = env.root() + "/temp/tempwarn.txt";
-  const struct {
-    const char* what;
-    std::function<bool(const QString&, QString*)> write;
-    QByteArray twice;  // what two writes leave
-  } writers[] = {
-      {"written in place", [](const QString& p, QString* why) { return platform::writeFileInPlace(p, "a\r\n", why); },
-       "a\r\n"},
-      {"appended to", [](const QString& p, QString* why) { return platform::appendToFile(p, "a\r\n", why); },
-       "a\r\na\r\n"},
-  };
-  for (const auto& writer : writers) {
-    for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
-      for (const bool withReader : {false, true}) {
-        if (withReader && kind != InPlaceOfFile::NamedPipe) continue;
-        SCOPED_TRACE(std::string(writer.what) + ", " + InPlaceOfFile::Name(kind) + (withReader ? " being read" : ""));
+  for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
+    for (const bool withReader : {false, true}) {
+      if (withReader && kind != InPlaceOfFile::NamedPipe) continue;
+      SCOPED_TRACE(std::string(InPlaceOfFile::Name(kind)) + (withReader ? " being read" : ""));
+      for (const char* road : {"appended to", "a log with a cap"}) {
+        SCOPED_TRACE(road);
         InPlaceOfFile there(path, kind);
         ASSERT_TRUE(there.made());
         const int reader = withReader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
         QString why;
-        EXPECT_FALSE(writer.write(path, &why));
+        EXPECT_FALSE(QByteArray(road).startsWith("appended") ? platform::appendToFile(path, "a\r\n", &why)
+                                                             : platform::appendToLog(path, "a\r\n", &why));
         if (reader >= 0) ::close(reader);
         EXPECT_FALSE(there.WaitedOn()) << "the writer waited on the pipe";
         EXPECT_TRUE(there.Intact());
@@ -370,18 +395,97 @@ TEST(WriteInPlace, OnlyAPlainFileIsWritten) {
         EXPECT_TRUE(why.endsWith(kind == InPlaceOfFile::NoRight ? ": Permission denied" : ": not a file"))
             << why.toStdString();
       }
+      for (const char* road : {"work file", "lock"}) {
+        SCOPED_TRACE(road);
+        InPlaceOfFile there(path, kind);
+        ASSERT_TRUE(there.made());
+        const int reader = withReader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        if (QByteArray(road) == "lock") {
+          platform::FileLock lock(path, platform::FileLock::Wait::DontBlock);
+          EXPECT_TRUE(lock.locked()) << lock.failure().toStdString();
+        } else {
+          QString why;
+          EXPECT_TRUE(platform::writeWorkFile(path, "a\r\n", &why)) << why.toStdString();
+          EXPECT_EQ(testing_support::readFile(path), "a\r\n");
+        }
+        if (reader >= 0) ::close(reader);
+        EXPECT_FALSE(there.WaitedOn()) << "waited on the pipe";
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_nlink == 1) << "taken anew";
+      }
     }
-    QFile::remove(path);
-    ASSERT_TRUE(writer.write(path, nullptr));
-    ASSERT_TRUE(writer.write(path, nullptr));
-    EXPECT_EQ(testing_support::readFile(path), writer.twice);
   }
-  // Through a link to a plain file.
-  ASSERT_TRUE(testing_support::writeFile(env.root() + "/target.txt", "old old old\r\n"));
+  // A plain file of its own is appended to; a log past its cap keeps its
+  // last entries, from a line's start.
   QFile::remove(path);
-  ASSERT_TRUE(QFile::link(env.root() + "/target.txt", path));
-  EXPECT_TRUE(platform::writeFileInPlace(path, "new\r\n"));
-  EXPECT_EQ(testing_support::readFile(env.root() + "/target.txt"), "new\r\n");
+  ASSERT_TRUE(platform::appendToFile(path, "a\r\n"));
+  ASSERT_TRUE(platform::appendToFile(path, "b\r\n"));
+  EXPECT_EQ(testing_support::readFile(path), "a\r\nb\r\n");
+  QByteArray log;
+  for (int i = 0; log.size() <= platform::kLogCap; ++i) log += "entry " + QByteArray::number(i) + "\r\n";
+  ASSERT_TRUE(testing_support::writeFile(path, log));
+  ASSERT_TRUE(platform::appendToLog(path, "last\r\n"));
+  const QByteArray kept = testing_support::readFile(path);
+  EXPECT_LE(kept.size(), platform::kLogTail + 6);
+  EXPECT_GT(kept.size(), platform::kLogTail - 100);
+  EXPECT_TRUE(kept.startsWith("entry ")) << kept.left(40).toStdString();
+  EXPECT_TRUE(log.endsWith(kept.chopped(6)));
+  EXPECT_TRUE(kept.endsWith("\r\nlast\r\n"));
+}
+
+// A lock that cannot be taken says why, naming its file; one whose name a
+// folder holds takes it anew.
+TEST(FileRoads, ALockThatCannotBeTakenNamesItsFile) {
+  testing_support::ScopedProgramEnv env;
+  const QString missing = env.root() + "/no/such/folder/galecrest.lock";
+  platform::FileLock none(missing, platform::FileLock::Wait::DontBlock);
+  EXPECT_FALSE(none.locked());
+  EXPECT_TRUE(none.unavailable());
+  EXPECT_EQ(none.failure(), missing + ": No such file or directory");
+  const QString folder = env.root() + "/galecrest.log.lock";
+  ASSERT_TRUE(QDir().mkpath(folder + "/inner"));
+  platform::FileLock taken(folder);
+  EXPECT_TRUE(taken.locked()) << taken.failure().toStdString();
+  EXPECT_TRUE(QFileInfo(folder + ".damaged/inner").isDir()) << "the folder moved aside";
+}
+
+// The files of a run written with DeferredSync, a named pipe put at one of
+// their names before the flush: the flush neither waits on it nor takes it
+// away, and flushes the others.
+TEST(DeferredSync, WhatTookAFilesNameIsNeverOpened) {
+  using testing_support::InPlaceOfFile;
+  testing_support::ScopedProgramEnv env;
+  const QString a = env.root() + "/a.txt", b = env.root() + "/b.txt";
+  platform::DeferredSync sync;
+  ASSERT_TRUE(sync.replace(a, "a\r\n"));
+  ASSERT_TRUE(sync.replace(b, "b\r\n"));
+  InPlaceOfFile there(a, InPlaceOfFile::NamedPipe);
+  ASSERT_TRUE(there.made());
+  const QString flushed = sync.flush();
+  EXPECT_TRUE(flushed.isEmpty()) << flushed.toStdString();
+  EXPECT_FALSE(there.WaitedOn()) << "the flush waited on the pipe";
+  EXPECT_TRUE(there.Intact());
+  EXPECT_EQ(testing_support::readFile(b), "b\r\n");
+}
+
+// A folder the program may not write, with a write-aside file left there:
+// the failure says that the right is missing, not that the file exists.
+TEST(WriteAside, ALeftoverInAFolderWithoutTheRightToWriteSaysSo) {
+  testing_support::ScopedProgramEnv env;
+  const QString folder = env.root() + "/locked";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(testing_support::writeFile(platform::asidePath(folder + "/x.txt"), "left"));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  QString why;
+  {
+    testing_support::NoReadOverride rights;
+    ASSERT_TRUE(rights.without());
+    EXPECT_FALSE(platform::replaceFileAtomically(folder + "/x.txt", "new", &why));
+  }
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  EXPECT_TRUE(why.endsWith(": Permission denied")) << why.toStdString();
+  EXPECT_TRUE(why.contains(platform::asidePath(folder + "/x.txt"))) << why.toStdString();
 }
 
 }  // namespace

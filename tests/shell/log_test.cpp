@@ -1,11 +1,15 @@
 // The log: exact entry bytes, the kept tail, and two processes writing it.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
 
 #include "platform/clock.h"
 #include "shell/log.h"
+#include "support/in_place.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -95,6 +99,50 @@ TEST_F(LogTest, ALogPastItsCapKeepsItsLastEntries) {
   const QByteArray expected = kept.toUtf8() + "\r\n7 : new\r\nOccured in function/sub X at 03:07:09 PM 5/7/12\r\n";
   EXPECT_EQ(now.size(), expected.size());
   EXPECT_TRUE(now == expected) << "the log begins: " << now.left(200).toStdString();
+}
+
+// Links in place of the log and of its lock (to a file of the user's,
+// symbolic or hard, or a symbolic link to nothing): the entry is logged in a
+// file of the folder's own, and the user's file stays as it was.
+TEST_F(LogTest, LinksInPlaceOfTheLogAndItsLockAreNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  for (const QString& name : {LogFilePath(), LogLockPath()}) {
+    for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+      SCOPED_TRACE(name.toStdString() + ", " + LinkInPlace::Name(kind));
+      QFile::remove(LogFilePath());
+      LinkInPlace there(name, kind);
+      ASSERT_TRUE(there.made());
+      LogEvent("X", 7, "new");
+      EXPECT_TRUE(there.UsersFileUnchanged());
+      EXPECT_TRUE(there.ReplacedByOwnFile());
+      EXPECT_EQ(readFile(LogFilePath()), "\r\n7 : new\r\nOccured in function/sub X at 03:07:09 PM 5/7/12\r\n");
+    }
+  }
+}
+
+// A folder in place of the log's lock: taken anew, the entries logged.  A
+// lock that cannot be taken even so (here the folder cannot be moved aside)
+// holds no entry back: each is logged without it, and that is said once, in
+// the log and on stderr, naming the lock file.
+TEST_F(LogTest, ALockThatCannotBeTakenDropsNoEntry) {
+  ASSERT_TRUE(QDir().mkpath(LogLockPath() + "/inner"));
+  LogEvent("X", 7, "first");
+  EXPECT_TRUE(readFile(LogFilePath()).contains("7 : first\r\n"));
+  EXPECT_TRUE(QFileInfo(LogLockPath()).isFile());
+  QFile::remove(LogLockPath());
+  ASSERT_TRUE(QDir().mkpath(LogLockPath() + "/inner"));
+  for (int n = 1; n <= 20; ++n)
+    ASSERT_TRUE(QDir().mkpath(LogLockPath() + (n == 1 ? QString() : "." + QString::number(n)) + ".damaged/inner"));
+  testing::internal::CaptureStderr();
+  LogEvent("X", 8, "second");
+  LogEvent("X", 9, "third");
+  const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+  const QByteArray log = readFile(LogFilePath());
+  EXPECT_TRUE(log.contains("8 : second\r\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("9 : third\r\n")) << log.toStdString();
+  const QString note = "the log's lock file cannot be taken (" + LogLockPath() + ": ";
+  EXPECT_EQ(log.count(note.toUtf8()), 1) << log.toStdString();
+  EXPECT_EQ(said.count(note), 1) << said.toStdString();
 }
 
 TEST_F(LogTest, TimeStampsUseTheTwelveHourClock) {

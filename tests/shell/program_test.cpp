@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -218,6 +219,32 @@ void ProgramTest::SaysThatSWRIniCannotBeRead(const QString& why) {
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(testing_support::kProgramDeadlineMs)) << "the termination signal is not heard";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+// A lock file that cannot be taken (the program folder may be read but not
+// written): the start says so, naming the lock file and why, never that
+// the folder cannot be written, and ends after the click.
+TEST_F(ProgramTest, ALockThatCannotBeTakenIsNamed) {
+  const QByteArray home = QFile::encodeName(env.home());
+  ASSERT_EQ(::chmod(home.constData(), 0555), 0);
+  QTemporaryDir tools;
+  const QString go = tools.path() + "/go";
+  QProcess program;
+  StartDriven(program, go);
+  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
+  QByteArray err;
+  const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
+  ::chmod(home.constData(), 0755);
+  ASSERT_TRUE(shown) << err.toStdString();
+  EXPECT_TRUE(shown->contains(
+      ("message shown: Galecrest cannot take its lock file " + env.home() + "/galecrest.lock: Permission denied. ")
+          .toUtf8()))
+      << shown->toStdString();
+  EXPECT_FALSE(shown->contains("cannot write to its program folder")) << shown->toStdString();
+  ASSERT_TRUE(handOverFile(go, "answer"));
+  ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(testing_support::kProgramDeadlineMs))
+      << "the program did not end after the message";
+  EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is running"));
 }
 
 // SWR.ini, the table of the current-conditions panels, replaced by a named

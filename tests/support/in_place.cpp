@@ -293,4 +293,61 @@ void StartWithoutFileRights(QProcess& process, const QString& program, const QSt
                     arguments);
 }
 
+const char* LinkInPlace::Name(Kind kind) {
+  switch (kind) {
+    case SymbolicLink:
+      return "a symbolic link to a file of the user's";
+    case HardLink:
+      return "a hard link to a file of the user's";
+    case DanglingLink:
+      return "a symbolic link to nothing";
+  }
+  return "";
+}
+
+LinkInPlace::LinkInPlace(const QString& path, Kind kind) : path_(path) {
+  users_ = outside_.path() + QStringLiteral("/mine.txt");
+  nowhere_ = outside_.path() + QStringLiteral("/nothing-here");
+  QFile file(users_);
+  if (!file.open(QIODevice::WriteOnly) || file.write(kUsersBytes) < 0) return;
+  file.close();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const QByteArray name = QFile::encodeName(path);
+  if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+    QDir(path).removeRecursively();
+  else
+    ::unlink(name.constData());
+  switch (kind) {
+    case SymbolicLink:
+      made_ = ::symlink(QFile::encodeName(users_).constData(), name.constData()) == 0;
+      break;
+    case HardLink:
+      made_ = ::link(QFile::encodeName(users_).constData(), name.constData()) == 0;
+      break;
+    case DanglingLink:
+      made_ = ::symlink(QFile::encodeName(nowhere_).constData(), name.constData()) == 0;
+      break;
+  }
+}
+
+bool LinkInPlace::UsersFileUnchanged() const {
+  QFile file(users_);
+  if (!file.open(QIODevice::ReadOnly) || file.readAll() != kUsersBytes) return false;
+  struct stat info {};
+  return ::lstat(QFile::encodeName(nowhere_).constData(), &info) != 0 &&
+         QDir(outside_.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                 .size() == 1;
+}
+
+bool LinkInPlace::ReplacedByOwnFile() const {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path_).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+QByteArray LinkInPlace::Contents() const {
+  QFile file(path_);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace testing_support

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -117,6 +118,40 @@ class UnreadableFile {
   Kind kind_;
   QByteArray bytes_;
   std::unique_ptr<InPlaceOfFile> noRight_;
+  bool made_ = false;
+};
+
+// A link in place of one of the program's files, to a file of the user's
+// outside the program folder (its own temporary folder): symbolic, hard,
+// or a symbolic link to a name there where nothing is.  The program must
+// never write, create nor read what it points to: it replaces the link
+// with a file of its own, or leaves it as it is.
+class LinkInPlace {
+ public:
+  enum Kind { SymbolicLink, HardLink, DanglingLink };
+  static constexpr Kind kAll[] = {SymbolicLink, HardLink, DanglingLink};
+  static const char* Name(Kind kind);
+
+  // Puts kind at path (whatever is there is taken away first).
+  LinkInPlace(const QString& path, Kind kind);
+  LinkInPlace(const LinkInPlace&) = delete;
+  LinkInPlace& operator=(const LinkInPlace&) = delete;
+
+  bool made() const { return made_; }
+  // The user's file as it was, byte for byte, and nothing created where
+  // the dangling link points.
+  bool UsersFileUnchanged() const;
+  // Whether path holds a plain file of the folder's own now (the link
+  // replaced).
+  bool ReplacedByOwnFile() const;
+  // What path holds (as read through it when it is a link).
+  QByteArray Contents() const;
+
+  static constexpr const char* kUsersBytes = "the user's own file\n";
+
+ private:
+  QTemporaryDir outside_;
+  QString path_, users_, nowhere_;
   bool made_ = false;
 };
 

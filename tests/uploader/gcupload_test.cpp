@@ -169,6 +169,56 @@ TEST_F(GcuploadTest, FailuresGiveOneEntry) {
   }
 }
 
+// Links at an image's name (to a file of the user's, symbolic or hard, or
+// a symbolic link to nothing): nothing of the user's is uploaded, and why
+// is logged; the other image is uploaded.
+TEST_F(GcuploadTest, ALinkAtAnImagesNameIsNeverUploaded) {
+  using testing_support::LinkInPlace;
+  for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+    SCOPED_TRACE(LinkInPlace::Name(kind));
+    QFile::remove(env.home() + "/galecrest.log");
+    QFile::remove(server.Root() + "/galecrest_wwa.jpg");
+    QFile::remove(server.Root() + "/galecrest_wwa.png");
+    const QByteArray png = Image("galecrest_wwa.png");
+    LinkInPlace there(env.home() + "/galecrest_wwa.jpg", kind);
+    ASSERT_TRUE(there.made());
+    Run();
+    EXPECT_TRUE(there.UsersFileUnchanged());
+    EXPECT_FALSE(QFile::exists(server.Root() + "/galecrest_wwa.jpg"));
+    EXPECT_EQ(readFile(server.Root() + "/galecrest_wwa.png"), png);
+    if (kind != LinkInPlace::DanglingLink) {
+      EXPECT_TRUE(
+          Log().contains("Map Upload Error: 75 : galecrest_wwa.jpg cannot be read (a link to another file): "
+                         "not uploaded"))
+          << Log().toStdString();
+    }
+  }
+}
+
+// Links at the log, its lock and gcupload's own lock (to a file of the
+// user's, symbolic or hard, or a symbolic link to nothing): the user's file
+// stays as it was, and the failed upload is logged in a file of the folder's
+// own.
+TEST_F(GcuploadTest, LinksAtTheLogAndTheLocksAreNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  Image("galecrest_wwa.jpg");
+  setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
+  for (const char* name : {"/galecrest.log", "/galecrest.log.lock", "/gcupload.lock"}) {
+    for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+      SCOPED_TRACE(std::string(name) + ", " + LinkInPlace::Name(kind));
+      QFile::remove(env.home() + "/galecrest.log");
+      LinkInPlace there(env.home() + name, kind);
+      ASSERT_TRUE(there.made());
+      Run();
+      EXPECT_TRUE(there.UsersFileUnchanged());
+      EXPECT_TRUE(there.ReplacedByOwnFile());
+      const QStringList lines = Log().split("\r\n", Qt::SkipEmptyParts);
+      ASSERT_EQ(lines.size(), 2) << Log().toStdString();
+      EXPECT_TRUE(lines[1].startsWith("Map UploadError: ")) << lines[1].toStdString();
+    }
+  }
+}
+
 TEST_F(GcuploadTest, AFirstFileThatFailsLeavesTheSecondUntried) {
   Image("galecrest_wwa.jpg");
   Image("galecrest_wwa.png");
@@ -244,11 +294,10 @@ TEST_F(GcuploadTest, ItsEntriesAndTheProgramsOwnAreAllKept) {
 // The log replaced by what is no file to read or write: a named pipe, a
 // link to /dev/zero, a file gcupload may not read.  gcupload neither waits
 // on the pipe nor reads the device without end, leaves what is there as it
-// is, and says on standard error that the log cannot be read or written,
-// with the entry it could not log: when it only appends (a failed upload),
-// and when it first reads the log whole as the program's own entries do
-// (without a secret service, which it notes in the log before it says the
-// settings are missing).
+// is, and says on standard error that the log cannot be read, with the
+// entry it could not log: its own (a failed upload), and the program's own
+// entry (without a secret service, which it notes in the log before it says
+// the settings are missing); both take the same road.
 TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
   using testing_support::InPlaceOfFile;
   Image("galecrest_wwa.jpg");
@@ -256,7 +305,8 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
   const QString log = env.home() + "/galecrest.log";
   for (const bool secretService : {true, false}) {
     for (const InPlaceOfFile::Kind kind : InPlaceOfFile::kAll) {
-      SCOPED_TRACE(std::string(secretService ? "appended to, " : "read whole, ") + InPlaceOfFile::Name(kind));
+      SCOPED_TRACE(std::string(secretService ? "its own entry, " : "the program's entry first, ") +
+                   InPlaceOfFile::Name(kind));
       InPlaceOfFile there(log, kind);
       ASSERT_TRUE(there.made());
       QProcessEnvironment e = Environment();
@@ -269,9 +319,9 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
       EXPECT_FALSE(there.WaitedOn()) << "gcupload waited on the pipe";
       EXPECT_TRUE(there.Intact());
       const QString said = QString::fromLocal8Bit(p.readAllStandardError());
-      const QString appended = kind == InPlaceOfFile::NoRight ? "Permission denied" : "not a file";
-      EXPECT_TRUE(said.contains("gcupload: the log cannot be written (cannot ")) << said.toStdString();
-      EXPECT_TRUE(said.contains(log + ": " + appended + "); entry: Map Upload")) << said.toStdString();
+      const QString why = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
+      EXPECT_TRUE(said.contains("gcupload: the log " + log + " cannot be read (" + why + "); entry: Map Upload"))
+          << said.toStdString();
       if (!secretService) {
         const QString read = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
         EXPECT_TRUE(said.contains("Galecrest: the log " + log + " cannot be read (" + read +

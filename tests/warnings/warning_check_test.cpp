@@ -623,19 +623,54 @@ TEST_F(CheckTest, AFaultOfTheCheckIsAFailedCheck) {
 // named pipe, a link to /dev/zero, a file the program may not read): the
 // check never waits on the pipe nor reads the device without end.  The work
 // file each product is written to (temp/tempwarn.txt, set aside as
-// tempwarn.bak for the next product) that cannot be written is a write
-// failure, said with why; the catalogue galecrest.ini that is there but
-// cannot be read is said so, and why, never as "not found".  Neither check
-// is an update.
+// tempwarn.bak for the next product) is created anew in its place, and
+// every product is taken in; the catalogue galecrest.ini that is there but
+// cannot be read is said so, and why, never as "not found".
 class CheckFiles : public CheckTest, public ::testing::WithParamInterface<testing_support::InPlaceOfFile::Kind> {};
 
-TEST_P(CheckFiles, AWorkFileThatIsNoFileIsAWriteFailureNeverWaitedOn) {
-  using testing_support::InPlaceOfFile;
+TEST_P(CheckFiles, AWorkFileThatIsNoFileIsCreatedAnewNeverWaitedOn) {
   testing_support::InPlaceOfFile there(env.home() + "/temp/tempwarn.txt", GetParam());
   ASSERT_TRUE(there.made());
   ASSERT_EQ(Check(), CheckEnd::Finished);
   EXPECT_FALSE(there.WaitedOn()) << "the check waited on the pipe";
-  const QString why = GetParam() == InPlaceOfFile::NoRight ? ": Permission denied" : ": not a file";
+  EXPECT_FALSE(frame.Status().contains("Unable to write the work copy")) << frame.statuses.join(" / ").toStdString();
+  EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(QFileInfo(env.home() + "/temp/tempwarn.txt").isFile());
+  EXPECT_FALSE(QFileInfo(env.home() + "/temp/tempwarn.txt").isSymLink());
+}
+
+// Links at the work files (to a file of the user's, symbolic or hard, or a
+// symbolic link to nothing): the user's file stays as it was, and every
+// product is taken in.
+TEST_F(CheckTest, LinksAtTheWorkFilesAreNeverWrittenThrough) {
+  using testing_support::LinkInPlace;
+  for (const char* name : {"/temp/tempwarn.txt", "/temp/tempwarn.bak"}) {
+    for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
+      SCOPED_TRACE(std::string(name) + ", " + LinkInPlace::Name(kind));
+      LinkInPlace there(env.home() + name, kind);
+      ASSERT_TRUE(there.made());
+      // Taken in anew.
+      for (const QString& stored : Stored()) QFile::remove(WarningsFolder() + "/" + stored);
+      ActiveWarningList.clear();
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_TRUE(there.UsersFileUnchanged());
+      EXPECT_FALSE(frame.Status().contains("Unable to write the work copy")) << frame.Status().toStdString();
+      EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+      for (const char* work : {"/temp/tempwarn.txt", "/temp/tempwarn.bak"}) {
+        EXPECT_TRUE(QFileInfo(env.home() + work).isFile()) << work;
+        EXPECT_FALSE(QFileInfo(env.home() + work).isSymLink()) << work;
+      }
+    }
+  }
+}
+
+// A work file that cannot be written (a folder holds tempwarn.bak's name):
+// a write failure, said with why, and no update.
+TEST_F(CheckTest, AWorkFileThatCannotBeWrittenIsAWriteFailure) {
+  ASSERT_TRUE(QDir().mkpath(env.home() + "/temp/tempwarn.bak/inner"));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QString why = ": not a file";
   EXPECT_TRUE(frame.Status().contains("Unable to write the work copy of a product: cannot "))
       << frame.statuses.join(" / ").toStdString();
   EXPECT_TRUE(frame.Status().contains("/temp/tempwarn.bak" + why)) << frame.Status().toStdString();
@@ -647,7 +682,6 @@ TEST_P(CheckFiles, AWorkFileThatIsNoFileIsAWriteFailureNeverWaitedOn) {
   EXPECT_TRUE(log.contains("/temp/tempwarn.bak" + why.toUtf8())) << log.toStdString();
   // What failed, and nothing more: every product was stored and listed.
   EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
-  // (Said in a message once for a run of such checks: the first of these tests.)
   EXPECT_LE(messages.size(), 1);
   for (const QString& message : messages) {
     EXPECT_TRUE(message.startsWith("Galecrest cannot write the work copy of the products it takes in (cannot "))

@@ -133,11 +133,12 @@ class ProgramHost : public StartupHost {
       runningCopy_->Listen();
       return SingleCopy::Acquired;
     }
-    if (lock_->unavailable()) return SingleCopy::FolderNotWritable;
+    if (lock_->unavailable()) return SingleCopy::LockUnavailable;
     // The running copy comes to the front; this one ends silently all the same.
     AskRunningCopyToFront();
     return SingleCopy::OtherCopyRunning;
   }
+  QString LockFailure() const override { return lock_ ? lock_->failure() : QString(); }
   void InstallShippedData() override { platform::installShippedData(); }
   void CreateSplash() override { splash_ = std::make_unique<SplashWindow>(); }
   config_file::ReadOutcome LoadConfiguration() override {
