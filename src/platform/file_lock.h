@@ -6,9 +6,10 @@
 // The lock file is a plain file of the program folder's own, opened without
 // following a link nor waiting (a named pipe there never holds the program
 // up).  What else holds its name (a link, symbolic or hard, a named pipe, a
-// folder, a file that cannot be opened) is taken away and the lock file
-// created anew: it holds no data, and nothing outside the folder is created
-// or opened through it.
+// folder) is taken away and the lock file created anew: it holds no data,
+// and nothing outside the folder is created or opened through it.  A lock
+// file the program may not open (left by a copy run as another user, which
+// may still hold it) is left as it is, and the lock is not taken.
 
 #include <QString>
 

@@ -537,15 +537,9 @@ int openOwnFile(const QString& path, int flags, FreeWhat freeWhat, bool* notAFil
     // the file's place meanwhile; kept only while it is the file seen.
     const int fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
+      // (A plain file of its own that it may not open is left as it is: it
+      // may be the lock of a copy run as another user.)
       if (errno == ELOOP || errno == ENOENT || errno == ENXIO) continue;
-      if (errno == EACCES && freeWhat == FreeWhat::Anything) {
-        // A file of its own that cannot be opened: taken anew.
-        if (const int error = freeName(path); error != 0) {
-          errno = error;
-          return -1;
-        }
-        continue;
-      }
       return -1;
     }
     struct stat opened {};

@@ -121,7 +121,9 @@ int freeName(const QString& path);
 
 // What openOwnFile takes away when it holds the name: a link to a file (or
 // to nothing) only, or anything that is not a plain file of the folder's
-// own it can open (for a name that holds no data, a lock's).
+// own (for a name that holds no data, a lock's).  A plain file of its own
+// that the program may not open is never taken away (it may be the lock of
+// a copy run as another user): the opening fails with the system's words.
 enum class FreeWhat { LinksToFiles, Anything };
 // Opens a plain file of the folder's own at path as open(2) does with flags
 // (O_WRONLY or O_RDWR, O_APPEND as wanted), without following a link nor

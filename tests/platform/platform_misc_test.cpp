@@ -370,8 +370,10 @@ TEST(FileRoads, ALinkInPlaceIsNeverWrittenThrough) {
 // What is no file in place of a work file, a log or a lock (a named pipe,
 // with or without a reader; a link to /dev/zero; a file the program may not
 // read nor write): nothing waits on the pipe nor writes the device.  A work
-// file and a lock take the name anew and do their work; a log is not
-// written, what is there is left as it is, and the failure says so.
+// file takes the name anew and does its work, and so does a lock but for a
+// file it may not open (another user's copy may hold it), which it leaves
+// as it is and names; a log is not written, what is there is left as it
+// is, and the failure says so.
 TEST(FileRoads, WhatIsNoFileIsNeverWaitedOn) {
   using testing_support::InPlaceOfFile;
   testing_support::ScopedProgramEnv env;
@@ -400,6 +402,14 @@ TEST(FileRoads, WhatIsNoFileIsNeverWaitedOn) {
         InPlaceOfFile there(path, kind);
         ASSERT_TRUE(there.made());
         const int reader = withReader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        if (QByteArray(road) == "lock" && kind == InPlaceOfFile::NoRight) {
+          platform::FileLock lock(path, platform::FileLock::Wait::DontBlock);
+          EXPECT_FALSE(lock.locked());
+          EXPECT_TRUE(lock.unavailable());
+          EXPECT_EQ(lock.failure(), path + ": Permission denied");
+          EXPECT_TRUE(there.Intact());
+          continue;
+        }
         if (QByteArray(road) == "lock") {
           platform::FileLock lock(path, platform::FileLock::Wait::DontBlock);
           EXPECT_TRUE(lock.locked()) << lock.failure().toStdString();
