@@ -16,8 +16,10 @@
 // gives the wall time from the start's reload of the store to the grid's
 // first rows on the screen.  The last two lines are the figures: CPU per check with the
 // store and without, and their ratio, and CPU per check right after the
-// program's own write.  Goals: a ratio of at most 1.2, and the same cost
-// right after the program's own write as without it.  Under callgrind the
+// program's own write with what it costs more than the idle check (the
+// one new part taken in).  Goals: a ratio of at most 1.2, and that cost
+// the same whatever the store's size (--rows); under callgrind the counts
+// below tell it exactly.  Under callgrind the
 // checks alone are counted, each kind in a dump of its own (1: the store,
 // 2: right after the program's own write, 3: the empty store):
 //   valgrind --tool=callgrind --collect-atstart=no bench_idle --checks 10 --folder DIR
@@ -194,7 +196,9 @@ int main(int argc, char* argv[]) {
       "idle in %s: %.2f ms CPU per check with %lld warnings stored, %.2f ms with none, ratio %.2f of %d checks"
       "   goal: <= 1.2\n",
       qPrintable(folder), full * 1000, qint64(listed), empty * 1000, full / empty, checks);
-  std::printf("right after the program's own write: %.2f ms CPU per check with %lld warnings stored   goal: <= %.2f\n",
-              written * 1000, qint64(listed), full * 1000);
+  std::printf(
+      "right after the program's own write: %.2f ms CPU per check with %lld warnings stored, %.2f ms more than "
+      "the idle check   goal: the same at any --rows\n",
+      written * 1000, qint64(listed), (written - full) * 1000);
   return 0;
 }
