@@ -159,7 +159,16 @@ std::optional<QByteArray> ReadTail(int fd, qint64 maxBytes, ReadFailure& why) {
   return bytes;
 }
 
-std::optional<QByteArray> ReadWhole(int fd, qint64 size, qint64 maxBytes, ReadFailure& why) {
+// How a reader opens its file: OpenPlainForReading or OpenOwnForReading.
+using Opener = int (*)(const QString& path, qint64* size, ReadFailure& why);
+
+// The whole file as opener opens it, when it is at most maxBytes.
+std::optional<QByteArray> ReadWholeBy(Opener opener, const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  qint64 size = 0;
+  const int fd = opener(path, &size, why);
   if (fd < 0) return std::nullopt;
   if (size > maxBytes) {
     ::close(fd);
@@ -169,24 +178,24 @@ std::optional<QByteArray> ReadWhole(int fd, qint64 size, qint64 maxBytes, ReadFa
   return ReadOpened(fd, maxBytes, why);
 }
 
+// The last maxBytes of the file as opener opens it.
+std::optional<QByteArray> ReadTailBy(Opener opener, const QString& path, qint64 maxBytes, ReadFailure* failure) {
+  ReadFailure ignored;
+  ReadFailure& why = failure ? *failure : ignored;
+  why = ReadFailure::None;
+  const int fd = opener(path, nullptr, why);
+  if (fd < 0) return std::nullopt;
+  return ReadTail(fd, maxBytes, why);
+}
+
 }  // namespace
 
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  qint64 size = 0;
-  const int fd = OpenPlainForReading(path, &size, why);
-  return ReadWhole(fd, size, maxBytes, why);
+  return ReadWholeBy(OpenPlainForReading, path, maxBytes, failure);
 }
 
 std::optional<QByteArray> readOwnFile(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  qint64 size = 0;
-  const int fd = OpenOwnForReading(path, &size, why);
-  return ReadWhole(fd, size, maxBytes, why);
+  return ReadWholeBy(OpenOwnForReading, path, maxBytes, failure);
 }
 
 std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64 maxBytes, ReadFailure* failure) {
@@ -202,21 +211,11 @@ std::optional<QByteArray> readListedFile(int folder, const QString& name, qint64
 }
 
 std::optional<QByteArray> readFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  const int fd = OpenPlainForReading(path, nullptr, why);
-  if (fd < 0) return std::nullopt;
-  return ReadTail(fd, maxBytes, why);
+  return ReadTailBy(OpenPlainForReading, path, maxBytes, failure);
 }
 
 std::optional<QByteArray> readOwnFileTail(const QString& path, qint64 maxBytes, ReadFailure* failure) {
-  ReadFailure ignored;
-  ReadFailure& why = failure ? *failure : ignored;
-  why = ReadFailure::None;
-  const int fd = OpenOwnForReading(path, nullptr, why);
-  if (fd < 0) return std::nullopt;
-  return ReadTail(fd, maxBytes, why);
+  return ReadTailBy(OpenOwnForReading, path, maxBytes, failure);
 }
 
 QString readFailureText(ReadFailure failure) {

@@ -110,6 +110,24 @@ class CycleTest : public ::testing::Test {
     }
     return disk;
   }
+  // A tropical bulletin in the server's bundle and a national product in
+  // the EMWIN store, each one a run takes into its work file.
+  void ServeAWorkFileProductOfEachRoad() {
+    server.AddProduct("KTPC", "HAPT31US",
+                      ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
+    const QString emwinStore = env.root() + "/store";
+    ASSERT_TRUE(QDir().mkpath(emwinStore));
+    ASSERT_TRUE(writeFile(emwinStore + "/SELWNSUS.TXT",
+                          ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow)));
+    settings.SaveSetting("Settings", "EMWINTextDir", emwinStore);
+    ASSERT_TRUE(LoadEmwinStore(settings));
+  }
+  // Runs take the one national row, from the EMWIN store or the server.
+  void TakeOnlyRow(bool emwin, int row) {
+    OptionsForTests().dataSource = emwin ? DataSource::EmwinReceiver : DataSource::Internet;
+    for (int r = 1; r <= kNationalAlarmRows; ++r) LiveAlarmTable().SetTextMatrix(kNationalGrid, r, kColCheck, "NO");
+    Check({row});
+  }
   void SetUp() override {
     ASSERT_TRUE(server.IsListening());
     ASSERT_TRUE(platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), env.home()));
@@ -748,18 +766,9 @@ TEST_F(CycleTest, LinksAtTheWorkFilesAreNeverWrittenThrough) {
       {"national, the EMWIN store", Group::National, true, 1, "temp/tempSPC.txt", "National Text Download complete",
        "WWUS"},
   };
-  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
-  const QString emwinStore = env.root() + "/store";
-  ASSERT_TRUE(QDir().mkpath(emwinStore));
-  ASSERT_TRUE(writeFile(emwinStore + "/SELWNSUS.TXT",
-                        ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow)));
-  settings.SaveSetting("Settings", "EMWINTextDir", emwinStore);
-  ASSERT_TRUE(LoadEmwinStore(settings));
+  ASSERT_NO_FATAL_FAILURE(ServeAWorkFileProductOfEachRoad());
   for (const auto& c : cases) {
-    OptionsForTests().dataSource = c.emwin ? DataSource::EmwinReceiver : DataSource::Internet;
-    for (int row = 1; row <= kNationalAlarmRows; ++row)
-      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
-    Check({c.row});
+    TakeOnlyRow(c.emwin, c.row);
     const char* store = c.group == Group::National ? "national" : "tropical";
     for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
       SCOPED_TRACE(std::string(c.what) + ", " + LinkInPlace::Name(kind));
@@ -795,19 +804,10 @@ TEST_F(CycleTest, AProductThatCannotBeCopiedIntoTheWorkFileIsSaidNotComplete) {
       {"national, the EMWIN store", Group::National, true, 1, "temp/tempSPC.txt", "SPCTDL", "national SELMKC",
        "National Text Download complete"},
   };
-  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
-  const QString emwinStore = env.root() + "/store";
-  ASSERT_TRUE(QDir().mkpath(emwinStore));
-  ASSERT_TRUE(writeFile(emwinStore + "/SELWNSUS.TXT",
-                        ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow)));
-  settings.SaveSetting("Settings", "EMWINTextDir", emwinStore);
-  ASSERT_TRUE(LoadEmwinStore(settings));
+  ASSERT_NO_FATAL_FAILURE(ServeAWorkFileProductOfEachRoad());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    OptionsForTests().dataSource = c.emwin ? DataSource::EmwinReceiver : DataSource::Internet;
-    for (int row = 1; row <= kNationalAlarmRows; ++row)
-      LiveAlarmTable().SetTextMatrix(kNationalGrid, row, kColCheck, "NO");
-    Check({c.row});
+    TakeOnlyRow(c.emwin, c.row);
     auto run = [&c] {
       Await(c.group == Group::National ? TextCycles::Instance().SPCTDL() : TextCycles::Instance().TPCDL(), 60000);
     };
