@@ -50,9 +50,9 @@
 #include "grid_window.h"
 #include "served_products.h"
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
-#include "platform/text_file.h"
 #include "shell/program_state.h"
 #include "shell/windows/main_window.h"
 #include "warnings/active_warnings_model.h"

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 // A region's section: its roundup id and the locations it lists.
 struct RoundupSection {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -162,8 +162,12 @@ bool PacketReader::Examine(const QByteArray& piece) {
                          QString::number(static_cast<long long>(periodBlocks_)) + QStringLiteral("  Number Bad: ") +
                          QString::number(static_cast<long long>(periodBad_)) + QStringLiteral("  Percent Good: ") +
                          PercentGood(periodBlocks_, periodBad_);
-    // Only into a plain file of the folder's own: never through a link, into a pipe or a device.
-    platform::appendToFile(StatisticsFile(), line.toLatin1() + "\r\n");
+    // Appended as a log is (its history kept, never written through a
+    // link); what is no file in its place is left and said once.
+    QString why;
+    if (!platform::appendToLog(StatisticsFile(), line.toLatin1() + "\r\n", &why))
+      LogEventOnce(QStringLiteral("EMWINIngest"), 75,
+                   QStringLiteral("The EMWIN block statistics are not kept: ") + why);
     periodBlocks_ = periodBad_ = 0;
   }
   if (view_ && view_->RecentCount() > 100) view_->RemoveRecentAt(100);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"

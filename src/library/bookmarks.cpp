@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "library/product_text.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/program_settings.h"
 
 using platform::DownloadResult;

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 
 #include "library/product_text.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 
 const QStringList& GlossaryTerms() {
   static const QStringList terms = {

@@ -7,10 +7,10 @@
 
 #include "library/product_catalogue.h"
 #include "library/product_retrieval.h"
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"

@@ -3,8 +3,8 @@
 #include <QSet>
 
 #include "library/product_text.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"

@@ -1,6 +1,6 @@
 #include "product_text.h"
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "warnings/product_decoder.h"
 
 NormalisedFile NormaliseProduct(const QString& path) {

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 
 namespace map {
 

@@ -6,10 +6,10 @@
 #include <QUrl>
 
 #include "map/map_state.h"
+#include "platform/file_roads.h"
 #include "platform/http_transfer.h"
 #include "platform/program_folder.h"
 #include "platform/servers.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/system_routines.h"

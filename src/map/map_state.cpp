@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/file_roads.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/system_routines.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "map/map_plot.h"
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 namespace map {
 

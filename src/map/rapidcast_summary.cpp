@@ -7,9 +7,10 @@
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
+#include "shell/log.h"
 #include "shell/system_routines.h"
 #include "warnings/time_stamps.h"
 
@@ -169,14 +170,16 @@ QString SummaryFile() { return platform::programPath(QStringLiteral("summary.txt
 QString RapidcastLogFile() { return platform::programPath(QStringLiteral("rapidcast.log")); }
 
 bool AppendRapidcastLog(const QString& text) {
-  // Only to a plain file of the folder's own, with the cap of the program's
-  // logs (past it the last entries are kept): a link in its place is
-  // replaced, never written through; a named pipe or a device is not
-  // written, and the entry is said on stderr then.
+  // Appended as a log is, with the cap of the program's logs (past it the
+  // last entries are kept): a link in its place is never written through,
+  // its history carried over into a file of the folder's own; a named pipe
+  // or a device is not written, and the entry is said on stderr then, and
+  // in the program's log once.
   QString why;
   if (platform::appendToLog(RapidcastLogFile(), ToWindows1252(text), &why)) return true;
   std::fprintf(stderr, "Galecrest: the Rapidcast log cannot be written (%s); entry: %s\n", qPrintable(why),
                qPrintable(QString(text).remove(kCrLf)));
+  LogEventOnce(QStringLiteral("Rapidcast"), 75, QStringLiteral("The Rapidcast log is not kept: ") + why);
   return false;
 }
 

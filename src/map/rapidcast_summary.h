@@ -108,8 +108,8 @@ QByteArray ToWindows1252(const QString& text);
 QString FromWindows1252(const QByteArray& bytes);
 
 // Appends text (the caller gives its CR LF line ends) to rapidcast.log
-// (platform::appendToLog: a plain file of the folder's own, its last
-// entries kept past the cap); false when the log cannot be written (a named
-// pipe or a device in its place is not written), which is said on stderr
-// with the entry.
+// (platform::appendToLog: its history kept, its last entries past the cap,
+// never written through a link); false when the log cannot be written (a
+// named pipe or a device in its place is not written), which is said on
+// stderr with the entry, and once in the program's log.
 bool AppendRapidcastLog(const QString& text);

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"

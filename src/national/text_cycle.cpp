@@ -10,6 +10,7 @@
 #include "config/alarm_table.h"
 #include "library/product_text.h"
 #include "national/product_naming.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/configuration.h"

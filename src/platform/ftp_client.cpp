@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QString>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 namespace platform {
 

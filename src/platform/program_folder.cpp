@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 namespace platform {
 

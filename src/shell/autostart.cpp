@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file_roads.h"
 #include "platform/servers.h"
-#include "platform/text_file.h"
 
 QString AutostartEntryPath() {
   QString config = qEnvironmentVariable("XDG_CONFIG_HOME");

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/servers.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "shell/location_set.h"
 
 class CRegSettings;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <array>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 class CRegSettings;
 

@@ -1,12 +1,14 @@
 #include "log.h"
 
+#include <QSet>
+
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "platform/clock.h"
-#include "platform/file_lock.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/system_routines.h"
 
 bool gVerboseLog = false;
@@ -39,46 +41,66 @@ namespace {
 // The log of which this process said that its lock cannot be taken.
 QString gLockFailureSaidOf;
 
+// Holds the log's lock, or the program folder's own lock when the log's
+// lock file cannot be taken; the entry that says so once is in note.
+class LogLock {
+ public:
+  explicit LogLock(const QString& writer) : lock_(LogLockPath()) {
+    if (lock_.locked()) return;
+    folder_ = std::make_unique<platform::FolderLock>(platform::programFolder());
+    if (gLockFailureSaidOf == LogFilePath()) return;
+    gLockFailureSaidOf = LogFilePath();
+    const QString text = QStringLiteral("the log's lock file cannot be taken (") + lock_.failure() +
+                         QStringLiteral("); its entries are written under the program folder's lock");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(writer), qPrintable(text));
+    note_ = (QStringLiteral("\r\n75 : ") + text + kCrLf + QStringLiteral("Occured in function/sub LogEvent at ") +
+             LogTimeStamp(platform::clock().nowLocal()) + kCrLf)
+                .toUtf8();
+  }
+  // The entry that says that the lock could not be taken, once.
+  const QByteArray& note() const { return note_; }
+
+ private:
+  platform::FileLock lock_;
+  std::unique_ptr<platform::FolderLock> folder_;
+  QByteArray note_;
+};
+
+// Says on stderr what kept the entry out of the log, with the entry.
+void SayNotLogged(const QString& writer, const QString& what, const QString& entry) {
+  std::fprintf(stderr, "%s: %s; entry: %s\n", qPrintable(writer), qPrintable(what), qPrintable(entry));
+}
+
 }  // namespace
 
-void WriteLogEntry(const QString& writer, const QString& entry,
-                   const std::function<QByteArray(const QByteArray&)>& compose) {
-  // The program and the upload program write the same file: the lock is
-  // held across the read and the rewrite so that neither loses the other's
-  // entry.  A lock that cannot be taken even anew (its folder cannot be
-  // written, say) holds no entry back: it is written without the lock, and
-  // that is said once, on stderr and in the log.
+void RewriteLogEntry(const QString& writer, const QString& entry,
+                     const std::function<QByteArray(const QByteArray&)>& compose) {
   const QString path = LogFilePath();
-  platform::FileLock lock(LogLockPath());
-  QByteArray lockNote;
-  if (!lock.locked() && gLockFailureSaidOf != path) {
-    gLockFailureSaidOf = path;
-    const QString note = QStringLiteral("the log's lock file cannot be taken (") + lock.failure() +
-                         QStringLiteral("); its entries are written without it");
-    std::fprintf(stderr, "%s: %s\n", qPrintable(writer), qPrintable(note));
-    lockNote = (QStringLiteral("\r\n75 : ") + note + kCrLf + QStringLiteral("Occured in function/sub LogEvent at ") +
-                LogTimeStamp(platform::clock().nowLocal()) + kCrLf)
-                   .toUtf8();
-  }
-
-  // The log as it is kept: only a plain file of the folder's own is read (a
-  // link to another file in its place is replaced with the log, never read
-  // nor written through); what is no file (a named pipe, a device) or
-  // cannot be read is left as it is, and the entry is said on stderr.
+  const LogLock lock(writer);
+  // The log's history: a log that is there but cannot be read (no right, no
+  // file) is left as it is.
   platform::ReadFailure failure = platform::ReadFailure::None;
-  std::optional<QByteArray> old = platform::readLog(path, &failure);
-  if (!old && failure != platform::ReadFailure::Missing && failure != platform::ReadFailure::Linked) {
-    std::fprintf(stderr, "%s: the log %s cannot be read (%s); entry: %s\n", qPrintable(writer), qPrintable(path),
-                 qPrintable(platform::readFailureText(failure)), qPrintable(entry));
+  const std::optional<QByteArray> old = platform::readLog(path, &failure);
+  if (!old && failure != platform::ReadFailure::Missing) {
+    SayNotLogged(writer,
+                 QStringLiteral("the log ") + path + QStringLiteral(" cannot be read (") +
+                     platform::readFailureText(failure) + QLatin1Char(')'),
+                 entry);
     return;
   }
   // Written aside and renamed over the old file, so that a crash or a full
-  // disk keeps the old log; a log that cannot be written says so on stderr.
+  // disk keeps the old log.
   QString why;
-  if (!platform::replaceFileAtomically(path, compose(old.value_or(QByteArray())) + lockNote, &why)) {
-    std::fprintf(stderr, "%s: the log cannot be written (%s); entry: %s\n", qPrintable(writer), qPrintable(why),
-                 qPrintable(entry));
-  }
+  if (!platform::replaceFileAtomically(path, platform::writerAsidePath(path),
+                                       compose(old.value_or(QByteArray())) + lock.note(), &why))
+    SayNotLogged(writer, QStringLiteral("the log cannot be written (") + why + QLatin1Char(')'), entry);
+}
+
+void AppendLogEntry(const QString& writer, const QString& entry, const QByteArray& bytes) {
+  const LogLock lock(writer);
+  QString why;
+  if (!platform::appendToLog(LogFilePath(), bytes + lock.note(), &why))
+    SayNotLogged(writer, QStringLiteral("the log cannot be written (") + why + QLatin1Char(')'), entry);
 }
 
 void LogEvent(const QString& tag, int number, const QString& text) {
@@ -91,7 +113,7 @@ void LogEvent(const QString& tag, int number, const QString& text) {
     entry += QStringLiteral("Verbose Logging in Function: ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
     entry += text + kCrLf;
   }
-  WriteLogEntry(QStringLiteral("Galecrest"), tag + QStringLiteral(": ") + text, [&](const QByteArray& old) {
+  RewriteLogEntry(QStringLiteral("Galecrest"), tag + QStringLiteral(": ") + text, [&](const QByteArray& old) {
     // The kept content: its blanks trimmed, runs of line breaks shrunk, its
     // last characters; then a line break and the entry.
     QString content = TrimBlanks(QString::fromUtf8(old));
@@ -102,6 +124,13 @@ void LogEvent(const QString& tag, int number, const QString& text) {
     }
     return (content + kCrLf + entry).toUtf8();
   });
+}
+
+void LogEventOnce(const QString& tag, int number, const QString& text) {
+  static QSet<QString> said;
+  if (said.contains(text)) return;
+  said.insert(text);
+  LogEvent(tag, number, text);
 }
 
 void LogVerbose(const QString& tag, const QString& text) {

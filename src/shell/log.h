@@ -9,12 +9,16 @@
 #include <QString>
 #include <functional>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 // Verbose logging on; off at every start, switched by the Log menu.
 extern bool gVerboseLog;
 
 void LogEvent(const QString& tag, int number, const QString& text);
+
+// LogEvent, once in a run for the same text: a failure that would come
+// again at every write (a log of the program's that is no file).
+void LogEventOnce(const QString& tag, int number, const QString& text);
 
 // A verbose trace: LogEvent with number 0 while verbose logging is on;
 // with it off the log is left alone.
@@ -27,13 +31,23 @@ QString LogTimeStamp(const QDateTime& local);
 QString LogFilePath();
 QString LogLockPath();
 
-// The one road of every entry into the log, the program's (LogEvent) and
-// the upload program's: under the log's lock (galecrest.log.lock), the log
-// as it is kept (platform::readLog) is given to compose, and what compose
-// makes of it is written aside and renamed over the log.  What cannot be
+// The roads of the log's entries, the program's (LogEvent) and the upload
+// program's, each under the log's lock (galecrest.log.lock), so that
+// neither loses the other's entry.  A lock file that cannot be taken holds
+// no entry back: the writers then hold the program folder's own lock
+// instead (platform::FolderLock), and that is said once.  What cannot be
 // done is said on stderr as "<writer>: ...", with entry, the entry's text.
-void WriteLogEntry(const QString& writer, const QString& entry,
-                   const std::function<QByteArray(const QByteArray&)>& compose);
+//
+// RewriteLogEntry: the log's history as it is kept (platform::readLog: also
+// through a second name or a symbolic link, which the new log then
+// replaces, never writing through it) is given to compose, and what compose
+// makes of it is written aside under this process's own name and renamed
+// over the log.
+void RewriteLogEntry(const QString& writer, const QString& entry,
+                     const std::function<QByteArray(const QByteArray&)>& compose);
+// AppendLogEntry: bytes appended to the log (platform::appendToLog: the
+// log's history kept, its cap too).
+void AppendLogEntry(const QString& writer, const QString& entry, const QByteArray& bytes);
 
 // The most of the log that an entry reads whole: the program keeps 50,000
 // characters, and gcupload adds an entry of a line or two at a time.  Of a

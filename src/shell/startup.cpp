@@ -6,8 +6,8 @@
 
 #include <exception>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
@@ -70,11 +70,25 @@ QString StartupSequence::FolderNotWritableText(const QString& folder) {
              "set to a folder that can.");
 }
 
-QString StartupSequence::LockUnavailableText(const QString& failure) {
-  return QStringLiteral("Galecrest cannot take its lock file ") + failure +
-         QStringLiteral(
-             ". The lock keeps a second copy from starting on the same folder. Make sure the program folder can be "
-             "written, or start Galecrest with GALECREST_HOME set to a folder that can.");
+QString StartupSequence::LockUnavailableText(const QString& failure, platform::FileLock::Trouble trouble) {
+  const QString start = QStringLiteral("Galecrest cannot take its lock file ") + failure +
+                        QStringLiteral(". The lock keeps a second copy from starting on the same folder");
+  switch (trouble) {
+    case platform::FileLock::Trouble::NoRight:
+      return start + QStringLiteral(
+                         "; the lock file belongs to another user, whose copy of Galecrest may be running on this "
+                         "folder. Start Galecrest with GALECREST_HOME set to a folder of your own.");
+    case platform::FileLock::Trouble::NameTaken:
+      return start + QStringLiteral(
+                         ", and another program keeps changing what is at its name. End that program, or start "
+                         "Galecrest with GALECREST_HOME set to another folder.");
+    case platform::FileLock::Trouble::None:
+    case platform::FileLock::Trouble::Folder:
+      break;
+  }
+  return start + QStringLiteral(
+                     ". Make sure the program folder can be written, or start Galecrest with GALECREST_HOME set to "
+                     "a folder that can.");
 }
 
 void StartupSequence::SplashInitialisation() {
@@ -102,7 +116,8 @@ StartupSequence::Outcome StartupSequence::Main() {
       host_.ShowMessage(FolderNotWritableText(platform::programFolder()), QStringLiteral("Galecrest Critical Error"));
       return Outcome::End;
     case StartupHost::SingleCopy::LockUnavailable:
-      host_.ShowMessage(LockUnavailableText(host_.LockFailure()), QStringLiteral("Galecrest Critical Error"));
+      host_.ShowMessage(LockUnavailableText(host_.LockFailure(), host_.LockTrouble()),
+                        QStringLiteral("Galecrest Critical Error"));
       return Outcome::End;
   }
   SweepLeftovers();

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "platform/file_roads.h"
 #include "shell/config_file.h"
 
 class CRegSettings;
@@ -22,8 +23,10 @@ class StartupHost {
   // Main.  Takes the program folder's one-copy lock.
   enum class SingleCopy { Acquired, OtherCopyRunning, FolderNotWritable, LockUnavailable };
   virtual SingleCopy AcquireSingleCopy() = 0;
-  // LockUnavailable: why, naming the lock file ("<path>: <why>").
+  // LockUnavailable: why, naming the lock file ("<path>: <why>"), and what
+  // kept the lock from being taken.
   virtual QString LockFailure() const { return QString(); }
+  virtual platform::FileLock::Trouble LockTrouble() const { return platform::FileLock::Trouble::Folder; }
   virtual void InstallShippedData() = 0;
   virtual void CreateSplash() = 0;
   // The start-up reader of galecrest.cfg.
@@ -104,8 +107,10 @@ class StartupSequence {
   // What is said of a galecrest.cfg that cannot be read, with why.
   static QString UnreadableConfigurationText(platform::ReadFailure failure);
   static QString FolderNotWritableText(const QString& folder);
-  // failure names the lock file and why ("<path>: <why>").
-  static QString LockUnavailableText(const QString& failure);
+  // failure names the lock file and why ("<path>: <why>"); the advice
+  // follows what kept the lock from being taken.
+  static QString LockUnavailableText(const QString& failure,
+                                     platform::FileLock::Trouble trouble = platform::FileLock::Trouble::Folder);
 
  private:
   void SplashInitialisation();

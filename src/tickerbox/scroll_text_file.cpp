@@ -1,6 +1,6 @@
 #include "tickerbox/scroll_text_file.h"
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 namespace tkb {
 

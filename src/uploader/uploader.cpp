@@ -6,11 +6,10 @@
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/file_lock.h"
+#include "platform/file_roads.h"
 #include "platform/ftp_client.h"
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
@@ -39,10 +38,10 @@ void AppendUploadEntry(const QString& secondLine) {
                             .arg(now.date().month())
                             .arg(now.date().day())
                             .arg(now.date().year() % 100, 2, 10, QLatin1Char('0'));
-  // Added to the log as it is, by the road of the program's own entries.
+  // Appended to the log under its lock, as the program's own entries are written.
   const QByteArray entry =
       (QStringLiteral("Date/Time: ") + stamp + QStringLiteral("\r\n") + secondLine + QStringLiteral("\r\n")).toUtf8();
-  WriteLogEntry(QStringLiteral("gcupload"), secondLine, [&entry](const QByteArray& old) { return old + entry; });
+  AppendLogEntry(QStringLiteral("gcupload"), secondLine, entry);
 }
 
 int RunUpload() {

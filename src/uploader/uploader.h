@@ -14,6 +14,7 @@ int RunUpload();
 QString UploadErrorText(int code);
 
 // Adds the two-line entry ("Date/Time: " and the text) at the end of
-// galecrest.log, by the road of the program's own entries (WriteLogEntry):
-// under the log's lock, so that neither loses the other's entries.
+// galecrest.log (AppendLogEntry): appended under the log's lock, so that
+// neither the program nor the upload program loses the other's entries,
+// and the log keeps its history.
 void AppendUploadEntry(const QString& secondLine);

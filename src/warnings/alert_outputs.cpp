@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/text_file.h"
 #include "shell/archive_path.h"

@@ -12,10 +12,10 @@
 #include <QTimeZone>
 
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/servers.h"
 #include "platform/system_info.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"

@@ -18,8 +18,8 @@
 #include <QCoroTask>
 
 #include "platform/download_result.h"
+#include "platform/file_roads.h"
 #include "platform/http_transfer.h"
-#include "platform/text_file.h"
 #include "shell/neighbours.h"
 
 // The warning check's transfer (Inet1).  Each request takes the proxy of

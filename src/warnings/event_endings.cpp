@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "warnings/county_zone.h"
 #include "warnings/product_decoder.h"
 #include "warnings/warnings_store.h"

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/clock.h"
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "shell/log.h"
 
 namespace {

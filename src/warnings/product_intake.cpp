@@ -15,6 +15,7 @@
 
 #include "config/alarm_table.h"
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"

@@ -17,7 +17,7 @@
 #include <QCoroTask>
 
 #include "platform/download_result.h"
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "shell/location_set.h"
 #include "warnings/bulletin_download.h"
 #include "warnings/event_endings.h"

@@ -1,6 +1,6 @@
 #include "product_lines.h"
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 std::optional<QStringList> ReadProductLines(const QString& path) {
   const auto read = platform::readWholeFile(path);

@@ -16,7 +16,6 @@
 #include "config/alarm_table.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/neighbours.h"
 #include "shell/program_state.h"

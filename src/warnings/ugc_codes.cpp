@@ -1,6 +1,6 @@
 #include "ugc_codes.h"
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 
 bool HasUgcExpiry(const QString& text) {
   const QByteArray bytes = text.toLatin1();

@@ -10,9 +10,9 @@
 
 #include "config/alarm_table.h"
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"

@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/frame_hold.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"

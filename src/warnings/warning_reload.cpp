@@ -9,8 +9,8 @@
 #include <exception>
 
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"

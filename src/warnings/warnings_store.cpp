@@ -16,8 +16,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/log.h"
 #include "shell/system_routines.h"
 #include "warnings/product_decoder.h"

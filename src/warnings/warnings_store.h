@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "warnings/time_stamps.h"
 
 enum class StoreResult {

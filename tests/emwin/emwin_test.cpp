@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <csignal>
 #include <deque>
+#include <memory>
 
 #include "emwin/packet_reader.h"
 #include "platform/clock.h"
@@ -217,10 +218,53 @@ TEST_F(EmwinTest, LinksAtTheStoresNamesAreNeverWrittenThrough) {
           << view.statuses.join("\n").toStdString();
       EXPECT_TRUE(readFile(ProductStore::TrackFolder() + "AFDBOXUS.TXT").startsWith("Y"));
       if (name == PacketReader::StatisticsFile()) {
+        // Its history carried over into a file of its own.
         EXPECT_TRUE(there.ReplacedByOwnFile());
-        EXPECT_TRUE(readFile(name).startsWith("03:30 PM --- Number of Blocks: 1000")) << readFile(name).constData();
+        const QByteArray history =
+            kind == LinkInPlace::DanglingLink ? QByteArray() : QByteArray(LinkInPlace::kUsersBytes);
+        EXPECT_TRUE(readFile(name).startsWith(history + "03:30 PM --- Number of Blocks: 1000"))
+            << readFile(name).constData();
       }
     }
+  }
+}
+
+// What is no file at the day's statistics file (a named pipe, a folder):
+// left as it is, never waited on, and said once in the log, however many
+// periods of 1000 packets pass.
+TEST_F(EmwinTest, AStatisticsFileThatIsNoFileIsSaidOnce) {
+  using testing_support::InPlaceOfFile;
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder" : "a named pipe");
+    clock.advanceSecs(24 * 3600);  // a day's file of its own
+    const QString file = PacketReader::StatisticsFile();
+    QFile::remove(platform::programPath("galecrest.log"));
+    std::unique_ptr<InPlaceOfFile> pipe;
+    if (folder) {
+      ASSERT_TRUE(QDir().mkpath(file));
+    } else {
+      pipe = std::make_unique<InPlaceOfFile>(file, InPlaceOfFile::NamedPipe);
+      ASSERT_TRUE(pipe->made());
+    }
+    PacketReader reader(&view);
+    for (int period = 0; period < 2; ++period) {
+      QList<QByteArray> packets;
+      for (int i = 0; i <= 1000; ++i)
+        packets << MakePacket("FILL" + QByteArray::number(i % 10) + "000.TXT", 1, 1, "03/03/2026 03:10:17 PM", "fill");
+      Batch(reader, packets);
+    }
+    const QByteArray log = readFile(platform::programPath("galecrest.log"));
+    EXPECT_EQ(log.count("The EMWIN block statistics are not kept: cannot write " + file.toUtf8() + ": not a file"), 1)
+        << log.toStdString();
+    if (pipe) {
+      EXPECT_FALSE(pipe->WaitedOn());
+      EXPECT_TRUE(pipe->Intact());
+    } else {
+      EXPECT_TRUE(QFileInfo(file).isDir());
+    }
+    pipe.reset();
+    QFile::remove(file);
+    QDir(file).removeRecursively();
   }
 }
 

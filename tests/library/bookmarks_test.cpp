@@ -7,6 +7,7 @@
 #include "library/bookmark_check.h"
 #include "library/bookmarks.h"
 #include "library/product_retrieval.h"
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "shell/log.h"

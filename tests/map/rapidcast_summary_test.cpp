@@ -17,9 +17,9 @@
 #include "config/alarm_table.h"
 #include "map/rapidcast_summary.h"
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -514,7 +514,8 @@ TEST_F(RapidcastSummaryTest, FilesThatAreNoFilesAreNeverWaitedOn) {
 
 // Links in place of rapidcast.log (to a file of the user's, symbolic or
 // hard, or a symbolic link to nothing): the failure is logged in a file of
-// the folder's own, and the user's file stays as it was.
+// the folder's own, which keeps the history the linked file held, and the
+// user's file stays as it was.
 TEST_F(RapidcastSummaryTest, LinksInPlaceOfTheLogAreNeverWrittenThrough) {
   using testing_support::LinkInPlace;
   for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
@@ -526,7 +527,8 @@ TEST_F(RapidcastSummaryTest, LinksInPlaceOfTheLogAreNeverWrittenThrough) {
     Run({Row("Tornado Warning", "  9:45 PM CDT  ", "MS.", "Forrest.", env.root() + "/warnings/gone.TXT")});
     EXPECT_TRUE(there.UsersFileUnchanged());
     EXPECT_TRUE(there.ReplacedByOwnFile());
-    EXPECT_EQ(Log(), "53 : File not found\r\n");
+    EXPECT_EQ(Log(), (kind == LinkInPlace::DanglingLink ? QByteArray() : QByteArray(LinkInPlace::kUsersBytes)) +
+                         "53 : File not found\r\n");
   }
 }
 

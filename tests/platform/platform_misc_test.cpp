@@ -16,11 +16,10 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
-#include "platform/file_lock.h"
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/secret_store.h"
 #include "platform/servers.h"
-#include "platform/text_file.h"
 #include "support/in_place.h"
 #include "support/test_env.h"
 
@@ -336,23 +335,27 @@ TEST(WriteAside, TheSweepTakesOnlyWhatWasWrittenAside) {
 
 // The roads by which the program writes the fixed names of its folder,
 // with a link in place of the file (to a file of the user's, symbolic or
-// hard, or a symbolic link to nothing): the user's file stays as it was,
-// nothing is created where the link points, and the road does its work in
-// a plain file of the folder's own.
+// hard, or a symbolic link to nothing): the user's file stays as it was and
+// nothing is created where the link points.  A work file replaces the link
+// with a plain file of the folder's own.  A log does too, carrying over the
+// history that the file linked to holds.  A lock takes a plain file with a
+// second name as it is (nothing is written through it, and a copy may hold
+// it), and replaces a symbolic link.
 TEST(FileRoads, ALinkInPlaceIsNeverWrittenThrough) {
   using testing_support::LinkInPlace;
   testing_support::ScopedProgramEnv env;
   const QString path = env.home() + "/temp/name.txt";
+  const QByteArray users = LinkInPlace::kUsersBytes;
   const struct {
     const char* road;
     std::function<bool(const QString&)> use;
-    QByteArray holds;  // what the name holds after
+    bool carriesHistory;  // the new file holds what the linked file held
+    QByteArray adds;      // what the road adds
   } roads[] = {
-      {"work file", [](const QString& p) { return platform::writeWorkFile(p, "work\r\n"); }, "work\r\n"},
-      {"appended to", [](const QString& p) { return platform::appendToFile(p, "entry\r\n"); }, "entry\r\n"},
-      {"a log with a cap", [](const QString& p) { return platform::appendToLog(p, "entry\r\n"); }, "entry\r\n"},
+      {"work file", [](const QString& p) { return platform::writeWorkFile(p, "work\r\n"); }, false, "work\r\n"},
+      {"a log", [](const QString& p) { return platform::appendToLog(p, "entry\r\n"); }, true, "entry\r\n"},
       {"a lock", [](const QString& p) { return platform::FileLock(p, platform::FileLock::Wait::DontBlock).locked(); },
-       ""},
+       false, ""},
   };
   for (const auto& road : roads) {
     for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
@@ -361,8 +364,13 @@ TEST(FileRoads, ALinkInPlaceIsNeverWrittenThrough) {
       ASSERT_TRUE(there.made());
       EXPECT_TRUE(road.use(path));
       EXPECT_TRUE(there.UsersFileUnchanged());
+      if (QByteArray(road.road) == "a lock" && kind == LinkInPlace::HardLink) {
+        EXPECT_FALSE(there.ReplacedByOwnFile()) << "a plain file with a second name is locked as it is";
+        continue;
+      }
       EXPECT_TRUE(there.ReplacedByOwnFile());
-      EXPECT_EQ(there.Contents(), road.holds);
+      const bool history = road.carriesHistory && kind != LinkInPlace::DanglingLink;
+      EXPECT_EQ(there.Contents(), (history ? users : QByteArray()) + road.adds);
     }
   }
 }
@@ -382,14 +390,13 @@ TEST(FileRoads, WhatIsNoFileIsNeverWaitedOn) {
     for (const bool withReader : {false, true}) {
       if (withReader && kind != InPlaceOfFile::NamedPipe) continue;
       SCOPED_TRACE(std::string(InPlaceOfFile::Name(kind)) + (withReader ? " being read" : ""));
-      for (const char* road : {"appended to", "a log with a cap"}) {
-        SCOPED_TRACE(road);
+      {
+        SCOPED_TRACE("a log");
         InPlaceOfFile there(path, kind);
         ASSERT_TRUE(there.made());
         const int reader = withReader ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
         QString why;
-        EXPECT_FALSE(QByteArray(road).startsWith("appended") ? platform::appendToFile(path, "a\r\n", &why)
-                                                             : platform::appendToLog(path, "a\r\n", &why));
+        EXPECT_FALSE(platform::appendToLog(path, "a\r\n", &why));
         if (reader >= 0) ::close(reader);
         EXPECT_FALSE(there.WaitedOn()) << "the writer waited on the pipe";
         EXPECT_TRUE(there.Intact());
@@ -429,8 +436,8 @@ TEST(FileRoads, WhatIsNoFileIsNeverWaitedOn) {
   // A plain file of its own is appended to; a log past its cap keeps its
   // last entries, from a line's start.
   QFile::remove(path);
-  ASSERT_TRUE(platform::appendToFile(path, "a\r\n"));
-  ASSERT_TRUE(platform::appendToFile(path, "b\r\n"));
+  ASSERT_TRUE(platform::appendToLog(path, "a\r\n"));
+  ASSERT_TRUE(platform::appendToLog(path, "b\r\n"));
   EXPECT_EQ(testing_support::readFile(path), "a\r\nb\r\n");
   QByteArray log;
   for (int i = 0; log.size() <= platform::kLogCap; ++i) log += "entry " + QByteArray::number(i) + "\r\n";

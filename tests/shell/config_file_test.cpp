@@ -13,7 +13,6 @@
 
 #include "platform/message_box.h"
 #include "platform/registry.h"
-#include "platform/text_file.h"
 #include "shell/config_file.h"
 #include "shell/reg_settings.h"
 #include "support/in_place.h"

@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimeZone>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "shell/log.h"
@@ -102,10 +107,13 @@ TEST_F(LogTest, ALogPastItsCapKeepsItsLastEntries) {
 }
 
 // Links in place of the log and of its lock (to a file of the user's,
-// symbolic or hard, or a symbolic link to nothing): the entry is logged in a
-// file of the folder's own, and the user's file stays as it was.
+// symbolic or hard, or a symbolic link to nothing): the user's file stays as
+// it was.  The log is written into a file of the folder's own, which holds
+// the history the linked file held; the lock takes a plain file with a
+// second name as it is and replaces a symbolic link.
 TEST_F(LogTest, LinksInPlaceOfTheLogAndItsLockAreNeverWrittenThrough) {
   using testing_support::LinkInPlace;
+  const QByteArray entry = "\r\n7 : new\r\nOccured in function/sub X at 03:07:09 PM 5/7/12\r\n";
   for (const QString& name : {LogFilePath(), LogLockPath()}) {
     for (const LinkInPlace::Kind kind : LinkInPlace::kAll) {
       SCOPED_TRACE(name.toStdString() + ", " + LinkInPlace::Name(kind));
@@ -114,10 +122,52 @@ TEST_F(LogTest, LinksInPlaceOfTheLogAndItsLockAreNeverWrittenThrough) {
       ASSERT_TRUE(there.made());
       LogEvent("X", 7, "new");
       EXPECT_TRUE(there.UsersFileUnchanged());
-      EXPECT_TRUE(there.ReplacedByOwnFile());
-      EXPECT_EQ(readFile(LogFilePath()), "\r\n7 : new\r\nOccured in function/sub X at 03:07:09 PM 5/7/12\r\n");
+      const bool lockedAsItIs = name == LogLockPath() && kind == LinkInPlace::HardLink;
+      EXPECT_EQ(there.ReplacedByOwnFile(), !lockedAsItIs);
+      const bool history = name == LogFilePath() && kind != LinkInPlace::DanglingLink;
+      EXPECT_EQ(readFile(LogFilePath()), (history ? QByteArray(LinkInPlace::kUsersBytes) : QByteArray()) + entry);
     }
   }
+}
+
+// A log with a second name (a hard link, or a copy of the folder made with
+// "cp -al") keeps its history: the program's next entry and the upload
+// program's are added to what it held, in a file of its own, and the other
+// name keeps the log as it was.  The upload program's entry is appended to
+// the log in place.
+TEST_F(LogTest, ALogWithASecondNameKeepsItsHistory) {
+  LogEvent("X", 1, "first");
+  LogEvent("X", 2, "second");
+  LogEvent("X", 3, "third");
+  const QByteArray three = readFile(LogFilePath());
+  ASSERT_EQ(three.count("Occured in function/sub X"), 3);
+  const QString other = env.root() + "/elsewhere.log";
+  ASSERT_EQ(::link(QFile::encodeName(LogFilePath()).constData(), QFile::encodeName(other).constData()), 0);
+  LogEvent("X", 4, "fourth");
+  QByteArray log = readFile(LogFilePath());
+  EXPECT_EQ(log.count("Occured in function/sub X"), 4) << log.toStdString();
+  EXPECT_TRUE(log.startsWith(three)) << log.toStdString();
+  EXPECT_EQ(readFile(other), three);
+  AppendLogEntry("gcupload", "Map UploadError: x", "Date/Time: 03:07 PM 5/7/12\r\nMap UploadError: x\r\n");
+  ASSERT_EQ(::unlink(QFile::encodeName(other).constData()), 0);
+  ASSERT_EQ(::link(QFile::encodeName(LogFilePath()).constData(), QFile::encodeName(other).constData()), 0);
+  AppendLogEntry("gcupload", "Map UploadError: y", "Date/Time: 03:07 PM 5/7/12\r\nMap UploadError: y\r\n");
+  log = readFile(LogFilePath());
+  EXPECT_EQ(log.count("Occured in function/sub X"), 4) << log.toStdString();
+  EXPECT_TRUE(log.endsWith("Map UploadError: x\r\nDate/Time: 03:07 PM 5/7/12\r\nMap UploadError: y\r\n"))
+      << log.toStdString();
+  EXPECT_FALSE(readFile(other).contains("UploadError: y"));
+  // A log of its own: the upload program's entry is appended in place, never
+  // a rewrite of the whole log.
+  ASSERT_EQ(::unlink(QFile::encodeName(other).constData()), 0);
+  const QByteArray old = readFile(LogFilePath());
+  struct stat was {
+  }, now{};
+  ASSERT_EQ(::stat(QFile::encodeName(LogFilePath()).constData(), &was), 0);
+  AppendLogEntry("gcupload", "Map UploadError: z", "Date/Time: 03:07 PM 5/7/12\r\nMap UploadError: z\r\n");
+  ASSERT_EQ(::stat(QFile::encodeName(LogFilePath()).constData(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino) << "rewritten instead of appended to";
+  EXPECT_EQ(readFile(LogFilePath()), old + "Date/Time: 03:07 PM 5/7/12\r\nMap UploadError: z\r\n");
 }
 
 // A folder in place of the log's lock: taken anew, the entries logged.  A
@@ -164,17 +214,33 @@ TEST_F(LogTest, AMissingFolderLosesTheEntryQuietly) {
   EXPECT_FALSE(QFile::exists(env.root() + "/not/there/galecrest.log"));
 }
 
-// Two processes write at once (as the program and the upload program do):
-// no entry of either is lost.
+// The program and the upload program write at once: no entry of either is
+// lost, also when the log's lock file cannot be taken (another user's file
+// in its place), when both hold the program folder's lock instead.
 TEST_F(LogTest, TwoProcessesWritingLoseNoEntry) {
-  QProcess a, b;
-  a.start(testing_support::binDir() + "/shell_probe", {"log", "150", "ProcA"});
-  b.start(testing_support::binDir() + "/shell_probe", {"log", "150", "ProcB"});
-  ASSERT_TRUE(a.waitForFinished(testing_support::kProgramDeadlineMs));
-  ASSERT_TRUE(b.waitForFinished(testing_support::kProgramDeadlineMs));
-  const QString log = QString::fromUtf8(readFile(LogFilePath()));
-  EXPECT_EQ(log.count("Occured in function/sub ProcA"), 150);
-  EXPECT_EQ(log.count("Occured in function/sub ProcB"), 150);
+  using testing_support::InPlaceOfFile;
+  for (const bool lockUsable : {true, false}) {
+    SCOPED_TRACE(lockUsable ? "with the log's lock" : "without the log's lock");
+    QFile::remove(LogFilePath());
+    std::unique_ptr<InPlaceOfFile> noRight;
+    if (!lockUsable) {
+      noRight = std::make_unique<InPlaceOfFile>(LogLockPath(), InPlaceOfFile::NoRight);
+      ASSERT_TRUE(noRight->made());
+    }
+    QProcess a, b;
+    testing_support::StartWithoutFileRights(a, testing_support::binDir() + "/shell_probe", {"log", "150", "ProcA"});
+    testing_support::StartWithoutFileRights(b, testing_support::binDir() + "/shell_probe",
+                                            {"append-log", "150", "ProcB"});
+    ASSERT_TRUE(a.waitForFinished(testing_support::kProgramDeadlineMs));
+    ASSERT_TRUE(b.waitForFinished(testing_support::kProgramDeadlineMs));
+    if (!lockUsable) {
+      EXPECT_TRUE(noRight->Intact());
+      EXPECT_TRUE(a.readAllStandardError().contains("the log's lock file cannot be taken"));
+    }
+    const QString log = QString::fromUtf8(readFile(LogFilePath()));
+    EXPECT_EQ(log.count("Occured in function/sub ProcA"), 150);
+    EXPECT_EQ(log.count(QRegularExpression("Map Upload Error: \\d+ : ProcB")), 150);
+  }
 }
 
 }  // namespace

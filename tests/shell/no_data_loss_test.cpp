@@ -4,10 +4,10 @@
 
 #include <QDir>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "platform/secret_store.h"
-#include "platform/text_file.h"
 #include "shell/config_file.h"
 #include "shell/jumpmarks.h"
 #include "shell/log.h"

@@ -4,8 +4,18 @@
 //   shell_probe write-many <section> <key> <count>   (rewrites one value count times)
 //   shell_probe read-many <section> <key> <count>    (prints each distinct value read)
 //   shell_probe log <count> <tag>                    (writes count error entries)
+//   shell_probe append-log <count> <tag>             (appends count entries, as the upload program does)
+//   shell_probe lock <path> <go>                     (when the file go is there, takes the lock at path
+//                                                     without waiting; prints "held", "refused" or
+//                                                     "unavailable: <why>", and holds it until stdin ends)
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
+
+#include <cstdio>
+#include <thread>
+
+#include "platform/file_roads.h"
 
 #include "shell/config_file.h"
 #include "shell/log.h"
@@ -39,6 +49,30 @@ int main(int argc, char* argv[]) {
   }
   if (cmd == "log" && a.size() == 4) {
     for (int i = 1; i <= a[2].toInt(); ++i) LogEvent(a[3], i, QStringLiteral("entry %1").arg(i));
+    return 0;
+  }
+  if (cmd == "append-log" && a.size() == 4) {
+    for (int i = 1; i <= a[2].toInt(); ++i) {
+      const QString line = QStringLiteral("Map Upload Error: %1 : %2").arg(i).arg(a[3]);
+      AppendLogEntry(a[3], line, ("Date/Time: 03:07 PM 5/7/12\r\n" + line + "\r\n").toUtf8());
+    }
+    return 0;
+  }
+  if (cmd == "lock" && a.size() == 4) {
+    // Ready, then as close to the other takers as the go file allows.
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!QFile::exists(a[3])) std::this_thread::yield();
+    platform::FileLock lock(a[2], platform::FileLock::Wait::DontBlock);
+    if (lock.locked())
+      std::printf("held\n");
+    else if (lock.unavailable())
+      std::printf("unavailable: %s\n", qPrintable(lock.failure()));
+    else
+      std::printf("refused\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
     return 0;
   }
   if (cmd == "write-config-loop" && a.size() == 3) {

@@ -16,7 +16,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
+#include "support/test_env.h"
 
 namespace testing_support {
 
@@ -348,6 +349,75 @@ bool LinkInPlace::ReplacedByOwnFile() const {
 QByteArray LinkInPlace::Contents() const {
   QFile file(path_);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const char* Describe(AtLockName kind) {
+  switch (kind) {
+    case AtLockName::Nothing:
+      return "nothing";
+    case AtLockName::PlainFile:
+      return "the lock file";
+    case AtLockName::SecondName:
+      return "the lock file with a second name";
+    case AtLockName::SymbolicLink:
+      return "a symbolic link to a file";
+    case AtLockName::DanglingLink:
+      return "a symbolic link to nothing";
+    case AtLockName::NamedPipe:
+      return "a named pipe";
+    case AtLockName::EmptyFolder:
+      return "an empty folder";
+    case AtLockName::Folder:
+      return "a folder with contents";
+  }
+  return "";
+}
+
+std::string AtLockNameId(const ::testing::TestParamInfo<AtLockName>& info) {
+  switch (info.param) {
+    case AtLockName::Nothing:
+      return "Nothing";
+    case AtLockName::PlainFile:
+      return "PlainFile";
+    case AtLockName::SecondName:
+      return "SecondName";
+    case AtLockName::SymbolicLink:
+      return "SymbolicLink";
+    case AtLockName::DanglingLink:
+      return "DanglingLink";
+    case AtLockName::NamedPipe:
+      return "NamedPipe";
+    case AtLockName::EmptyFolder:
+      return "EmptyFolder";
+    case AtLockName::Folder:
+      return "Folder";
+  }
+  return "";
+}
+
+bool PutAtLockName(AtLockName kind, const QString& path, const QString& outside) {
+  const QByteArray name = QFile::encodeName(path);
+  const QByteArray users = QFile::encodeName(outside + QStringLiteral("/users"));
+  switch (kind) {
+    case AtLockName::Nothing:
+      return true;
+    case AtLockName::PlainFile:
+      return writeFile(path, "");
+    case AtLockName::SecondName:
+      return writeFile(path, "") && ::link(name.constData(), users.constData()) == 0;
+    case AtLockName::SymbolicLink:
+      return writeFile(outside + QStringLiteral("/users"), LinkInPlace::kUsersBytes) &&
+             ::symlink(users.constData(), name.constData()) == 0;
+    case AtLockName::DanglingLink:
+      return ::symlink(QFile::encodeName(outside + QStringLiteral("/nowhere")).constData(), name.constData()) == 0;
+    case AtLockName::NamedPipe:
+      return ::mkfifo(name.constData(), 0600) == 0;
+    case AtLockName::EmptyFolder:
+      return QDir().mkpath(path);
+    case AtLockName::Folder:
+      return QDir().mkpath(path + QStringLiteral("/inner"));
+  }
+  return false;
 }
 
 }  // namespace testing_support

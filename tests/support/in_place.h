@@ -155,6 +155,21 @@ class LinkInPlace {
   bool made_ = false;
 };
 
+// What a user's system may hold at a lock file's name when copies start:
+// nothing, the lock file (with or without a second name), a symbolic link
+// (to a file, or to nothing), a named pipe, a folder (empty or not).
+enum class AtLockName { Nothing, PlainFile, SecondName, SymbolicLink, DanglingLink, NamedPipe, EmptyFolder, Folder };
+inline constexpr AtLockName kAllAtLockName[] = {
+    AtLockName::Nothing,      AtLockName::PlainFile, AtLockName::SecondName,  AtLockName::SymbolicLink,
+    AtLockName::DanglingLink, AtLockName::NamedPipe, AtLockName::EmptyFolder, AtLockName::Folder};
+const char* Describe(AtLockName kind);
+// The same as a word, for the names of parameterised tests.
+std::string AtLockNameId(const ::testing::TestParamInfo<AtLockName>& info);
+// Puts kind at path (where nothing is); outside is a folder outside the
+// program folder, which gets "users" (the file linked to, holding
+// LinkInPlace::kUsersBytes) and nothing at "nowhere".
+bool PutAtLockName(AtLockName kind, const QString& path, const QString& outside);
+
 // Starts program with arguments as a user who may not read a NoRight file:
 // as it is, or, when the tests run as root, as root without the rights that
 // override file modes.  Its memory and file sizes are capped too (a read

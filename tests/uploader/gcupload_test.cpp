@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "platform/ftp_client.h"
 #include "platform/registry.h"
@@ -211,13 +216,93 @@ TEST_F(GcuploadTest, LinksAtTheLogAndTheLocksAreNeverWrittenThrough) {
       ASSERT_TRUE(there.made());
       Run();
       EXPECT_TRUE(there.UsersFileUnchanged());
-      EXPECT_TRUE(there.ReplacedByOwnFile());
-      const QStringList lines = Log().split("\r\n", Qt::SkipEmptyParts);
+      // A lock file with a second name is locked as it is; the rest is
+      // replaced by a file of the folder's own, the log's with the history
+      // the linked file held.
+      const bool isLog = QByteArray(name) == "/galecrest.log";
+      EXPECT_EQ(there.ReplacedByOwnFile(), isLog || kind != LinkInPlace::HardLink);
+      QString log = Log();
+      if (isLog && kind != LinkInPlace::DanglingLink) {
+        EXPECT_TRUE(log.startsWith(LinkInPlace::kUsersBytes)) << log.toStdString();
+        log.remove(0, qsizetype(qstrlen(LinkInPlace::kUsersBytes)));
+      }
+      const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
       ASSERT_EQ(lines.size(), 2) << Log().toStdString();
       EXPECT_TRUE(lines[1].startsWith("Map UploadError: ")) << lines[1].toStdString();
     }
   }
 }
+
+// A copy holds gcupload.lock (its upload held by a server that never
+// answers), and the lock file is given a second name: a second copy still
+// ends at once, without connecting.
+TEST_F(GcuploadTest, AHeldLockGivenASecondNameKeepsASecondCopyOut) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  setting::Save(settings, setting::WWAFTPPort, QString::number(silent.serverPort()));
+  Image("galecrest_wwa.jpg");
+  QProcess first;
+  Start(first);
+  ASSERT_TRUE(silent.waitForNewConnection(testing_support::kProgramDeadlineMs)) << "the first copy never connected";
+  QTemporaryDir outside;
+  ASSERT_EQ(::link(QFile::encodeName(env.home() + "/gcupload.lock").constData(),
+                   QFile::encodeName(outside.path() + "/elsewhere").constData()),
+            0);
+  QProcess second;
+  Start(second);
+  ASSERT_TRUE(second.waitForFinished(testing_support::kProgramDeadlineMs)) << "the second copy ran";
+  EXPECT_FALSE(silent.waitForNewConnection(0)) << "the second copy connected";
+  ASSERT_TRUE(first.waitForStarted(testing_support::kProgramDeadlineMs));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  ASSERT_TRUE(first.waitForFinished(testing_support::kProgramDeadlineMs));
+}
+
+// Two copies started together, twenty times with each kind of thing at
+// gcupload.lock: exactly one runs (it connects, and its upload is held by a
+// server that never answers), the other ends at once.
+class GcuploadRace : public GcuploadTest, public ::testing::WithParamInterface<testing_support::AtLockName> {};
+
+TEST_P(GcuploadRace, CopiesStartedTogetherLeaveExactlyOneRunning) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  setting::Save(settings, setting::WWAFTPPort, QString::number(silent.serverPort()));
+  const QString lock = env.home() + "/gcupload.lock";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    QTemporaryDir outside;
+    QDir(lock).removeRecursively();
+    QFile::remove(lock);
+    QDir(lock + ".damaged").removeRecursively();
+    Image("galecrest_wwa.jpg");
+    ASSERT_TRUE(testing_support::PutAtLockName(GetParam(), lock, outside.path()));
+    QProcess copies[2];
+    for (QProcess& copy : copies) Start(copy);
+    for (QProcess& copy : copies) ASSERT_TRUE(copy.waitForStarted(testing_support::kProgramDeadlineMs));
+    // The one that does not run ends by itself; the one that runs waits on
+    // the server's greeting.
+    QDeadlineTimer deadline(testing_support::kProgramDeadlineMs);
+    int ended = -1;
+    while (ended < 0 && !deadline.hasExpired()) {
+      for (int n = 0; n < 2 && ended < 0; ++n)
+        if (copies[n].waitForFinished(20)) ended = n;
+    }
+    ASSERT_GE(ended, 0) << "neither copy ended: both run";
+    QProcess& running = copies[1 - ended];
+    EXPECT_EQ(running.state(), QProcess::Running) << "both ended";
+    ASSERT_TRUE(silent.waitForNewConnection(testing_support::kProgramDeadlineMs)) << "the running copy never connected";
+    // Ended before its connection is closed, which it would log.
+    running.kill();
+    ASSERT_TRUE(running.waitForFinished(testing_support::kProgramDeadlineMs));
+    delete silent.nextPendingConnection();
+    EXPECT_FALSE(silent.hasPendingConnections()) << "both copies connected";
+    EXPECT_TRUE(Log().isEmpty()) << Log().toStdString();
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheName, GcuploadRace, ::testing::ValuesIn(testing_support::kAllAtLockName),
+                         testing_support::AtLockNameId);
 
 TEST_F(GcuploadTest, AFirstFileThatFailsLeavesTheSecondUntried) {
   Image("galecrest_wwa.jpg");
@@ -294,10 +379,11 @@ TEST_F(GcuploadTest, ItsEntriesAndTheProgramsOwnAreAllKept) {
 // The log replaced by what is no file to read or write: a named pipe, a
 // link to /dev/zero, a file gcupload may not read.  gcupload neither waits
 // on the pipe nor reads the device without end, leaves what is there as it
-// is, and says on standard error that the log cannot be read, with the
-// entry it could not log: its own (a failed upload), and the program's own
-// entry (without a secret service, which it notes in the log before it says
-// the settings are missing); both take the same road.
+// is, and says on standard error why the log was not written, with the
+// entry it could not log: its own (a failed upload, appended: the log cannot
+// be written), and the program's own entry (without a secret service, which
+// it notes in the log before it says the settings are missing: the log
+// cannot be read for its rewrite).
 TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
   using testing_support::InPlaceOfFile;
   Image("galecrest_wwa.jpg");
@@ -319,8 +405,11 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
       EXPECT_FALSE(there.WaitedOn()) << "gcupload waited on the pipe";
       EXPECT_TRUE(there.Intact());
       const QString said = QString::fromLocal8Bit(p.readAllStandardError());
-      const QString why = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
-      EXPECT_TRUE(said.contains("gcupload: the log " + log + " cannot be read (" + why + "); entry: Map Upload"))
+      // Its own entry is appended: what is no file, or may not be written, is
+      // said as such.
+      const QString why = kind == InPlaceOfFile::NoRight ? "Permission denied" : "not a file";
+      EXPECT_TRUE(said.contains("gcupload: the log cannot be written (cannot write " + log + ": " + why +
+                                "); entry: Map Upload"))
           << said.toStdString();
       if (!secretService) {
         const QString read = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";

@@ -18,7 +18,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 

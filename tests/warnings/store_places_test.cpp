@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "config/alarm_table.h"
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "warnings/alert_dispatch.h"
 #include "warnings/print_text.h"
 #include "warnings/product_intake.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/file_lock.h"
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/windows/dialogs.h"
@@ -139,6 +139,9 @@ class ProgramHost : public StartupHost {
     return SingleCopy::OtherCopyRunning;
   }
   QString LockFailure() const override { return lock_ ? lock_->failure() : QString(); }
+  platform::FileLock::Trouble LockTrouble() const override {
+    return lock_ ? lock_->trouble() : platform::FileLock::Trouble::Folder;
+  }
   void InstallShippedData() override { platform::installShippedData(); }
   void CreateSplash() override { splash_ = std::make_unique<SplashWindow>(); }
   config_file::ReadOutcome LoadConfiguration() override {

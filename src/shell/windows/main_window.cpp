@@ -33,9 +33,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/system_info.h"
-#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/config_file.h"
 #include "shell/configuration.h"

@@ -7,9 +7,9 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
-#include "platform/text_file.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "shell/windows/image_catalogue.h"

@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QVariant>
 
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
-#include "platform/text_file.h"
 #include "shell/neighbours.h"
 #include "shell/program_settings.h"
 #include "tickerbox/windows/tickerbox.h"

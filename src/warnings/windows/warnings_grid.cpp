@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "config/alarm_table.h"
+#include "platform/file_roads.h"
 #include "platform/message_box.h"
-#include "platform/text_file.h"
 #include "shell/commands.h"
 #include "shell/main_frame.h"
 #include "shell/neighbours.h"
