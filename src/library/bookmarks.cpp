@@ -86,16 +86,11 @@ QString BookmarkList::CopyFolder() { return platform::programPath(QStringLiteral
 
 void BookmarkList::Load() {
   items_.clear();
-  platform::ReadFailure failure = platform::ReadFailure::None;
-  if (const auto bytes = platform::readWholeFile(FilePath(), platform::kReadCap, &failure))
-    items_ = ParseBookmarks(platform::splitLines(*bytes));
-  unwritable_.clear();
-  if (failure != platform::ReadFailure::None && failure != platform::ReadFailure::Missing) {
-    const QString unread = platform::cannotReadText(QStringLiteral("bookmarks.ini"), failure);
+  file_ = platform::UserFile(FilePath());
+  if (const auto bytes = file_.Read()) items_ = ParseBookmarks(platform::splitLines(*bytes));
+  if (const QString unread = file_.CannotReadText(); !unread.isEmpty())
     LogEvent(QStringLiteral("Bookmarks"), 75, unread);
-    unwritable_ = unread + QStringLiteral(": the bookmarks are not saved into it");
-  }
-  Frame().SetFailure(StandingFailure::Bookmarks, unwritable_);
+  Frame().SetFailure(StandingFailure::Bookmarks, Unwritable());
   for (Bookmark& b : items_) {
     const QStringList copies = BookmarkCopies(CopyFolder(), b.header);
     if (!copies.isEmpty()) b.time = CopyTime(copies.first());
@@ -143,11 +138,11 @@ void BookmarkList::SetTime(int index, const QString& time) {
 }
 
 bool BookmarkList::Save() const {
-  if (!unwritable_.isEmpty()) return false;  // the user's file, which could not be read, stays as it is
+  if (!file_.MayWrite()) return false;  // the user's file, which could not be read, stays as it is
   QStringList lines;
   for (const Bookmark& b : items_) lines << b.Line();
   QString why;
-  if (platform::replaceFileAtomically(FilePath(), platform::joinLines(lines), &why)) return true;
+  if (file_.Write(platform::joinLines(lines), &why)) return true;
   LogEvent(QStringLiteral("Bookmarks"), 1, QStringLiteral("bookmarks.ini could not be written: ") + why);
   return false;
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/user_file.h"
 #include "warnings/time_stamps.h"
 
 struct Bookmark {
@@ -68,7 +69,7 @@ class BookmarkList : public QObject {
   void Load();
   // Why bookmarks.ini is not written, for the user ("bookmarks.ini cannot
   // be read (no right to read it): ..."); empty when it is.
-  const QString& Unwritable() const { return unwritable_; }
+  QString Unwritable() const { return file_.NotSavedText(QStringLiteral("the bookmarks")); }
   const QList<Bookmark>& Items() const { return items_; }
   int Count() const { return int(items_.size()); }
   QStringList Captions() const;
@@ -83,7 +84,8 @@ class BookmarkList : public QObject {
   // The bookmark check's new time for a bookmark (the file is not written).
   void SetTime(int index, const QString& time);
   // Writes bookmarks.ini (atomic replace, CR LF); false when it failed
-  // (logged), or when the file could not be read (nothing written).
+  // (logged), or when the last load could not read the file, or none was
+  // made (nothing written).
   bool Save() const;
 
   static QString FilePath();    // program folder/bookmarks.ini
@@ -95,7 +97,7 @@ class BookmarkList : public QObject {
  private:
   void Changed(bool write);
   QList<Bookmark> items_;
-  QString unwritable_;
+  platform::UserFile file_;  // bookmarks.ini as the last load found it
 };
 
 // --- pacing of the bookmark check -------------------------------------------

@@ -45,16 +45,16 @@ QCoro::Task<DownloadResult> DownloadText(LibraryTransferControl& inet, QString u
       result.status = DownloadStatus::Error;
       co_return result;
   }
-  QByteArray body = reply.body;
-  bool errorPage = false;
+  const QByteArray& body = reply.body;
   if (body.isEmpty() || body.startsWith('<') || body.contains(" proxy ")) {
-    body.clear();
-    errorPage = true;
+    // An error page: the work file holds the empty product.
+    platform::writeWorkFile(LibraryWorkFile(), NormalisedProductBytes("\r\n"));
+    co_return result;
   }
-  if (!platform::writeWorkFile(LibraryWorkFile(), body + "\r\n", &result.writeFailure)) co_return result;
-  const QString text = NormaliseProductFile(LibraryWorkFile());
-  if (errorPage) co_return result;
+  // The product is taken from memory: a work file that cannot be written
+  // (a full disk) does not lose it.
   result.status = DownloadStatus::Ok;
-  result.data = text.toLatin1();
+  result.data = NormalisedProductBytes(body + "\r\n");
+  platform::writeWorkFile(LibraryWorkFile(), result.data, &result.writeFailure);
   co_return result;
 }

@@ -23,10 +23,12 @@ class LibraryTransferControl : public Transfer {
 QString LibraryWorkFile();
 
 // Fetches url as text (30-second time-out) through the library's transfer.
-// Ok with the text, normalised, when the document arrived (the work file
-// then holds it too).  Error when the reply is empty, begins with "<" or
-// contains " proxy " (the work file is then rewritten as an empty product)
-// or on another failure (the work file stays as it was); Timeout when the
-// request timed out or found no server; Busy when the transfer was still
-// running another request; Cancelled when the exit road ended it.
+// Ok with the text, normalised, when the document arrived: the bytes that
+// the work file then holds too, or, when the work file cannot be written,
+// would hold (writeFailure then says why, naming it).  Error when the reply
+// is empty, begins with "<" or contains " proxy " (the work file is then
+// rewritten as an empty product) or on another failure (the work file
+// stays as it was); Timeout when the request timed out or found no server;
+// Busy when the transfer was still running another request; Cancelled
+// when the exit road ended it.
 QCoro::Task<platform::DownloadResult> DownloadText(LibraryTransferControl& inet, QString url);

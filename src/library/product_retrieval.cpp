@@ -50,8 +50,7 @@ ProductViewer*& CurrentViewer() {
 const QString kTitle = QStringLiteral("Galecrest Error");
 const QString kNoVersionOnDisk = QStringLiteral("There is no version of this product available on your hard drive.");
 const QString kNoVersionOnServer = QStringLiteral("There is no version of this product available on the server.");
-const QString kWorkFileNotWritten =
-    QStringLiteral("The product was retrieved, but its work file could not be written: ");
+const QString kNotKept = QStringLiteral("The product was retrieved but not kept: ");
 const QString kCorrupted =
     QStringLiteral("Current version of this file is corrupted, likely due to EMWIN transmission problems.");
 
@@ -82,13 +81,17 @@ bool WriteWorkFile(const QByteArray& bytes, QString* why) {
   return platform::writeWorkFile(LibraryWorkFile(), bytes, why);
 }
 
-// The product is there, but its work file cannot be written (why names it):
-// logged, and said in place of the product.
-void WorkFileNotWritten(const QString& why, const QString& id, bool showResult) {
-  LogEvent(QStringLiteral("EMWINDL"), 75, QStringLiteral("Path/File access error: ") + why);
-  if (!showResult) return;
-  platform::showMessageModeless(kWorkFileNotWritten + why, kTitle, platform::MsgIcon::Exclamation);
-  AfterFailure(id);
+// The expiry of a product held in memory, as GetProductExpiry reads it from
+// a file; 0 when it cannot be used.
+Stamp ExpiryOf(const QByteArray& product) {
+  try {
+    const auto lines = decoder::SplitLines(std::string_view(product.constData(), size_t(product.size())));
+    const decoder::Expiry expiry = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock());
+    return expiry.bad ? 0 : expiry.expiry;
+  } catch (const std::exception& e) {
+    LogEvent(QStringLiteral("Expire"), 1, QStringLiteral("Retrieved product: ") + QString::fromLocal8Bit(e.what()));
+    return 0;
+  }
 }
 
 }  // namespace
@@ -157,10 +160,10 @@ QCoro::Task<DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QSt
   if (!members) co_return result;
   for (const auto& [name, bytes] : *members) {
     if (name.compare(member, Qt::CaseInsensitive) != 0) continue;
-    if (!WriteWorkFile(bytes, &result.writeFailure)) co_return result;
-    const QString text = NormaliseProductFile(LibraryWorkFile());
+    // Taken from memory, whether or not the work file can be written.
     result.status = DownloadStatus::Ok;
-    result.data = text.toLatin1();
+    result.data = bytes.isEmpty() ? QByteArray() : NormalisedProductBytes(bytes);
+    WriteWorkFile(result.data, &result.writeFailure);
     co_return result;
   }
   co_return result;
@@ -174,6 +177,11 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
   // the bookmark check's silent retrievals leave it alone.
   if (showResult) gLastRequest = PlainId(productId) + caption;
   LibraryTransferControl& inet = ProgramLibraryTransfer();
+  // What was retrieved, as the work file holds it; and why the work file
+  // does not, when it could not be written (the product is shown all the
+  // same, and that it was not kept is said).
+  QByteArray product;
+  QString notKept;
 
   if (retrieve) {
     const std::optional<QString> checked = CheckedProductId(productId);
@@ -192,25 +200,16 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
         stored = platform::findFileNoCase(Options().emwinTextDir, id + QStringLiteral(".TXT"));
       if (!stored.isEmpty()) {
         const auto bytes = platform::readWholeFile(stored);
-        QString why;
-        if (bytes && !WriteWorkFile(*bytes, &why)) {
-          WorkFileNotWritten(why, id, showResult);
-          co_return outcome;
-        }
-        if (!bytes) {
+        // A stored file that cannot be read, or of no bytes, is no product.
+        if (!bytes || bytes->isEmpty()) {
           if (showResult) {
             platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
             AfterFailure(id);
           }
           co_return outcome;
         }
-        if (NormaliseProduct(LibraryWorkFile()).bad) {
-          if (showResult) {
-            platform::showMessageModeless(kCorrupted, kTitle, platform::MsgIcon::Exclamation);
-            AfterFailure(id);
-          }
-          co_return outcome;
-        }
+        product = NormalisedProductBytes(*bytes);
+        WriteWorkFile(product, &notKept);
         fromStore = true;
       } else if (UseInternetForMissing()) {
         // Always the primary product folder, whatever the warning check chose.
@@ -231,14 +230,10 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
         co_return outcome;
       }
       if (text.status == DownloadStatus::Cancelled) co_return outcome;
-      if (!text.writeFailure.isEmpty()) {
-        inet.Cancel();
-        WorkFileNotWritten(text.writeFailure, id, showResult);
-        if (!showResult) viewer.SetRefreshEnabled(true);
-        co_return outcome;
-      }
-      if (!text.ok()) {
-        QString zipWriteFailure;
+      if (text.ok()) {
+        product = text.data;
+        notKept = text.writeFailure;
+      } else {
         bool second = false;
         if (Options().dataSource != DataSource::EmwinNetwork) {
           // The same product as a zip archive (data source 1 has no folder of
@@ -247,32 +242,40 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
               Options().dataSource == DataSource::Internet ? url : ProductAddress(PrimaryProductFolder(), id);
           const DownloadResult zip = co_await DownloadZipProduct(inet, zipUrl);
           second = zip.ok();
-          zipWriteFailure = zip.writeFailure;
+          product = zip.data;
+          notKept = zip.writeFailure;
         }
         if (!second) {
           inet.Cancel();
-          if (zipWriteFailure.isEmpty())
-            NoVersion(kNoVersionOnServer, id, showResult);
-          else
-            WorkFileNotWritten(zipWriteFailure, id, showResult);
+          NoVersion(kNoVersionOnServer, id, showResult);
           if (!showResult) viewer.SetRefreshEnabled(true);
           co_return outcome;
         }
       }
     }
-    outcome = RetrievalOutcome::Retrieved;
     inet.Cancel();
+    if (!notKept.isEmpty()) {
+      LogEvent(QStringLiteral("EMWINDL"), 75, QStringLiteral("Path/File access error: ") + notKept);
+      // A silent retrieval (the bookmark check) keeps the product from the
+      // work file: without it there is nothing to keep.
+      if (!showResult) {
+        if (!fromStore) viewer.SetRefreshEnabled(true);
+        co_return outcome;
+      }
+    }
+    outcome = RetrievalOutcome::Retrieved;
     if (!showResult) co_return outcome;
   }
 
-  // The display: current while the product's expiry has not passed.
-  viewer.ShowExpiry(GetProductExpiry(LibraryWorkFile()));
-  const auto work = platform::readWholeFile(LibraryWorkFile());
-  viewer.ShowText(work ? QString::fromLatin1(*work) : QString(), viewer.Accumulate());
+  // The display: current while the product's expiry has not passed.  What
+  // was retrieved is shown from memory; without a retrieval, the work file.
+  if (!retrieve) product = platform::readWholeFile(LibraryWorkFile()).value_or(QByteArray());
+  viewer.ShowExpiry(retrieve ? ExpiryOf(product) : GetProductExpiry(LibraryWorkFile()));
+  viewer.ShowText(QString::fromLatin1(product), viewer.Accumulate());
   viewer.ShowRequest(productId.size() > 8 ? productId.right(8) : productId);
   viewer.SetBookmarkControlsEnabled(true);
   viewer.SetRefreshEnabled(true);
-  Frame().SetStatus(QStringLiteral("Done"));
+  Frame().SetStatus(notKept.isEmpty() ? QStringLiteral("Done") : kNotKept + notKept);
   viewer.SetVersionButtonsEnabled(true);
   co_return outcome;
 }

@@ -89,8 +89,12 @@ QString MapDataFile() { return platform::programPath(QStringLiteral("temp/Active
 std::optional<QStringList> ReadLines(const QString& path, platform::ReadFailure* failure) {
   const std::optional<QByteArray> bytes = platform::readWholeFile(path, platform::kReadCap, failure);
   if (!bytes) return std::nullopt;
+  return LinesOf(*bytes);
+}
+
+QStringList LinesOf(const QByteArray& bytes) {
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = QString::fromLatin1(*bytes).split(lineEnd);
+  QStringList lines = QString::fromLatin1(bytes).split(lineEnd);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }

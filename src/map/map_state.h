@@ -49,5 +49,7 @@ std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why = nullptr);
 // The lines of a text file; nullopt when it cannot be read, with why in
 // failure (see platform::readWholeFile: a named pipe or a device is not read).
 std::optional<QStringList> ReadLines(const QString& path, platform::ReadFailure* failure = nullptr);
+// The same for the bytes of a file read: Latin-1 lines ended by CR LF, LF or CR.
+QStringList LinesOf(const QByteArray& bytes);
 
 }  // namespace map

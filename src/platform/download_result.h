@@ -22,8 +22,9 @@ enum class DownloadStatus {
 struct DownloadResult {
   DownloadStatus status = DownloadStatus::Error;
   QByteArray data;
-  // Error: the data arrived but its work file could not be written; what
-  // failed, naming the file ("cannot write <file>: <why>").  Empty otherwise.
+  // The data arrived (the caller takes it from data) but its work file
+  // could not be written: what failed, naming the file ("cannot write
+  // <file>: <why>").  Empty otherwise.
   QString writeFailure;
   bool ok() const { return status == DownloadStatus::Ok; }
 };

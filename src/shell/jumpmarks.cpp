@@ -7,11 +7,13 @@
 #include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "platform/user_file.h"
 #include "shell/log.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 
 Jumpmarks gJumpmarks;
+platform::UserFile gJumpmarksFile;
 
 namespace {
 
@@ -66,12 +68,11 @@ QByteArray BytesAfter(const QByteArray& line, qsizetype count) {
 
 QString JumpmarksPath() { return platform::programPath(QStringLiteral("URLS.ini")); }
 
-bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings,
-                   platform::ReadFailure* failure) {
-  const auto bytes = platform::readWholeFile(path, platform::kReadCap, failure);
+bool LoadJumpmarks(platform::UserFile& file, Jumpmarks& marks, const CRegSettings& settings) {
+  const auto bytes = file.Read();
   if (!bytes) return false;
   const QList<QByteArray> lines = LineBytes(*bytes);
-  QHash<qsizetype, ReadField>& kept = KeptFields()[path];
+  QHash<qsizetype, ReadField>& kept = KeptFields()[file.Path()];
   kept.clear();
   // Line i's text, and the bytes of the field it holds from its character `from` on.
   auto field = [&](qsizetype i, qsizetype from) {
@@ -96,8 +97,18 @@ bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& se
   return true;
 }
 
-void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& settings) {
-  const QHash<qsizetype, ReadField> kept = KeptFields().value(path);
+bool LoadJumpmarks(const QString& path, Jumpmarks& marks, const CRegSettings& settings,
+                   platform::ReadFailure* failure) {
+  platform::UserFile file(path);
+  const bool whole = LoadJumpmarks(file, marks, settings);
+  if (failure) *failure = file.Failure();
+  return whole;
+}
+
+bool SaveJumpmarks(const platform::UserFile& file, const Jumpmarks& marks, CRegSettings& settings) {
+  // The user's file, which could not be read, and the passwords stay as they are.
+  if (!file.MayWrite()) return false;
+  const QHash<qsizetype, ReadField> kept = KeptFields().value(file.Path());
   QHash<qsizetype, ReadField> written;
   QByteArray out;
   // A field as it was read while its text is unchanged, else in UTF-8.
@@ -120,9 +131,16 @@ void SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& se
       setting::Save(settings, setting::JumpmarkPassword(index), m.Password);
   }
   QString why;
-  if (!platform::replaceFileAtomically(path, out, &why)) {
+  if (!file.Write(out, &why)) {
     LogEvent(QStringLiteral("SaveJumpmarks"), 1, why);
-    return;
+    return false;
   }
-  KeptFields().insert(path, written);
+  KeptFields().insert(file.Path(), written);
+  return true;
+}
+
+bool SaveJumpmarks(const QString& path, const Jumpmarks& marks, CRegSettings& settings) {
+  platform::UserFile file(path);
+  file.Read();
+  return SaveJumpmarks(file, marks, settings);
 }

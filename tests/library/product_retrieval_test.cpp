@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "library/download_text.h"
 #include "library/product_retrieval.h"
@@ -370,24 +371,40 @@ TEST_F(RetrievalTest, ALinkAtTheWorkFileIsNeverWrittenThrough) {
 }
 
 // A work file that cannot be written (a folder holds its name), from the
-// server and from the EMWIN store: said with the file and why where the
-// product would be, and logged, never as a product missing.
+// server and from the EMWIN store: the product retrieved is shown all the
+// same, with its current indicator, and that it was not kept is said with
+// the file and why and logged, never as a product missing.  A silent
+// retrieval (the bookmark check keeps its copy from the work file) keeps
+// nothing.
 TEST_F(RetrievalTest, AWorkFileThatCannotBeWrittenIsSaidSo) {
   const QByteArray tor = Fixture("TORDMX_201807192054.txt");
   server.AddDocument("TORDMXIA", tor);
   Store("TORDMXIA.TXT", tor);
   ASSERT_TRUE(QDir().mkpath(LibraryWorkFile() + "/inner"));
-  const QString said = "The product was retrieved, but its work file could not be written: cannot write " +
-                       LibraryWorkFile() + ": not a file";
+  const QString said = "The product was retrieved but not kept: cannot write " + LibraryWorkFile() + ": not a file";
   for (int source : {0, 1}) {
     SCOPED_TRACE(source);
     OptionsForTests().dataSource = DataSource(source);
     messages.clear();
-    EXPECT_FALSE(Get("TORDMXIA"));
-    EXPECT_EQ(messages, QStringList({said}));
-    EXPECT_TRUE(viewer.calls.contains("nothing for TORDMXIA"));
+    frame.statuses.clear();
+    viewer.calls.clear();
+    viewer.text.clear();
+    viewer.current.reset();
+    EXPECT_TRUE(Get("TORDMXIA"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_TRUE(viewer.text.contains("IAC127-169-192145-")) << viewer.text.toStdString();
+    EXPECT_EQ(viewer.current, true) << "valid until 21:45, now 21:30";
+    EXPECT_EQ(viewer.request, "TORDMXIA");
+    EXPECT_FALSE(viewer.calls.contains("nothing for TORDMXIA"));
+    EXPECT_TRUE(viewer.calls.endsWith("versions on"));
+    ASSERT_FALSE(frame.statuses.isEmpty());
+    EXPECT_EQ(frame.statuses.last(), said);
+
+    EXPECT_FALSE(Get("TORDMXIA", false)) << "a silent retrieval keeps nothing without its work file";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
   }
-  EXPECT_EQ(readFile(platform::programPath("galecrest.log")).count(("cannot write " + LibraryWorkFile()).toUtf8()), 2);
+  EXPECT_TRUE(QFileInfo(LibraryWorkFile() + "/inner").isDir());
+  EXPECT_EQ(readFile(platform::programPath("galecrest.log")).count(("cannot write " + LibraryWorkFile()).toUtf8()), 4);
 }
 
 TEST_F(RetrievalTest, TheEmwinStore) {

@@ -196,12 +196,18 @@ JumpmarkEditor::JumpmarkEditor() : QDialog(nullptr) {
   lblIndex = new QLabel;
   lblIndex->setObjectName(QStringLiteral("lblIndex"));
   lblIndex->hide();
+  lblNotSaved = new QLabel;
+  lblNotSaved->setObjectName(QStringLiteral("lblNotSaved"));
+  lblNotSaved->setWordWrap(true);
+  lblNotSaved->setStyleSheet(QStringLiteral("color: white; background: #b00000; padding: 2px;"));
+  lblNotSaved->hide();
   cmdSave = new QPushButton(QStringLiteral("Save && Exit"));
   cmdSave->setObjectName(QStringLiteral("cmdSave"));
   cmdCancel = new QPushButton(QStringLiteral("Cancel"));
   cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblNotSaved);
   layout->addWidget(new QLabel(QStringLiteral("Enter a new web link/button title below:")));
   layout->addWidget(txtCaption);
   layout->addWidget(new QLabel(QStringLiteral("Enter the web site that this link should direct to:")));
@@ -239,6 +245,9 @@ void JumpmarkEditor::Fill(int index) {
   txtUsername->setText(mark.UserName);
   txtPassword->setText(mark.Password);
   lblIndex->setText(QString::number(index));
+  // The edit holds for the run; a URLS.ini that could not be read keeps it not.
+  lblNotSaved->setText(gJumpmarksFile.NotSavedText(QStringLiteral("the links")));
+  lblNotSaved->setVisible(!lblNotSaved->text().isEmpty());
   show();
   raise();
 }

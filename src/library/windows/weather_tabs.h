@@ -39,6 +39,8 @@ class GraphicalTabController : public QObject {
 };
 
 // frmURLChange: the editor of one link; one window, refilled for another link.
+// Its edits reach URLS.ini at the exit; when that file could not be read it
+// says so above the fields.
 class JumpmarkEditor : public QDialog {
  public:
   static JumpmarkEditor& Shared();
@@ -50,6 +52,7 @@ class JumpmarkEditor : public QDialog {
 
   QLineEdit *txtCaption, *txtURL, *txtUsername, *txtPassword;
   QLabel* lblIndex;
+  QLabel* lblNotSaved;  // why the edits do not reach URLS.ini, when it could not be read
   QPushButton *cmdSave, *cmdCancel;
 
  protected:

@@ -413,15 +413,14 @@ void MapWindow::InitForm() {
   if (mnuBlink->isChecked()) tmrBlink.start();
   mnuStartup->setChecked(setting::IsTrue(settings_, setting::MapStartup));
   mnuTrayIcon->setChecked(setting::IsTrue(settings_, setting::MapTray));
-  platform::ReadFailure coloursFailure = platform::ReadFailure::None;
-  if (const std::optional<QStringList> lines = map::ReadLines(map::MapColoursFile(), &coloursFailure)) {
-    map::ReadMapColours(*lines, Colours);
+  coloursFile_ = platform::UserFile(map::MapColoursFile());
+  if (const std::optional<QByteArray> bytes = coloursFile_.Read()) {
+    map::ReadMapColours(map::LinesOf(*bytes), Colours);
     for (int i = 0; i < 32; ++i) DrawSquare(i);
-  } else if (coloursFailure != platform::ReadFailure::Missing) {
+  } else if (const QString unread = coloursFile_.CannotReadText(); !unread.isEmpty()) {
     // Never written over: the legend says so, and the close leaves the file.
-    const QString unread = platform::cannotReadText(QStringLiteral("mapcolors.ini"), coloursFailure);
     LogEvent(QStringLiteral("InitForm"), 75, QStringLiteral("Path/File access error: ") + unread);
-    lblColoursNotSaved->setText(unread + QStringLiteral(": the colours are not saved into it"));
+    lblColoursNotSaved->setText(coloursFile_.NotSavedText(QStringLiteral("the colours")));
     lblColoursNotSaved->show();
   }
   for (QMenu* m : {mnuHeader1, mnuHeader2}) {
@@ -695,10 +694,9 @@ void MapWindow::CloseSteps() {
   const bool visible = isVisible();
   step("mapcolors.ini", [&] {
     // A file that could not be read stays as it is (the legend said so).
-    if (!visible || !lblColoursNotSaved->text().isEmpty()) return true;
+    if (!visible || !coloursFile_.MayWrite()) return true;
     // Written aside and renamed over it (over a link too, never through it).
-    return platform::replaceFileAtomically(
-        map::MapColoursFile(), map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+    return coloursFile_.Write(map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
   });
   step("settings", [&] {
     return setting::Save(settings_, setting::MapState, StateName) &&

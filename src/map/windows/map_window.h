@@ -12,6 +12,7 @@
 
 #include "map/map_plot.h"
 #include "platform/http_transfer.h"
+#include "platform/user_file.h"
 
 class CRegSettings;
 namespace setting {
@@ -128,6 +129,9 @@ class MapWindow : public QMainWindow {
   bool baseMapsMissing_ = false;
   QString missingLogged_;  // the state whose missing base maps were logged, once
   bool closed_ = false;
+  // mapcolors.ini as InitForm found it: the close writes the colours into
+  // it only when it was read or missing.
+  platform::UserFile coloursFile_;
 };
 
 // The window while it is open.

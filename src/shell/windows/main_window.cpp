@@ -190,6 +190,9 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
       road_(*this, settings) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowIcon(MainImageIcon(MainImage::Program));
+  // URLS.ini not read yet: the exit leaves it as it is until the
+  // initialisation reads it.
+  gJumpmarksFile = platform::UserFile();
   stateEnabled_.fill(true);
   tmrShutdown_.setInterval(100);
   connect(&tmrShutdown_, &QTimer::timeout, this, [this] { road_.ShutdownTick(); });
@@ -888,11 +891,15 @@ void MainWindow::SetBookmarkCaptions(const QStringList& captions) {
 
 QStringList MainWindow::InitForm() {
   QStringList failed;
-  auto step = [&failed](int number, const char* what, const std::function<bool()>& body) {
+  // Why the step that runs failed, when it can tell (the file and why).
+  QString stepWhy;
+  auto step = [&failed, &stepWhy](int number, const char* what, const std::function<bool()>& body) {
     bool ok = false;
     QString why;
+    stepWhy.clear();
     try {
       ok = body();
+      why = stepWhy;
     } catch (const std::exception& e) {
       why = QString::fromLocal8Bit(e.what());
     }
@@ -956,17 +963,21 @@ QStringList MainWindow::InitForm() {
     txtCityStateZip->setText(setting::Get(settings_, setting::CityStZip));
     return true;
   });
-  step(12, "links", [this] {
-    platform::ReadFailure failure = platform::ReadFailure::None;
-    const bool whole = LoadJumpmarks(JumpmarksPath(), gJumpmarks, settings_, &failure);
+  step(12, "links", [&] {
+    gJumpmarksFile = platform::UserFile(JumpmarksPath());
+    const bool whole = LoadJumpmarks(gJumpmarksFile, gJumpmarks, settings_);
     // A file that is there but cannot be read is never written over (nor
     // are the links' passwords touched): the status line says so for the
-    // run.  A missing one is written at the exit.
-    linksLoaded_ = failure == platform::ReadFailure::None || failure == platform::ReadFailure::Missing;
-    if (!linksLoaded_)
-      SetFailure(StandingFailure::Links, platform::cannotReadText(QStringLiteral("URLS.ini"), failure) +
-                                             QStringLiteral(": the links are not saved into it"));
+    // run, and the link editor where an edit is made.  A missing one is
+    // written at the exit.
+    SetFailure(StandingFailure::Links, gJumpmarksFile.NotSavedText(QStringLiteral("the links")));
     for (int i = 0; i < kJumpmarkCount; ++i) cmdJumpmark[size_t(i)]->setText(gJumpmarks[size_t(i)].Caption);
+    if (!whole) {
+      const platform::ReadFailure failure = gJumpmarksFile.Failure();
+      stepWhy = failure == platform::ReadFailure::Missing ? QStringLiteral("URLS.ini not found")
+                : failure == platform::ReadFailure::None  ? QStringLiteral("URLS.ini ends before its 80th line")
+                                                          : gJumpmarksFile.CannotReadText();
+    }
     return whole;
   });
   step(13, "bookmark commands", [this] {
@@ -1263,7 +1274,8 @@ std::optional<QStringList> MainWindow::PanelTexts() {
 }
 
 void MainWindow::SaveLinks() {
-  if (linksLoaded_) SaveJumpmarks(JumpmarksPath(), gJumpmarks, settings_);
+  // Only into a file the initialisation read or found missing.
+  SaveJumpmarks(gJumpmarksFile, gJumpmarks, settings_);
 }
 
 void MainWindow::RemoveTrayIcon() {

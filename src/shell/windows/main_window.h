@@ -238,7 +238,6 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   // What InitForm loaded, and so what the exit road may save (the links
   // not when URLS.ini is there but could not be read).
   bool panelsLoaded_ = false;
-  bool linksLoaded_ = false;
 
   // Which widgets and actions give each command, and whether the program
   // has them enabled for the time being.

@@ -387,6 +387,42 @@ TEST_F(ViewerTabTest, TheCurrentBoxFollowsTheProductShownAndTheTime) {
   EXPECT_FALSE(label->isVisible());
 }
 
+// With `temp` no folder (a file of that name in the program folder) the
+// work file cannot be written: the product retrieved is shown all the same,
+// from the EMWIN store and from the server, and the status line says that
+// it was not kept, naming the work file and why.
+TEST_F(ViewerTabTest, AProductWhoseWorkFileCannotBeWrittenIsShownAndSaidNotKept) {
+  const QString temp = platform::programPath("temp");
+  QDir(temp).removeRecursively();
+  ASSERT_TRUE(writeFile(temp, "a file of the user's\r\n"));
+  server.AddDocument("SVSDMXIA", Fixture("SVSDMX_201807192105.txt"));
+  const QString said =
+      "The product was retrieved but not kept: cannot write " + temp + "/tempEMWIN.txt: Not a directory";
+  const struct {
+    DataSource source;
+    const char* id;
+    const char* line;  // a line of the product
+  } cases[] = {
+      {DataSource::EmwinReceiver, "TORDMXIA", "IAC127-169-192145-"},
+      {DataSource::Internet, "SVSDMXIA", "...THE TORNADO WARNING FOR NORTHEASTERN STORY COUNTY IS CANCELLED..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    OptionsForTests().dataSource = c.source;
+    messages.clear();
+    viewer->clear();
+    Ask(c.id);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_TRUE(Shown().contains(c.line)) << Shown().left(300).toStdString();
+    EXPECT_EQ(request->text(), c.id);
+    EXPECT_EQ(window->Status(), said);
+    EXPECT_TRUE(Find<QLabel>(*window, "lblCurrent")->isVisible());
+  }
+  EXPECT_EQ(readFile(temp), "a file of the user's\r\n");
+  const QByteArray log = readFile(platform::programPath("galecrest.log"));
+  EXPECT_EQ(log.count(("cannot write " + temp + "/tempEMWIN.txt").toUtf8()), 2) << log.toStdString();
+}
+
 TEST_F(ViewerTabTest, TheStatusMessageComesFromTheServer) {
   OptionsForTests().dataSource = DataSource::Internet;
   server.AddDocument("GCSTATUS", "Galecrest status\r\nAll servers are running normally.\r\n");

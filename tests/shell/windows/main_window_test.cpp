@@ -15,14 +15,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <optional>
 
 #include "fake_services.h"
 #include "library/library_services.h"
+#include "library/windows/weather_tabs.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
@@ -41,6 +44,7 @@
 #include "support/find_control.h"
 #include "support/http_test_server.h"
 #include "support/in_place.h"
+#include "support/pointer.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -199,9 +203,10 @@ TEST_F(MainWindowTest, EachInitialisationStepRunsOnItsOwn) {
 
 // A URLS.ini that is there but cannot be read (a file the user may not
 // read, one past the readers' cap, a named pipe, a link to /dev/zero) is
-// said on the status line, red, for the run; the exit leaves it as it is
+// said on the status line, red, for the run, in the link editor where a
+// link is changed, and in the log with why; the exit leaves it as it is
 // and the links' passwords in the secret service with it.  A missing one
-// is written at the exit, as ever.
+// is written at the exit, as ever, with the edits of the run.
 TEST_F(MainWindowTest, AURLSIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
   using testing_support::InPlaceOfFile;
   using testing_support::UnreadableFile;
@@ -221,6 +226,8 @@ TEST_F(MainWindowTest, AURLSIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
       {"a link to /dev/zero", std::nullopt, InPlaceOfFile::LinkToZero},
       {"missing", std::nullopt, std::nullopt},
   };
+  // The "!" buttons' command, as the library's windows install it.
+  commands.Install(Command::EditJumpmark, [](int index) { JumpmarkEditor::Shared().Fill(index); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(setting::Save(linkSettings, setting::JumpmarkPassword(3), "s3cret"));
@@ -238,6 +245,10 @@ TEST_F(MainWindowTest, AURLSIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
       said = "URLS.ini cannot be read (not a file): the links are not saved into it";
     }
     gExiting = gStopRequested = false;
+    // The log names the file and why the links were not loaded.
+    const QString step =
+        "Step 12 (links) failed: " + (said.isEmpty() ? QString("URLS.ini not found") : said.section(':', 0, 0));
+    const qsizetype loggedBefore = QString::fromUtf8(readFile(LogFilePath())).count(step);
 
     auto* w = new MainWindow(linkSettings, commands);
     w->InitForm();
@@ -249,6 +260,27 @@ TEST_F(MainWindowTest, AURLSIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
     } else {
       EXPECT_EQ(status->text(), "Status: OK");
     }
+    const QString logged = QString::fromUtf8(readFile(LogFilePath()));
+    EXPECT_EQ(logged.count(step), loggedBefore + 1) << logged.toStdString();
+
+    // The link editor, opened by the "!" of a link on its tab, says it where
+    // the edit is made; the edit holds for the run.
+    auto* tabs = Find<QTabWidget>(*w, "SSTab1");
+    testing_support::ClickAt(tabs->tabBar(), tabs->tabBar()->tabRect(5).center());
+    ASSERT_EQ(tabs->currentIndex(), 5);
+    testing_support::ClickOn(Find<QPushButton>(*w, "cmdLinkChange3"));
+    JumpmarkEditor* editor = JumpmarkEditor::IfOpen();
+    ASSERT_NE(editor, nullptr);
+    auto* notSaved = Find<QLabel>(*editor, "lblNotSaved");
+    ASSERT_NE(notSaved, nullptr);
+    EXPECT_EQ(notSaved->isVisible(), !said.isEmpty());
+    EXPECT_EQ(notSaved->text(), said);
+    editor->txtCaption->selectAll();
+    QTest::keyClicks(editor->txtCaption, "Edited");
+    editor->txtPassword->selectAll();
+    QTest::keyClicks(editor->txtPassword, "edited");
+    testing_support::ClickOn(editor->cmdSave);
+    EXPECT_EQ(gJumpmarks[3].Caption, "Edited");
     // File > Exit, and the shutdown timer's tick: the exit road to its end.
     QTimer::singleShot(0, w, [w] {
       Action(*w, "mnuExit")->trigger();
@@ -260,6 +292,7 @@ TEST_F(MainWindowTest, AURLSIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
 
     if (said.isEmpty()) {
       EXPECT_EQ(readFile(links).count("\r\n"), 80) << "the missing file is written";
+      EXPECT_TRUE(readFile(links).contains("\r\nEdited\r\n"));
       continue;
     }
     if (notAFile) {
@@ -271,6 +304,8 @@ TEST_F(MainWindowTest, AURLSIniThatCannotBeReadIsSaidAndNeverWrittenOver) {
     EXPECT_EQ(setting::Get(linkSettings, setting::JumpmarkPassword(3)), "s3cret") << "a password was deleted";
   }
   setting::Delete(linkSettings, setting::JumpmarkPassword(3));
+  commands.Remove(Command::EditJumpmark);
+  gJumpmarks = {};
 }
 
 TEST(HotSpots, TooManySatelliteRegionsIsAFailure) {
