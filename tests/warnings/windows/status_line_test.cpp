@@ -455,9 +455,11 @@ TEST_F(StatusLineTest, UpdateAndTheMainTimerBeginACheckWhileTheBookmarksAreLooke
   EXPECT_EQ(window->windowTitle(), " Galecrest  [Checking for new bookmarks...50% Done]");
   ASSERT_EQ(ChecksStarted(), 1);
 
-  // Update, clicked with the mouse.
+  // Update, clicked with the mouse: enabled, and no check runs that
+  // would refuse the click.
   auto* update = Find<QPushButton>(*window, "cmdUpdate");
   ASSERT_TRUE(update->isEnabled());
+  ASSERT_FALSE(Checking()) << "the check still runs while its bookmarks are looked at";
   ASSERT_EQ(testing_support::ClickOn(update), update);
   ASSERT_TRUE(Checking()) << "Update began no check";
   ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
