@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 #include "config/email_settings.h"
 #include "library/bookmarks.h"
@@ -18,6 +19,7 @@
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
+#include "shell/tasks.h"
 #include "warnings/alert_outputs.h"
 #include "warnings/mail_alerts.h"
 #include "warnings/product_expiry.h"
@@ -82,13 +84,23 @@ QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath, Sta
 QCoro::Task<> CheckBookmarks() {
   BookmarkList& list = BookmarkList::Instance();
   if (list.Count() < 1 || gBookmarkPacer.busy) co_return;
+  // One pass at a time, a task of its own: a warning check that ends while
+  // a pass runs leaves the bookmarks to it.
+  std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(QStringLiteral("CheckBookmarks"));
+  if (!ticket) co_return;
+  // A stop ends the pass: one still asked for when it begins, and one asked
+  // for while it runs, also when a warning check started meanwhile has
+  // taken it for its own and cleared it.
+  const int stopsBefore = StopRequestCount();
+  auto stopped = [stopsBefore] { return gStopRequested || StopRequestCount() != stopsBefore; };
   platform::BusyPointer hourglass;
   // The caption says the pass's progress; a run that shows its own
   // meanwhile has it back when the pass ends.
   FrameHold caption(FramePart::Caption);
   Frame().SetStatus(QStringLiteral("Status: Checking bookmarks..."));
   for (int n = 1; n <= list.Count(); ++n) {
-    if (gStopRequested) {
+    if (ticket->StopRequested()) co_return;  // the exit road: the frame stays as it is
+    if (stopped()) {
       EndPass(caption, QStringLiteral("Status: Error Processing Bookmarks"));
       co_return;
     }
@@ -97,6 +109,7 @@ QCoro::Task<> CheckBookmarks() {
                            .arg(static_cast<long long>(std::nearbyint(done))));
     const Bookmark bookmark = list.Items()[n - 1];
     const RetrievalOutcome fetched = co_await RetrieveProduct(bookmark.header, bookmark.description, false, true);
+    if (ticket->StopRequested()) co_return;
     Viewer().SetVersionLabel(QString());
     gVersionIndex = 0;
     if (fetched == RetrievalOutcome::TimedOut) {
@@ -122,6 +135,7 @@ QCoro::Task<> CheckBookmarks() {
     if (read.bad || (QFile::exists(copyPath) && !newer)) continue;
     co_await TakeNewVersion(n - 1, list.Items()[n - 1], copyPath, issueStamp);
   }
+  if (ticket->StopRequested()) co_return;
   gBookmarkPacer.busy = true;
   EndPass(caption, QStringLiteral("Status: OK"));
 }

@@ -10,8 +10,9 @@
 // Fetches every bookmarked product silently; a version newer than the
 // stored copy (or the first one) replaces the copy, sets the menu time and
 // is printed, archived and mailed as the bookmark's flags ask.  At most one
-// complete pass per pacing cycle; a stop ends the pass, a time-out too
-// (it then counts as a pass).
+// complete pass per pacing cycle, and one pass at a time (a task of the
+// running tasks, "CheckBookmarks": a start while one runs does nothing); a
+// stop ends the pass, a time-out too (it then counts as a pass).
 QCoro::Task<> CheckBookmarks();
 
 // Shows bookmark index's stored copy on the "Text Data" tab, or says

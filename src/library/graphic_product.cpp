@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/picture_file.h"
 #include "platform/program_folder.h"
+#include "shell/frame_hold.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
@@ -111,7 +112,7 @@ QCoro::Task<GraphicOutcome> ShowGraphicProduct(QString name, QString caption) {
       break;
     case TransferStatus::Timeout:
     case TransferStatus::ConnectFailed:
-      Frame().RestoreCaption();
+      ShowProgramCaption();  // (a run under way keeps saying its progress)
       Frame().SetStatus(QStringLiteral("Request for image timed out. Please wait and try again later"));
       co_return GraphicOutcome::TimedOut;
     case TransferStatus::Cancelled:

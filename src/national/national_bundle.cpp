@@ -1,27 +1,13 @@
 #include "national_bundle.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <algorithm>
+#include <optional>
 
 #include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
-#include "shell/log.h"
-#include "shell/main_frame.h"
-#include "shell/program_settings.h"
-#include "shell/program_state.h"
-#include "warnings/bulletin_download.h"
-
-using platform::TransferStatus;
 
 namespace {
-
-int& BundleTimeout() {
-  static int seconds = 30;
-  return seconds;
-}
-
-bool WriteWhole(const QString& path, const QByteArray& bytes) { return platform::writeWorkFile(path, bytes); }
 
 // Every word capitalised, two-letter words in capitals (the outlook's own rule).
 QString Capitalised(const QString& lower) {
@@ -40,40 +26,6 @@ QString Capitalised(const QString& lower) {
 }
 
 }  // namespace
-
-void SetNationalBundleTimeout(int seconds) { BundleTimeout() = seconds; }
-
-QCoro::Task<QString> DownloadNational(CycleTransfer& inet) {
-  const QString bundle = platform::programPath(QStringLiteral("national/SPCNHC.zip"));
-  inet.Http().SetProxy(Options().ProxyServerInUse(), Options().proxyPort);
-  platform::TransferLimits limits;
-  limits.inactivitySeconds = BundleTimeout();
-  limits.deadlineSeconds = 300;
-  limits.maxBytes = BundleLimits{}.maxBundleBytes;
-  const platform::TransferResult reply =
-      co_await inet.Http().Get(QUrl(PrimaryProductFolder() + QStringLiteral("SPCNHC.zip")), limits);
-  if (reply.status != TransferStatus::Ok && reply.status != TransferStatus::HttpError) {
-    Frame().RestoreCaption();
-    inet.Cancel();
-    Frame().SetStatus(QStringLiteral("Request for national data timed out. Please wait and try again later."));
-    co_return QStringLiteral("timeout");
-  }
-  if (!WriteWhole(bundle, reply.body)) {
-    LogEvent(QStringLiteral("DLNatl"), 75, QStringLiteral("Path/File access error: ") + bundle);
-    co_return QStringLiteral("error");
-  }
-  inet.Cancel();
-  // Product members by their own names only: nothing lands outside national/.
-  const std::optional<BundleMembers> members = ReadBundle(reply.body);
-  if (!members) co_return QStringLiteral("corrupted");
-  for (const auto& [name, bytes] : *members) {
-    if (!WriteWhole(platform::programPath(QStringLiteral("national/") + name), bytes)) {
-      LogEvent(QStringLiteral("DLNatl"), 75, QStringLiteral("Path/File access error: ") + name);
-      co_return QStringLiteral("error");
-    }
-  }
-  co_return QString();
-}
 
 OutlookSummary SummariseOutlook(int day, const QString& text) {
   OutlookSummary summary;
@@ -116,7 +68,7 @@ OutlookSummary SummariseOutlook(int day, const QString& text) {
 
 int ProcessSWODY(std::array<OutlookSummary, 4>& grid) {
   for (int day = 1; day <= 3; ++day) {
-    // The bundle's member names keep their own letter case.
+    // The stored names keep their own letter case.
     const QString path = platform::findFileNoCase(platform::programPath(QStringLiteral("national")),
                                                   QStringLiteral("SWODY%1.TXT").arg(day));
     const auto bytes = path.isEmpty() ? std::nullopt : platform::readWholeFile(path);

@@ -1,23 +1,9 @@
 #pragma once
-// The national products bundle SPCNHC.zip, unpacked into national/, and the
-// risk summary of the day 1 to 3 convective outlooks it holds
+// The risk summary of the day 1 to 3 convective outlooks kept in national/
 // (national/SWODY1.TXT ... SWODY3.TXT).
 
-#include <QCoroTask>
 #include <QString>
 #include <array>
-
-#include "national/national_downloads.h"
-
-// DownloadNational: the bundle from the primary server's product folder on
-// the given transfer (the main window's), kept as national/SPCNHC.zip and
-// its product members unpacked there by name.  "" on success, "timeout"
-// (caption restored, status text shown), "error" (logged "DLNatl") or
-// "corrupted".
-QCoro::Task<QString> DownloadNational(CycleTransfer& inet);
-
-// The bundle request's time-out in seconds (30); tests shorten it.
-void SetNationalBundleTimeout(int seconds);
 
 // One day of the summary: the cells of its row.
 struct OutlookSummary {

@@ -132,9 +132,9 @@ void FrameHold::GiveBack(FrameParts parts) {
       std::erase_if(holds.captions, [this](const Holds::Caption& c) { return c.hold == this; });
       if (last && lastCaptionSet_)
         frame_->SetCaption(lastCaption_);
-      else if (last)
-        frame_->RestoreCaption();
-      else if (!holds.captions.empty())
+      else if (last || holds.captions.empty())
+        frame_->RestoreCaption();  // (the runs still under way have set none)
+      else
         frame_->SetCaption(holds.captions.back().text);  // the progress of a run still under way
     } else if (part == FramePart::BusyPicture) {
       if (last) frame_->SetTrayImage(idlePicture_ ? idlePicture_() : MainImage::NoWarnings);
@@ -145,6 +145,19 @@ void FrameHold::GiveBack(FrameParts parts) {
 }
 
 bool FramePartHeld(FramePart part) { return Current().count[size_t(Slot(part))] > 0; }
+
+void StartTimers(FrameParts timers) {
+  for (FramePart part : {FramePart::MainTimer, FramePart::NationalTimer, FramePart::TropicalTimer})
+    if (timers.testFlag(part) && !FramePartHeld(part)) Enable(Frame(), part, true);
+}
+
+void ShowProgramCaption() {
+  const Holds& holds = Current();
+  if (holds.captions.empty())
+    Frame().RestoreCaption();
+  else
+    Frame().SetCaption(holds.captions.back().text);
+}
 
 void ShowIdleTrayPicture(MainImage picture) {
   if (!FramePartHeld(FramePart::BusyPicture)) Frame().SetTrayImage(picture);

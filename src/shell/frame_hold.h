@@ -6,9 +6,11 @@
 // ends, a check started while a national run downloads), so each part is
 // counted: it comes back (its timer started, its command enabled, the
 // warnings picture in the tray, the caption of the program) only when the
-// last run that holds it gives it back.  A hold gives back each of its
-// parts once, when asked or at its end, whichever comes first; on the
-// program's way out it leaves the frame as it is.
+// last run that holds it gives it back.  While runs hold the caption, it
+// says the progress of the newest that set one, or the program's own when
+// none has.  A hold gives back each of its parts once, when asked or at
+// its end, whichever comes first; on the program's way out it leaves the
+// frame as it is.
 
 #include <QFlags>
 #include <QString>
@@ -54,7 +56,6 @@ class FrameHold {
   void GiveBack(FrameParts parts);
   // Gives back every part it still holds.
   void GiveBack();
-  FrameParts Held() const { return held_; }
 
  private:
   MainFrame* frame_;
@@ -68,6 +69,12 @@ class FrameHold {
 
 // Whether a run holds the part now.
 bool FramePartHeld(FramePart part);
+// Starts the timers among the parts, each at once unless a run holds it
+// now: that one starts when its last holder gives it back.
+void StartTimers(FrameParts timers);
+// The program's own caption, where no run says its progress: while runs
+// hold the caption, the newest progress one of them set stays.
+void ShowProgramCaption();
 // The tray's picture of the warnings, shown at once unless a run shows the
 // busy picture (whose last holder then shows its own idle picture).
 void ShowIdleTrayPicture(MainImage picture);

@@ -8,6 +8,7 @@
 
 #include "platform/file_roads.h"
 #include "platform/program_folder.h"
+#include "shell/frame_hold.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
@@ -235,7 +236,8 @@ void StartupSequence::AfterPaint(bool checkAtStartup) {
 }
 
 void StartupSequence::Finish() {
-  // The timers start only now that the settings are loaded.
-  if (!ProgramEnding()) host_.StartPollingTimers();
+  // The timers start only now that the settings are loaded, and each only
+  // once no run holds it (the first check keeps the main timer until it ends).
+  if (!ProgramEnding()) StartTimers(FramePart::MainTimer | FramePart::NationalTimer | FramePart::TropicalTimer);
   host_.UnloadSplash();
 }

@@ -2,8 +2,8 @@
 // The start-up sequence: Main (one running copy, the version, the
 // first-run wizard, the splash and its initialisation), then, three
 // seconds later, the ordered start-up.  The windows and the other parts of
-// the program are reached through StartupHost, so the order can be checked
-// without them.
+// the program are reached through StartupHost (the polling timers through
+// the frame), so the order can be checked without them.
 
 #include <QString>
 
@@ -68,7 +68,6 @@ class StartupHost {
   virtual void LoadStoredProducts() = 0;
   virtual void GetWarnings() = 0;
   virtual void OpenEmwinAndStart() = 0;
-  virtual void StartPollingTimers() = 0;
   virtual void UnloadSplash() = 0;
 };
 
@@ -97,7 +96,10 @@ class StartupSequence {
   Outcome Main();
   // The splash's single tick.  Its steps up to the window mode run at once;
   // the reload of the stored warnings and the steps after it once the
-  // windows shown have painted; then done.  Once the exit road has begun
+  // windows shown have painted; then the polling timers start, through the
+  // frame's holds (a timer that a run holds then, such as the first
+  // check's main timer, starts when the run gives it back); then done.
+  // Once the exit road has begun
   // (while a step waited in a box, or before the windows painted) no
   // further step runs, the timers do not start and done is not called.
   void OrderedStartup(std::function<void()> done = {});

@@ -39,12 +39,14 @@ class WarningAlerts {
   virtual QCoro::Task<> RaiseAlerts(MatchedPart part) = 0;
   // Plays the run's alert sound.
   virtual void PlayAlertSound(const QString& soundFile) = 0;
-  // The bookmark check at the end of a warning check.
+  // The bookmark check at the end of a warning check, once the check's own
+  // task has ended.
   virtual QCoro::Task<> CheckBookmarks() = 0;
 };
 
 // The bookmark check that the alerts run at the end of a warning check; the
-// product library installs it.  Until then there is none.
+// product library installs it.  It guards itself: one pass at a time.
+// Until then there is none.
 using BookmarkCheck = QCoro::Task<> (*)();
 void SetBookmarkCheck(BookmarkCheck check);
 QCoro::Task<> RunBookmarkCheck();

@@ -120,19 +120,34 @@ QString LastUpdatedText(const QDateTime& local, int utcOffsetMinutes) {
   return QStringLiteral("Last Updated: ") + QLocale::c().toString(t, QStringLiteral("h:mm AP"));
 }
 
+namespace {
+
+// The bookmark check at a check's end, which the check does not wait for.
+QCoro::Task<> LookAtBookmarks() {
+  try {
+    co_await Alerts().CheckBookmarks();
+  } catch (const std::exception& e) {
+    LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
+  }
+}
+
+}  // namespace
+
 QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   std::optional<RunningTasks::Ticket> ticket = RunningTasks::Instance().Begin(kTaskName);
   if (!ticket) co_return CheckEnd::AlreadyRunning;
   MainFrame& frame = Frame();
   // A transfer that goes while the check waits for it (its owner destroyed)
   // ends the check as the exit road does.
-  auto closing = [&ticket, alive = inet.Alive()] {
-    return !*alive || ticket->StopRequested() || (gStopRequested && gExiting);
+  auto closing = [alive = inet.Alive()] {
+    return !*alive || RunningTasks::Instance().Closing() || (gStopRequested && gExiting);
   };
 
   // The frame of the run, given back once, before the bookmarks are looked
   // at (or at once when there is no connection), or by the run's end
-  // whatever ends it; left as it is on the exit road.
+  // whatever ends it; left as it is on the exit road.  The check ends
+  // there too: Update and the main timer, given back, start the next
+  // check at once while the bookmarks are looked at.
   FrameHold held(kWarningRunParts, &WarningsPicture, closing);
   gStopRequested = false;
   frame.SetStatus(QString());
@@ -415,7 +430,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     }
     if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
       frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
-    co_await Alerts().CheckBookmarks();
+    // The bookmarks last, as a task of their own (a pass can take minutes,
+    // and no warning check waits behind it); while a pass runs, a check
+    // that ends meanwhile leaves the bookmarks to it.
+    ticket.reset();
+    LookAtBookmarks();
   } catch (const std::exception& e) {
     LogEvent(QStringLiteral("GetWARN"), 1, QString::fromLocal8Bit(e.what()));
   }

@@ -2,9 +2,11 @@
 // The warning check: one run chooses the server, downloads the bundles of
 // the user's offices, walks the product catalogue for every office and
 // takes in each product kind the alarm settings ask for, then rebuilds the
-// active list and reports on the status bar.  A run is one coroutine task:
-// timers and commands go on while it waits, a second start while it runs is
-// refused, and the exit road ends it.
+// active list and reports on the status bar; the bookmark check follows as
+// a task of its own.  A run is one coroutine task: timers and commands go
+// on while it waits, a second start while it runs is refused (Update and
+// the main timer, which would start it, are held), and the exit road ends
+// it.
 
 #include <QDateTime>
 #include <QString>
@@ -25,7 +27,9 @@ enum class CheckEnd {
   AlreadyRunning,  // another run holds the check
 };
 
-// One warning check through the given transfer.
+// One warning check through the given transfer.  Its task ends before the
+// bookmark check, which it starts and does not wait for: a check asked for
+// meanwhile begins at once.
 QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet);
 
 // The first status panel at the end of a run: whether a part was listed and

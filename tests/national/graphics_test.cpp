@@ -1,6 +1,6 @@
-// The national graphics cycle against a web site on 127.0.0.1, the
-// national bundle against the loopback product server, and the outlook
-// risk summary over small outlooks and real ones.
+// The national graphics cycle against a web site on 127.0.0.1, and the
+// outlook risk summary over small outlooks and real ones, and over those
+// kept in national/.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -22,14 +22,12 @@
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "support/http_test_server.h"
-#include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/warning_lists.h"
 
 using testing_support::Await;
 using testing_support::HttpTestServer;
-using testing_support::ProductServer;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -301,47 +299,20 @@ TEST(OutlookSummary, RealOutlooks) {
   EXPECT_LT(day3.category, 2) << day3.headline.toStdString();
 }
 
-class BundleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qputenv("GALECREST_PRIMARY_SERVER", server.Url().toUtf8());
-    SetFrame(&frame);
-  }
-  void TearDown() override {
-    SetFrame(nullptr);
-    SetNationalBundleTimeout(30);
-    qunsetenv("GALECREST_PRIMARY_SERVER");
-  }
+// The stored outlooks of the three days fill the summary's rows; a day
+// missing ends it, the days before it written.
+TEST(OutlookSummary, TheStoredOutlooksFillTheGrid) {
   testing_support::ScopedProgramEnv env;
-  ProductServer server;
-  RecordingFrame frame;
-  CycleTransfer inet;
-};
-
-TEST_F(BundleTest, TheBundleUnpacksIntoNationalAndFeedsTheSummary) {
-  server.AddProduct("SPCNHC", "SWODY1", Fixture("SWODY1_201804031740.txt"));
-  server.AddProduct("SPCNHC", "SWODY2", Fixture("SWODY2_201803311714.txt"));
-  server.AddProduct("SPCNHC", "SWODY3", Fixture("SWODY3_201803290708.txt"));
-  EXPECT_EQ(Await(DownloadNational(inet), 60000), "");
-  EXPECT_TRUE(QFile::exists(platform::programPath("national/SPCNHC.zip")));
+  ASSERT_TRUE(QDir().mkpath(platform::programPath("national")));
+  ASSERT_TRUE(writeFile(platform::programPath("national/SWODY1.TXT"), Fixture("SWODY1_201804031740.txt")));
+  ASSERT_TRUE(writeFile(platform::programPath("national/swody2.txt"), Fixture("SWODY2_201803311714.txt")));
   std::array<OutlookSummary, 4> grid;
+  EXPECT_EQ(ProcessSWODY(grid), 2);
+  ASSERT_TRUE(writeFile(platform::programPath("national/SWODY3.TXT"), Fixture("SWODY3_201803290708.txt")));
   EXPECT_EQ(ProcessSWODY(grid), 3);
   EXPECT_EQ(grid[1].categoryText, "Mdt Risk");
+  EXPECT_EQ(grid[2].day, 2);
   EXPECT_EQ(grid[3].day, 3);
-}
-
-TEST_F(BundleTest, ATimeOutAndMembersOutsideTheFolder) {
-  SetNationalBundleTimeout(1);
-  server.SetFault("/weather/SPCNHC.zip", ProductServer::Hold{});
-  EXPECT_EQ(Await(DownloadNational(inet), 60000), "timeout");
-  EXPECT_EQ(frame.statuses.last(), "Request for national data timed out. Please wait and try again later.");
-  EXPECT_EQ(frame.captions.last(), "restored");
-  server.Release("/weather/SPCNHC.zip");
-  server.ClearFault("/weather/SPCNHC.zip");
-  server.Script("/weather/SPCNHC.zip", {{200, "application/zip", ProductServer::ZipOf("../EVIL.txt", "escaped")}});
-  EXPECT_EQ(Await(DownloadNational(inet), 60000), "");
-  EXPECT_FALSE(QFile::exists(platform::programPath("EVIL.txt")));
-  EXPECT_FALSE(QFile::exists(env.root() + "/EVIL.txt"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The holds of the main window's frame: runs that overlap each take the
 // parts they need; a part comes back only with its last holder, each hold
 // gives back once, the caption goes back to the progress of a run still
-// under way, and on the program's way out the frame stays as it is.
+// under way (or to the program's own when none says any), the start's
+// timers wait for the runs that hold them, and on the program's way out the
+// frame stays as it is.
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -24,6 +26,7 @@ class RecordingFrame : public SilentFrame {
     calls << QString("tray %1").arg(int(image));
   }
   void SetMainTimerEnabled(bool on) override { calls << QString("main timer ") + (on ? "on" : "off"); }
+  void SetNationalTimerEnabled(bool on) override { calls << QString("national timer ") + (on ? "on" : "off"); }
   void SetTropicalTimerEnabled(bool on) override { calls << QString("tropical timer ") + (on ? "on" : "off"); }
   void SetCommandEnabled(Command c, bool on) override {
     calls << QString("command %1 ").arg(int(c)) + (on ? "on" : "off");
@@ -98,6 +101,32 @@ TEST_F(FrameHoldTest, TheCaptionGoesBackToTheProgressOfARunStillUnderWay) {
   FrameHold alone(FramePart::Caption);
   alone.GiveBack();
   EXPECT_EQ(frame.Take(), QStringList({"caption restored"}));
+
+  // A check that has said no progress yet, and a national run that ends
+  // meanwhile: its "100% Done" goes with it.  A picture's request that
+  // timed out shows the program's caption only where no run says its
+  // progress.
+  FrameHold waiting(FramePart::Caption);
+  auto national = std::make_unique<FrameHold>(FramePart::Caption);
+  national->SetCaption("national 100%");
+  frame.Take();
+  ShowProgramCaption();
+  EXPECT_EQ(frame.Take(), QStringList({"caption national 100%"}));
+  national.reset();
+  EXPECT_EQ(frame.Take(), QStringList({"caption restored"}));
+  ShowProgramCaption();
+  EXPECT_EQ(frame.Take(), QStringList({"caption restored"}));
+}
+
+// The start turns the timers on through the holds: one that a run holds
+// (the first check's main timer) starts with the run's end.
+TEST_F(FrameHoldTest, TheStartsTimersWaitForTheRunsThatHoldThem) {
+  auto check = std::make_unique<FrameHold>(FramePart::MainTimer);
+  frame.Take();
+  StartTimers(FramePart::MainTimer | FramePart::NationalTimer | FramePart::TropicalTimer);
+  EXPECT_EQ(frame.Take(), QStringList({"national timer on", "tropical timer on"}));
+  check.reset();
+  EXPECT_EQ(frame.Take(), QStringList({"main timer on"}));
 }
 
 // On the program's way out a hold leaves the frame as it is; a hold of a

@@ -6,6 +6,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
@@ -18,7 +19,10 @@ using testing_support::writeFile;
 
 namespace {
 
-struct RecordingHost : StartupHost {
+// Also the frame, which the start turns the polling timers on through.
+struct RecordingHost : StartupHost, SilentFrame {
+  RecordingHost() { SetFrame(this); }
+  ~RecordingHost() override { SetFrame(nullptr); }
   QStringList calls;
   bool otherCopy = false, wizardAccepts = true, folderWritable = true;
   config_file::ReadOutcome config = config_file::ReadOutcome::Read;
@@ -60,7 +64,9 @@ struct RecordingHost : StartupHost {
   void LoadStoredProducts() override { calls << "LoadStoredProducts"; }
   void GetWarnings() override { calls << "GetWarnings"; }
   void OpenEmwinAndStart() override { calls << "OpenEmwinAndStart"; }
-  void StartPollingTimers() override { calls << "StartPollingTimers"; }
+  void SetMainTimerEnabled(bool on) override { calls << QString("main timer ") + (on ? "on" : "off"); }
+  void SetNationalTimerEnabled(bool on) override { calls << QString("national timer ") + (on ? "on" : "off"); }
+  void SetTropicalTimerEnabled(bool on) override { calls << QString("tropical timer ") + (on ? "on" : "off"); }
   void UnloadSplash() override { calls << "UnloadSplash"; }
 };
 
@@ -243,7 +249,8 @@ TEST_F(StartupTest, TheOrderedStartUpRunsItsStepsInOrder) {
                    "ShowOneTimeMessage openmessage: To begin...click the SETUP menu to customize and configure "
                    "Galecrest for your needs.",
                    "RefreshPanel 0", "ApplyWindowMode 0 1", "LoadWarnings", "LoadStoredProducts", "GetWarnings",
-                   "OpenEmwinAndStart", "StartPollingTimers", "UnloadSplash"}));
+                   "OpenEmwinAndStart", "main timer on", "national timer on", "tropical timer on",
+                   "UnloadSplash"}));
   EXPECT_TRUE(gMapUploadEnabled);
   for (const char* f : {"temp", "archive", "bookmarks"}) EXPECT_TRUE(QFileInfo(platform::programPath(f)).isDir()) << f;
 }
@@ -272,7 +279,8 @@ TEST_F(StartupTest, TheReloadWaitsUntilTheWindowsHavePainted) {
   painting.calls.clear();
   painting.painted();
   EXPECT_EQ(painting.calls,
-            QStringList({"LoadWarnings", "LoadStoredProducts", "GetWarnings", "StartPollingTimers", "UnloadSplash"}));
+            QStringList({"LoadWarnings", "LoadStoredProducts", "GetWarnings", "main timer on", "national timer on",
+                         "tropical timer on", "UnloadSplash"}));
   EXPECT_TRUE(done);
 
   // An exit begun while the windows painted: nothing more is started.
@@ -335,7 +343,8 @@ TEST_F(StartupTest, OptionalStepsFollowTheirSettings) {
   startup.OrderedStartup();
   EXPECT_EQ(host.calls,
             QStringList({"HideSplash", "LoadProgramSettings", "InitMainWindow", "ShowMainWindow", "ApplyWindowMode 1 0",
-                         "LoadWarnings", "LoadStoredProducts", "StartPollingTimers", "UnloadSplash"}));
+                         "LoadWarnings", "LoadStoredProducts", "main timer on", "national timer on",
+                         "tropical timer on", "UnloadSplash"}));
   EXPECT_FALSE(gMapUploadEnabled);
 }
 

@@ -207,7 +207,6 @@ class ProgramHost : public StartupHost {
   void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
   void GetWarnings() override { Services().warnings->GetWarnings(); }
   void OpenEmwinAndStart() override { Services().emwin->OpenAndStart(); }
-  void StartPollingTimers() override { Window().Scheduler().Start(); }
   void UnloadSplash() override {
     splash_.reset();
     programSettings_.reset();

@@ -135,7 +135,6 @@ struct QuietStart : StartupHost {
   void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
   void GetWarnings() override {}
   void OpenEmwinAndStart() override {}
-  void StartPollingTimers() override {}
   void UnloadSplash() override {}
 };
 

@@ -25,6 +25,7 @@
 #include "config/windows/email_window.h"
 #include "library/bookmark_check.h"
 #include "library/bookmarks.h"
+#include "library/graphic_product.h"
 #include "national/graphics_cycle.h"
 #include "national/national_products.h"
 #include "national/stored_products.h"
@@ -39,6 +40,7 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/startup.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "shell/windows/settings_dialog.h"
@@ -55,6 +57,7 @@
 #include "warnings/warning_reload.h"
 #include "warnings/windows/warnings_grid.h"
 
+using testing_support::Await;
 using testing_support::Find;
 using testing_support::kProgramDeadlineMs;
 using testing_support::ProductServer;
@@ -169,6 +172,8 @@ class StatusLineTest : public ::testing::Test {
   QString StatusLine() const { return Find<QLabel>(*window, "StatusBar1Panel1")->text(); }
   QString LastUpdated() const { return Find<QLabel>(*window, "StatusBar1Panel2")->text(); }
   bool Checking() const { return RunningTasks::Instance().Running("GetWarnings"); }
+  // The bookmark check that follows a check, a task of its own.
+  bool LookingAtBookmarks() const { return RunningTasks::Instance().Running("CheckBookmarks"); }
 
   // F1, "Manual Bulletin Update", and the check to its end.
   void CheckByKey() {
@@ -400,10 +405,10 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
       EXPECT_FALSE(mainTimer.isActive()) << "the run holds the main timer";
     }
 
-    // The check goes on to its end; the run still waits for its bundle.
+    // The check goes on to its end (its bookmarks too); the run still waits for its bundle.
     server.ClearFault(c.checkHeld);
     server.Release(c.checkHeld);
-    ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+    ASSERT_TRUE(WaitUntil([this] { return !Checking() && !LookingAtBookmarks(); }, kProgramDeadlineMs));
     ASSERT_TRUE(TextCycles::Instance().Running(c.group));
     EXPECT_EQ(ActiveWarningList.size(), 3u) << "the check went through its products";
     EXPECT_TRUE(update->isEnabled()) << "the check gave back what it took";
@@ -422,6 +427,170 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
     // Its next tick, brought forward from a minute: a check.
     ASSERT_NO_FATAL_FAILURE(NextTickChecks());
   }
+}
+
+// The check's last step looks at the bookmarks, and the server holds the
+// first bookmark's product.  Update, clicked meanwhile, begins a check at
+// once, and so does the main timer's next tick: neither waits behind the
+// bookmarks, nor looks at them again while they are looked at.  F5 then
+// stops a check and the bookmarks alike: the second bookmark is not
+// fetched, and the next check looks at them all again.
+TEST_F(StatusLineTest, UpdateAndTheMainTimerBeginACheckWhileTheBookmarksAreLookedAt) {
+  ReloadStoredWarnings();
+  const QString program = window->windowTitle();
+  OptionsForTests().checkInterval = 1;
+  platform::setInternetConnectedOverride(true);
+  ASSERT_TRUE(testing_support::writeFile(
+      BookmarkList::FilePath(), "SVSDMXIA - Des Moines Statements;\r\nTORDMXIA - Des Moines Tornado Warnings;\r\n"));
+  BookmarkList::Instance().Load();
+  SetBookmarkCheck(&CheckBookmarks);
+  const QString first = "/weather/SVSDMXIA.TXT", second = "/weather/TORDMXIA.TXT";
+  server.SetFault(first, ProductServer::Hold{});
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_NO_FATAL_FAILURE(PressF1());
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+  ASSERT_EQ(server.RequestCount(first), 1) << "the check looks at its bookmarks";
+  EXPECT_EQ(ActiveWarningList.size(), 3u);
+  EXPECT_EQ(window->windowTitle(), " Galecrest  [Checking for new bookmarks...50% Done]");
+  ASSERT_EQ(ChecksStarted(), 1);
+
+  // Update, clicked with the mouse: enabled, and no check runs that
+  // would refuse the click.
+  auto* update = Find<QPushButton>(*window, "cmdUpdate");
+  ASSERT_TRUE(update->isEnabled());
+  ASSERT_FALSE(Checking()) << "the check still runs while its bookmarks are looked at";
+  ASSERT_EQ(testing_support::ClickOn(update), update);
+  ASSERT_TRUE(Checking()) << "Update began no check";
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  EXPECT_EQ(ChecksStarted(), 2);
+  // The main timer's next tick.
+  ASSERT_NO_FATAL_FAILURE(NextTickChecks());
+  EXPECT_EQ(ChecksStarted(), 3);
+  EXPECT_EQ(server.RequestCount(first), 1) << "no second look at the bookmarks while one runs";
+  EXPECT_EQ(server.Held(), 1);
+  EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
+
+  // F5 while a check waits for its server: the check and the bookmarks stop.
+  server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
+  ASSERT_NO_FATAL_FAILURE(PressF1());
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 2; }, kProgramDeadlineMs));
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  EXPECT_TRUE(StatusLine().endsWith("Warning check: Download Halted.")) << StatusLine().toStdString();
+  server.ClearFault(ProductServer::kClockPath);
+  server.Release(ProductServer::kClockPath);
+  server.ClearFault(first);
+  server.Release(first);
+  ASSERT_TRUE(WaitUntil([this] { return !LookingAtBookmarks(); }, kProgramDeadlineMs));
+  EXPECT_EQ(StatusLine(), "Status: Error Processing Bookmarks | Warning check: Download Halted.");
+  EXPECT_EQ(server.RequestCount(second), 0) << "the stop ended the bookmarks";
+  EXPECT_FALSE(gBookmarkPacer.busy) << "the next check looks at them all again";
+  EXPECT_EQ(window->windowTitle(), program);
+  ASSERT_NO_FATAL_FAILURE(CheckByKey());
+  ASSERT_TRUE(WaitUntil([this] { return !LookingAtBookmarks(); }, kProgramDeadlineMs));
+  EXPECT_EQ(server.RequestCount(first), 2);
+  EXPECT_EQ(server.RequestCount(second), 1);
+  EXPECT_TRUE(gBookmarkPacer.busy);
+  EXPECT_EQ(StatusLine(), "Status: OK");
+}
+
+// The start's first check takes its frame as every check does: the start
+// turns the timers on, the main timer only once the check, which holds it,
+// gives it back; its next tick then runs a check.
+TEST_F(StatusLineTest, TheCheckAtStartHoldsTheMainTimerUntilItEnds) {
+  OptionsForTests().checkInterval = 1;
+  platform::setInternetConnectedOverride(true);
+  // The start's steps on this window: the stored warnings, then the check.
+  struct Host : StartupHost {
+    SingleCopy AcquireSingleCopy() override { return SingleCopy::Acquired; }
+    void InstallShippedData() override {}
+    void CreateSplash() override {}
+    config_file::ReadOutcome LoadConfiguration() override { return config_file::ReadOutcome::Read; }
+    void SetFlashInterval() override {}
+    void SelectPrinter(const QString&) override {}
+    void ShowMessage(const QString&, const QString&) override {}
+    bool RunFirstRunWizard() override { return true; }
+    void ShowOwner(const QString&) override {}
+    void ProcessEvents() override {}
+    void ShowSplash() override {}
+    void HideSplash() override {}
+    ProgramSettings LoadProgramSettings() override { return {true, false, false}; }
+    void InitMainWindow() override {}
+    void ShowMainWindow() override {}
+    void OpenRapidcast() override {}
+    void OpenMap() override {}
+    void ShowOneTimeMessage(const QString&, const setting::Key&) override {}
+    bool PanelHasLocation(int) override { return false; }
+    void RefreshPanel(int) override {}
+    void ApplyWindowMode(bool, bool) override {}
+    void LoadWarnings() override { Services().warnings->LoadWarnings(); }
+    void LoadStoredProducts() override {}
+    void GetWarnings() override { Services().warnings->GetWarnings(); }
+    void OpenEmwinAndStart() override {}
+    void UnloadSplash() override {}
+  } host;
+  server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
+  StartupSequence startup(host, settings);
+  bool running = false;
+  startup.OrderedStartup([&] { running = true; });
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(Checking()) << "the start began a check";
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+  PollingScheduler& timers = window->Scheduler();
+  EXPECT_FALSE(timers.MainTimer().isActive()) << "the check holds the main timer";
+  EXPECT_TRUE(timers.NationalTimer().isActive());
+  EXPECT_TRUE(timers.TropicalTimer().isActive());
+  EXPECT_FALSE(Find<QPushButton>(*window, "cmdUpdate")->isEnabled());
+
+  server.ClearFault(ProductServer::kClockPath);
+  server.Release(ProductServer::kClockPath);
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  EXPECT_EQ(ActiveWarningList.size(), 3u);
+  EXPECT_TRUE(timers.MainTimer().isActive()) << "the check gave the main timer back";
+  ASSERT_NO_FATAL_FAILURE(NextTickChecks());
+}
+
+// The caption says the progress of a run under way, and no more.  A
+// picture whose request times out while F2's run waits for its bundle
+// leaves the run's caption as it is; a run that ends while a check, which
+// waits for its server's clock, has said no progress yet gives back the
+// program's caption, not its own "100% Done]".
+TEST_F(StatusLineTest, TheCaptionSaysTheProgressOfARunUnderWayAndNoMore) {
+  ReloadStoredWarnings();
+  const QString program = window->windowTitle();
+  const QString spc = " Galecrest  Downloading Storm Prediction Center products...";
+  auto runEnded = [] { return !TextCycles::Instance().Running(Group::National) && !GraphicsCycleRunning(); };
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  server.SetFault("/weather/KSPC.zip", ProductServer::Hold{});
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+  ASSERT_EQ(window->windowTitle(), spc);
+  gRequestTimeout = 1;
+  server.SetFault("/weather/MODDY1US.GIF", ProductServer::Hold{});
+  EXPECT_EQ(Await(ShowGraphicProduct("MODDY1US.GIF", "Day 1"), kProgramDeadlineMs), GraphicOutcome::TimedOut);
+  gRequestTimeout = 60;
+  EXPECT_EQ(StatusLine(), "Request for image timed out. Please wait and try again later");
+  EXPECT_EQ(window->windowTitle(), spc) << "the run's progress stays";
+  server.ClearFault("/weather/MODDY1US.GIF");
+  server.Release("/weather/MODDY1US.GIF");
+  server.ClearFault("/weather/KSPC.zip");
+  server.Release("/weather/KSPC.zip");
+  ASSERT_TRUE(WaitUntil(runEnded, kProgramDeadlineMs));
+  EXPECT_EQ(window->windowTitle(), program);
+
+  server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
+  ASSERT_NO_FATAL_FAILURE(PressF1());
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+  QTest::keyClick(window.get(), Qt::Key_F2);
+  ASSERT_TRUE(WaitUntil(runEnded, kProgramDeadlineMs));
+  EXPECT_EQ(window->windowTitle(), program) << "the check has said no progress";
+  server.ClearFault(ProductServer::kClockPath);
+  server.Release(ProductServer::kClockPath);
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  EXPECT_EQ(window->windowTitle(), program);
 }
 
 // A national run failed and stands on the status line; the next check
