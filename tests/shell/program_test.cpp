@@ -195,6 +195,31 @@ TEST_F(ProgramTest, ASecondCopyEndsSilentlyAndTouchesNothing) {
   ASSERT_TRUE(first.waitForFinished(testing_support::kProgramDeadlineMs));
 }
 
+// A copy runs, and its lock file is given a second name (a hard link, as a
+// copy of the program folder made with "cp -al" gives it): a second start
+// on the folder still ends at once, and the first copy keeps its lock file.
+TEST_F(ProgramTest, ASecondCopyEndsAlsoWhenTheLockFileHasASecondName) {
+  QProcess first;
+  Start(first);
+  ASSERT_TRUE(WaitForLine(first, "Galecrest is running"));
+  QTemporaryDir outside;
+  const QByteArray lock = QFile::encodeName(env.home() + "/galecrest.lock");
+  struct stat held {};
+  ASSERT_EQ(::stat(lock.constData(), &held), 0);
+  ASSERT_EQ(::link(lock.constData(), QFile::encodeName(outside.path() + "/elsewhere").constData()), 0);
+  QProcess second;
+  second.setProcessChannelMode(QProcess::MergedChannels);
+  Start(second);
+  ASSERT_TRUE(second.waitForFinished(testing_support::kProgramDeadlineMs)) << "the second copy ran";
+  EXPECT_FALSE(second.readAll().contains("Galecrest is running"));
+  struct stat now {};
+  ASSERT_EQ(::stat(lock.constData(), &now), 0);
+  EXPECT_EQ(now.st_ino, held.st_ino) << "the running copy's lock file lost its name";
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(testing_support::kProgramDeadlineMs));
+}
+
 // Starts the program with the click driver (as a user who may not read a
 // file of mode 000): the message about SWR.ini (the same for both panels,
 // shown once) does not hold the start, which runs while it is open; the
