@@ -102,8 +102,12 @@ QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, Q
       co_return QStringLiteral("error");
     case platform::TransferStatus::Timeout:
       co_return QStringLiteral("timeout");
-    case platform::TransferStatus::ConnectFailed:
     case platform::TransferStatus::Cancelled:
+      // The program's own end (Exit, a termination signal, the session's
+      // end) cancels the download: no failure, nothing is logged.
+      if (ProgramEnding()) co_return QStringLiteral("error");
+      [[fallthrough]];
+    case platform::TransferStatus::ConnectFailed:
     case platform::TransferStatus::Busy:
     case platform::TransferStatus::TooLarge:
     case platform::TransferStatus::ShortBody: {
@@ -316,12 +320,15 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
     panel.summary = location + QStringLiteral(": No Report Available");
     Frame().SetStatus(QStringLiteral("Current Conditions unavailable."));
   } else if (end == End::Failure) {
-    if (!writeFailure.isEmpty())
-      Frame().SetStatus(QStringLiteral("Unable to write to disk: ") + writeFailure);
-    else if (result == QLatin1String("timeout"))
-      Frame().SetStatus(QStringLiteral("Request for current conditions timed out."));
-    else if (result == QLatin1String("error"))
-      Frame().SetStatus(QStringLiteral("Conditions for ") + location + QStringLiteral(" currently unavailable."));
+    // (The program's own end is no failure: nothing is said of it.)
+    if (!ProgramEnding()) {
+      if (!writeFailure.isEmpty())
+        Frame().SetStatus(QStringLiteral("Unable to write to disk: ") + writeFailure);
+      else if (result == QLatin1String("timeout"))
+        Frame().SetStatus(QStringLiteral("Request for current conditions timed out."));
+      else if (result == QLatin1String("error"))
+        Frame().SetStatus(QStringLiteral("Conditions for ") + location + QStringLiteral(" currently unavailable."));
+    }
     inet_.Cancel();
   } else {
     Frame().SetStatus(QStringLiteral("Status: OK"));

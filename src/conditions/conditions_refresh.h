@@ -4,8 +4,9 @@
 // or fetched from the product servers, its freshness decided with one
 // retry for whatever reason comes first, the location's line decoded into
 // the panel, the status line and the tray tip.  One refresh runs at a
-// time (a task of the program's running tasks, which the exit road stops);
-// one asked for meanwhile returns at once.
+// time (a task of the program's running tasks, which the exit road stops:
+// the program's own end is no failure, and the refresh says and logs
+// nothing of it); one asked for meanwhile returns at once.
 
 #include <QCoroTask>
 #include <QList>
@@ -44,7 +45,9 @@ QString BackupRoundupUrl(const QString& productId);
 // SWRDownload: fetches url into the work file (CR LF line ends).  "" on
 // success, else "NoNet", "error" (an error status, an empty reply, one
 // holding " proxy " or " 404", a failed transfer, a work file that cannot
-// be written: then writeFailure, when given, says why) or "timeout".
+// be written: then writeFailure, when given, says why) or "timeout".  A
+// failed transfer is logged, but for one cancelled by the program's own end
+// (Exit, a termination signal, the session's end), which is no failure.
 QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, QString* writeFailure = nullptr);
 
 class ConditionsRefresh {

@@ -112,7 +112,7 @@ std::optional<QString> MissingLayer(const QString& code) {
   return std::nullopt;
 }
 
-std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why) {
+std::optional<BaseMap> LoadBaseMap(const QString& code, LayerFailure* failed) {
   BaseMap base;
   const std::pair<const char*, QImage*> layers[] = {{kLayerSuffixes[0], &base.background},
                                                     {kLayerSuffixes[1], &base.zone},
@@ -124,10 +124,9 @@ std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why) {
     platform::ReadFailure failure = platform::ReadFailure::None;
     *image = platform::readPicture(MapsFolder() + QLatin1Char('/') + name, &failure);
     if (image->isNull()) {
-      if (why)
-        *why = name + QStringLiteral(": ") +
-               (failure == platform::ReadFailure::None ? QStringLiteral("no picture")
-                                                       : platform::readFailureText(failure));
+      if (failed)
+        *failed = {name, failure == platform::ReadFailure::None ? QStringLiteral("not a picture")
+                                                                : platform::readFailureText(failure)};
       return std::nullopt;
     }
     *image = image->convertToFormat(QImage::Format_RGB32);

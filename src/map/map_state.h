@@ -41,10 +41,18 @@ QString MapDataFile();
 // maps are not installed), "IA_background.gif"; nullopt when all are there.
 std::optional<QString> MissingLayer(const QString& code);
 
+// A layer file of a state that does not load, and why ("not a picture",
+// "not a file", "no right to read it").
+struct LayerFailure {
+  QString layer;  // "IA_zone.gif"
+  QString why;
+  QString Text() const { return layer + QStringLiteral(": ") + why; }  // "IA_zone.gif: not a file"
+};
+
 // The state's four layers and the name files; nullopt when a layer does not
-// load, with why ("IA_zone.gif: not a file").  A name file that is there but
+// load, with which and why in failure.  A name file that is there but
 // cannot be read is logged.
-std::optional<BaseMap> LoadBaseMap(const QString& code, QString* why = nullptr);
+std::optional<BaseMap> LoadBaseMap(const QString& code, LayerFailure* failure = nullptr);
 
 // The lines of a text file; nullopt when it cannot be read, with why in
 // failure (see platform::readWholeFile: a named pipe or a device is not read).

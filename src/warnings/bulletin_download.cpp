@@ -1,5 +1,6 @@
 #include "bulletin_download.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -214,6 +215,43 @@ QString FirstLine(const QString& path) {
 // with one platform::syncFolder.
 bool WriteIncoming(const QString& path, const QByteArray& bytes, QString* why, platform::DeferredSync* durable) {
   return durable ? durable->replace(path, bytes, why) : platform::replaceFileAtomically(path, bytes, why, false);
+}
+
+// A name of Incoming/ as the status line and the log say it.
+QString IncomingName(const QString& path) {
+  return QStringLiteral("Incoming/") + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Frees one of the program's own names in Incoming/ (a bundle member, the
+// bundle, its time) of a folder that holds it, before a file is written
+// there: the rename that puts the file in place fails on a folder, at every
+// check.  An empty folder is removed, another moved aside as
+// "<name>.damaged" (or the first free "<name>.2.damaged" ...), as the
+// program frees its other own names, and the log says which.  The empty
+// text, or why the name cannot be written when the folder cannot be taken
+// away ("cannot write Incoming/KDMX.zip: a folder holds its name
+// (Permission denied)").
+QString FreeIncomingName(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat held {};
+  if (::lstat(native.constData(), &held) != 0 || !S_ISDIR(held.st_mode)) return QString();
+  if (const int error = platform::freeName(path); error != 0)
+    return QStringLiteral("cannot write ") + IncomingName(path) + QStringLiteral(": a folder holds its name (") +
+           platform::writeErrorText(error) + QLatin1Char(')');
+  // Where the folder went, if it was moved: the name aside that holds it now.
+  QString aside;
+  for (int n = 1; n <= 20 && aside.isEmpty(); ++n) {
+    const QString candidate = path + (n == 1 ? QString() : QStringLiteral(".%1").arg(n)) + QStringLiteral(".damaged");
+    struct stat info {};
+    if (::lstat(QFile::encodeName(candidate).constData(), &info) == 0 && info.st_dev == held.st_dev &&
+        info.st_ino == held.st_ino)
+      aside = candidate;
+  }
+  LogEvent(kInetTag, 1,
+           aside.isEmpty() ? QStringLiteral("An empty folder held ") + IncomingName(path) + QStringLiteral(": removed")
+                           : QStringLiteral("A folder held ") + IncomingName(path) +
+                                 QStringLiteral(": moved aside as ") + IncomingName(aside));
+  return QString();
 }
 
 }  // namespace
@@ -479,10 +517,22 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     LogEvent(kInetTag, 1, QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + why);
     if (writeFailure && writeFailure->isEmpty()) *writeFailure = why;
   };
+  // A name held by a folder that cannot be taken away is no failure of the
+  // disk: the office's bundle is not kept, which is said naming the file
+  // and why (the products are taken in from memory all the same).
+  auto freed = [&](const QString& path) {
+    const QString held = FreeIncomingName(path);
+    if (held.isEmpty()) return true;
+    LogEvent(kInetTag, 75, QStringLiteral("Path/File access error: ") + held);
+    if (failure && failure->isEmpty()) *failure = held;
+    return false;
+  };
   bool written = true;
   for (auto& [name, bytes] : *members) {
     const QString path = incoming + QLatin1Char('/') + name;
-    if (written && !WriteIncoming(path, bytes, &why, durable)) {
+    if (written && !freed(path)) {
+      written = false;
+    } else if (written && !WriteIncoming(path, bytes, &why, durable)) {
       written = false;
       failed(path);
     }
@@ -493,13 +543,15 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     co_return DownloadStatus::Error;
   }
   // The bundle as received, for the record (nothing reads it back).
-  if (!WriteIncoming(zipPath, reply.body, &why, durable)) failed(zipPath);
-  // A bundle without a stamp leaves none: the next check downloads again.
-  if (head == Head::Unstamped) {
+  if (freed(zipPath) && !WriteIncoming(zipPath, reply.body, &why, durable)) failed(zipPath);
+  // A bundle without a stamp leaves none: the next check downloads again;
+  // so does one whose time cannot be written.
+  const bool timeFree = freed(timePath);
+  if (timeFree && head == Head::Unstamped) {
     QFile::remove(timePath);
-  } else if (lastModified.size() > 20 && durable) {
+  } else if (timeFree && lastModified.size() > 20 && durable) {
     durable->replaceAfter(timePath, lastModified.toLatin1() + "\r\n");
-  } else if (lastModified.size() > 20 &&
+  } else if (timeFree && lastModified.size() > 20 &&
              !platform::replaceFileAtomically(timePath, lastModified.toLatin1() + "\r\n", &why)) {
     failed(timePath);
   }

@@ -139,7 +139,15 @@ QString IncomingFolder();
 // members, stem.zip, stem.time) changes unless the new one unpacked.  A
 // file that cannot be written (a full disk) is left as it was, the new
 // products are still given in unpacked, and writeFailure (when given and
-// still empty) receives what failed; the result is then Error.  With
+// still empty) receives what failed; the result is then Error.  A folder
+// that holds one of these names is taken away first, as the program's
+// other own names are freed (an empty one removed, another moved aside as
+// "<name>.damaged"), and logged; one that cannot be taken away keeps that
+// file from being written, which failure names with why ("cannot write
+// Incoming/KDMX.zip: a folder holds its name (...)"), no failure of the
+// disk: the products are still given in unpacked, a member not written
+// makes the result Error, and a time not written has the bundle read again
+// at the next check.  With
 // durable the files go on the disk when it is flushed, stem.time last of
 // all, once the bundle's members are there; without, before the return.
 QCoro::Task<platform::DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString folder, QString stem,

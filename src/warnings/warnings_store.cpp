@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <deque>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -255,10 +257,14 @@ namespace {
 using Times = StoreNamesSeen::Times;
 
 // The program's own changes to warnings/, the latest last: the folder's
-// times before and after each, and the names it touched.
+// times before and after each, and the names it touched; foreign when
+// someone else changed names there meanwhile (or it cannot be told), or,
+// with no names, a change of someone else's that the system told between
+// the program's own.
 struct OwnChange {
   Times before, after;
   QStringList names;
+  bool foreign = false;
 };
 struct OwnChanges {
   std::deque<OwnChange> changes;
@@ -273,6 +279,109 @@ constexpr size_t kMaxOwnChanges = 4096;
 OwnChanges& Journal() {
   static OwnChanges journal;
   return journal;
+}
+
+void Note(OwnChanges& journal, OwnChange change) {
+  journal.changes.push_back(std::move(change));
+  if (journal.changes.size() > kMaxOwnChanges) {
+    journal.changes.pop_front();
+    ++journal.first;
+  }
+}
+
+// The names changed in warnings/ as the system tells them (inotify).  The
+// folder's times tell only when its names last changed: someone else's
+// change made while one of the program's own is under way leaves the
+// times the program's own change gave them.  The names the system tells
+// meanwhile tell the two apart.
+class FolderWatch {
+ public:
+  FolderWatch() = default;
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Watches the folder whose times these are (anew when it is another
+  // folder than the one watched, or the same one made again).  False when
+  // it cannot (no folder, no watch to be had from the system); begun when
+  // the watch starts now, knowing nothing of what came before.
+  bool Follow(const Times& folder, bool* begun = nullptr) {
+    if (begun) *begun = false;
+    if (folder.folder.isEmpty()) return false;
+    if (wd_ >= 0 && watched_.folder == folder.folder && watched_.device == folder.device &&
+        watched_.inode == folder.inode)
+      return true;
+    if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) return false;
+    if (wd_ >= 0) ::inotify_rm_watch(fd_, wd_);
+    wd_ = -1;
+    QStringList stale;
+    Take(&stale);  // what the last watch told is of no use now
+    wd_ = ::inotify_add_watch(fd_, QFile::encodeName(folder.folder).constData(),
+                              IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                  IN_ONLYDIR);
+    if (wd_ < 0) return false;
+    watched_ = folder;
+    if (begun) *begun = true;
+    return true;
+  }
+
+  // Adds the names changed since the last Take() to names; false when the
+  // system lost count of them (its queue overflowed), or the folder itself
+  // was moved or removed.
+  bool Take(QStringList* names) {
+    if (fd_ < 0) return false;
+    bool whole = true;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // nothing more now
+      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {
+          whole = false;
+          continue;
+        }
+        if (event->wd != wd_ || wd_ < 0) continue;  // a watch left before
+        if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          whole = false;
+          if (event->mask & IN_IGNORED) wd_ = -1;
+          continue;
+        }
+        if (event->len > 0) names->append(QFile::decodeName(event->name));
+      }
+    }
+    return whole;
+  }
+
+ private:
+  int fd_ = -1, wd_ = -1;
+  Times watched_;
+};
+
+FolderWatch& Watch() {
+  static FolderWatch watch;
+  return watch;
+}
+
+// Whether a name the system told is one of the program's own change: a
+// name it touched, or one it makes of it on its way (the name written
+// aside, ".<name>.part"; a name set aside, "<name>.damaged" or
+// "<name>.2.damaged" ..., and the same of the name aside).
+bool OwnName(const QString& told, const QStringList& touched) {
+  for (const QString& name : touched) {
+    if (told == name) return true;
+    const QString aside = QLatin1Char('.') + name + QStringLiteral(".part");
+    if (told == aside) return true;
+    if (told.endsWith(QLatin1String(".damaged")) &&
+        (told.startsWith(name + QLatin1Char('.')) || told.startsWith(aside + QLatin1Char('.'))))
+      return true;
+  }
+  return false;
 }
 
 qint64 Nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -309,18 +418,25 @@ StoreNamesSeen::Times StoreNamesSeen::TimesNow() {
 StoreChange::StoreChange() {
   OwnChanges& journal = Journal();
   if (journal.depth++ > 0) return;
-  journal.current = OwnChange{StoreNamesSeen::TimesNow(), {}, {}};
+  journal.current = OwnChange{StoreNamesSeen::TimesNow(), {}, {}, false};
+  // What the system told before the change began is someone else's; where
+  // it tells nothing (no folder to watch), the change cannot be told from
+  // someone else's.
+  QStringList before;
+  journal.current.foreign =
+      !Watch().Follow(journal.current.before) || !Watch().Take(&before) || !before.isEmpty();
 }
 
 StoreChange::~StoreChange() {
   OwnChanges& journal = Journal();
   if (--journal.depth > 0) return;
   journal.current.after = StoreNamesSeen::TimesNow();
-  journal.changes.push_back(std::move(journal.current));
-  if (journal.changes.size() > kMaxOwnChanges) {
-    journal.changes.pop_front();
-    ++journal.first;
-  }
+  // A name changed meanwhile that is not the change's own is someone else's.
+  QStringList told;
+  if (!Watch().Take(&told)) journal.current.foreign = true;
+  for (const QString& name : told)
+    if (!journal.current.foreign && !OwnName(name, journal.current.names)) journal.current.foreign = true;
+  Note(journal, std::move(journal.current));
 }
 
 void StoreChange::Touches(const QString& path) {
@@ -334,17 +450,25 @@ bool RemoveStoreFile(const QString& path) {
 }
 
 StoreNamesSeen::Since StoreNamesSeen::Look(QStringList* changedNames) {
-  const OwnChanges& journal = Journal();
+  OwnChanges& journal = Journal();
   const Times now = TimesNow();
+  // Names the system told since the program's last own change are someone
+  // else's: noted for every record (the folder's times may not tell them).
+  bool begun = false;
+  QStringList told;
+  if (Watch().Follow(now, &begun) && !begun && (!Watch().Take(&told) || !told.isEmpty())) {
+    Note(journal, OwnChange{now, now, {}, true});
+  }
   Since since = Since::Unknown;
   if (!now.folder.isEmpty() && trusted_ && next_ >= journal.first) {
     // The own changes since, one after the other from the times last seen
-    // to the times now, each on a clock finer than the second.
+    // to the times now, each on a clock finer than the second, and none
+    // with someone else's change made meanwhile.
     Times at = seen_;
     bool chained = true;
     for (quint64 k = next_; k < journal.End() && chained; ++k) {
       const OwnChange& change = journal.changes[size_t(k - journal.first)];
-      chained = change.before == at && Fine(change.after);
+      chained = !change.foreign && change.before == at && Fine(change.after);
       at = change.after;
     }
     if (chained && at == now) {

@@ -117,7 +117,12 @@ PartPlace FindOrFreePartFile(const QString& folder, const QString& name, const Q
 // which notes the names it touches with the folder's times before and
 // after it.  What keeps a record of the folder's names (the storm reports,
 // the rows' files) brings the record up to date from those names alone.
-// Changes within a change are part of it.
+// Changes within a change are part of it.  The names the system says were
+// changed meanwhile (inotify) are looked at as the change ends: one that
+// is not the change's own (nor its name aside, nor a name it set aside) is
+// someone else's, and so is any where the system cannot say; the records
+// are then made again, rather than brought up to date by the program's own
+// names.
 class StoreChange {
  public:
   StoreChange();
@@ -139,8 +144,10 @@ bool RemoveStoreFile(const QString& path);
 // less than two seconds old is made again at the next look (the coarsest
 // clocks, FAT's, count in two seconds).  The program's own changes, noted
 // with the times before and after each, are told at once on a file system
-// whose times count below the second: only someone else's change in the
-// same tick as the program's own, just after it, would go unseen there.
+// whose times count below the second, unless the system said of a name
+// changed by someone else meanwhile (see StoreChange), or since the last
+// of them: the times alone would not tell a change made while the
+// program's own was under way, or in the same tick just after it.
 class StoreNamesSeen {
  public:
   enum class Since {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -425,6 +426,66 @@ TEST_F(MapWindowTest, TheMenuUnpacksTheMapsAgain) {
   Click(question, "Yes");
   EXPECT_TRUE(testing_support::WaitUntil([&] { return QFile::exists(map::MapsFolder() + "/AL_county.gif"); }));
   EXPECT_TRUE(testing_support::WaitUntil([&] { return unzip->isEnabled(); }));
+}
+
+// A base map that is there but damaged (bytes that are no picture, an
+// empty file, a picture's header alone): the map says so as it says that
+// the base maps are not installed, naming the file, with how to unpack the
+// maps again, and the log says it once, not at every refresh.  The File
+// menu's "Unzip State Maps...", chosen with the pointer and answered Yes,
+// unpacks them again and the map is drawn.
+TEST_F(MapWindowTest, ADamagedBaseMapIsSaidOnTheMapWithHowToUnpackTheMapsAgain) {
+  delete &Open();  // the maps unpacked (the question answered Yes)
+  const struct {
+    const char* file;
+    QByteArray bytes;
+  } cases[] = {
+      {"AL_county.gif", "these bytes are no picture\r\n"},
+      {"AL_background.gif", ""},
+      {"AL_overlay.gif", "GIF89a"},
+  };
+  const QString log = env.home() + "/galecrest.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = map::MapsFolder() + "/" + c.file;
+    const QByteArray shipped = readFile(path);
+    ASSERT_FALSE(shipped.isEmpty());
+    ASSERT_TRUE(testing_support::writeFile(path, c.bytes));
+    QFile::remove(log);
+    const int asked = int(questions.size());
+
+    MapWindow& w = Open();
+    w.show();
+    EXPECT_EQ(int(questions.size()), asked) << "the maps are there: no offer to unpack them";
+    EXPECT_TRUE(w.Picture1->pixmap().isNull()) << "a map drawn without its base map";
+    EXPECT_EQ(w.Picture1->text(), "The base map " + QString(c.file) +
+                                      " cannot be read (not a picture).\n\n"
+                                      "To unpack the maps again from maps.zip, choose\n"
+                                      "Unzip State Maps... in the File menu.");
+    EXPECT_EQ(w.lblUpdate->text(), "The base map " + QString(c.file) + " cannot be read");
+    const QString entry = "53 : The map files of AL do not load (" + QString(c.file) +
+                          ": not a picture). Unzip State Maps... in the map window's File menu unpacks them again "
+                          "from maps.zip.";
+    w.PlotMap();  // a refresh
+    EXPECT_EQ(QString::fromUtf8(readFile(log)).count(entry), 1) << readFile(log).toStdString();
+
+    // The File menu's item, as the user chooses it.
+    QMenuBar* bar = w.menuBar();
+    QMenu* file = testing_support::Find<QMenu>(w, "mnuFile");
+    QAction* unzip = testing_support::Action(w, "mnuUnzip");
+    ASSERT_TRUE(unzip->isEnabled());
+    testing_support::ClickAt(bar, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return file->isVisible(); })) << "the File menu did not open";
+    const QRect item = file->actionGeometry(unzip);
+    QTest::mouseMove(file, item.center());
+    QTest::mouseClick(file, Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(int(questions.size()), asked + 1) << "no question";
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return !w.Picture1->pixmap().isNull(); })) << "no map drawn";
+    EXPECT_EQ(readFile(path), shipped);
+    EXPECT_TRUE(w.lblUpdate->text().startsWith("Last Updated: ")) << w.lblUpdate->text().toStdString();
+    EXPECT_FALSE(w.Picture1->text().contains("cannot be read")) << w.Picture1->text().toStdString();
+    delete &w;
+  }
 }
 
 // The map's files replaced by what is no file to read (a named pipe, a link

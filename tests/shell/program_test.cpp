@@ -715,6 +715,46 @@ INSTANTIATE_TEST_SUITE_P(, SignalDuringABox,
                                            Landing::WhileTheCheckDownloads, Landing::AsTheMapQuestionShows),
                          LandingName);
 
+// A termination signal while a current-conditions panel's roundup
+// downloads, the map opening at start on Iowa and making its image: the
+// program's own end cancels the download, which is no failure, and the log
+// says nothing of it ("35750 : cancelled").  One start for each request the
+// signal lands in, which the server's hold keeps downloading: the primary
+// server's, and the backup server's after the primary had no roundup.
+enum class RoundupHeld { AtThePrimary, AtTheBackup };
+
+class SignalDuringTheRoundup : public BoxedStartTest, public ::testing::WithParamInterface<RoundupHeld> {};
+
+TEST_P(SignalDuringTheRoundup, TheProgramsOwnEndLogsNothingOfTheDownload) {
+  // The panels' roundup (Des Moines and Ames, Iowa).
+  const QString primary = "/weather/RWRIAIA.TXT", backup = "/ingest_files/RWRIAIA.TXT";
+  const QString held = GetParam() == RoundupHeld::AtThePrimary ? primary : backup;
+  if (GetParam() == RoundupHeld::AtTheBackup) server.SetFault(primary, testing_support::ProductServer::NotFound{});
+  server.SetFault(held, testing_support::ProductServer::Hold{});
+  BoxedStart start(server.Url(), StartBox::None);
+  ASSERT_TRUE(start.made());
+  start.program.start();
+  ASSERT_TRUE(start.program.waitForStarted(testing_support::kProgramDeadlineMs));
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return server.RequestCount(held) >= 1 || start.program.state() == QProcess::NotRunning; },
+      testing_support::kProgramDeadlineMs));
+  ASSERT_GE(server.RequestCount(held), 1) << "the refresh did not ask for its roundup\n" << start.Said().toStdString();
+
+  start.program.terminate();
+  ASSERT_TRUE(start.program.waitForFinished(testing_support::kProgramDeadlineMs)) << start.Said().toStdString();
+  EXPECT_EQ(start.program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(start.program.exitCode(), 0);
+  const QByteArray log = readFile(start.Home() + "/galecrest.log");
+  EXPECT_FALSE(log.contains("35750")) << log.toStdString();
+  EXPECT_FALSE(log.contains("SWRDL")) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, SignalDuringTheRoundup,
+                         ::testing::Values(RoundupHeld::AtThePrimary, RoundupHeld::AtTheBackup),
+                         [](const ::testing::TestParamInfo<RoundupHeld>& at) -> std::string {
+                           return at.param == RoundupHeld::AtThePrimary ? "AtThePrimary" : "AtTheBackup";
+                         });
+
 // What a user's system may hold in place of the pictures the program reads
 // by their names (the splash's galecrest.jpg, the radar and satellite maps
 // radarmap.png and satmap.png) and of the map's capture wwa.bmp, which

@@ -690,6 +690,96 @@ TEST_F(CheckTest, AWorkFileThatCannotBeWrittenIsAWriteFailure) {
   }
 }
 
+// A folder at a name the check keeps an office's bundle under in Incoming/
+// (the bundle KDMX.zip, its time KDMX.time, one of its products
+// TORDMXIA.txt): the name is the program's own, and the folder is taken
+// away as its other own names are freed (an empty one removed, another
+// moved aside whole as "<name>.damaged"), which the log says.  The
+// office's warning is listed and alerted, the check is no failure and says
+// nothing of the disk, and the next check is normal again (the bundle
+// unchanged).  Where the folder cannot be taken away (every name aside is
+// taken), the failure names the file and why, never the disk, and the
+// warning is listed all the same.
+TEST_F(CheckTest, AFolderAtABundlesNameIsTakenAwayAndTheOfficeChecked) {
+  enum class Held { Files, Empty, Stuck };
+  const struct {
+    const char* name;
+    Held held;
+    const char* said;  // the check's failure, when the folder stays
+  } cases[] = {
+      {"KDMX.zip", Held::Files, nullptr},
+      {"KDMX.time", Held::Files, nullptr},
+      {"TORDMXIA.txt", Held::Files, nullptr},
+      {"KDMX.zip", Held::Empty, nullptr},
+      {"KDMX.zip", Held::Stuck,
+       "Download failed for KDMX: cannot write Incoming/KDMX.zip: a folder holds its name (Directory not empty)"},
+  };
+  const QString log = env.home() + "/galecrest.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.held == Held::Empty ? ", empty" : c.held == Held::Stuck ? ", stuck" : ""));
+    EmptyStore();
+    ActiveWarningList.clear();
+    alerts.parts.clear();
+    messages.clear();
+    frame.lastUpdated.clear();
+    QFile::remove(log);
+    const QString held = Incoming(c.name);
+    ASSERT_TRUE(QDir().mkpath(held));
+    if (c.held != Held::Empty) {
+      ASSERT_TRUE(writeFile(held + "/notes.txt", "the user's notes\n"));
+    }
+    for (int n = 1; c.held == Held::Stuck && n <= 20; ++n) {
+      ASSERT_TRUE(QDir().mkpath(held + (n == 1 ? QString() : QStringLiteral(".%1").arg(n)) + ".damaged/kept"));
+    }
+
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QByteArray logged = readFile(log);
+    EXPECT_TRUE(std::any_of(alerts.parts.begin(), alerts.parts.end(),
+                            [](const MatchedPart& part) { return part.productId == "TORDMXIA"; }))
+        << "the office's warning was not alerted";
+    EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.join("\n").toStdString();
+    EXPECT_FALSE(frame.Status().contains("disk")) << frame.Status().toStdString();
+    EXPECT_EQ(readFile(Incoming("TORDMXIA.txt")), tor);
+    switch (c.held) {
+      case Held::Files:
+        EXPECT_TRUE(QFileInfo(held).isFile());
+        EXPECT_EQ(readFile(held + ".damaged/notes.txt"), "the user's notes\n") << "the folder was not kept whole";
+        EXPECT_TRUE(logged.contains("A folder held Incoming/" + QByteArray(c.name) + ": moved aside as Incoming/" +
+                                    c.name + ".damaged"))
+            << logged.toStdString();
+        break;
+      case Held::Empty:
+        EXPECT_TRUE(QFileInfo(held).isFile());
+        EXPECT_FALSE(QFileInfo::exists(held + ".damaged"));
+        EXPECT_TRUE(logged.contains("An empty folder held Incoming/" + QByteArray(c.name) + ": removed"))
+            << logged.toStdString();
+        break;
+      case Held::Stuck:
+        EXPECT_EQ(readFile(held + "/notes.txt"), "the user's notes\n") << "the folder was not left as it was";
+        EXPECT_TRUE(frame.Status().contains(c.said)) << frame.Status().toStdString();
+        EXPECT_TRUE(logged.contains(QByteArray(c.said).mid(QByteArray("Download failed for KDMX: ").size())))
+            << logged.toStdString();
+        EXPECT_TRUE(frame.lastUpdated.isEmpty()) << "an update";
+        break;
+    }
+    if (c.held != Held::Stuck) {
+      EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.statuses.join(" / ").toStdString();
+      EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "no update";
+    }
+
+    // The next check is normal again: the bundle has not changed, and nothing is new.
+    alerts.parts.clear();
+    frame.lastUpdated.clear();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(frame.Status(), "There are no new watches, warnings, advisories, or statements");
+    EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "no update";
+    EXPECT_TRUE(alerts.parts.empty());
+    EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+    EXPECT_TRUE(messages.empty()) << messages.join("\n").toStdString();
+  }
+}
+
 TEST_P(CheckFiles, ACatalogueThatCannotBeReadIsSaidSoNotAsNotFound) {
   using testing_support::InPlaceOfFile;
   const QString catalogue = env.home() + "/galecrest.ini";

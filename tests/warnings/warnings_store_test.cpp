@@ -229,8 +229,8 @@ TEST_F(StoreTest, AFailedPartTakesItsProductOutAgain) {
 // taken in at once by its names.  So a report whose bytes were changed in
 // place (which no look at the folder's names tells) keeps what the record
 // read of it through the program's own changes, and is read again once
-// someone else's change, before or after the program's own, has the
-// reports listed again.
+// someone else's change, before, after or while the program's own is
+// under way, has the reports listed again.
 TEST_F(StoreTest, StormReportsTakeTheProgramsOwnChangesAtOnce) {
   gLocationSet = LocationSet{};
   gLocationSet.countyCodes = {"IAC169"};
@@ -279,6 +279,20 @@ TEST_F(StoreTest, StormReportsTakeTheProgramsOwnChangesAtOnce) {
          own(c);
        },
        {b, c, d}},
+      {"someone else's write while the program's own is under way",
+       [&] {
+         StoreChange underWay;
+         own(c);
+         someoneElses(d);
+       },
+       {b, c, d}},
+      {"someone else's removal while the program's own is under way",
+       [&] {
+         StoreChange underWay;
+         EXPECT_TRUE(QFile::remove(path(b)));
+         own(c);
+       },
+       {c}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);

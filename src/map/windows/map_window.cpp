@@ -119,9 +119,10 @@ QCoro::Task<> UnpackBaseMaps() {
   // The exit road closes the question unanswered, and nothing starts once it has begun.
   if (!yes || gExiting || RunningTasks::Instance().Closing()) co_return;
   if (!UnpackMaps()) co_return;
-  // A window that said its base maps are not installed is drawn on them.
+  // A window that said its base maps are not installed, or cannot be read,
+  // is drawn on them.
   MapWindow* window = MapWindowIfOpen();
-  if (window && !window->Closed() && window->BaseMapsMissing() && window->StateChosen()) window->PlotMap();
+  if (window && !window->Closed() && window->BaseMapsUnusable() && window->StateChosen()) window->PlotMap();
 }
 
 std::function<std::optional<QColor>(const QColor&)>& ColourChooser() {
@@ -481,7 +482,7 @@ bool MapWindow::PlotMap() {
   // window opened): no map, and the window says so; MapChange logged why.
   if (!Box.HasSize()) {
     composed_ = polygons_ = shown_ = QImage();
-    baseMapsMissing_ = false;
+    baseMapsUnusable_ = false;
     Picture1->clear();
     lblUpdate->setText(QStringLiteral("The map cannot be drawn for ") + StateName);
     return false;
@@ -490,24 +491,36 @@ bool MapWindow::PlotMap() {
   // declined, is still open, or left this state out): the window says so
   // and how to unpack them, and the log says it once.
   if (const std::optional<QString> missing = map::MissingLayer(StateCode)) {
-    composed_ = polygons_ = shown_ = QImage();
-    baseMapsMissing_ = true;
-    Picture1->setText(
+    SayBaseMapsUnusable(
         QStringLiteral("The base maps are not installed.\n\n"
-                       "To unpack them from maps.zip, choose\nUnzip State Maps... in the File menu."));
-    lblUpdate->setText(QStringLiteral("The base maps are not installed"));
-    if (missingLogged_ != StateCode)
-      LogEvent(QStringLiteral("PlotMap"), 53,
-               QStringLiteral("The map of ") + StateName +
-                   QStringLiteral(" is not drawn: its base maps are not installed (") + *missing +
-                   QStringLiteral(" is not in Maps). Unzip State Maps... in the map window's File menu unpacks them "
-                                  "from maps.zip."));
-    missingLogged_ = StateCode;
+                       "To unpack them from maps.zip, choose\nUnzip State Maps... in the File menu."),
+        QStringLiteral("The base maps are not installed"),
+        QStringLiteral("The map of ") + StateName + QStringLiteral(" is not drawn: its base maps are not installed (") +
+            *missing +
+            QStringLiteral(" is not in Maps). Unzip State Maps... in the map window's File menu unpacks them "
+                           "from maps.zip."));
     return false;
   }
-  missingLogged_.clear();
-  if (baseMapsMissing_) {
-    baseMapsMissing_ = false;
+  // A base map that is there but cannot be read (damaged: not a picture;
+  // no file to read, or not the user's to read) is said the same way,
+  // naming the file, with how to unpack the maps again.
+  map::LayerFailure layerFailure;
+  const std::optional<map::BaseMap> base = map::LoadBaseMap(StateCode, &layerFailure);
+  if (!base) {
+    SayBaseMapsUnusable(QStringLiteral("The base map ") + layerFailure.layer + QStringLiteral(" cannot be read (") +
+                            layerFailure.why +
+                            QStringLiteral(").\n\nTo unpack the maps again from maps.zip, choose\n"
+                                           "Unzip State Maps... in the File menu."),
+                        QStringLiteral("The base map ") + layerFailure.layer + QStringLiteral(" cannot be read"),
+                        QStringLiteral("The map files of ") + StateCode + QStringLiteral(" do not load (") +
+                            layerFailure.Text() +
+                            QStringLiteral("). Unzip State Maps... in the map window's File menu unpacks them "
+                                           "again from maps.zip."));
+    return false;
+  }
+  baseMapsLogged_.clear();
+  if (baseMapsUnusable_) {
+    baseMapsUnusable_ = false;
     Picture1->clear();
     lblUpdate->setText(QStringLiteral("Last Updated: "));
   }
@@ -520,14 +533,6 @@ bool MapWindow::PlotMap() {
       LogEvent(QStringLiteral("PlotMap"), 75,
                QStringLiteral("Path/File access error: ") +
                    platform::cannotReadText(QStringLiteral("temp/ActiveWWA.txt"), failure));
-    return false;
-  }
-  QString why;
-  const std::optional<map::BaseMap> base = map::LoadBaseMap(StateCode, &why);
-  if (!base) {
-    LogEvent(QStringLiteral("PlotMap"), 53,
-             QStringLiteral("The map files of ") + StateCode + QStringLiteral(" do not load (") + why +
-                 QStringLiteral(")."));
     return false;
   }
   map::PlotOptions options;
@@ -554,6 +559,16 @@ bool MapWindow::PlotMap() {
   lblUpdate->setText(QStringLiteral("Last Updated: ") +
                      QLocale::c().toString(platform::clock().nowLocal().time(), QStringLiteral("hh:mm AP")));
   return true;
+}
+
+void MapWindow::SayBaseMapsUnusable(const QString& onTheMap, const QString& label, const QString& logged) {
+  composed_ = polygons_ = shown_ = QImage();
+  baseMapsUnusable_ = true;
+  Picture1->setText(onTheMap);
+  lblUpdate->setText(label);
+  // Logged once while it holds, not at every refresh.
+  if (baseMapsLogged_ != logged) LogEvent(QStringLiteral("PlotMap"), 53, logged);
+  baseMapsLogged_ = logged;
 }
 
 void MapWindow::ShowMap(bool withPolygons) {

@@ -48,12 +48,15 @@ class MapWindow : public QMainWindow {
   // Offers to unpack maps.zip into Maps/.  The question waits beside the
   // window (nothing is held while it is open, and "Unzip State Maps..."
   // waits for its answer); on Yes the maps are unpacked, and a window that
-  // said its base maps are not installed is drawn on them.  One offer for
+  // said its base maps are not installed, or cannot be read, is drawn on
+  // them.  One offer for
   // the program: a window opened while it waits asks nothing more, and the
   // answer goes to the window open then (none touched once closed).
   void MapUnzip();
-  // The state shown has no base maps in Maps/: the window says so.
-  bool BaseMapsMissing() const { return baseMapsMissing_; }
+  // The state shown has no base maps in Maps/, or one that cannot be read
+  // (not a picture, no file to read): the window says so, and how to
+  // unpack them.
+  bool BaseMapsUnusable() const { return baseMapsUnusable_; }
   // A state is chosen (its item ticked) and drawn at every refresh.
   bool StateChosen() const;
   void ChooseState(QAction* item);  // mnuStates1_Click / mnuStates2_Click
@@ -120,14 +123,17 @@ class MapWindow : public QMainWindow {
   void DrawSquare(int index);
   void SaveTick(QAction* item, const setting::Key& key);
   void CloseSteps();
+  // The map not drawn for want of its base maps: what Picture1 and the
+  // label say, and the log's entry, logged once while it holds.
+  void SayBaseMapsUnusable(const QString& onTheMap, const QString& label, const QString& logged);
 
   CRegSettings& settings_;
   QSystemTrayIcon* tray_ = nullptr;
   map::Plotter plotter_;  // draws each run into the same images; keeps the state's names laid out
   QImage composed_, polygons_, shown_;
   QSet<QString> loggedProblems_;  // the records of the data that could not be drawn, each logged once
-  bool baseMapsMissing_ = false;
-  QString missingLogged_;  // the state whose missing base maps were logged, once
+  bool baseMapsUnusable_ = false;
+  QString baseMapsLogged_;  // what was logged of the base maps that are missing or cannot be read, once
   bool closed_ = false;
   // mapcolors.ini as InitForm found it: the close writes the colours into
   // it only when it was read or missing.
