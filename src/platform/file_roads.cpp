@@ -831,7 +831,9 @@ FileLock::FileLock(const QString& path, Wait wait) {
     // plain file there (its own or another's) never loses it to another.
     lastSeen = WhatIsThere(seen);
     if (!LockFolder(at.dir(), kFolderWaitMs)) {
-      fail(Trouble::NameTaken, QStringLiteral("its folder is held locked by another program"));
+      fail(Trouble::NameTaken, QStringLiteral("%1 at its name cannot be set aside while another program holds "
+                                              "its folder locked")
+                                   .arg(lastSeen));
       return;
     }
     struct stat again {};

@@ -81,8 +81,8 @@ QString StartupSequence::LockUnavailableText(const QString& failure, platform::F
                          "folder. Start Galecrest with GALECREST_HOME set to a folder of your own.");
     case platform::FileLock::Trouble::NameTaken:
       return start + QStringLiteral(
-                         ", and another program keeps changing what is at its name. End that program, or start "
-                         "Galecrest with GALECREST_HOME set to another folder.");
+                         "; another program keeps changing what is at its name, or holds the folder locked. End "
+                         "that program, or start Galecrest with GALECREST_HOME set to another folder.");
     case platform::FileLock::Trouble::None:
     case platform::FileLock::Trouble::Folder:
       break;

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_roads.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
@@ -246,30 +247,67 @@ void ProgramTest::SaysThatSWRIniCannotBeRead(const QString& why) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
-// A lock file that cannot be taken (the program folder may be read but not
-// written): the start says so, naming the lock file and why, never that
-// the folder cannot be written, and ends after the click.
+// A lock file that cannot be taken: the start says so, naming the lock
+// file and why, with what to do about what kept it (never that the folder
+// cannot be written when it can), and ends after the click.  The folder may
+// be read but not written; the lock file is another user's (which the
+// program may not open, and leaves as it is); a named pipe is at its name
+// while another program holds the folder locked.
 TEST_F(ProgramTest, ALockThatCannotBeTakenIsNamed) {
+  using testing_support::InPlaceOfFile;
+  const QString lock = env.home() + "/galecrest.lock";
+  const struct {
+    const char* what;
+    QString why;
+    const char* advice;
+  } cases[] = {
+      {"a folder that cannot be written", lock + ": Permission denied. ",
+       ". Make sure the program folder can be written"},
+      {"another user's lock file", lock + ": Permission denied. ", "; the lock file belongs to another user"},
+      {"a pipe while the folder is held locked",
+       lock + ": a named pipe at its name cannot be set aside while another program holds its folder locked. ",
+       "; another program keeps changing what is at its name, or holds the folder locked."},
+  };
   const QByteArray home = QFile::encodeName(env.home());
-  ASSERT_EQ(::chmod(home.constData(), 0555), 0);
-  QTemporaryDir tools;
-  const QString go = tools.path() + "/go";
-  QProcess program;
-  StartDriven(program, go);
-  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
-  QByteArray err;
-  const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
-  ::chmod(home.constData(), 0755);
-  ASSERT_TRUE(shown) << err.toStdString();
-  EXPECT_TRUE(shown->contains(
-      ("message shown: Galecrest cannot take its lock file " + env.home() + "/galecrest.lock: Permission denied. ")
-          .toUtf8()))
-      << shown->toStdString();
-  EXPECT_FALSE(shown->contains("cannot write to its program folder")) << shown->toStdString();
-  ASSERT_TRUE(handOverFile(go, "answer"));
-  ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(testing_support::kProgramDeadlineMs))
-      << "the program did not end after the message";
-  EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is running"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(lock);
+    std::unique_ptr<InPlaceOfFile> othersLock;
+    std::unique_ptr<platform::FolderLock> folderHeld;
+    const QByteArray w = c.what;
+    if (w.startsWith("a folder")) {
+      ASSERT_EQ(::chmod(home.constData(), 0555), 0);
+    }
+    if (w.startsWith("another user's")) {
+      othersLock = std::make_unique<InPlaceOfFile>(lock, InPlaceOfFile::NoRight, QByteArray());
+      ASSERT_TRUE(othersLock->made());
+    }
+    if (w.startsWith("a pipe")) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+      folderHeld = std::make_unique<platform::FolderLock>(env.home());
+      ASSERT_TRUE(folderHeld->locked());
+    }
+    QTemporaryDir tools;
+    const QString go = tools.path() + "/go";
+    QProcess program;
+    StartDriven(program, go);
+    ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
+    QByteArray err;
+    const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
+    ::chmod(home.constData(), 0755);
+    ASSERT_TRUE(shown) << err.toStdString();
+    EXPECT_TRUE(shown->contains(("message shown: Galecrest cannot take its lock file " + c.why).toUtf8()))
+        << shown->toStdString();
+    EXPECT_TRUE(shown->contains(c.advice)) << shown->toStdString();
+    EXPECT_FALSE(shown->contains("cannot write to its program folder")) << shown->toStdString();
+    ASSERT_TRUE(handOverFile(go, "answer"));
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(testing_support::kProgramDeadlineMs))
+        << "the program did not end after the message";
+    EXPECT_FALSE(program.readAllStandardOutput().contains("Galecrest is running"));
+    if (othersLock) {
+      EXPECT_TRUE(othersLock->Intact()) << "another user's lock file was touched";
+    }
+  }
 }
 
 // SWR.ini, the table of the current-conditions panels, replaced by a named
