@@ -35,8 +35,14 @@ class AtName {
     dir_ = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) error_ = errno;
   }
+  // Another name in the same folder as sibling, through its descriptor.
+  AtName(const AtName& sibling, const QString& path)
+      : dir_(sibling.dir_),
+        error_(sibling.error_),
+        name_(QFile::encodeName(QFileInfo(path).fileName())),
+        owns_(false) {}
   ~AtName() {
-    if (dir_ >= 0) ::close(dir_);
+    if (owns_ && dir_ >= 0) ::close(dir_);
   }
   AtName(const AtName&) = delete;
   AtName& operator=(const AtName&) = delete;
@@ -58,7 +64,10 @@ class AtName {
   int dir_ = -1;
   int error_ = 0;
   QByteArray name_;
+  bool owns_ = true;
 };
+
+bool SameFolder(const QString& a, const QString& b) { return QFileInfo(a).path() == QFileInfo(b).path(); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -426,7 +435,7 @@ bool WriteAndRename(const QString& path, const QString& tempPath, const QByteArr
   };
   const AtName temp(tempPath);
   if (!temp.open()) return fail(QStringLiteral("cannot create ") + tempPath, temp.error());
-  const AtName target(path);
+  const AtName target = SameFolder(tempPath, path) ? AtName(temp, path) : AtName(path);
   if (!target.open()) return fail(QStringLiteral("cannot replace ") + path, target.error());
   const int fd = CreateAnewAt(temp, 0644);
   if (fd < 0) return fail(QStringLiteral("cannot create ") + tempPath, errno);
@@ -751,7 +760,8 @@ bool Flock(int fd, int op) {
   return rc == 0;
 }
 
-// Locks the folder open as fd, waiting at most waitMs for another holder.
+// Locks the folder open as fd, waiting at most waitMs for another holder;
+// errno says why not (EWOULDBLOCK: held all that time).
 bool LockFolder(int fd, int waitMs) {
   const timespec step{0, 2 * 1000 * 1000};
   for (int waited = 0;; waited += 2) {
@@ -831,9 +841,15 @@ FileLock::FileLock(const QString& path, Wait wait) {
     // plain file there (its own or another's) never loses it to another.
     lastSeen = WhatIsThere(seen);
     if (!LockFolder(at.dir(), kFolderWaitMs)) {
-      fail(Trouble::NameTaken, QStringLiteral("%1 at its name cannot be set aside while another program holds "
-                                              "its folder locked")
-                                   .arg(lastSeen));
+      // Held by another program all that time, or a folder that cannot be
+      // locked (then nothing is set aside: no racing taker could be kept out).
+      if (errno == EWOULDBLOCK)
+        fail(Trouble::NameTaken, QStringLiteral("%1 at its name cannot be set aside while another program holds "
+                                                "its folder locked")
+                                     .arg(lastSeen));
+      else
+        fail(Trouble::Folder, QStringLiteral("%1 at its name cannot be set aside: its folder cannot be locked (%2)")
+                                  .arg(lastSeen, writeErrorText(errno)));
       return;
     }
     struct stat again {};
