@@ -31,19 +31,6 @@ constexpr size_t kMaxStaged = 64;
 // there have lower-case letters, so none can take another's place.
 QString StagingFolder(const QString& folder) { return folder + QStringLiteral(".new/"); }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += n;
-  }
-  return true;
-}
-
 bool IsText(const QString& name) {
   return name.contains(QLatin1String(".TXT")) || name.contains(QLatin1String(".HTM"));
 }
@@ -83,7 +70,7 @@ bool CopyInPlace(const QString& from, const QString& to, const QString& folder) 
     if (!bytes) return false;
     const int fd = platform::createFileAnew(tempPath, 0666);
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, *bytes) && ::fdatasync(fd) == 0;
+    const bool written = platform::writeAll(fd, *bytes) && ::fdatasync(fd) == 0;
     if (::close(fd) != 0 || !written) {
       ::unlink(temp.constData());
       return false;
@@ -239,7 +226,7 @@ void ProductStore::CompleteZippedText(const QString& name, const QString& date, 
     QDir().mkpath(StagingFolder(folder));
     fd = platform::createFileAnew(archive, 0666);
   }
-  bool written = fd >= 0 && WriteAll(fd, data);
+  bool written = fd >= 0 && platform::writeAll(fd, data);
   int error = errno;
   if (fd >= 0 && ::close(fd) != 0 && written) {
     written = false;
@@ -296,7 +283,7 @@ QString ProductStore::Stage(const QString& folder, const QString& name, const QB
   }
   struct stat old {};
   if (::stat(QFile::encodeName(path).constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep its mode
-  if (!WriteAll(fd, bytes)) {
+  if (!platform::writeAll(fd, bytes)) {
     if (error) *error = errno;
     ::close(fd);
     ::unlink(tempName.constData());

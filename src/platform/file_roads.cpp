@@ -277,6 +277,12 @@ std::optional<QByteArray> ReadWholeBy(Opener opener, const QString& path, qint64
   return ReadOpened(fd, maxBytes, why);
 }
 
+// Drops what precedes the first whole line of a log's tail.
+void FromALinesStart(QByteArray& tail) {
+  const qsizetype start = tail.indexOf('\n');
+  if (start >= 0) tail.remove(0, start + 1);
+}
+
 // The kept part of a log read from an open plain file (which it closes):
 // all of it up to kLogCap, else its last kLogTail bytes from a line's start.
 std::optional<QByteArray> ReadKeptLog(int fd, ReadFailure& why) {
@@ -297,10 +303,7 @@ std::optional<QByteArray> ReadKeptLog(int fd, ReadFailure& why) {
     fd = again;
   }
   std::optional<QByteArray> kept = ReadTail(fd, kLogTail, why);
-  if (kept) {
-    const qsizetype start = kept->indexOf('\n');
-    if (start >= 0) kept->remove(0, start + 1);
-  }
+  if (kept) FromALinesStart(*kept);
   return kept;
 }
 
@@ -372,14 +375,7 @@ std::vector<std::pair<QString, qint64>> listFileSizes(const QString& folder, con
 // ---------------------------------------------------------------------------
 // Replacing.
 
-namespace {
-
-// How far a write goes towards the disk before it returns: waited for,
-// started (flushed later), or left to the system (work files).
-enum class Flush { Wait, Start, None };
-
-// Writes everything; errno tells what failed.
-bool WriteAll(int fd, const QByteArray& bytes) {
+bool writeAll(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -392,10 +388,16 @@ bool WriteAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
+namespace {
+
+// How far a write goes towards the disk before it returns: waited for,
+// started (flushed later), or left to the system (work files).
+enum class Flush { Wait, Start, None };
+
 // Writes everything, flushes it to the disk as asked and checks the size
 // that arrived; errno tells what failed.
 bool WriteAllAndSync(int fd, const QByteArray& bytes, Flush flush) {
-  if (!WriteAll(fd, bytes)) return false;
+  if (!writeAll(fd, bytes)) return false;
   if (flush == Flush::Wait) {
     if (::fdatasync(fd) != 0) return false;
   } else if (flush == Flush::Start) {
@@ -663,6 +665,16 @@ bool appendToLog(const QString& path, const QByteArray& bytes, QString* why) {
     errno = at.error();
     return Failed(why, cannot);
   }
+  // Appends bytes to the open log and closes it.
+  auto writeAndClose = [&](int fd) {
+    const bool written = writeAll(fd, bytes);
+    const int error = errno;
+    if (::close(fd) != 0 || !written) {
+      if (!written) errno = error;
+      return Failed(why, cannot);
+    }
+    return true;
+  };
   // Replaces the log with history and bytes, written aside under this
   // writer's own name.
   auto replaceWith = [&](const QByteArray& history) {
@@ -676,13 +688,7 @@ bool appendToLog(const QString& path, const QByteArray& bytes, QString* why) {
       const int fd = at.Open(O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
       if (fd < 0 && errno == EEXIST) continue;  // taken meanwhile
       if (fd < 0) return Failed(why, cannot);
-      const bool written = WriteAll(fd, bytes);
-      const int error = errno;
-      if (::close(fd) != 0 || !written) {
-        errno = written ? errno : error;
-        return Failed(why, cannot);
-      }
-      return true;
+      return writeAndClose(fd);
     }
     if (S_ISLNK(seen.st_mode) || (S_ISREG(seen.st_mode) && seen.st_nlink != 1)) {
       // A log that must not be written through: its history carried over
@@ -720,18 +726,11 @@ bool appendToLog(const QString& path, const QByteArray& bytes, QString* why) {
       QByteArray history = *kept;
       if (qint64(history.size()) + bytes.size() > kLogCap) {
         history = history.right(qsizetype(kLogTail));
-        const qsizetype start = history.indexOf('\n');
-        if (start >= 0) history.remove(0, start + 1);
+        FromALinesStart(history);
       }
       return replaceWith(history);
     }
-    const bool written = WriteAll(fd, bytes);
-    const int error = errno;
-    if (::close(fd) != 0 || !written) {
-      errno = written ? errno : error;
-      return Failed(why, cannot);
-    }
-    return true;
+    return writeAndClose(fd);
   }
   errno = EAGAIN;
   return Failed(why, cannot);

@@ -92,6 +92,9 @@ QString writerAsidePath(const QString& path);
 // many it took.
 int sweepAside(const QString& folder);
 
+// Writes all of bytes to fd, again after an interruption; errno tells what failed.
+bool writeAll(int fd, const QByteArray& bytes);
+
 // Whether a write failed for want of space (a full disk or a used-up quota),
 // and the words for why a write failed: "disk full" then, else the
 // system's text.
