@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +36,9 @@ class AtName {
     dir_ = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) error_ = errno;
   }
+  // A name in the folder open as dir (which the caller keeps open).
+  AtName(int dir, const QString& path)
+      : dir_(dir), error_(dir >= 0 ? 0 : EBADF), name_(QFile::encodeName(QFileInfo(path).fileName())), owns_(false) {}
   // Another name in the same folder as sibling, through its descriptor.
   AtName(const AtName& sibling, const QString& path)
       : dir_(sibling.dir_),
@@ -429,13 +433,14 @@ bool NotAFileFailure(QString* why, const QString& path) {
 // what the file became is in written.  False, with why and the error, on a
 // failure, which leaves path as it was and nothing at tempPath.
 bool WriteAndRename(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why, Flush flush,
-                    struct stat* written = nullptr, int* failure = nullptr) {
+                    struct stat* written = nullptr, int* failure = nullptr, int folder = -1) {
   auto fail = [&](const QString& what, int error) {
     if (failure) *failure = error;
     errno = error;
     return Failed(why, what);
   };
-  const AtName temp(tempPath);
+  // (folder: the one both names are in, open already.)
+  const AtName temp = folder >= 0 ? AtName(folder, tempPath) : AtName(tempPath);
   if (!temp.open()) return fail(QStringLiteral("cannot create ") + tempPath, temp.error());
   const AtName target = SameFolder(tempPath, path) ? AtName(temp, path) : AtName(path);
   if (!target.open()) return fail(QStringLiteral("cannot replace ") + path, target.error());
@@ -550,11 +555,32 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString
   return replaceFileAtomically(path, asidePath(path), bytes, why, syncFolderNow);
 }
 
+// The folders a run writes into, each open once for the run.
+struct DeferredSync::Folders {
+  QHash<QString, int> open;
+  ~Folders() {
+    for (const int fd : std::as_const(open))
+      if (fd >= 0) ::close(fd);
+  }
+  // The folder open (-1 when it cannot be: the name's own road then says why).
+  int Of(const QString& folder) {
+    auto it = open.constFind(folder);
+    if (it != open.constEnd()) return *it;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) open.insert(folder, fd);
+    return fd;
+  }
+};
+
+DeferredSync::DeferredSync() : folders_(std::make_unique<Folders>()) {}
+
 DeferredSync::~DeferredSync() { flush(); }
 
 bool DeferredSync::replace(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why) {
   struct stat written {};
-  if (!WriteAndRename(path, tempPath, bytes, why, Flush::Start, &written)) return false;
+  const QString folder = QFileInfo(path).path();
+  const int dir = SameFolder(tempPath, path) ? folders_->Of(folder) : -1;
+  if (!WriteAndRename(path, tempPath, bytes, why, Flush::Start, &written, nullptr, dir)) return false;
   written_.push_back({path, quint64(written.st_dev), quint64(written.st_ino)});
   return true;
 }
@@ -575,7 +601,8 @@ QString DeferredSync::flushWritten() {
     if (!folders.contains(folder)) folders << folder;
     // The file written, while its name still holds it: what was put there
     // since (a link, a named pipe) is neither opened nor waited on.
-    const AtName at(file.path);
+    const int dir = folders_->Of(QFileInfo(file.path).path());
+    const AtName at = dir >= 0 ? AtName(dir, file.path) : AtName(file.path);
     if (!at.open()) continue;
     const int fd = at.Open(O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;  // taken away since: nothing to keep
@@ -597,7 +624,12 @@ QString DeferredSync::flushWritten() {
     struct stat named {};
     if (at.Look(named) && SameFile(named, info)) ::unlinkat(at.dir(), at.name(), 0);
   }
-  for (const QString& folder : folders) syncFolder(folder);
+  for (const QString& folder : folders) {
+    if (const int dir = folders_->Of(folder); dir >= 0)
+      ::fsync(dir);
+    else
+      syncFolder(folder);
+  }
   return failure;
 }
 

@@ -22,6 +22,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -157,7 +158,7 @@ bool writeWorkFile(const QString& path, const QByteArray& bytes, QString* why = 
 // flushes what is left.
 class DeferredSync {
  public:
-  DeferredSync() = default;
+  DeferredSync();
   DeferredSync(const DeferredSync&) = delete;
   DeferredSync& operator=(const DeferredSync&) = delete;
   ~DeferredSync();
@@ -184,6 +185,8 @@ class DeferredSync {
     quint64 device = 0, inode = 0;  // the file written, while the name holds it
   };
   QString flushWritten();
+  struct Folders;
+  std::unique_ptr<Folders> folders_;  // the folders written into, each open once for the run
   std::vector<Written> written_;
   std::vector<std::pair<QString, QByteArray>> after_;
 };
