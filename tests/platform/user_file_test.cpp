@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "platform/text_file.h"
+#include "platform/file_roads.h"
 #include "platform/user_file.h"
 #include "support/in_place.h"
 #include "support/test_env.h"
