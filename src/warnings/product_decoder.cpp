@@ -49,9 +49,13 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// The line without the blanks and tabs at its end.
-std::string_view WithoutTrailingBlanks(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+// A blank or a tab, which separates nothing in a UGC line.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line without the blanks and tabs at its ends.
+std::string_view WithoutEndBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -445,13 +449,51 @@ bool HasUgcExpiry(std::string_view text) { return text.size() >= 6 && AllDigits(
 
 namespace {
 
-// A line that starts a UGC block: third character "Z" or "C", seventh "-"
-// or ">", and a digit sixth or "ALL" fourth to sixth.
-inline bool StartsUgcBlock(std::string_view line) {
-  if (line.size() < 7 || (line[2] != 'Z' && line[2] != 'C')) return false;
-  if (line[6] != '-' && line[6] != '>') return false;
-  return IsDigit(line[5]) || line.substr(3, 3) == "ALL";
+// The test of a UGC block's first line on its first seven characters: the
+// third "Z" or "C", the seventh "-" or ">", the sixth a digit or the fourth
+// to sixth "ALL".
+inline bool StartsBlock(const char* c) {
+  if ((c[2] != 'Z' && c[2] != 'C') || (c[6] != '-' && c[6] != '>')) return false;
+  return IsDigit(c[5]) || (c[3] == 'A' && c[4] == 'L' && c[5] == 'L');
 }
+
+}  // namespace
+
+bool StartsUgcBlock(std::string_view line) {
+  // Most lines are told by their length and their first three characters.
+  if (line.size() < 7) return false;
+  const char* const c = line.data();
+  if (!IsBlank(c[0]) && !IsBlank(c[1]) && !IsBlank(c[2])) {
+    if (c[2] != 'Z' && c[2] != 'C') return false;
+    if (!IsBlank(c[3]) && !IsBlank(c[4]) && !IsBlank(c[5]) && !IsBlank(c[6])) return StartsBlock(c);
+  }
+  // The first seven characters that are no blank or tab.
+  char read[7];
+  size_t n = 0;
+  for (size_t i = 0; i < line.size() && n < 7; ++i)
+    if (!IsBlank(line[i])) read[n++] = line[i];
+  return n == 7 && StartsBlock(read);
+}
+
+bool IsStoreUgcLine(std::string_view line) {
+  const std::string_view l = WithoutEndBlanks(line);
+  if (l.size() < 7 || (l.back() != '-' && l.back() != '>')) return false;
+  // (l begins with no blank: the search stops at its first character.)
+  size_t k = l.size() - 1;
+  while (IsBlank(l[k - 1])) --k;
+  return IsDigit(l[k - 1]);
+}
+
+std::string_view UgcLineText(std::string_view line, std::string& scratch) {
+  const std::string_view l = WithoutEndBlanks(line);
+  if (l.find_first_of(" \t") == std::string_view::npos) return l;
+  scratch.clear();
+  for (char c : l)
+    if (!IsBlank(c)) scratch.push_back(c);
+  return scratch;
+}
+
+namespace {
 
 bool IsPrefix(std::string_view group) {
   return group.size() == 3 && IsUpper(group[0]) && IsUpper(group[1]) && (group[2] == 'C' || group[2] == 'Z');
@@ -529,19 +571,21 @@ namespace {
 
 // The UGC text of the n lines (the groups of their UGC lines joined) into
 // text, and the expiry of their last UGC block into expiry.  Each line is
-// taken without the blanks and tabs at its end: a blank after a line's last
-// "-" would join the next line's first group to it (" 06" for "063", " PA"
-// for the next state).
+// read as a UGC line reads (UgcLineText): a blank after a line's last "-"
+// would join the next line's first group to it (" 06" for "063", " PA" for
+// the next state), a blank after a "-" inside it would file the next
+// state's numbers under the state before.
 void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry) {
   ugcText.clear();
-  std::string_view last;  // the last expiry read
+  char last[6] = {};  // the last expiry read
   bool found = false;
+  thread_local std::string scratch;
   // Takes one UGC line: the part before its last "-", less the expiry when it ends in one.
   auto take = [&](std::string_view line) {
     const size_t dash = line.rfind('-');
     const std::string_view cut = dash == std::string_view::npos ? line : line.substr(0, dash);
     if (HasUgcExpiry(cut)) {
-      last = Trimmed(cut.substr(cut.size() - 6));
+      std::memcpy(last, cut.data() + cut.size() - 6, 6);
       found = true;
       ugcText.append(cut.substr(0, cut.size() - 6));
     } else {
@@ -549,28 +593,25 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
     }
   };
   for (size_t i = 0; i < n; ++i) {
-    // Most lines are told by their length and third character.
-    if (lines[i].size() < 7 || (lines[i][2] != 'Z' && lines[i][2] != 'C')) continue;
-    const std::string_view start = WithoutTrailingBlanks(lines[i]);
-    if (!StartsUgcBlock(start)) continue;
-    take(start);
+    if (!StartsUgcBlock(lines[i])) continue;
+    take(UgcLineText(lines[i], scratch));
     // Continuation lines, until an empty line or one without "-".
     while (++i < n) {
-      const std::string_view line = WithoutTrailingBlanks(lines[i]);
+      const std::string_view line = UgcLineText(lines[i], scratch);
       if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) break;
-      if (StartsUgcBlock(line)) take(line);
+      if (line.size() >= 7 && StartsBlock(line.data())) take(line);
       if ((At(line, 4) == '-' || At(line, 4) == '>') && IsDigit(At(line, 1))) take(line);
       if (line.back() == '-' && line.size() <= 7) {
         const std::string_view time = line.substr(0, line.size() - 1);
         if (HasUgcExpiry(time)) {
-          last = time;
+          std::memcpy(last, time.data(), 6);
           found = true;
         }
       }
     }
     // The block's end is the line that stopped it; the search goes on after it.
   }
-  if (found) expiry = QByteArray(last.data(), qsizetype(last.size()));
+  if (found) expiry = QByteArray(last, 6);
 }
 
 void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry) {
@@ -2027,15 +2068,9 @@ Kind Classify(std::string_view text, std::string_view category) { return Classif
 
 namespace {
 
-// A UGC line as the store tells it: 7 or more characters, the last "-" or
-// ">", the one before it a digit.
-bool IsStoreUgcLine(std::string_view l) {
-  return l.size() >= 7 && (l.back() == '-' || l.back() == '>') && IsDigit(l[l.size() - 2]);
-}
-
-// Whether the line can be a UGC line once trimmed: a quick test first.
+// Whether the line can be a UGC line to the store (IsStoreUgcLine): a quick test first.
 bool MayBeStoreUgcLine(std::string_view l) {
-  return l.size() >= 7 && (l.back() == '-' || l.back() == '>' || l.back() == ' ');
+  return l.size() >= 7 && (l.back() == '-' || l.back() == '>' || IsBlank(l.back()));
 }
 
 uint32_t OffsetIn(std::string_view text, std::string_view part) { return uint32_t(part.data() - text.data()); }
@@ -2063,14 +2098,17 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
   header.clear();
   if (lines.empty()) return;
   const std::string_view text(result.text.constData(), size_t(result.text.size()));
-  // The header: the first line, then every line up to the first UGC line.
+  // The header: the first line, then every line up to the first UGC line,
+  // each without the blanks at its ends (its tabs stay: the part files are
+  // made as they always were).
   header.push_back(lines[0]);
   size_t i = 1;
   std::string_view line;
   bool productHasUgc = false;
   while (i < lines.size()) {
-    line = TrimBlanks(lines[i++]);
-    if (IsStoreUgcLine(line)) {
+    const std::string_view read = lines[i++];
+    line = TrimBlanks(read);
+    if (IsStoreUgcLine(read)) {
       productHasUgc = true;
       break;
     }
@@ -2098,7 +2136,7 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
     if (at == std::string_view::npos) break;
     const size_t last = LineAt(lines, text, uint32_t(at));
     for (size_t k = i; k <= last && !currentHasUgc; ++k)
-      if (MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(TrimBlanks(lines[k]))) currentHasUgc = true;
+      if (MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(lines[k])) currentHasUgc = true;
     const uint32_t end = OffsetIn(text, lines[last]) + uint32_t(lines[last].size());
     // A segment without a UGC line would concern every user: it stays with
     // the part before it, as do segments past the last part there is room for.
