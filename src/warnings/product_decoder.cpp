@@ -52,6 +52,30 @@ std::string_view TrimBlanks(std::string_view s) {
 // A blank or a tab, which separates nothing in a UGC line.
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Whether the text holds a blank or a tab.
+bool HasBlank(std::string_view s) {
+  const size_t n = s.size();
+  const char* const p = s.data();
+#if defined(__SSE2__)
+  // Sixteen or eight characters at a time, the last ones overlapping.
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const auto any = [&](__m128i b) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab))) != 0;
+  };
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16)
+      if (any(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return true;
+    return any(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+  }
+  if (n >= 8)
+    return any(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))) ||
+           any(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (IsBlank(p[i])) return true;
+  return false;
+}
+
 // The line without the blanks and tabs at its ends.
 std::string_view WithoutEndBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -66,9 +90,6 @@ long long ToNumber(std::string_view digits) {
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// 1-based character of a line, or NUL when the line is shorter.
-char At(std::string_view line, size_t position) { return position <= line.size() ? line[position - 1] : '\0'; }
 
 }  // namespace
 
@@ -457,23 +478,117 @@ inline bool StartsBlock(const char* c) {
   return IsDigit(c[5]) || (c[3] == 'A' && c[4] == 'L' && c[5] == 'L');
 }
 
-}  // namespace
-
-bool StartsUgcBlock(std::string_view line) {
-  // Most lines are told by their length and their first three characters.
-  if (line.size() < 7) return false;
-  const char* const c = line.data();
-  if (!IsBlank(c[0]) && !IsBlank(c[1]) && !IsBlank(c[2])) {
-    if (c[2] != 'Z' && c[2] != 'C') return false;
-    if (!IsBlank(c[3]) && !IsBlank(c[4]) && !IsBlank(c[5]) && !IsBlank(c[6])) return StartsBlock(c);
-  }
-  // The first seven characters that are no blank or tab.
+// StartsUgcBlock the long way: the first seven characters that are no
+// blank or tab.
+bool BlockStartWithBlanks(std::string_view line) {
   char read[7];
   size_t n = 0;
-  for (size_t i = 0; i < line.size() && n < 7; ++i)
-    if (!IsBlank(line[i])) read[n++] = line[i];
+  for (size_t i = 0; i < line.size() && n < 7; ++i) {
+    if (IsBlank(line[i])) continue;
+    read[n++] = line[i];
+    if (n == 3 && read[2] != 'Z' && read[2] != 'C') return false;
+  }
   return n == 7 && StartsBlock(read);
 }
+
+// The first of the n lines from the one at i on that starts a UGC block
+// (StartsUgcBlock); n when none does.  Most lines are told at once: by
+// their first three characters when none is a blank, a tab or another
+// character before the first printable one, else by the third character
+// that is no blank or tab.
+size_t NextBlockStart(const std::string_view* lines, size_t i, size_t n) {
+  for (; i < n; ++i) {
+    const size_t size = lines[i].size();
+    if (size < 7) continue;
+    const char* const c = lines[i].data();
+#if defined(__SSE2__)
+    if (size >= 8) {
+      // The first sixteen characters (eight of a shorter line) that are no
+      // blank or tab, as bits; the third of them tells most lines.
+      __m128i b;
+      unsigned window = 0xFFu;
+      if (size >= 16) {
+        b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        window = 0xFFFFu;
+      } else {
+        b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
+      }
+      const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\t')));
+      const unsigned nonBlank = ~unsigned(_mm_movemask_epi8(blank)) & window;
+      unsigned third = nonBlank & (nonBlank - 1);
+      third &= third - 1;
+      if (third != 0) {
+        const char t = c[__builtin_ctz(third)];
+        if (t != 'Z' && t != 'C') continue;
+        if ((nonBlank & 0x7Fu) == 0x7Fu) {
+          if (StartsBlock(c)) return i;
+          continue;
+        }
+        // The first seven that are no blank or tab, when they are there.
+        char read[7];
+        unsigned bits = nonBlank;
+        size_t k = 0;
+        for (; k < 7 && bits != 0; ++k, bits &= bits - 1) read[k] = c[__builtin_ctz(bits)];
+        if (k == 7) {
+          if (StartsBlock(read)) return i;
+          continue;
+        }
+      }
+      if (BlockStartWithBlanks(lines[i])) return i;
+      continue;
+    }
+#endif
+    const auto* u = reinterpret_cast<const uint8_t*>(c);
+    if (u[0] > ' ' && u[1] > ' ' && u[2] > ' ') {
+      if (c[2] != 'Z' && c[2] != 'C') continue;
+      if (u[3] > ' ' && u[4] > ' ' && u[5] > ' ' && u[6] > ' ') {
+        if (StartsBlock(c)) return i;
+        continue;
+      }
+    }
+    if (BlockStartWithBlanks(lines[i])) return i;
+  }
+  return n;
+}
+
+// StartsUgcBlock within the decoder: a line whose first three characters
+// are no blank or tab is told at once by the third.
+inline bool ReadsAsBlockStart(std::string_view line) {
+  if (line.size() < 7) return false;
+  const char* const c = line.data();
+  if (!IsBlank(c[0]) && !IsBlank(c[1]) && !IsBlank(c[2]) && c[2] != 'Z' && c[2] != 'C') return false;
+  return NextBlockStart(&line, 0, 1) == 0;
+}
+
+// The first characters of the line that are no blank or tab, at most most
+// of them, into read; how many there were.
+size_t FirstRead(std::string_view line, char* read, size_t most) {
+  size_t n = 0;
+  for (size_t i = 0; i < line.size() && n < most; ++i)
+    if (!IsBlank(line[i])) read[n++] = line[i];
+  return n;
+}
+
+// A line that goes on with a block's numbers: read without its blanks and
+// tabs, its first character a digit and its fourth "-" or ">".
+bool GoesOnWithNumbers(std::string_view line) {
+  if (line.empty() || (!IsBlank(line[0]) && !IsDigit(line[0]))) return false;
+  char read[4];
+  return FirstRead(line, read, 4) == 4 && IsDigit(read[0]) && (read[3] == '-' || read[3] == '>');
+}
+
+// A line that can be a lone expiry ("121530-"): read without its blanks and
+// tabs, it ends with "-" and is at most seven characters long.
+bool EndsShortWithDash(std::string_view line) {
+  const std::string_view l = WithoutEndBlanks(line);
+  if (l.empty() || l.back() != '-') return false;
+  char read[8];
+  return l.size() <= 7 || FirstRead(l, read, 8) <= 7;
+}
+
+}  // namespace
+
+bool StartsUgcBlock(std::string_view line) { return ReadsAsBlockStart(line); }
 
 bool IsStoreUgcLine(std::string_view line) {
   const std::string_view l = WithoutEndBlanks(line);
@@ -486,7 +601,7 @@ bool IsStoreUgcLine(std::string_view line) {
 
 std::string_view UgcLineText(std::string_view line, std::string& scratch) {
   const std::string_view l = WithoutEndBlanks(line);
-  if (l.find_first_of(" \t") == std::string_view::npos) return l;
+  if (!HasBlank(l)) return l;
   scratch.clear();
   for (char c : l)
     if (!IsBlank(c)) scratch.push_back(c);
@@ -592,17 +707,18 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
       ugcText.append(line);
     }
   };
-  for (size_t i = 0; i < n; ++i) {
-    if (!StartsUgcBlock(lines[i])) continue;
+  for (size_t i = NextBlockStart(lines, 0, n); i < n; i = NextBlockStart(lines, i + 1, n)) {
     take(UgcLineText(lines[i], scratch));
-    // Continuation lines, until an empty line or one without "-".
+    // Continuation lines, until an empty line or one without "-".  (Each
+    // test reads the line as UgcLineText gives it.)
     while (++i < n) {
-      const std::string_view line = UgcLineText(lines[i], scratch);
+      const std::string_view line = lines[i];
       if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) break;
-      if (line.size() >= 7 && StartsBlock(line.data())) take(line);
-      if ((At(line, 4) == '-' || At(line, 4) == '>') && IsDigit(At(line, 1))) take(line);
-      if (line.back() == '-' && line.size() <= 7) {
-        const std::string_view time = line.substr(0, line.size() - 1);
+      if (ReadsAsBlockStart(line)) take(UgcLineText(line, scratch));
+      if (GoesOnWithNumbers(line)) take(UgcLineText(line, scratch));
+      if (EndsShortWithDash(line)) {
+        const std::string_view read = UgcLineText(line, scratch);
+        const std::string_view time = read.substr(0, read.size() - 1);
         if (HasUgcExpiry(time)) {
           std::memcpy(last, time.data(), 6);
           found = true;
@@ -2108,7 +2224,7 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
   while (i < lines.size()) {
     const std::string_view read = lines[i++];
     line = TrimBlanks(read);
-    if (IsStoreUgcLine(read)) {
+    if (MayBeStoreUgcLine(read) && IsStoreUgcLine(read)) {
       productHasUgc = true;
       break;
     }
@@ -2236,7 +2352,7 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
   const SharedExpiry sharedExpiry = ReadSharedExpiry(headerLines);
   const size_t h = headerLines.size();
   const bool headerUgc =
-      std::any_of(headerLines.begin(), headerLines.end(), [](std::string_view l) { return StartsUgcBlock(l); });
+      std::any_of(headerLines.begin(), headerLines.end(), [](std::string_view l) { return ReadsAsBlockStart(l); });
   const size_t ugcFrom = headerUgc ? 0 : h;
   thread_local Lines file;
   for (Segment& s : segments.parts) {

@@ -51,11 +51,11 @@ std::vector<QByteArray> SplitCapture(std::string_view raw);
 inline constexpr int kMaxUgcCodes = 5000;
 
 struct UgcCodes {
-  QByteArray expiry = "0";  // DDHHMM of the last UGC block, "0" without one
-  QStringList codes;        // ILZ014, ILZALL; no code twice (any case); in the order found
-  QString states;           // the codes' states in order of first appearance, joined by ", "
-  bool isZone = false;      // the last prefix read was a zone prefix
-  bool tooMany = false;     // the expansion stopped at kMaxUgcCodes
+  QByteArray expiry = QByteArrayLiteral("0");  // DDHHMM of the last UGC block, "0" without one
+  QStringList codes;                           // ILZ014, ILZALL; no code twice (any case); in the order found
+  QString states;                              // the codes' states in order of first appearance, joined by ", "
+  bool isZone = false;                         // the last prefix read was a zone prefix
+  bool tooMany = false;                        // the expansion stopped at kMaxUgcCodes
 
   // Adds one code unless present (compared without regard to case).
   void Add(const QString& code);

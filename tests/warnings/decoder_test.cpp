@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "blank_ended_ugc.h"
 #include "library/product_text.h"
 #include "platform/clock.h"
@@ -181,6 +183,52 @@ TEST(Decoder, MalformedUgcGroupsAreSkipped) {
     EXPECT_EQ(ugc.codes, c.codes) << c.line;
     EXPECT_EQ(ugc.states, c.states) << c.line;
     EXPECT_EQ(ugc.expiry, "121530") << c.line;
+  }
+}
+
+// The decoder and the store read a line one way: blanks and tabs put into
+// it anywhere (before it, inside its groups, after a "-", at its end; one,
+// a few, or more than the first characters the reading looks at) change
+// neither whether it starts a UGC block, nor whether the store cuts at it,
+// nor the groups read of it; and prose starts no block however its blanks
+// fall.  Lines long and short, so that every road of the reading is taken.
+TEST(Decoder, BlanksAndTabsInALineChangeNothingOfItsReading) {
+  const struct {
+    const char* line;
+    bool starts, store;  // it starts a UGC block; the store cuts at it
+  } cases[] = {
+      {"ILZ003-005>008-121530-", true, true},
+      {"VAZ007-WVZ042-044-507-022115-", true, true},
+      {"MDZ501>502>509>510-120900-", true, true},
+      {"IAC169-192114-", true, true},
+      {"ILZALL-", true, false},
+      {"063-065>066-071647-", false, true},
+      {"121530-", false, true},
+      {"The Flood Warning continues for", false, false},
+      {"INCLUDING THE CITIES OF", false, false},
+      {"IN CENTRAL DELAWARE", false, false},
+      {"3886 8599 3905 8583", false, false},
+  };
+  std::string scratch;
+  for (const auto& c : cases) {
+    const std::string plain = c.line;
+    std::string compact = plain;  // the line without its blanks
+    compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
+    ASSERT_EQ(decoder::StartsUgcBlock(plain), c.starts) << plain;
+    ASSERT_EQ(decoder::IsStoreUgcLine(plain), c.store) << plain;
+    std::vector<std::string> variants;
+    for (size_t at = 0; at <= plain.size(); ++at)
+      for (const char* blanks : {" ", "\t", " \t ", "                "})
+        variants.push_back(plain.substr(0, at) + blanks + plain.substr(at));
+    std::string spread;  // a blank or a tab after every character
+    for (size_t k = 0; k < plain.size(); ++k) spread += plain.substr(k, 1) + (k % 2 ? "\t" : " ");
+    variants.push_back(spread);
+    for (const std::string& variant : variants) {
+      SCOPED_TRACE(variant);
+      EXPECT_EQ(decoder::StartsUgcBlock(variant), c.starts);
+      EXPECT_EQ(decoder::IsStoreUgcLine(variant), c.store);
+      EXPECT_EQ(std::string(decoder::UgcLineText(variant, scratch)), compact);
+    }
   }
 }
 
