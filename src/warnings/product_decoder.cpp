@@ -684,13 +684,22 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
 
 namespace {
 
+// The lines of a text that start a UGC block (StartsUgcBlock), as their
+// indices in ascending order.  One reading of a product's lines finds them
+// all, and the readings of its parts take them from it, testing no line of
+// the product again.
+using BlockStarts = std::vector<uint32_t>;
+
 // The UGC text of the n lines (the groups of their UGC lines joined) into
 // text, and the expiry of their last UGC block into expiry.  Each line is
 // read as a UGC line reads (UgcLineText): a blank after a line's last "-"
 // would join the next line's first group to it (" 06" for "063", " PA" for
 // the next state), a blank after a "-" inside it would file the next
-// state's numbers under the state before.
-void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry) {
+// state's numbers under the state before.  Which lines start a block is
+// taken from known when given, else told line by line and, when record is
+// given, kept there.
+void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry,
+                  BlockStarts* record = nullptr, const BlockStarts* known = nullptr) {
   ugcText.clear();
   char last[6] = {};  // the last expiry read
   bool found = false;
@@ -707,14 +716,38 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
       ugcText.append(line);
     }
   };
-  for (size_t i = NextBlockStart(lines, 0, n); i < n; i = NextBlockStart(lines, i + 1, n)) {
+  size_t k = 0;  // the first of the known starts not passed yet
+  // The first line from i on that starts a block.
+  const auto next = [&](size_t i) {
+    if (!known) {
+      i = NextBlockStart(lines, i, n);
+      if (record && i < n) record->push_back(uint32_t(i));
+      return i;
+    }
+    while (k < known->size() && (*known)[k] < i) ++k;
+    return k < known->size() ? size_t((*known)[k]) : n;
+  };
+  // Whether the line at i (from the last one asked on) starts a block.
+  const auto startsAt = [&](size_t i) {
+    if (!known) {
+      const bool starts = ReadsAsBlockStart(lines[i]);
+      if (starts && record) record->push_back(uint32_t(i));
+      return starts;
+    }
+    while (k < known->size() && (*known)[k] < i) ++k;
+    return k < known->size() && (*known)[k] == i;
+  };
+  for (size_t i = next(0); i < n; i = next(i + 1)) {
     take(UgcLineText(lines[i], scratch));
     // Continuation lines, until an empty line or one without "-".  (Each
     // test reads the line as UgcLineText gives it.)
     while (++i < n) {
       const std::string_view line = lines[i];
-      if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) break;
-      if (ReadsAsBlockStart(line)) take(UgcLineText(line, scratch));
+      if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) {
+        if (record) startsAt(i);  // (the line that ends the block, kept when it starts one)
+        break;
+      }
+      if (startsAt(i)) take(UgcLineText(line, scratch));
       if (GoesOnWithNumbers(line)) take(UgcLineText(line, scratch));
       if (EndsShortWithDash(line)) {
         const std::string_view read = UgcLineText(line, scratch);
@@ -730,8 +763,8 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
   if (found) expiry = QByteArray(last, 6);
 }
 
-void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry) {
-  ReadUgcLines(lines.data(), lines.size(), ugcText, expiry);
+void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry, BlockStarts* record = nullptr) {
+  ReadUgcLines(lines.data(), lines.size(), ugcText, expiry, record);
 }
 
 }  // namespace
@@ -2336,8 +2369,8 @@ void MergeCodes(const std::vector<Segment>& parts, size_t count, UgcCodes& into)
 // header; marks and words, when given, those recorded of it; tiling, when
 // given, receives the parts' UGC texts.
 void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLines, std::string_view category,
-                 const platform::Clock& clock, const std::vector<Mark>* marks, RecordedWords* words,
-                 UgcTiling* tiling) {
+                 const platform::Clock& clock, const std::vector<Mark>* marks, RecordedWords* words, UgcTiling* tiling,
+                 const BlockStarts* starts) {
   if (segments.parts.empty()) return;
   const std::string_view text(segments.text.constData(), size_t(segments.text.size()));
   // The trailer's lines, its text ended as in the file.
@@ -2354,6 +2387,15 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
   const bool headerUgc =
       std::any_of(headerLines.begin(), headerLines.end(), [](std::string_view l) { return ReadsAsBlockStart(l); });
   const size_t ugcFrom = headerUgc ? 0 : h;
+  // Which lines of a part file start a UGC block: those of the product's
+  // lines that it holds (starts), those of the header and of the trailer,
+  // and the line the trailer's first joins.
+  thread_local BlockStarts fileStarts, trailerStarts;
+  if (starts) {
+    trailerStarts.clear();
+    for (size_t t = 1; t < trailerLines.size(); ++t)
+      if (ReadsAsBlockStart(trailerLines[t])) trailerStarts.push_back(uint32_t(t));
+  }
   thread_local Lines file;
   for (Segment& s : segments.parts) {
     const std::string_view firstLine = text.substr(s.first, s.firstSize);
@@ -2369,9 +2411,26 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
       file.back() = joined;
     }
     if (trailerLines.size() > 1) file.insert(file.end(), trailerLines.begin() + 1, trailerLines.end());
+    const BlockStarts* known = nullptr;
+    if (starts) {
+      // (The part's first line, its blanks trimmed or not, reads as the product's line.)
+      fileStarts.clear();
+      if (headerUgc)
+        for (size_t k = 0; k < h; ++k)
+          if (ReadsAsBlockStart(file[k])) fileStarts.push_back(uint32_t(k));
+      const size_t joinedAt = h + last - first;  // the "$$" line, which the trailer's first line may join
+      const bool joinedLine = !trailerFirst.empty();
+      for (auto at = std::lower_bound(starts->begin(), starts->end(), uint32_t(first));
+           at != starts->end() && *at <= last; ++at)
+        if (!joinedLine || *at != last) fileStarts.push_back(uint32_t(h + *at - first));
+      if (joinedLine && ReadsAsBlockStart(file[joinedAt])) fileStarts.push_back(uint32_t(joinedAt));
+      for (const uint32_t t : trailerStarts) fileStarts.push_back(uint32_t(joinedAt + t));
+      for (uint32_t& at : fileStarts) at -= uint32_t(ugcFrom);
+      known = &fileStarts;
+    }
     thread_local std::string ugcText;
     UgcCodes ugc;
-    ReadUgcLines(file.data() + ugcFrom, file.size() - ugcFrom, ugcText, ugc.expiry);
+    ReadUgcLines(file.data() + ugcFrom, file.size() - ugcFrom, ugcText, ugc.expiry, nullptr, known);
     if (!ugcText.empty()) ExpandUgc(ugcText, ugc);
     s.ugc = std::move(ugc);
     s.expiry = sharedExpiry.shared ? PartExpiry(sharedExpiry, file, h, s.ugc, clock) : DecodeExpiry(file, s.ugc, clock);
@@ -2441,7 +2500,7 @@ void DecodeSegments(Segments& segments, std::string_view category, const platfor
   const Lines lines = SplitLines(std::string_view(segments.text.constData(), size_t(segments.text.size())));
   // The header's lines, its text ended as in the file.
   const std::string header = segments.header.toStdString() + "\r\n";
-  DecodeParts(segments, lines, SplitLines(header), category, clock, nullptr, nullptr, nullptr);
+  DecodeParts(segments, lines, SplitLines(header), category, clock, nullptr, nullptr, nullptr, nullptr);
 }
 
 namespace {
@@ -2454,7 +2513,9 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
                         const platform::Clock& clock) {
   const std::string_view text(product.text.constData(), size_t(product.text.size()));
   thread_local std::string ugcText;
-  ReadUgcLines(lines, ugcText, product.ugc.expiry);
+  thread_local BlockStarts starts;  // read once for the product and its parts
+  starts.clear();
+  ReadUgcLines(lines, ugcText, product.ugc.expiry, &starts);
   product.segments.text = product.text;
   SetTrailer(text, product.segments);
   thread_local Lines header;
@@ -2474,7 +2535,7 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
   product.kind = ClassifyText(text, category, &whole);
   thread_local UgcTiling tiling;
   tiling.Clear();
-  DecodeParts(product.segments, lines, header, category, clock, &marks, &words, &tiling);
+  DecodeParts(product.segments, lines, header, category, clock, &marks, &words, &tiling, &starts);
   if (tiling.Makes(ugcText))
     MergeCodes(product.segments.parts, tiling.codes, product.ugc);
   else if (!ugcText.empty())
