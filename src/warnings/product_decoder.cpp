@@ -49,9 +49,37 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// The line without the blanks and tabs at its end.
-std::string_view WithoutTrailingBlanks(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+// A blank or a tab, which separates nothing in a UGC line.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the text holds a blank or a tab.
+bool HasBlank(std::string_view s) {
+  const size_t n = s.size();
+  const char* const p = s.data();
+#if defined(__SSE2__)
+  // Sixteen or eight characters at a time, the last ones overlapping.
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const auto any = [&](__m128i b) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab))) != 0;
+  };
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16)
+      if (any(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return true;
+    return any(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+  }
+  if (n >= 8)
+    return any(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))) ||
+           any(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (IsBlank(p[i])) return true;
+  return false;
+}
+
+// The line without the blanks and tabs at its ends.
+std::string_view WithoutEndBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -62,9 +90,6 @@ long long ToNumber(std::string_view digits) {
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// 1-based character of a line, or NUL when the line is shorter.
-char At(std::string_view line, size_t position) { return position <= line.size() ? line[position - 1] : '\0'; }
 
 }  // namespace
 
@@ -445,13 +470,145 @@ bool HasUgcExpiry(std::string_view text) { return text.size() >= 6 && AllDigits(
 
 namespace {
 
-// A line that starts a UGC block: third character "Z" or "C", seventh "-"
-// or ">", and a digit sixth or "ALL" fourth to sixth.
-inline bool StartsUgcBlock(std::string_view line) {
-  if (line.size() < 7 || (line[2] != 'Z' && line[2] != 'C')) return false;
-  if (line[6] != '-' && line[6] != '>') return false;
-  return IsDigit(line[5]) || line.substr(3, 3) == "ALL";
+// The test of a UGC block's first line on its first seven characters: the
+// third "Z" or "C", the seventh "-" or ">", the sixth a digit or the fourth
+// to sixth "ALL".
+inline bool StartsBlock(const char* c) {
+  if ((c[2] != 'Z' && c[2] != 'C') || (c[6] != '-' && c[6] != '>')) return false;
+  return IsDigit(c[5]) || (c[3] == 'A' && c[4] == 'L' && c[5] == 'L');
 }
+
+// StartsUgcBlock the long way: the first seven characters that are no
+// blank or tab.
+bool BlockStartWithBlanks(std::string_view line) {
+  char read[7];
+  size_t n = 0;
+  for (size_t i = 0; i < line.size() && n < 7; ++i) {
+    if (IsBlank(line[i])) continue;
+    read[n++] = line[i];
+    if (n == 3 && read[2] != 'Z' && read[2] != 'C') return false;
+  }
+  return n == 7 && StartsBlock(read);
+}
+
+// The first of the n lines from the one at i on that starts a UGC block
+// (StartsUgcBlock); n when none does.  Most lines are told at once: by
+// their first three characters when none is a blank, a tab or another
+// character before the first printable one, else by the third character
+// that is no blank or tab.
+size_t NextBlockStart(const std::string_view* lines, size_t i, size_t n) {
+  for (; i < n; ++i) {
+    const size_t size = lines[i].size();
+    if (size < 7) continue;
+    const char* const c = lines[i].data();
+#if defined(__SSE2__)
+    if (size >= 8) {
+      // The first sixteen characters (eight of a shorter line) that are no
+      // blank or tab, as bits; the third of them tells most lines.
+      __m128i b;
+      unsigned window = 0xFFu;
+      if (size >= 16) {
+        b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        window = 0xFFFFu;
+      } else {
+        b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
+      }
+      const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\t')));
+      const unsigned nonBlank = ~unsigned(_mm_movemask_epi8(blank)) & window;
+      unsigned third = nonBlank & (nonBlank - 1);
+      third &= third - 1;
+      if (third != 0) {
+        const char t = c[__builtin_ctz(third)];
+        if (t != 'Z' && t != 'C') continue;
+        if ((nonBlank & 0x7Fu) == 0x7Fu) {
+          if (StartsBlock(c)) return i;
+          continue;
+        }
+        // The first seven that are no blank or tab, when they are there.
+        char read[7];
+        unsigned bits = nonBlank;
+        size_t k = 0;
+        for (; k < 7 && bits != 0; ++k, bits &= bits - 1) read[k] = c[__builtin_ctz(bits)];
+        if (k == 7) {
+          if (StartsBlock(read)) return i;
+          continue;
+        }
+      }
+      if (BlockStartWithBlanks(lines[i])) return i;
+      continue;
+    }
+#endif
+    const auto* u = reinterpret_cast<const uint8_t*>(c);
+    if (u[0] > ' ' && u[1] > ' ' && u[2] > ' ') {
+      if (c[2] != 'Z' && c[2] != 'C') continue;
+      if (u[3] > ' ' && u[4] > ' ' && u[5] > ' ' && u[6] > ' ') {
+        if (StartsBlock(c)) return i;
+        continue;
+      }
+    }
+    if (BlockStartWithBlanks(lines[i])) return i;
+  }
+  return n;
+}
+
+// StartsUgcBlock within the decoder: a line whose first three characters
+// are no blank or tab is told at once by the third.
+inline bool ReadsAsBlockStart(std::string_view line) {
+  if (line.size() < 7) return false;
+  const char* const c = line.data();
+  if (!IsBlank(c[0]) && !IsBlank(c[1]) && !IsBlank(c[2]) && c[2] != 'Z' && c[2] != 'C') return false;
+  return NextBlockStart(&line, 0, 1) == 0;
+}
+
+// The first characters of the line that are no blank or tab, at most most
+// of them, into read; how many there were.
+size_t FirstRead(std::string_view line, char* read, size_t most) {
+  size_t n = 0;
+  for (size_t i = 0; i < line.size() && n < most; ++i)
+    if (!IsBlank(line[i])) read[n++] = line[i];
+  return n;
+}
+
+// A line that goes on with a block's numbers: read without its blanks and
+// tabs, its first character a digit and its fourth "-" or ">".
+bool GoesOnWithNumbers(std::string_view line) {
+  if (line.empty() || (!IsBlank(line[0]) && !IsDigit(line[0]))) return false;
+  char read[4];
+  return FirstRead(line, read, 4) == 4 && IsDigit(read[0]) && (read[3] == '-' || read[3] == '>');
+}
+
+// A line that can be a lone expiry ("121530-"): read without its blanks and
+// tabs, it ends with "-" and is at most seven characters long.
+bool EndsShortWithDash(std::string_view line) {
+  const std::string_view l = WithoutEndBlanks(line);
+  if (l.empty() || l.back() != '-') return false;
+  char read[8];
+  return l.size() <= 7 || FirstRead(l, read, 8) <= 7;
+}
+
+}  // namespace
+
+bool StartsUgcBlock(std::string_view line) { return ReadsAsBlockStart(line); }
+
+bool IsStoreUgcLine(std::string_view line) {
+  const std::string_view l = WithoutEndBlanks(line);
+  if (l.size() < 7 || (l.back() != '-' && l.back() != '>')) return false;
+  // (l begins with no blank: the search stops at its first character.)
+  size_t k = l.size() - 1;
+  while (IsBlank(l[k - 1])) --k;
+  return IsDigit(l[k - 1]);
+}
+
+std::string_view UgcLineText(std::string_view line, std::string& scratch) {
+  const std::string_view l = WithoutEndBlanks(line);
+  if (!HasBlank(l)) return l;
+  scratch.clear();
+  for (char c : l)
+    if (!IsBlank(c)) scratch.push_back(c);
+  return scratch;
+}
+
+namespace {
 
 bool IsPrefix(std::string_view group) {
   return group.size() == 3 && IsUpper(group[0]) && IsUpper(group[1]) && (group[2] == 'C' || group[2] == 'Z');
@@ -527,54 +684,87 @@ void ExpandUgc(std::string_view text, UgcCodes& into) {
 
 namespace {
 
+// The lines of a text that start a UGC block (StartsUgcBlock), as their
+// indices in ascending order.  One reading of a product's lines finds them
+// all, and the readings of its parts take them from it, testing no line of
+// the product again.
+using BlockStarts = std::vector<uint32_t>;
+
 // The UGC text of the n lines (the groups of their UGC lines joined) into
 // text, and the expiry of their last UGC block into expiry.  Each line is
-// taken without the blanks and tabs at its end: a blank after a line's last
-// "-" would join the next line's first group to it (" 06" for "063", " PA"
-// for the next state).
-void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry) {
+// read as a UGC line reads (UgcLineText): a blank after a line's last "-"
+// would join the next line's first group to it (" 06" for "063", " PA" for
+// the next state), a blank after a "-" inside it would file the next
+// state's numbers under the state before.  Which lines start a block is
+// taken from known when given, else told line by line and, when record is
+// given, kept there.
+void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry,
+                  BlockStarts* record = nullptr, const BlockStarts* known = nullptr) {
   ugcText.clear();
-  std::string_view last;  // the last expiry read
+  char last[6] = {};  // the last expiry read
   bool found = false;
+  thread_local std::string scratch;
   // Takes one UGC line: the part before its last "-", less the expiry when it ends in one.
   auto take = [&](std::string_view line) {
     const size_t dash = line.rfind('-');
     const std::string_view cut = dash == std::string_view::npos ? line : line.substr(0, dash);
     if (HasUgcExpiry(cut)) {
-      last = Trimmed(cut.substr(cut.size() - 6));
+      std::memcpy(last, cut.data() + cut.size() - 6, 6);
       found = true;
       ugcText.append(cut.substr(0, cut.size() - 6));
     } else {
       ugcText.append(line);
     }
   };
-  for (size_t i = 0; i < n; ++i) {
-    // Most lines are told by their length and third character.
-    if (lines[i].size() < 7 || (lines[i][2] != 'Z' && lines[i][2] != 'C')) continue;
-    const std::string_view start = WithoutTrailingBlanks(lines[i]);
-    if (!StartsUgcBlock(start)) continue;
-    take(start);
-    // Continuation lines, until an empty line or one without "-".
+  size_t k = 0;  // the first of the known starts not passed yet
+  // The first line from i on that starts a block.
+  const auto next = [&](size_t i) {
+    if (!known) {
+      i = NextBlockStart(lines, i, n);
+      if (record && i < n) record->push_back(uint32_t(i));
+      return i;
+    }
+    while (k < known->size() && (*known)[k] < i) ++k;
+    return k < known->size() ? size_t((*known)[k]) : n;
+  };
+  // Whether the line at i (from the last one asked on) starts a block.
+  const auto startsAt = [&](size_t i) {
+    if (!known) {
+      const bool starts = ReadsAsBlockStart(lines[i]);
+      if (starts && record) record->push_back(uint32_t(i));
+      return starts;
+    }
+    while (k < known->size() && (*known)[k] < i) ++k;
+    return k < known->size() && (*known)[k] == i;
+  };
+  for (size_t i = next(0); i < n; i = next(i + 1)) {
+    take(UgcLineText(lines[i], scratch));
+    // Continuation lines, until an empty line or one without "-".  (Each
+    // test reads the line as UgcLineText gives it.)
     while (++i < n) {
-      const std::string_view line = WithoutTrailingBlanks(lines[i]);
-      if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) break;
-      if (StartsUgcBlock(line)) take(line);
-      if ((At(line, 4) == '-' || At(line, 4) == '>') && IsDigit(At(line, 1))) take(line);
-      if (line.back() == '-' && line.size() <= 7) {
-        const std::string_view time = line.substr(0, line.size() - 1);
+      const std::string_view line = lines[i];
+      if (Trimmed(line).empty() || line.find('-') == std::string_view::npos) {
+        if (record) startsAt(i);  // (the line that ends the block, kept when it starts one)
+        break;
+      }
+      if (startsAt(i)) take(UgcLineText(line, scratch));
+      if (GoesOnWithNumbers(line)) take(UgcLineText(line, scratch));
+      if (EndsShortWithDash(line)) {
+        const std::string_view read = UgcLineText(line, scratch);
+        const std::string_view time = read.substr(0, read.size() - 1);
         if (HasUgcExpiry(time)) {
-          last = time;
+          std::memcpy(last, time.data(), 6);
           found = true;
         }
       }
     }
     // The block's end is the line that stopped it; the search goes on after it.
   }
-  if (found) expiry = QByteArray(last.data(), qsizetype(last.size()));
+  if (found) expiry = QByteArray(last, 6);
 }
 
-void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry) {
-  ReadUgcLines(lines.data(), lines.size(), ugcText, expiry);
+void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry, BlockStarts* record = nullptr) {
+  ReadUgcLines(lines.data(), lines.size(), ugcText, expiry, record);
 }
 
 }  // namespace
@@ -2027,15 +2217,9 @@ Kind Classify(std::string_view text, std::string_view category) { return Classif
 
 namespace {
 
-// A UGC line as the store tells it: 7 or more characters, the last "-" or
-// ">", the one before it a digit.
-bool IsStoreUgcLine(std::string_view l) {
-  return l.size() >= 7 && (l.back() == '-' || l.back() == '>') && IsDigit(l[l.size() - 2]);
-}
-
-// Whether the line can be a UGC line once trimmed: a quick test first.
+// Whether the line can be a UGC line to the store (IsStoreUgcLine): a quick test first.
 bool MayBeStoreUgcLine(std::string_view l) {
-  return l.size() >= 7 && (l.back() == '-' || l.back() == '>' || l.back() == ' ');
+  return l.size() >= 7 && (l.back() == '-' || l.back() == '>' || IsBlank(l.back()));
 }
 
 uint32_t OffsetIn(std::string_view text, std::string_view part) { return uint32_t(part.data() - text.data()); }
@@ -2063,14 +2247,17 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
   header.clear();
   if (lines.empty()) return;
   const std::string_view text(result.text.constData(), size_t(result.text.size()));
-  // The header: the first line, then every line up to the first UGC line.
+  // The header: the first line, then every line up to the first UGC line,
+  // each without the blanks at its ends (its tabs stay: the part files are
+  // made as they always were).
   header.push_back(lines[0]);
   size_t i = 1;
   std::string_view line;
   bool productHasUgc = false;
   while (i < lines.size()) {
-    line = TrimBlanks(lines[i++]);
-    if (IsStoreUgcLine(line)) {
+    const std::string_view read = lines[i++];
+    line = TrimBlanks(read);
+    if (MayBeStoreUgcLine(read) && IsStoreUgcLine(read)) {
       productHasUgc = true;
       break;
     }
@@ -2098,7 +2285,7 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
     if (at == std::string_view::npos) break;
     const size_t last = LineAt(lines, text, uint32_t(at));
     for (size_t k = i; k <= last && !currentHasUgc; ++k)
-      if (MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(TrimBlanks(lines[k]))) currentHasUgc = true;
+      if (MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(lines[k])) currentHasUgc = true;
     const uint32_t end = OffsetIn(text, lines[last]) + uint32_t(lines[last].size());
     // A segment without a UGC line would concern every user: it stays with
     // the part before it, as do segments past the last part there is room for.
@@ -2182,8 +2369,8 @@ void MergeCodes(const std::vector<Segment>& parts, size_t count, UgcCodes& into)
 // header; marks and words, when given, those recorded of it; tiling, when
 // given, receives the parts' UGC texts.
 void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLines, std::string_view category,
-                 const platform::Clock& clock, const std::vector<Mark>* marks, RecordedWords* words,
-                 UgcTiling* tiling) {
+                 const platform::Clock& clock, const std::vector<Mark>* marks, RecordedWords* words, UgcTiling* tiling,
+                 const BlockStarts* starts) {
   if (segments.parts.empty()) return;
   const std::string_view text(segments.text.constData(), size_t(segments.text.size()));
   // The trailer's lines, its text ended as in the file.
@@ -2198,8 +2385,17 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
   const SharedExpiry sharedExpiry = ReadSharedExpiry(headerLines);
   const size_t h = headerLines.size();
   const bool headerUgc =
-      std::any_of(headerLines.begin(), headerLines.end(), [](std::string_view l) { return StartsUgcBlock(l); });
+      std::any_of(headerLines.begin(), headerLines.end(), [](std::string_view l) { return ReadsAsBlockStart(l); });
   const size_t ugcFrom = headerUgc ? 0 : h;
+  // Which lines of a part file start a UGC block: those of the product's
+  // lines that it holds (starts), those of the header and of the trailer,
+  // and the line the trailer's first joins.
+  thread_local BlockStarts fileStarts, trailerStarts;
+  if (starts) {
+    trailerStarts.clear();
+    for (size_t t = 1; t < trailerLines.size(); ++t)
+      if (ReadsAsBlockStart(trailerLines[t])) trailerStarts.push_back(uint32_t(t));
+  }
   thread_local Lines file;
   for (Segment& s : segments.parts) {
     const std::string_view firstLine = text.substr(s.first, s.firstSize);
@@ -2215,9 +2411,26 @@ void DecodeParts(Segments& segments, const Lines& lines, const Lines& headerLine
       file.back() = joined;
     }
     if (trailerLines.size() > 1) file.insert(file.end(), trailerLines.begin() + 1, trailerLines.end());
+    const BlockStarts* known = nullptr;
+    if (starts) {
+      // (The part's first line, its blanks trimmed or not, reads as the product's line.)
+      fileStarts.clear();
+      if (headerUgc)
+        for (size_t k = 0; k < h; ++k)
+          if (ReadsAsBlockStart(file[k])) fileStarts.push_back(uint32_t(k));
+      const size_t joinedAt = h + last - first;  // the "$$" line, which the trailer's first line may join
+      const bool joinedLine = !trailerFirst.empty();
+      for (auto at = std::lower_bound(starts->begin(), starts->end(), uint32_t(first));
+           at != starts->end() && *at <= last; ++at)
+        if (!joinedLine || *at != last) fileStarts.push_back(uint32_t(h + *at - first));
+      if (joinedLine && ReadsAsBlockStart(file[joinedAt])) fileStarts.push_back(uint32_t(joinedAt));
+      for (const uint32_t t : trailerStarts) fileStarts.push_back(uint32_t(joinedAt + t));
+      for (uint32_t& at : fileStarts) at -= uint32_t(ugcFrom);
+      known = &fileStarts;
+    }
     thread_local std::string ugcText;
     UgcCodes ugc;
-    ReadUgcLines(file.data() + ugcFrom, file.size() - ugcFrom, ugcText, ugc.expiry);
+    ReadUgcLines(file.data() + ugcFrom, file.size() - ugcFrom, ugcText, ugc.expiry, nullptr, known);
     if (!ugcText.empty()) ExpandUgc(ugcText, ugc);
     s.ugc = std::move(ugc);
     s.expiry = sharedExpiry.shared ? PartExpiry(sharedExpiry, file, h, s.ugc, clock) : DecodeExpiry(file, s.ugc, clock);
@@ -2287,7 +2500,7 @@ void DecodeSegments(Segments& segments, std::string_view category, const platfor
   const Lines lines = SplitLines(std::string_view(segments.text.constData(), size_t(segments.text.size())));
   // The header's lines, its text ended as in the file.
   const std::string header = segments.header.toStdString() + "\r\n";
-  DecodeParts(segments, lines, SplitLines(header), category, clock, nullptr, nullptr, nullptr);
+  DecodeParts(segments, lines, SplitLines(header), category, clock, nullptr, nullptr, nullptr, nullptr);
 }
 
 namespace {
@@ -2300,7 +2513,9 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
                         const platform::Clock& clock) {
   const std::string_view text(product.text.constData(), size_t(product.text.size()));
   thread_local std::string ugcText;
-  ReadUgcLines(lines, ugcText, product.ugc.expiry);
+  thread_local BlockStarts starts;  // read once for the product and its parts
+  starts.clear();
+  ReadUgcLines(lines, ugcText, product.ugc.expiry, &starts);
   product.segments.text = product.text;
   SetTrailer(text, product.segments);
   thread_local Lines header;
@@ -2320,7 +2535,7 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
   product.kind = ClassifyText(text, category, &whole);
   thread_local UgcTiling tiling;
   tiling.Clear();
-  DecodeParts(product.segments, lines, header, category, clock, &marks, &words, &tiling);
+  DecodeParts(product.segments, lines, header, category, clock, &marks, &words, &tiling, &starts);
   if (tiling.Makes(ugcText))
     MergeCodes(product.segments.parts, tiling.codes, product.ugc);
   else if (!ugcText.empty())

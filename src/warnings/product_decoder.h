@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,11 +51,11 @@ std::vector<QByteArray> SplitCapture(std::string_view raw);
 inline constexpr int kMaxUgcCodes = 5000;
 
 struct UgcCodes {
-  QByteArray expiry = "0";  // DDHHMM of the last UGC block, "0" without one
-  QStringList codes;        // ILZ014, ILZALL; no code twice (any case); in the order found
-  QString states;           // the codes' states in order of first appearance, joined by ", "
-  bool isZone = false;      // the last prefix read was a zone prefix
-  bool tooMany = false;     // the expansion stopped at kMaxUgcCodes
+  QByteArray expiry = QByteArrayLiteral("0");  // DDHHMM of the last UGC block, "0" without one
+  QStringList codes;                           // ILZ014, ILZALL; no code twice (any case); in the order found
+  QString states;                              // the codes' states in order of first appearance, joined by ", "
+  bool isZone = false;                         // the last prefix read was a zone prefix
+  bool tooMany = false;                        // the expansion stopped at kMaxUgcCodes
 
   // Adds one code unless present (compared without regard to case).
   void Add(const QString& code);
@@ -73,6 +74,29 @@ struct UgcCodes {
   QSet<quint64> many_;
   qsizetype keyed_ = 0;
 };
+
+// --- UGC lines ----------------------------------------------------------------
+//
+// How a line of a product reads as a UGC line, one reading for the decoder
+// and for the store's cut into parts, so that the two never disagree on a
+// line: the blanks and tabs at its ends and inside it separate nothing (one
+// byte changed on the way, a relay's blank after a "-" or a tab after the
+// line's last "-", changes nothing of what the line names).
+
+// Whether the line starts a UGC block: read without its blanks and tabs,
+// its third character is "Z" or "C", its seventh "-" or ">", and its sixth
+// a digit or its fourth to sixth "ALL".
+bool StartsUgcBlock(std::string_view line);
+// Whether the line is a UGC line as the store cuts at one: without the
+// blanks and tabs at its ends at least 7 characters, the last "-" or ">",
+// and the last character before it that is no blank or tab a digit.  The
+// store's header ends at the first such line, and a segment without one
+// stays with the part before it.
+bool IsStoreUgcLine(std::string_view line);
+// The line's groups as the decoder reads them: the line without any blank
+// or tab (a view into the line, or into scratch when blanks or tabs stand
+// inside it).
+std::string_view UgcLineText(std::string_view line, std::string& scratch);
 
 // Finds the UGC lines of a product and expands them.
 UgcCodes DecodeUgc(const std::vector<std::string_view>& lines);

@@ -3,7 +3,12 @@
 // "-", built in memory from the fixtures (fixtures/NOTICE): a tornado watch
 // outline update over three states, a severe thunderstorm watch county
 // notification whose county lines are wrapped where Pennsylvania begins,
-// and a river product's two UGC lines.
+// and a river product's two UGC lines.  And real products with a tab after
+// the last "-" of a segment's first UGC line, as one byte changed by a relay
+// or a receiver makes one: a river flood statement of twelve segments, a
+// watch county notification of land and marine segments, a wind product
+// whose High Wind Warning and Wind Advisory are two segments, a tornado
+// warning and the statement that cancels it for one of its counties.
 
 #include <QByteArray>
 #include <QList>
@@ -79,5 +84,39 @@ inline QStringList RiverProductCodes() {
   return Codes("PAZ", {10, 11, 12, 17, 18, 19, 24, 25, 26, 27, 28, 33, 34, 35, 36, 37,
                        41, 42, 45, 46, 49, 50, 51, 52, 53, 56, 57, 58, 59, 63, 65, 66});
 }
+
+// The text with a tab after the last "-" of the first UGC line of its
+// segment (0 for the first), whatever its line end; empty when the text has
+// no such segment.  A segment's first UGC line begins with a state.
+inline QByteArray WithTabAfterFirstUgcLine(const QByteArray& text, int segment) {
+  static const QRegularExpression firstLine(QStringLiteral("^[A-Z]{2}[CZ](?:\\d{3}|ALL)[->][0-9A-Z>-]*-(?=\\r*$)"),
+                                            QRegularExpression::MultilineOption);
+  QRegularExpressionMatchIterator it = firstLine.globalMatch(QString::fromLatin1(text));
+  for (int k = 0; it.hasNext(); ++k) {
+    const QRegularExpressionMatch m = it.next();
+    if (k == segment) return QByteArray(text).insert(m.capturedEnd(), '\t');
+  }
+  return {};
+}
+
+// The river flood statement of Indianapolis, a tab after its first
+// segment's UGC line (Jackson, Lawrence and Washington counties, INC071,
+// 093 and 175, which its third segment names too).
+inline QByteArray TabbedRiverStatement() { return WithTabAfterFirstUgcLine(Fixture("FLSIND_201412061647.txt"), 0); }
+// The county notification of watch 418, a tab after its first UGC line:
+// that of the county segment, whose codes go on for two more lines before
+// the coastal waters' segment.
+inline QByteArray TabbedWatchCountyNotification() {
+  return WithTabAfterFirstUgcLine(Fixture("WCNPHI_201407141725.txt"), 0);
+}
+// The wind product of Boston that upgrades a Wind Advisory to a High Wind
+// Warning for five zones (its first segment, a tab after its UGC line) and
+// goes on with the advisory for two others.
+inline QByteArray TabbedWindProduct() { return WithTabAfterFirstUgcLine(Fixture("NPWBOX_201410222311.txt"), 0); }
+// The tornado warning of Des Moines for Marshall and Story counties, and
+// the statement that cancels it for Story (its first segment) and goes on
+// with it for Marshall, each with a tab after its first UGC line.
+inline QByteArray TabbedTornadoWarning() { return WithTabAfterFirstUgcLine(Fixture("TORDMX_201807192054.txt"), 0); }
+inline QByteArray TabbedTornadoStatement() { return WithTabAfterFirstUgcLine(Fixture("SVSDMX_201807192105.txt"), 0); }
 
 }  // namespace blank_ended_ugc

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "blank_ended_ugc.h"
 #include "library/product_text.h"
 #include "platform/clock.h"
@@ -184,13 +186,63 @@ TEST(Decoder, MalformedUgcGroupsAreSkipped) {
   }
 }
 
+// The decoder and the store read a line one way: blanks and tabs put into
+// it anywhere (before it, inside its groups, after a "-", at its end; one,
+// a few, or more than the first characters the reading looks at) change
+// neither whether it starts a UGC block, nor whether the store cuts at it,
+// nor the groups read of it; and prose starts no block however its blanks
+// fall.  Lines long and short, so that every road of the reading is taken.
+TEST(Decoder, BlanksAndTabsInALineChangeNothingOfItsReading) {
+  const struct {
+    const char* line;
+    bool starts, store;  // it starts a UGC block; the store cuts at it
+  } cases[] = {
+      {"ILZ003-005>008-121530-", true, true},
+      {"VAZ007-WVZ042-044-507-022115-", true, true},
+      {"MDZ501>502>509>510-120900-", true, true},
+      {"IAC169-192114-", true, true},
+      {"ILZALL-", true, false},
+      {"063-065>066-071647-", false, true},
+      {"121530-", false, true},
+      {"The Flood Warning continues for", false, false},
+      {"INCLUDING THE CITIES OF", false, false},
+      {"IN CENTRAL DELAWARE", false, false},
+      {"3886 8599 3905 8583", false, false},
+  };
+  std::string scratch;
+  for (const auto& c : cases) {
+    const std::string plain = c.line;
+    std::string compact = plain;  // the line without its blanks
+    compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
+    ASSERT_EQ(decoder::StartsUgcBlock(plain), c.starts) << plain;
+    ASSERT_EQ(decoder::IsStoreUgcLine(plain), c.store) << plain;
+    std::vector<std::string> variants;
+    for (size_t at = 0; at <= plain.size(); ++at)
+      for (const char* blanks : {" ", "\t", " \t ", "                "})
+        variants.push_back(plain.substr(0, at) + blanks + plain.substr(at));
+    std::string spread;  // a blank or a tab after every character
+    for (size_t k = 0; k < plain.size(); ++k) spread += plain.substr(k, 1) + (k % 2 ? "\t" : " ");
+    variants.push_back(spread);
+    for (const std::string& variant : variants) {
+      SCOPED_TRACE(variant);
+      EXPECT_EQ(decoder::StartsUgcBlock(variant), c.starts);
+      EXPECT_EQ(decoder::IsStoreUgcLine(variant), c.store);
+      EXPECT_EQ(std::string(decoder::UgcLineText(variant, scratch)), compact);
+    }
+  }
+}
+
 // UGC lines that end in a blank after their last "-" lose no code and add
 // none: a line's blank does not join the next line's first group (" 06" for
 // 063, " PA" for Pennsylvania's first county, whose counties would then be
-// read as New Jersey's).  The product reads as it reads without the blanks,
-// and the segment of the blanks names its own codes, read by the decoder as
-// the intake reads a product (with its segments, each as its part file
-// reads) and as a file.
+// read as New Jersey's).  Nor does a tab after the last "-" of a segment's
+// first UGC line move the cut into parts: the segment keeps its own part
+// (the tornado warning is cut, not handled whole), and its text and codes
+// go into no other part (the first segment's into the header of every
+// later one).  The product reads as it reads without the blanks or the
+// tab, segment by segment (codes, expiry, kind), and the segment of the
+// blanks names its own codes, read by the decoder as the intake reads a
+// product (with its segments, each as its part file reads) and as a file.
 TEST(Decoder, UgcLinesEndingInBlanksLoseNoCodeAndAddNone) {
   using namespace blank_ended_ugc;
   const QByteArray outline = Fixture("WOU6_201804031713.txt");
@@ -198,29 +250,51 @@ TEST(Decoder, UgcLinesEndingInBlanksLoseNoCodeAndAddNone) {
   ASSERT_EQ(outlineCodes.filter("INC").size(), 54);
   ASSERT_EQ(outlineCodes.filter("KYC").size(), 20);
   ASSERT_EQ(outlineCodes.filter("OHC").size(), 32);
+  const auto withoutBlanks = [](const QByteArray& product) { return QByteArray(product).replace("- \n", "-\n"); };
   const struct {
     const char* what;
     QByteArray product;
+    QByteArray plain;  // the same product without the blanks or the tab
     const char* id;
     platform::ManualClock clock;
     size_t part;  // the segment of the blanks
     QStringList partCodes;
   } cases[] = {
-      {"a watch outline, each UGC line ending in a blank", WatchOutline(), "WOU6", At(2018, 4, 3, 17, 20), 0,
-       outlineCodes.filter("INC")},
-      {"a county notification, a line ending before a new state", WatchCountyNotification(), "WCNPHI",
-       At(2014, 7, 14, 17, 30), 0, WatchCountyNotificationCodes()},
-      {"a river product's two lines", RiverProduct(), "FLSIND", At(2014, 12, 6, 16, 50), 1, RiverProductCodes()},
+      {"a watch outline, each UGC line ending in a blank", WatchOutline(), withoutBlanks(WatchOutline()), "WOU6",
+       At(2018, 4, 3, 17, 20), 0, outlineCodes.filter("INC")},
+      {"a county notification, a line ending before a new state", WatchCountyNotification(),
+       withoutBlanks(WatchCountyNotification()), "WCNPHI", At(2014, 7, 14, 17, 30), 0, WatchCountyNotificationCodes()},
+      {"a river product's two lines", RiverProduct(), withoutBlanks(RiverProduct()), "FLSIND", At(2014, 12, 6, 16, 50),
+       1, RiverProductCodes()},
+      {"a river statement, a tab after its first UGC line", TabbedRiverStatement(), Fixture("FLSIND_201412061647.txt"),
+       "FLSIND", At(2014, 12, 6, 16, 50), 0, Codes("INC", {71, 93, 175})},
+      {"a county notification, a tab after its first UGC line", TabbedWatchCountyNotification(),
+       Fixture("WCNPHI_201407141725.txt"), "WCNPHI", At(2014, 7, 14, 17, 30), 1,
+       Codes("ANZ", {430, 431, 450, 451, 452, 453, 454, 455})},
+      {"a wind product, a tab after its first UGC line", TabbedWindProduct(), Fixture("NPWBOX_201410222311.txt"),
+       "NPWBOX", At(2014, 10, 22, 23, 15), 0, Codes("MAZ", {7, 14, 15, 16, 19})},
+      {"a tornado warning, a tab after its UGC line", TabbedTornadoWarning(), Fixture("TORDMX_201807192054.txt"),
+       "TORDMX", At(2018, 7, 19, 21, 0), 0, Codes("IAC", {127, 169})},
+      {"a statement cancelling a county, a tab after its UGC line", TabbedTornadoStatement(),
+       Fixture("SVSDMX_201807192105.txt"), "SVSDMX", At(2018, 7, 19, 21, 6), 0, Codes("IAC", {169})},
   };
   testing_support::ScopedProgramEnv env;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(c.product.contains("- \n"));
+    ASSERT_FALSE(c.product.isEmpty());
+    ASSERT_NE(c.product, c.plain);
     const decoder::DecodedProduct d = decoder::DecodeProduct(View(c.product), c.id, c.clock, true);
-    const QByteArray withoutBlanks = QByteArray(c.product).replace("- \n", "-\n");
-    const decoder::DecodedProduct as = decoder::DecodeProduct(View(withoutBlanks), c.id, c.clock, true);
+    const decoder::DecodedProduct as = decoder::DecodeProduct(View(c.plain), c.id, c.clock, true);
     EXPECT_EQ(d.ugc.codes, as.ugc.codes);
     EXPECT_EQ(d.ugc.expiry, as.ugc.expiry);
+    EXPECT_EQ(d.segments.header, as.segments.header);
+    ASSERT_EQ(d.segments.parts.size(), as.segments.parts.size());
+    for (size_t k = 0; k < d.segments.parts.size(); ++k) {
+      SCOPED_TRACE(k + 1);
+      EXPECT_EQ(d.segments.parts[k].ugc.codes, as.segments.parts[k].ugc.codes);
+      EXPECT_EQ(d.segments.parts[k].expiry.expiry, as.segments.parts[k].expiry.expiry);
+      EXPECT_EQ(d.segments.parts[k].kind.displayName, as.segments.parts[k].kind.displayName);
+    }
     ASSERT_GT(d.segments.parts.size(), c.part);
     EXPECT_EQ(d.segments.parts[c.part].ugc.codes, c.partCodes);
     QStringList parts;

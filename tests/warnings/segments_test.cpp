@@ -40,8 +40,17 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// A UGC line as the store tells it: without the blanks and tabs at its
+// ends, 7 or more characters, the last "-" or ">", and the last before it
+// that is no blank or tab a digit.
 bool IsStoreUgcLine(std::string_view l) {
-  return l.size() >= 7 && (l.back() == '-' || l.back() == '>') && l[l.size() - 2] >= '0' && l[l.size() - 2] <= '9';
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!l.empty() && blank(l.front())) l.remove_prefix(1);
+  while (!l.empty() && blank(l.back())) l.remove_suffix(1);
+  if (l.size() < 7 || (l.back() != '-' && l.back() != '>')) return false;
+  size_t k = l.size() - 1;
+  while (k > 0 && blank(l[k - 1])) --k;
+  return k > 0 && l[k - 1] >= '0' && l[k - 1] <= '9';
 }
 
 void AppendLine(QByteArray& to, std::string_view line) {
@@ -225,6 +234,11 @@ TEST(Segments, OddCutsGiveTheStraightforwardSegments) {
       {"blanks after the first UGC line",
        head + "ILC031-121530-   \r\ntext\r\n$$\r\n" + segment("ILC043-121600-", "two"), 2},
       {"blanks before the first UGC line", head + "  ILC031-121530-\r\ntext\r\n$$\r\n", 1},
+      {"a tab after the first UGC line", head + "ILC031-121530-\t\r\ntext\r\n$$\r\n" + segment("ILC043-121600-", "two"),
+       2},
+      {"a tab after a later UGC line", head + segment("ILC031-121530-", "one") + "ILC043-121600-\t\r\nx\r\n$$\r\n", 2},
+      {"blanks and tabs around and inside UGC lines",
+       head + "\t ILC031 -\tINC002 -121530 - \t\r\ntext\r\n$$\r\n" + " ILC043- 121600 -\t\r\nx\r\n$$\r\n", 2},
       {"blanks around a later UGC line", head + segment("ILC031-121530-", "one") + "  ILC043-121600-  \r\nx\r\n$$\r\n",
        2},
       {"text after the last \"$$\" and lines after it",

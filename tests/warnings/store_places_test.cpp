@@ -30,6 +30,7 @@
 #include "warnings/product_intake.h"
 #include "warnings/store_match.h"
 
+#include "blank_ended_ugc.h"
 #include "check_fixture.h"
 #include "support/in_place.h"
 #include "warnings/product_decoder.h"
@@ -220,6 +221,42 @@ QByteArray FreezeProduct(const QByteArray& ddhhmm, const QByteArray& issued, con
   EXPECT_TRUE(ugc > 0 && text > ugc && end > text);
   QByteArray product = npw.left(ugc) + segment + npw.mid(text, end - text) + "\n";
   return product.replace("KLCH 011057", "KLCH " + ddhhmm).replace("457 AM CST Sat Jan 1 2022", issued);
+}
+
+// A tornado warning with a tab after the last "-" of its UGC line is listed
+// at the check and again at the next start; the statement that cancels it
+// for Story County, a tab after that segment's UGC line, ends it there: the
+// ending is recorded, the warning's row names Marshall County alone, and
+// so it does after the next start, whose reload reads the ending from the
+// stored statement itself (the record of endings gone meanwhile).
+TEST_F(StorePlacesTest, ATabAfterAUgcLineLosesNoPartAndNoEnding) {
+  EmptyStore();
+  server.ClearProducts();
+  Places places(env.home());
+  places.Add({"Story,IA", "Marshall,IA"});
+  SetClock(Utc(2018, 7, 19, 20, 56));
+  server.AddProduct("TORDMXIA", blank_ended_ugc::TabbedTornadoWarning());
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList warned = {"Tornado Warning | Marshall, Story."};
+  EXPECT_EQ(Shown(), warned);
+  EXPECT_EQ(alerts.parts.size(), 1u);
+  Restart(places);
+  EXPECT_EQ(Shown(), warned) << "listed again at the next start";
+
+  SetClock(Utc(2018, 7, 19, 21, 6));
+  server.AddProduct("SVSDMXIA", blank_ended_ugc::TabbedTornadoStatement());
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  const QStringList ended = {"Tornado Warning - Cancellation | Story.", "Tornado Warning - Update | Marshall.",
+                             "Tornado Warning | Marshall."};
+  EXPECT_EQ(Shown(), ended);
+  const EventEndings record = LoadEndingsRecord();
+  ASSERT_EQ(record.size(), 1u);
+  EXPECT_EQ(record[0].event, "O.KDMX.TO.W.0043");
+  EXPECT_EQ(record[0].codes, QStringList({"IAC169"}));
+
+  ASSERT_TRUE(QFile::remove(EndingsRecordPath()));
+  Restart(places);
+  EXPECT_EQ(Shown(), ended) << "the cancelled county does not come back at the next start";
 }
 
 // A row with two live events for Tyler County (the freeze watch continued,

@@ -1672,20 +1672,63 @@ TEST_F(CheckTest, AWatchOnTheSharedLineIsAlertedByItsOwnRow) {
 // river product's second line) gets the part listed and alerted; a user in
 // a place the product does not name (Hudson County, New Jersey, which the
 // blank would have put in the watch; Adams, between the river product's
-// zones) gets nothing.
+// zones) gets nothing.  So with a tab after the last "-" of a segment's
+// first UGC line: a user in Jackson County, Indiana gets the two segments
+// of the river statement that name it, not every later one; one in Kent
+// County, Delaware the watch's county segment, not its coastal waters' too;
+// one in a zone of the wind product's High Wind Warning that warning, not
+// the Wind Advisory of its other zones.
 TEST_F(CheckTest, UgcLinesEndingInBlanksReachTheirPlacesAndNoOthers) {
+  using namespace blank_ended_ugc;
   const struct {
     const char* what;
     QString office, id;
     QByteArray product;
     QDateTime issued;
-    QString named, listed;  // a place the product names, and its row's states and area
-    QString other;          // a place it does not name
+    QString named;       // a place the product names
+    QStringList listed;  // its rows' kinds, states and areas
+    QString other;       // a place it does not name
   } cases[] = {
-      {"a watch county notification", "KPHI", "WCNPHIPA", blank_ended_ugc::WatchCountyNotification(),
-       Utc(2014, 7, 14, 17, 30), "PAC029", "DE, MD, NJ, PA. | Chester.", "NJC017"},
-      {"a river product", "KCTP", "FLSCTPPA", blank_ended_ugc::RiverProduct(), Utc(2014, 12, 6, 16, 50), "PAZ063",
-       "PA. | Cumberland.", "PAZ064"},
+      {"a watch county notification",
+       "KPHI",
+       "WCNPHIPA",
+       WatchCountyNotification(),
+       Utc(2014, 7, 14, 17, 30),
+       "PAC029",
+       {"Severe Thunderstorm Watch | DE, MD, NJ, PA. | Chester."},
+       "NJC017"},
+      {"a river product",
+       "KCTP",
+       "FLSCTPPA",
+       RiverProduct(),
+       Utc(2014, 12, 6, 16, 50),
+       "PAZ063",
+       {"River Flood Warning - Update | PA. | Cumberland."},
+       "PAZ064"},
+      {"a river statement, a tab after its first UGC line",
+       "KIND",
+       "FLSINDIN",
+       TabbedRiverStatement(),
+       Utc(2014, 12, 6, 16, 50),
+       "INC071",
+       {"River Flood Warning - Extension | IN. | Jackson.", "River Flood Warning - Update | IN. | Jackson."},
+       "INC001"},
+      {"a watch county notification, a tab after its first UGC line",
+       "KPHI",
+       "WCNPHIPA",
+       TabbedWatchCountyNotification(),
+       Utc(2014, 7, 14, 17, 30),
+       "DEC001",
+       {"Severe Thunderstorm Watch | DE, MD, NJ, PA. | Kent."},
+       "NJC017"},
+      {"a wind product, a tab after its first UGC line",
+       "KBOX",
+       "NPWBOXMA",
+       TabbedWindProduct(),
+       Utc(2014, 10, 22, 23, 15),
+       "MAZ007",
+       {"High Wind Warning | MA. | Eastern Essex."},
+       "MAZ001"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1697,9 +1740,10 @@ TEST_F(CheckTest, UgcLinesEndingInBlanksReachTheirPlacesAndNoOthers) {
       ASSERT_EQ(Check(), CheckEnd::Finished);
       if (named) {
         QStringList rows;
-        for (const WarningRow& row : ActiveWarningList) rows << row.State + " | " + row.Area;
-        EXPECT_EQ(rows, QStringList({c.listed}));
-        EXPECT_EQ(alerts.parts.size(), 1u);
+        for (const WarningRow& row : ActiveWarningList) rows << row.WarningType + " | " + row.State + " | " + row.Area;
+        rows.sort();
+        EXPECT_EQ(rows, c.listed);
+        EXPECT_EQ(alerts.parts.size(), size_t(c.listed.size()));
       } else {
         EXPECT_TRUE(ActiveWarningList.empty()) << Types().join("\n").toStdString();
         EXPECT_TRUE(alerts.parts.empty());
