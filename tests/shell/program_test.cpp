@@ -98,6 +98,13 @@ class ProgramTest : public ::testing::Test {
       program.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 200)));
     }
   }
+  // Starts the program driven (as StartDriven) and waits for the first
+  // message it shows; its line, and the error output gathered into err.
+  static std::optional<QByteArray> StartDrivenUntilAMessage(QProcess& program, const QString& go, QByteArray& err) {
+    StartDriven(program, go);
+    if (!program.waitForStarted(testing_support::kProgramDeadlineMs)) return std::nullopt;
+    return NthErrorLine(program, err, "click driver: message shown: ", 1);
+  }
   void SaysThatSWRIniCannotBeRead(const QString& why);
   testing_support::ScopedProgramEnv env;
 };
@@ -231,10 +238,8 @@ void ProgramTest::SaysThatSWRIniCannotBeRead(const QString& why) {
   QTemporaryDir tools;
   const QString go = tools.path() + "/go";
   QProcess program;
-  StartDriven(program, go);
-  ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
   QByteArray err;
-  const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
+  const auto shown = StartDrivenUntilAMessage(program, go, err);
   ASSERT_TRUE(shown) << err.toStdString() << program.readAllStandardOutput().toStdString();
   EXPECT_TRUE(shown->contains(("message shown: SWR.ini cannot be read (" + why + "). Please email ").toUtf8()))
       << shown->toStdString();
@@ -290,10 +295,8 @@ TEST_F(ProgramTest, ALockThatCannotBeTakenIsNamed) {
     QTemporaryDir tools;
     const QString go = tools.path() + "/go";
     QProcess program;
-    StartDriven(program, go);
-    ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
     QByteArray err;
-    const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
+    const auto shown = StartDrivenUntilAMessage(program, go, err);
     ::chmod(home.constData(), 0755);
     ASSERT_TRUE(shown) << err.toStdString();
     EXPECT_TRUE(shown->contains(("message shown: Galecrest cannot take its lock file " + c.why).toUtf8()))
@@ -378,10 +381,8 @@ TEST_F(ProgramTest, AGalecrestCfgThatCannotBeReadIsSaidWithWhy) {
     QTemporaryDir tools;
     const QString go = tools.path() + "/go";
     QProcess program;
-    StartDriven(program, go);
-    ASSERT_TRUE(program.waitForStarted(testing_support::kProgramDeadlineMs));
     QByteArray err;
-    const auto shown = NthErrorLine(program, err, "click driver: message shown: ", 1);
+    const auto shown = StartDrivenUntilAMessage(program, go, err);
     ASSERT_TRUE(shown) << err.toStdString();
     EXPECT_TRUE(
         shown->contains(("message shown: galecrest.cfg cannot be read (" + QByteArray(c.why) + ")").constData()))

@@ -44,6 +44,7 @@
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
 #include "support/product_server.h"
+#include "support/quiet_start.h"
 #include "support/smtp_test_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -109,33 +110,9 @@ struct QuietExit : ShutdownRoad::Actions {
   void EndProgram() override {}
 };
 
-struct QuietStart : StartupHost {
-  SingleCopy AcquireSingleCopy() override { return SingleCopy::Acquired; }
-  void InstallShippedData() override {}
-  void CreateSplash() override {}
-  config_file::ReadOutcome LoadConfiguration() override { return config_file::ReadOutcome::Read; }
-  void SetFlashInterval() override {}
-  void SelectPrinter(const QString&) override {}
-  void ShowMessage(const QString&, const QString&) override {}
-  bool RunFirstRunWizard() override { return true; }
-  void ShowOwner(const QString&) override {}
-  void ProcessEvents() override {}
-  void ShowSplash() override {}
-  void HideSplash() override {}
-  ProgramSettings LoadProgramSettings() override { return {}; }
-  void InitMainWindow() override {}
-  void ShowMainWindow() override {}
-  void OpenRapidcast() override {}
-  void OpenMap() override {}
-  void ShowOneTimeMessage(const QString&, const setting::Key&) override {}
-  bool PanelHasLocation(int) override { return false; }
-  void RefreshPanel(int) override {}
-  void ApplyWindowMode(bool, bool) override {}
-  void LoadWarnings() override {}
+// The start's steps do nothing but reload the stored products.
+struct QuietStart : testing_support::QuietStart {
   void LoadStoredProducts() override { Services().national->LoadStoredProducts(); }
-  void GetWarnings() override {}
-  void OpenEmwinAndStart() override {}
-  void UnloadSplash() override {}
 };
 
 class StoredProductsTest : public ::testing::Test {

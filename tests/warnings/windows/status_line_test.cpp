@@ -47,6 +47,7 @@
 #include "support/find_control.h"
 #include "support/pointer.h"
 #include "support/product_server.h"
+#include "support/quiet_start.h"
 #include "support/smtp_test_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -502,33 +503,10 @@ TEST_F(StatusLineTest, TheCheckAtStartHoldsTheMainTimerUntilItEnds) {
   OptionsForTests().checkInterval = 1;
   platform::setInternetConnectedOverride(true);
   // The start's steps on this window: the stored warnings, then the check.
-  struct Host : StartupHost {
-    SingleCopy AcquireSingleCopy() override { return SingleCopy::Acquired; }
-    void InstallShippedData() override {}
-    void CreateSplash() override {}
-    config_file::ReadOutcome LoadConfiguration() override { return config_file::ReadOutcome::Read; }
-    void SetFlashInterval() override {}
-    void SelectPrinter(const QString&) override {}
-    void ShowMessage(const QString&, const QString&) override {}
-    bool RunFirstRunWizard() override { return true; }
-    void ShowOwner(const QString&) override {}
-    void ProcessEvents() override {}
-    void ShowSplash() override {}
-    void HideSplash() override {}
+  struct Host : testing_support::QuietStart {
     ProgramSettings LoadProgramSettings() override { return {true, false, false}; }
-    void InitMainWindow() override {}
-    void ShowMainWindow() override {}
-    void OpenRapidcast() override {}
-    void OpenMap() override {}
-    void ShowOneTimeMessage(const QString&, const setting::Key&) override {}
-    bool PanelHasLocation(int) override { return false; }
-    void RefreshPanel(int) override {}
-    void ApplyWindowMode(bool, bool) override {}
     void LoadWarnings() override { Services().warnings->LoadWarnings(); }
-    void LoadStoredProducts() override {}
     void GetWarnings() override { Services().warnings->GetWarnings(); }
-    void OpenEmwinAndStart() override {}
-    void UnloadSplash() override {}
   } host;
   server.SetFault(ProductServer::kClockPath, ProductServer::Hold{});
   StartupSequence startup(host, settings);
