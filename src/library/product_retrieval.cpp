@@ -81,19 +81,6 @@ bool WriteWorkFile(const QByteArray& bytes, QString* why) {
   return platform::writeWorkFile(LibraryWorkFile(), bytes, why);
 }
 
-// The expiry of a product held in memory, as GetProductExpiry reads it from
-// a file; 0 when it cannot be used.
-Stamp ExpiryOf(const QByteArray& product) {
-  try {
-    const auto lines = decoder::SplitLines(std::string_view(product.constData(), size_t(product.size())));
-    const decoder::Expiry expiry = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock());
-    return expiry.bad ? 0 : expiry.expiry;
-  } catch (const std::exception& e) {
-    LogEvent(QStringLiteral("Expire"), 1, QStringLiteral("Retrieved product: ") + QString::fromLocal8Bit(e.what()));
-    return 0;
-  }
-}
-
 }  // namespace
 
 ProductViewer& Viewer() { return *CurrentViewer(); }
@@ -269,8 +256,15 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
 
   // The display: current while the product's expiry has not passed.  What
   // was retrieved is shown from memory; without a retrieval, the work file.
-  if (!retrieve) product = platform::readWholeFile(LibraryWorkFile()).value_or(QByteArray());
-  viewer.ShowExpiry(retrieve ? ExpiryOf(product) : GetProductExpiry(LibraryWorkFile()));
+  bool readable = true;  // (a work file that cannot be read has no expiry)
+  if (!retrieve) {
+    const std::optional<QByteArray> work = platform::readWholeFile(LibraryWorkFile());
+    readable = work.has_value();
+    product = work.value_or(QByteArray());
+  }
+  const QString what =
+      retrieve ? QStringLiteral("Retrieved product") : QStringLiteral("Filename: ") + LibraryWorkFile();
+  viewer.ShowExpiry(readable ? ProductExpiryOf(product, what).expiry : 0);
   viewer.ShowText(QString::fromLatin1(product), viewer.Accumulate());
   viewer.ShowRequest(productId.size() > 8 ? productId.right(8) : productId);
   viewer.SetBookmarkControlsEnabled(true);

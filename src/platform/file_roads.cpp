@@ -76,7 +76,7 @@ bool SameFolder(const QString& a, const QString& b) { return QFileInfo(a).path()
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Frees the name of whatever holds it, never opening it (see freeName).
-int FreeAt(const AtName& at) {
+int FreeAt(const AtName& at, QByteArray* setAside = nullptr) {
   struct stat info {};
   if (!at.Look(info)) return errno == ENOENT ? 0 : errno;
   if (!S_ISDIR(info.st_mode)) return ::unlinkat(at.dir(), at.name(), 0) == 0 || errno == ENOENT ? 0 : errno;
@@ -86,7 +86,10 @@ int FreeAt(const AtName& at) {
     const QByteArray aside = QByteArray(at.name()) + (n == 1 ? QByteArray() : "." + QByteArray::number(n)) + ".damaged";
     struct stat there {};
     if (::fstatat(at.dir(), aside.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) continue;
-    if (::renameat(at.dir(), at.name(), at.dir(), aside.constData()) == 0) return 0;
+    if (::renameat(at.dir(), at.name(), at.dir(), aside.constData()) == 0) {
+      if (setAside) *setAside = aside;
+      return 0;
+    }
     error = errno;
   }
   return error;
@@ -288,26 +291,13 @@ void FromALinesStart(QByteArray& tail) {
 }
 
 // The kept part of a log read from an open plain file (which it closes):
-// all of it up to kLogCap, else its last kLogTail bytes from a line's start.
+// all of it up to kLogCap, else its last kLogTail bytes from a line's start
+// (as large as it is when the reading begins).
 std::optional<QByteArray> ReadKeptLog(int fd, ReadFailure& why) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    why = ReadFailure::NotAFile;
-    return std::nullopt;
-  }
-  if (qint64(info.st_size) <= kLogCap) {
-    // (Grown past the cap meanwhile: its tail after all.)
-    const int again = ::dup(fd);
-    std::optional<QByteArray> whole = ReadOpened(fd, kLogCap, why);
-    if (whole || why != ReadFailure::TooLarge || again < 0) {
-      if (again >= 0) ::close(again);
-      return whole;
-    }
-    fd = again;
-  }
-  std::optional<QByteArray> kept = ReadTail(fd, kLogTail, why);
-  if (kept) FromALinesStart(*kept);
+  const bool whole = ::fstat(fd, &info) == 0 && qint64(info.st_size) <= kLogCap;
+  std::optional<QByteArray> kept = ReadTail(fd, whole ? kLogCap : kLogTail, why);
+  if (kept && !whole) FromALinesStart(*kept);
   return kept;
 }
 
@@ -513,10 +503,14 @@ void syncFolder(const QString& folder) {
   }
 }
 
-int freeName(const QString& path) {
+int freeName(const QString& path, QString* setAside) {
   const AtName at(path);
   if (!at.open()) return at.error() == ENOENT ? 0 : at.error();
-  return FreeAt(at);
+  QByteArray aside;
+  const int error = FreeAt(at, &aside);
+  if (setAside)
+    *setAside = aside.isEmpty() ? QString() : QFileInfo(path).path() + QLatin1Char('/') + QFile::decodeName(aside);
+  return error;
 }
 
 int createFileAnew(const QString& path, int mode) {

@@ -114,9 +114,10 @@ int createFileAnew(const QString& path, int mode = 0644);
 // Frees one of the program's names of whatever holds it, never opening it:
 // a file, a link (hard or symbolic), a named pipe or a device is removed; a
 // folder removed when empty and else moved aside to the first free
-// "<name>.damaged", "<name>.2.damaged" ...  0, or the error of the failed
-// freeing.  Only for names that hold no data of the user's.
-int freeName(const QString& path);
+// "<name>.damaged", "<name>.2.damaged" ... (its path then in setAside,
+// which is empty otherwise).  0, or the error of the failed freeing.  Only
+// for names that hold no data of the user's.
+int freeName(const QString& path, QString* setAside = nullptr);
 
 // Replaces path's contents with bytes through tempPath: the temporary file
 // is created anew, written, flushed to disk, checked and renamed over path,

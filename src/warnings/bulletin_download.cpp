@@ -222,31 +222,25 @@ QString IncomingName(const QString& path) {
   return QStringLiteral("Incoming/") + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Frees one of the program's own names in Incoming/ (a bundle member, the
-// bundle, its time) of a folder that holds it, before a file is written
-// there: the rename that puts the file in place fails on a folder, at every
-// check.  An empty folder is removed, another moved aside as
-// "<name>.damaged" (or the first free "<name>.2.damaged" ...), as the
-// program frees its other own names, and the log says which.  The empty
-// text, or why the name cannot be written when the folder cannot be taken
-// away ("cannot write Incoming/KDMX.zip: a folder holds its name
-// (Permission denied)").
-QString FreeIncomingName(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
+// Whether a folder holds one of the program's own names in Incoming/ (a
+// bundle member, the bundle, its time), where a file is to be written: the
+// rename that puts the file in place fails on it, at every check.
+bool FolderAt(const QString& path) {
   struct stat held {};
-  if (::lstat(native.constData(), &held) != 0 || !S_ISDIR(held.st_mode)) return QString();
-  if (const int error = platform::freeName(path); error != 0)
+  return ::lstat(QFile::encodeName(path).constData(), &held) == 0 && S_ISDIR(held.st_mode);
+}
+
+// Frees a name of Incoming/ that a folder holds: an empty folder is
+// removed, another moved aside as "<name>.damaged" (or the first free
+// "<name>.2.damaged" ...), as the program frees its other own names, and the
+// log says which.  The empty text, or why the name cannot be written when
+// the folder cannot be taken away ("cannot write Incoming/KDMX.zip: a folder
+// holds its name (Permission denied)").
+QString FreeIncomingName(const QString& path) {
+  QString aside;
+  if (const int error = platform::freeName(path, &aside); error != 0)
     return QStringLiteral("cannot write ") + IncomingName(path) + QStringLiteral(": a folder holds its name (") +
            platform::writeErrorText(error) + QLatin1Char(')');
-  // Where the folder went, if it was moved: the name aside that holds it now.
-  QString aside;
-  for (int n = 1; n <= 20 && aside.isEmpty(); ++n) {
-    const QString candidate = path + (n == 1 ? QString() : QStringLiteral(".%1").arg(n)) + QStringLiteral(".damaged");
-    struct stat info {};
-    if (::lstat(QFile::encodeName(candidate).constData(), &info) == 0 && info.st_dev == held.st_dev &&
-        info.st_ino == held.st_ino)
-      aside = candidate;
-  }
   LogEvent(kInetTag, 1,
            aside.isEmpty() ? QStringLiteral("An empty folder held ") + IncomingName(path) + QStringLiteral(": removed")
                            : QStringLiteral("A folder held ") + IncomingName(path) +
@@ -521,21 +515,28 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
   // disk: the office's bundle is not kept, which is said naming the file
   // and why (the products are taken in from memory all the same).
   auto freed = [&](const QString& path) {
+    if (!FolderAt(path)) return true;
     const QString held = FreeIncomingName(path);
     if (held.isEmpty()) return true;
     LogEvent(kInetTag, 75, QStringLiteral("Path/File access error: ") + held);
     if (failure && failure->isEmpty()) *failure = held;
     return false;
   };
+  // Writes a file of Incoming/; a write that fails on a folder at its name
+  // is made again once the folder is taken away.  False when it was not
+  // written (which is said).
+  auto put = [&](const QString& path, const QByteArray& bytes) {
+    if (WriteIncoming(path, bytes, &why, durable)) return true;
+    if (FolderAt(path)) {
+      if (!freed(path)) return false;
+      if (WriteIncoming(path, bytes, &why, durable)) return true;
+    }
+    failed(path);
+    return false;
+  };
   bool written = true;
   for (auto& [name, bytes] : *members) {
-    const QString path = incoming + QLatin1Char('/') + name;
-    if (written && !freed(path)) {
-      written = false;
-    } else if (written && !WriteIncoming(path, bytes, &why, durable)) {
-      written = false;
-      failed(path);
-    }
+    if (written) written = put(incoming + QLatin1Char('/') + name, bytes);
     if (unpacked) unpacked->insert(name.left(name.size() - 4).toUpper(), std::move(bytes));
   }
   if (!written) {
@@ -543,7 +544,7 @@ QCoro::Task<DownloadStatus> DownloadBundle(WarningTransferControl& inet, QString
     co_return DownloadStatus::Error;
   }
   // The bundle as received, for the record (nothing reads it back).
-  if (freed(zipPath) && !WriteIncoming(zipPath, reply.body, &why, durable)) failed(zipPath);
+  put(zipPath, reply.body);
   // A bundle without a stamp leaves none: the next check downloads again;
   // so does one whose time cannot be written.
   const bool timeFree = freed(timePath);

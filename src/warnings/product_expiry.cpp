@@ -16,11 +16,9 @@ ProductExpiry Unusable() {
 
 }  // namespace
 
-ProductExpiry ReadProductExpiry(const QString& path) {
+ProductExpiry ProductExpiryOf(const QByteArray& bytes, const QString& what) {
   try {
-    const auto bytes = platform::readWholeFile(path);
-    if (!bytes) return Unusable();
-    const auto lines = decoder::SplitLines(std::string_view(bytes->constData(), size_t(bytes->size())));
+    const auto lines = decoder::SplitLines(std::string_view(bytes.constData(), size_t(bytes.size())));
     decoder::UgcCodes ugc = decoder::DecodeUgc(lines);
     const decoder::Expiry expiry = decoder::DecodeExpiry(lines, ugc, platform::clock());
     if (expiry.bad) return Unusable();
@@ -30,10 +28,15 @@ ProductExpiry ReadProductExpiry(const QString& path) {
     found.ugc = std::move(ugc);
     return found;
   } catch (const std::exception& e) {
-    LogEvent(QStringLiteral("Expire"), 1,
-             QStringLiteral("Filename: ") + path + QStringLiteral(" : ") + QString::fromLocal8Bit(e.what()));
+    LogEvent(QStringLiteral("Expire"), 1, what + QStringLiteral(" : ") + QString::fromLocal8Bit(e.what()));
     return Unusable();
   }
+}
+
+ProductExpiry ReadProductExpiry(const QString& path) {
+  const auto bytes = platform::readWholeFile(path);
+  if (!bytes) return Unusable();
+  return ProductExpiryOf(*bytes, QStringLiteral("Filename: ") + path);
 }
 
 Stamp GetProductExpiry(const QString& path) { return ReadProductExpiry(path).expiry; }

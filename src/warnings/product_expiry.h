@@ -5,6 +5,7 @@
 // month and year come from the product's issuance line, else from the
 // clock.
 
+#include <QByteArray>
 #include <QString>
 
 #include "warnings/product_decoder.h"
@@ -18,6 +19,9 @@ struct ProductExpiry {
   decoder::UgcCodes ugc;  // the product's UGC codes; none when unusable
 };
 
+// The same for a product's bytes; what names it in the log should its
+// reading fail ("Filename: <path>").
+ProductExpiry ProductExpiryOf(const QByteArray& bytes, const QString& what);
 // Reads the product file's expiry, issue stamp and UGC codes.
 ProductExpiry ReadProductExpiry(const QString& path);
 // The product's UTC expiry stamp alone; 0 when the file cannot be used.

@@ -295,6 +295,9 @@ void Note(OwnChanges& journal, OwnChange change) {
 // times the program's own change gave them.  The names the system tells
 // meanwhile tell the two apart.
 class FolderWatch {
+  // How many reads of the watch one look makes at the most.
+  static constexpr int kMostReads = 128;
+
  public:
   FolderWatch() = default;
   FolderWatch(const FolderWatch&) = delete;
@@ -319,9 +322,9 @@ class FolderWatch {
     wd_ = -1;
     QStringList stale;
     Take(&stale);  // what the last watch told is of no use now
-    wd_ = ::inotify_add_watch(fd_, QFile::encodeName(folder.folder).constData(),
-                              IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                  IN_ONLYDIR);
+    wd_ = ::inotify_add_watch(
+        fd_, QFile::encodeName(folder.folder).constData(),
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (wd_ < 0) return false;
     watched_ = folder;
     if (begun) *begun = true;
@@ -335,7 +338,11 @@ class FolderWatch {
     if (fd_ < 0) return false;
     bool whole = true;
     alignas(inotify_event) char buffer[16 * 1024];
-    for (;;) {
+    // At most what the system's queue holds (16,384 events by default) and
+    // as much again: names changed faster than they are read are no count
+    // the program can keep, and they are taken as someone else's.
+    for (int reads = 0;; ++reads) {
+      if (reads == kMostReads) return false;
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;  // nothing more now
@@ -423,8 +430,7 @@ StoreChange::StoreChange() {
   // it tells nothing (no folder to watch), the change cannot be told from
   // someone else's.
   QStringList before;
-  journal.current.foreign =
-      !Watch().Follow(journal.current.before) || !Watch().Take(&before) || !before.isEmpty();
+  journal.current.foreign = !Watch().Follow(journal.current.before) || !Watch().Take(&before) || !before.isEmpty();
 }
 
 StoreChange::~StoreChange() {

@@ -32,6 +32,7 @@
 
 #include "blank_ended_ugc.h"
 #include "check_fixture.h"
+#include "store_settled.h"
 #include "support/in_place.h"
 #include "warnings/product_decoder.h"
 
@@ -1318,33 +1319,24 @@ TEST_F(StorePlacesTest, OlderRecordsOfEndingsAreRead) {
 TEST_F(StorePlacesTest, SomeoneElsesChangeDuringTheProgramsOwnWriteIsNoticed) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
-  // The store left alone until its last change is two seconds old, so that
-  // the record the next check takes of it is trusted.
-  auto settled = [] {
-    struct stat info {};
-    if (::stat(QFile::encodeName(WarningsFolder()).constData(), &info) != 0) return false;
-    const qint64 last = std::max(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                                 qint64(info.st_ctim.tv_sec) * 1000 + info.st_ctim.tv_nsec / 1000000);
-    return QDateTime::currentMSecsSinceEpoch() - last > 2100;
-  };
-  ASSERT_TRUE(testing_support::WaitUntil(settled));
+  ASSERT_TRUE(testing_support::WaitUntil(StoreFolderSettled));
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u);
   const QString gone = ActiveWarningList[1].Filename;
   {
     StoreChange underWay;  // the program's own write, under way
     platform::DeferredSync durable;
-    ASSERT_TRUE(WriteStoreFile(WarningsFolder() + "/209912312359DMXTOR1.TXT",
-                               readFile(ActiveWarningList[0].Filename), durable));
+    ASSERT_TRUE(WriteStoreFile(WarningsFolder() + "/209912312359DMXTOR1.TXT", readFile(ActiveWarningList[0].Filename),
+                               durable));
     ASSERT_TRUE(QFile::remove(gone));  // someone else's
   }
   for (int check = 0; check < 2; ++check) {
     SCOPED_TRACE(check);
     ASSERT_EQ(Check(), CheckEnd::Finished);
     EXPECT_EQ(ActiveWarningList.size(), 3u) << Types().join("\n").toStdString();
-    EXPECT_TRUE(std::none_of(ActiveWarningList.begin(), ActiveWarningList.end(),
-                             [&](const WarningRow& row) { return row.Filename == gone; }))
-        << "a row whose file someone else took away is listed";
+    EXPECT_TRUE(std::none_of(ActiveWarningList.begin(), ActiveWarningList.end(), [&](const WarningRow& row) {
+      return row.Filename == gone;
+    })) << "a row whose file someone else took away is listed";
   }
 }
 

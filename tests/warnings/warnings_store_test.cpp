@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "shell/program_state.h"
+#include "store_settled.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "warnings/intake_files.h"
@@ -252,14 +253,6 @@ TEST_F(StoreTest, StormReportsTakeTheProgramsOwnChangesAtOnce) {
     for (const QString& file : CurrentStormReports(202405012200)) names << QFileInfo(file).fileName();
     return names;
   };
-  // The folder's last change two seconds old: a record taken now is trusted.
-  auto settled = [] {
-    struct stat info {};
-    if (::stat(QFile::encodeName(WarningsFolder()).constData(), &info) != 0) return false;
-    const qint64 last = std::max(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                                 qint64(info.st_ctim.tv_sec) * 1000 + info.st_ctim.tv_nsec / 1000000);
-    return QDateTime::currentMSecsSinceEpoch() - last > 2100;
-  };
   const struct {
     const char* what;
     std::function<void()> change;
@@ -300,7 +293,7 @@ TEST_F(StoreTest, StormReportsTakeTheProgramsOwnChangesAtOnce) {
     ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
     someoneElses(a);
     someoneElses(b);
-    ASSERT_TRUE(testing_support::WaitUntil(settled));
+    ASSERT_TRUE(testing_support::WaitUntil(StoreFolderSettled));
     ASSERT_EQ(listed(), QStringList({a, b}));
     // Report a rewritten in place for another county.
     ASSERT_TRUE(writeFile(path(a), report("IAC001")));
