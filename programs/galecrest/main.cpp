@@ -1,30 +1,9 @@
 // Galecrest: severe-weather alerts for the counties and zones the user chose.
 #include <QApplication>
 
-#include "conditions/windows/conditions_windows.h"
-#include "config/windows/config_windows.h"
-#include "emwin/windows/emwin_windows.h"
-#include "library/library_services.h"
-#include "library/windows/text_window.h"
-#include "map/windows/map_windows.h"
-#include "national/national_products.h"
-#include "national/stored_products.h"
-#include "shell/windows/app.h"
-#include "warnings/warning_check.h"
-#include "warnings/windows/warnings_grid.h"
+#include "assembly.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  ProductLibraryServices library;
-  WarningEngine warnings;
-  NationalProducts national;
-  EmwinWindows emwin;
-  ConditionsWindows conditions;
-  PublishingWindows publishing;
-  InstallServices({&warnings, &national, &library, &conditions, &publishing, &emwin});
-  InstallConfigurationWindows();
-  InstallLibraryWindows();
-  InstallNationalProducts();
-  InstallWarningsWindows();
-  return RunGalecrest(app);
+  return RunAssembledGalecrest(app);
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "config/email_settings.h"
+#include "platform/clock.h"
 #include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
@@ -101,7 +102,7 @@ void SerialPacketPort::Close() {
 }
 
 EmwinIngest::EmwinIngest(IngestView* view) : view_(view), reader_(this) {
-  watchdog_.setInterval(60000);
+  watchdog_.setInterval(platform::paced(std::chrono::minutes(1)));
   connect(&watchdog_, &QTimer::timeout, this, [this] { WatchdogTick(); });
   connect(&primary_, &SerialPacketPort::received, this, [this] { Receive(true); });
   connect(&backup_, &SerialPacketPort::received, this, [this] { Receive(false); });

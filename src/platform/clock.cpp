@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include <algorithm>
+
 namespace platform {
 
 QDateTime Clock::nowUtc() const { return QDateTime::currentDateTimeUtc(); }
@@ -12,5 +14,15 @@ const Clock* gClock = &gSystemClock;
 
 const Clock& clock() { return *gClock; }
 void setClock(const Clock* c) { gClock = c ? c : &gSystemClock; }
+
+namespace {
+int gTimerPace = 1;
+}  // namespace
+
+int timerPace() { return gTimerPace; }
+void setTimerPace(int pace) { gTimerPace = pace > 0 ? pace : 1; }
+std::chrono::milliseconds paced(std::chrono::milliseconds interval) {
+  return std::max(std::chrono::milliseconds(1), interval / gTimerPace);
+}
 
 }  // namespace platform

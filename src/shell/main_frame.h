@@ -120,9 +120,12 @@ class MainFrame {
   virtual bool IsMinimized() const = 0;
   // Shows the "Bulletins" tab.
   virtual void ShowBulletins() = 0;
-  // Starts or stops the main timer (a warning check stops it while it runs).
+  // Holds the main timer (false: a warning check holds it while it runs,
+  // and it does not tick), or gives it back (true: it ticks when its tick
+  // is due, at once when that passed while it was held; a timer not yet
+  // started starts).
   virtual void SetMainTimerEnabled(bool enabled) = 0;
-  // Starts or stops the national and the tropical timer (their cycles stop
+  // The same for the national and the tropical timer (their cycles hold
   // their own while they run).
   virtual void SetNationalTimerEnabled(bool enabled) { (void)enabled; }
   virtual void SetTropicalTimerEnabled(bool enabled) { (void)enabled; }

@@ -16,6 +16,13 @@ ProgramOptions& Writable() {
   return options;
 }
 
+// The data source in force, told when it changes.
+void PutDataSource(DataSource source) {
+  if (Writable().dataSource == source) return;
+  Writable().dataSource = source;
+  emit DataSourceWatch().Changed(source);
+}
+
 // A folder as the settings in force hold it: ending in "/" (or a backslash), so that
 // a name can be added to it.
 QString FolderWithSeparator(QString folder) {
@@ -51,7 +58,12 @@ void UseEmwinStore(const QString& textDir, const QString& graphicsDir, int versi
   options.emwinGraphicsDir = FolderWithSeparator(graphicsDir);
 }
 
-void SwitchDataSource(DataSource source) { Writable().dataSource = source; }
+void SwitchDataSource(DataSource source) { PutDataSource(source); }
+
+DataSourceChanges& DataSourceWatch() {
+  static DataSourceChanges watch;
+  return watch;
+}
 
 bool RoundedNumber(const QString& text, long long* value) {
   bool ok = false;
@@ -97,7 +109,7 @@ const QStringList& ProgramSettingsForm::DataSourceItems() {
 }
 
 void ProgramSettingsForm::SelectDataSource(DataSource source, bool visible) {
-  Writable().dataSource = source;
+  PutDataSource(source);
   if (int(source) == dataSource) return;
   dataSource = int(source);
   if (onDataSourceChange) onDataSourceChange(source, visible);

@@ -6,6 +6,7 @@
 // ProgramSettingsForm is that load and the controls' state; the dialog's
 // window binds to it.
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -61,6 +62,16 @@ void UseEmwinStore(const QString& textDir, const QString& graphicsDir, int versi
 // data flows, and gives way to the Internet servers when the set-up says so.
 // The exit saves the source in force.
 void SwitchDataSource(DataSource source);
+
+// Tells each change of the data source in force, whoever makes it (the
+// settings' load, the dialog's list, the receiver's switch), as it is made.
+class DataSourceChanges : public QObject {
+  Q_OBJECT
+
+ signals:
+  void Changed(DataSource source);
+};
+DataSourceChanges& DataSourceWatch();
 
 // Rounds a number's text to a whole number, a half to the even neighbour;
 // false when the text is no number.

@@ -19,28 +19,55 @@ struct Guard {
 };
 }  // namespace
 
-PollingScheduler::PollingScheduler(Window window, std::function<bool()> connected, QObject* parent)
-    : QObject(parent), window_(std::move(window)), connected_(std::move(connected)) {
-  timer1_.setInterval(60000);
-  spcTimer_.setInterval(62000);
-  tpcTimer_.setInterval(61000);
-  connect(&timer1_, &QTimer::timeout, this, &PollingScheduler::MainTick);
-  connect(&spcTimer_, &QTimer::timeout, this, &PollingScheduler::NationalTick);
-  connect(&tpcTimer_, &QTimer::timeout, this, &PollingScheduler::TropicalTick);
+PollingIntervals PollingIntervals::Paced() {
+  PollingIntervals paced;
+  for (std::chrono::milliseconds* interval : {&paced.main, &paced.noConnection, &paced.emwinMain, &paced.national,
+                                              &paced.tropical, &paced.emwinCycles})
+    *interval = platform::paced(*interval);
+  return paced;
+}
+
+PollingScheduler::PollingScheduler(Window window, std::function<bool()> connected, QObject* parent,
+                                   PollingIntervals intervals)
+    : QObject(parent),
+      window_(std::move(window)),
+      connected_(std::move(connected)),
+      intervals_(intervals),
+      timer1_(intervals.main),
+      spcTimer_(intervals.national),
+      tpcTimer_(intervals.tropical) {
+  FollowDataSource();
+  connect(&timer1_, &PollTimer::Tick, this, &PollingScheduler::MainTick);
+  connect(&spcTimer_, &PollTimer::Tick, this, &PollingScheduler::NationalTick);
+  connect(&tpcTimer_, &PollTimer::Tick, this, &PollingScheduler::TropicalTick);
   connect(&timerFlash_, &QTimer::timeout, this, &PollingScheduler::FlashTick);
+  connect(&DataSourceWatch(), &DataSourceChanges::Changed, this, &PollingScheduler::FollowDataSource);
 }
 
 void PollingScheduler::Start() {
-  timer1_.start();
-  spcTimer_.start();
-  tpcTimer_.start();
+  timer1_.Start();
+  spcTimer_.Start();
+  tpcTimer_.Start();
 }
 
 void PollingScheduler::StopAll() {
-  timer1_.stop();
-  spcTimer_.stop();
-  tpcTimer_.stop();
+  timer1_.Stop();
+  spcTimer_.Stop();
+  tpcTimer_.Stop();
   timerFlash_.stop();
+}
+
+void PollingScheduler::FollowDataSource() {
+  if (Options().dataSource == DataSource::Internet) {
+    // (Without a connection the main tick shortens its own interval.)
+    if (timer1_.Interval() == intervals_.emwinMain) timer1_.SetInterval(intervals_.main);
+    spcTimer_.SetInterval(intervals_.national);
+    tpcTimer_.SetInterval(intervals_.tropical);
+  } else {
+    timer1_.SetInterval(intervals_.emwinMain);
+    spcTimer_.SetInterval(intervals_.emwinCycles);
+    tpcTimer_.SetInterval(intervals_.emwinCycles);
+  }
 }
 
 void PollingScheduler::MainTick() {
@@ -51,11 +78,12 @@ void PollingScheduler::MainTick() {
   if (!online && Options().dataSource == DataSource::Internet) {
     if (window_.setStatus) window_.setStatus(QStringLiteral("No Internet Connection Detected!"));
     if (window_.enableDownloadControls) window_.enableDownloadControls(false);
-    timer1_.setInterval(3000);
+    timer1_.SetInterval(intervals_.noConnection);
     return;
   }
   if (window_.enableDownloadControls) window_.enableDownloadControls(true);
-  timer1_.setInterval(60000);
+  if (Options().dataSource == DataSource::Internet) timer1_.SetInterval(intervals_.main);
+  FollowDataSource();
 
   if (Options().dataSource == DataSource::Internet) {
     checkTicks_ += 1;
@@ -64,9 +92,6 @@ void PollingScheduler::MainTick() {
       checkTicks_ = 0;
     }
   } else {
-    timer1_.setInterval(15000);
-    tpcTimer_.setInterval(50000);
-    spcTimer_.setInterval(50000);
     services.warnings->GetWarnings();
   }
 

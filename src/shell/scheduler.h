@@ -2,8 +2,13 @@
 // The polling timers of the main window: the main tick (connection watch,
 // warning checks, the summary schedule, the current-conditions refresh), the
 // national and tropical ticks, and the taskbar flash.  The decisions are
-// here; the timers are QTimers the scheduler owns, started only once the
-// start-up has loaded the program settings.
+// here; the timers are the scheduler's, started only once the start-up has
+// loaded the program settings.
+//
+// Each timer ticks at its interval whatever the others do: a run that holds
+// a timer gives it back with its tick as due as it was (PollTimer), and the
+// intervals follow the data source as it changes (the settings' load, the
+// dialog's list, the receiver's switch), each set only when it changes.
 
 #include <QObject>
 #include <QString>
@@ -11,10 +16,23 @@
 #include <functional>
 
 #include "shell/neighbours.h"
+#include "shell/poll_timer.h"
 
 namespace platform {
 class Clock;
 }
+
+// The timers' intervals in each data source.
+struct PollingIntervals {
+  std::chrono::milliseconds main{60000};          // main timer, Internet servers
+  std::chrono::milliseconds noConnection{3000};   // main timer, Internet servers without a connection
+  std::chrono::milliseconds emwinMain{15000};     // main timer, EMWIN sources
+  std::chrono::milliseconds national{62000};      // national timer, Internet servers
+  std::chrono::milliseconds tropical{61000};      // tropical timer, Internet servers
+  std::chrono::milliseconds emwinCycles{50000};   // national and tropical timers, EMWIN sources
+  // These at the pace in force (platform::timerPace()).
+  static PollingIntervals Paced();
+};
 
 class PollingScheduler : public QObject {
  public:
@@ -26,9 +44,10 @@ class PollingScheduler : public QObject {
     std::function<void()> flash;
   };
 
-  PollingScheduler(Window window, std::function<bool()> connected, QObject* parent = nullptr);
+  PollingScheduler(Window window, std::function<bool()> connected, QObject* parent = nullptr,
+                   PollingIntervals intervals = PollingIntervals::Paced());
 
-  // Starts the main, national and tropical timers (60, 62 and 61 seconds).
+  // Starts the main, national and tropical timers.
   void Start();
   void StopAll();
 
@@ -38,10 +57,11 @@ class PollingScheduler : public QObject {
   void TropicalTick();
   void FlashTick();
 
-  QTimer& MainTimer() { return timer1_; }
-  QTimer& NationalTimer() { return spcTimer_; }
-  QTimer& TropicalTimer() { return tpcTimer_; }
+  PollTimer& MainTimer() { return timer1_; }
+  PollTimer& NationalTimer() { return spcTimer_; }
+  PollTimer& TropicalTimer() { return tpcTimer_; }
   QTimer& FlashTimer() { return timerFlash_; }
+  const PollingIntervals& Intervals() const { return intervals_; }
 
   int CheckTicks() const { return checkTicks_; }
   int SummaryTicks() const { return summaryTicks_; }
@@ -49,9 +69,14 @@ class PollingScheduler : public QObject {
   int TropicalTicks() const { return tpcTicks_; }
 
  private:
+  // The intervals of the data source in force.
+  void FollowDataSource();
+
   Window window_;
   std::function<bool()> connected_;
-  QTimer timer1_, spcTimer_, tpcTimer_, timerFlash_;
+  PollingIntervals intervals_;
+  PollTimer timer1_, spcTimer_, tpcTimer_;
+  QTimer timerFlash_;
   int checkTicks_ = 0, summaryTicks_ = 0, spcTicks_ = 0, tpcTicks_ = 0;
   // A tick that comes while the same tick's work still runs (the work
   // yields while it downloads) does nothing.

@@ -10,106 +10,25 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
 
-#include "platform/program_folder.h"
-#include "platform/registry.h"
-#include "shell/reg_settings.h"
+#include "support/driven_program.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
-using testing_support::handOverFile;
 using testing_support::readFile;
 
 namespace {
 
 const QByteArray kOffer = "message shown: Are you sure you would like to install the basemaps into the ";
 
-// One run of the program in a program folder of its own, as shipped
-// (maps.zip, no Maps/), past the first-run wizard, its map on Iowa; the
-// servers are the test's product server.
-class MapProgramRun {
+// One run of the program, its map on Iowa (maps.zip as shipped, no Maps/).
+class MapProgramRun : public testing_support::DrivenProgram {
  public:
-  explicit MapProgramRun(const QString& server) {
-    platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), Home());
-    {
-      platform::Registry registry(dir_.path() + "/registry.sqlite");
-      CRegSettings settings("Galecrest", &registry);
-      for (const auto& [name, value] : {std::pair{"AppInfo", "1"},
-                                        {"openmessage", "1"},
-                                        {"Version", "4200"},
-                                        {"Server", "0"},
-                                        {"MapState", "Iowa"},
-                                        {"MapAbbrev", "IA"}})
-        settings.SaveSetting("Settings", name, value);
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("GALECREST_HOME", Home());
-    environment.insert("GALECREST_REGISTRY", dir_.path() + "/registry.sqlite");
-    environment.insert("GALECREST_PRIMARY_SERVER", server);
-    environment.insert("GALECREST_BACKUP_SERVER", server);
-    if (!environment.value("QT_QPA_PLATFORM").startsWith("offscreen"))
-      environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LD_PRELOAD", testing_support::binDir() + "/libgc_click_driver.so");
-    environment.insert("GALECREST_CLICK_DRIVER_GO", dir_.path() + "/go");
-    program.setProcessEnvironment(environment);
-    program.setProgram(testing_support::binDir() + "/galecrest");
-  }
-  ~MapProgramRun() {
-    if (program.state() == QProcess::NotRunning) return;
-    program.kill();
-    program.waitForFinished(testing_support::kProgramDeadlineMs);
-  }
-  QString Home() const { return dir_.path() + "/home"; }
-  // Runs the test's event loop (the product server answers in it) until
-  // the program has said text on its standard output.
-  bool WaitToAnnounce(const QByteArray& text, int deadlineMs) {
-    return testing_support::WaitUntil(
-               [&] {
-                 Read();
-                 return out_.contains(text) || program.state() == QProcess::NotRunning;
-               },
-               deadlineMs) &&
-           out_.contains(text);
-  }
-  // Whether the driver has said a line holding text.
-  bool WaitToSay(const QByteArray& text, int deadlineMs = testing_support::kProgramDeadlineMs) {
-    return testing_support::WaitUntil(
-               [&] {
-                 Read();
-                 return err_.contains(text) || program.state() == QProcess::NotRunning;
-               },
-               deadlineMs) &&
-           err_.contains(text);
-  }
-  // Has the driver carry out a command; its answer, the first line it says
-  // then that is not one of its watches' (a box or a crawler shown).
-  std::optional<QByteArray> Drive(const QByteArray& command) {
-    Read();
-    qsizetype from = err_.size();
-    if (!handOverFile(dir_.path() + "/go", command)) return std::nullopt;
-    std::optional<QByteArray> reply;
-    testing_support::WaitUntil(
-        [&] {
-          Read();
-          while (!reply) {
-            const qsizetype end = err_.indexOf('\n', from);
-            if (end < 0) break;
-            const QByteArray line = err_.mid(from, end - from);
-            from = end + 1;
-            if (line.startsWith("click driver: ") && !line.startsWith("click driver: message shown: ") &&
-                !line.startsWith("click driver: crawler shown: ") &&
-                !line.startsWith("click driver: the main window painted"))
-              reply = line;
-          }
-          return reply || program.state() == QProcess::NotRunning;
-        },
-        testing_support::kProgramDeadlineMs);
-    return reply;
-  }
+  explicit MapProgramRun(const QString& server)
+      : DrivenProgram(server, {{"Server", "0"}, {"MapState", "Iowa"}, {"MapAbbrev", "IA"}}) {}
   // Asks the driver what the map window shows until it holds all the texts.
   std::optional<QByteArray> WaitForMap(const QList<QByteArray>& texts) {
     std::optional<QByteArray> shown;
@@ -122,20 +41,6 @@ class MapProgramRun {
         testing_support::kProgramDeadlineMs);
     return shown;
   }
-  QByteArray Said() {
-    Read();
-    return err_;
-  }
-  QByteArray Log() const { return readFile(Home() + "/galecrest.log"); }
-  QProcess program;
-
- private:
-  void Read() {
-    err_ += program.readAllStandardError();
-    out_ += program.readAllStandardOutput();
-  }
-  QTemporaryDir dir_;
-  QByteArray err_, out_;
 };
 
 class MapProgram : public ::testing::TestWithParam<const char*> {

@@ -45,6 +45,12 @@
 //   grab <file>
 //              writes a picture of the map window into the file (PNG):
 //                click driver: grabbed the map window
+//   source <item>
+//              chooses the data source: clicks "Display/Server Options..." in
+//              the main window's Setup menu, opens the settings window's
+//              data-source list with a click and clicks the item of that
+//              caption (the box it may bring is answered with "answer"):
+//                click driver: choosing <item>
 // A command that finds no map window says:
 //   click driver: no map window
 // From the start it also watches the main window and says when it first
@@ -58,9 +64,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -284,6 +292,57 @@ void DriveMap(const QString& command) {
   }
 }
 
+// The main window's menu of the item (on its menu bar), clicked open, and the item clicked.
+bool ChooseMainMenuItem(const char* name) {
+  QMainWindow* main = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("frmMain")) main = qobject_cast<QMainWindow*>(top);
+  auto* item = main ? main->findChild<QAction*>(QLatin1String(name)) : nullptr;
+  if (!item) return false;
+  QMenuBar* bar = main->menuBar();
+  for (QAction* title : bar->actions()) {
+    QMenu* menu = title->menu();
+    if (!menu || !menu->actions().contains(item)) continue;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    if (!menu->isVisible()) return false;
+    const QRect at = menu->actionGeometry(item);
+    QTest::mouseMove(menu, at.center());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, at.center());
+    return true;
+  }
+  return false;
+}
+
+void ChooseDataSource(const QString& caption) {
+  if (!ChooseMainMenuItem("mnuDisplay")) {
+    Say(QStringLiteral("the Setup menu did not offer Display/Server Options..."));
+    return;
+  }
+  QWidget* dialog = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("frmDisplayOptions") && top->isVisible()) dialog = top;
+  auto* list = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("cmbURL1")) : nullptr;
+  const int index = list ? list->findText(caption) : -1;
+  if (index < 0) {
+    Say(QStringLiteral("the settings window offers no ") + caption);
+    return;
+  }
+  Say(QStringLiteral("choosing ") + caption);
+  // After this command's turn: the choice may bring a box, whose own loop
+  // runs until the next command answers it.
+  QTimer::singleShot(0, list, [list, index] {
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+    QAbstractItemView* view = list->view();
+    if (!view->isVisible()) {
+      Say(QStringLiteral("the data-source list did not open"));
+      return;
+    }
+    const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  });
+}
+
 void Drive(const QString& command) {
   if (command == QLatin1String("click"))
     ClickRadarSite();
@@ -311,6 +370,8 @@ void Drive(const QString& command) {
     DriveMap(command.mid(4));
   else if (command.startsWith(QLatin1String("grab ")))
     DriveMap(command);
+  else if (command.startsWith(QLatin1String("source ")))
+    ChooseDataSource(command.mid(7));
   else
     Say(QStringLiteral("unknown command ") + command);
 }

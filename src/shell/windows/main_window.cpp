@@ -1083,26 +1083,9 @@ bool MainWindow::MenuItemEnabled(const QString& name) const {
 
 void MainWindow::ShowNationalStormReportText(const QString& text) { rtfSTADTS->setPlainText(text); }
 
-void MainWindow::SetNationalTimerEnabled(bool enabled) {
-  if (enabled)
-    scheduler_.NationalTimer().start();
-  else
-    scheduler_.NationalTimer().stop();
-}
-
-void MainWindow::SetTropicalTimerEnabled(bool enabled) {
-  if (enabled)
-    scheduler_.TropicalTimer().start();
-  else
-    scheduler_.TropicalTimer().stop();
-}
-
-void MainWindow::SetMainTimerEnabled(bool enabled) {
-  if (enabled)
-    scheduler_.MainTimer().start();
-  else
-    scheduler_.MainTimer().stop();
-}
+void MainWindow::SetNationalTimerEnabled(bool enabled) { scheduler_.NationalTimer().SetEnabled(enabled); }
+void MainWindow::SetTropicalTimerEnabled(bool enabled) { scheduler_.TropicalTimer().SetEnabled(enabled); }
+void MainWindow::SetMainTimerEnabled(bool enabled) { scheduler_.MainTimer().SetEnabled(enabled); }
 
 void MainWindow::SetStatus(const QString& text) {
   statusLine_.SetStatus(text);
@@ -1259,9 +1242,9 @@ void MainWindow::ReleaseHotSpots() {
 }
 
 void MainWindow::StopPollingTimers() {
-  scheduler_.MainTimer().stop();
-  scheduler_.NationalTimer().stop();
-  scheduler_.TropicalTimer().stop();
+  scheduler_.MainTimer().Stop();
+  scheduler_.NationalTimer().Stop();
+  scheduler_.TropicalTimer().Stop();
 }
 
 void MainWindow::StartShutdownTimer() { tmrShutdown_.start(); }

@@ -193,7 +193,7 @@ class StatusLineTest : public ::testing::Test {
   void NextTickChecks() {
     ASSERT_FALSE(Checking());
     const int before = ChecksStarted();
-    window->Scheduler().MainTimer().setInterval(10);
+    window->Scheduler().MainTimer().SetInterval(std::chrono::milliseconds(10));
     ASSERT_TRUE(WaitUntil([&] { return ChecksStarted() > before; }, kProgramDeadlineMs))
         << "the main timer started no check";
     ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
@@ -323,7 +323,7 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     ASSERT_NO_FATAL_FAILURE(PressF1());
     ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
     EXPECT_FALSE(update->isEnabled());
-    EXPECT_FALSE(window->Scheduler().MainTimer().isActive()) << "the check holds the main timer";
+    EXPECT_FALSE(window->Scheduler().MainTimer().IsActive()) << "the check holds the main timer";
 
     // Display/Server Options...: the data source, chosen by the keyboard.
     ProgramSettingsDialog& dialog = ProgramSettingsDialog::Open(settings, window.get());
@@ -344,7 +344,7 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     EXPECT_TRUE(update->isEnabled());
     EXPECT_EQ(window->windowTitle(), caption);
     EXPECT_EQ(StatusLine(), "Warning check: Download cancelled before the check ended");
-    ASSERT_TRUE(window->Scheduler().MainTimer().isActive()) << "the main timer runs again";
+    ASSERT_TRUE(window->Scheduler().MainTimer().IsActive()) << "the main timer runs again";
     // Its next tick, brought forward from a minute: a check.
     ASSERT_NO_FATAL_FAILURE(NextTickChecks());
     EXPECT_FALSE(StatusLine().contains("Warning check")) << StatusLine().toStdString();
@@ -368,7 +368,7 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
   BookmarkList::Instance().Load();
   SetBookmarkCheck(&CheckBookmarks);
   auto* update = Find<QPushButton>(*window, "cmdUpdate");
-  QTimer& mainTimer = window->Scheduler().MainTimer();
+  PollTimer& mainTimer = window->Scheduler().MainTimer();
   const QString caption = window->windowTitle();
   const QString nhc = " Galecrest  Downloading National Hurricane Center products...";
   const QString spc = " Galecrest  Downloading Storm Prediction Center products...";
@@ -403,7 +403,7 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
     ASSERT_TRUE(TextCycles::Instance().Running(c.group)) << "the key started no run";
     ASSERT_TRUE(WaitUntil([&] { return server.Held() == 2; }, kProgramDeadlineMs));
     if (c.mainTimer) {
-      EXPECT_FALSE(mainTimer.isActive()) << "the run holds the main timer";
+      EXPECT_FALSE(mainTimer.IsActive()) << "the run holds the main timer";
     }
 
     // The check goes on to its end (its bookmarks too); the run still waits for its bundle.
@@ -413,7 +413,7 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
     ASSERT_TRUE(TextCycles::Instance().Running(c.group));
     EXPECT_EQ(ActiveWarningList.size(), 3u) << "the check went through its products";
     EXPECT_TRUE(update->isEnabled()) << "the check gave back what it took";
-    EXPECT_EQ(mainTimer.isActive(), !c.mainTimer);
+    EXPECT_EQ(mainTimer.IsActive(), !c.mainTimer);
     EXPECT_EQ(window->TrayImage(), MainImage::CheckRunning) << "the run's busy picture stays";
     EXPECT_EQ(window->windowTitle(), c.caption) << "the run's caption stays";
 
@@ -422,7 +422,7 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
     server.Release(c.bundle);
     ASSERT_TRUE(WaitUntil([&] { return !TextCycles::Instance().Running(c.group) && !GraphicsCycleRunning(); },
                           kProgramDeadlineMs));
-    EXPECT_TRUE(mainTimer.isActive()) << "the main timer runs again";
+    EXPECT_TRUE(mainTimer.IsActive()) << "the main timer runs again";
     EXPECT_EQ(window->TrayImage(), MainImage::WarningsActive);
     EXPECT_EQ(window->windowTitle(), caption);
     // Its next tick, brought forward from a minute: a check.
@@ -516,16 +516,16 @@ TEST_F(StatusLineTest, TheCheckAtStartHoldsTheMainTimerUntilItEnds) {
   ASSERT_TRUE(Checking()) << "the start began a check";
   ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
   PollingScheduler& timers = window->Scheduler();
-  EXPECT_FALSE(timers.MainTimer().isActive()) << "the check holds the main timer";
-  EXPECT_TRUE(timers.NationalTimer().isActive());
-  EXPECT_TRUE(timers.TropicalTimer().isActive());
+  EXPECT_FALSE(timers.MainTimer().IsActive()) << "the check holds the main timer";
+  EXPECT_TRUE(timers.NationalTimer().IsActive());
+  EXPECT_TRUE(timers.TropicalTimer().IsActive());
   EXPECT_FALSE(Find<QPushButton>(*window, "cmdUpdate")->isEnabled());
 
   server.ClearFault(ProductServer::kClockPath);
   server.Release(ProductServer::kClockPath);
   ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
   EXPECT_EQ(ActiveWarningList.size(), 3u);
-  EXPECT_TRUE(timers.MainTimer().isActive()) << "the check gave the main timer back";
+  EXPECT_TRUE(timers.MainTimer().IsActive()) << "the check gave the main timer back";
   ASSERT_NO_FATAL_FAILURE(NextTickChecks());
 }
 

@@ -1,0 +1,71 @@
+#include "poll_timer.h"
+
+#include <algorithm>
+
+PollTimer::PollTimer(std::chrono::milliseconds interval, QObject* parent) : QObject(parent), interval_(interval) {
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &PollTimer::Fire);
+}
+
+void PollTimer::Start() {
+  if (started_) return;
+  started_ = true;
+  begun_ = Clock::now();
+  due_ = begun_ + interval_;
+  Arm();
+}
+
+void PollTimer::Stop() {
+  started_ = false;
+  timer_.stop();
+}
+
+void PollTimer::SetHeld(bool held) {
+  if (held == held_) return;
+  held_ = held;
+  Arm();
+}
+
+void PollTimer::SetEnabled(bool enabled) {
+  if (enabled) Start();
+  SetHeld(!enabled);
+}
+
+void PollTimer::SetInterval(std::chrono::milliseconds interval) {
+  if (interval == interval_) return;
+  interval_ = interval;
+  if (!started_) return;
+  due_ = begun_ + interval_;
+  Arm();
+}
+
+std::optional<PollTimer::Clock::time_point> PollTimer::Due() const {
+  if (!started_) return std::nullopt;
+  return due_;
+}
+
+// The single shot goes off when the tick is due: at once (through the
+// event loop, never inside the caller) when that time has passed.
+void PollTimer::Arm() {
+  if (!IsActive()) {
+    timer_.stop();
+    return;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
+  timer_.start(std::max(left, std::chrono::milliseconds(0)));
+}
+
+void PollTimer::Fire() {
+  if (!IsActive()) return;
+  const Clock::time_point now = Clock::now();
+  if (now < due_) {  // (a timer's shot a little early)
+    Arm();
+    return;
+  }
+  // The next period is set before the tick's work, which may hold the timer or change its interval.
+  begun_ = now;
+  due_ = begun_ + interval_;
+  Arm();
+  emit Tick();
+}
