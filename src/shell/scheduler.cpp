@@ -21,8 +21,8 @@ struct Guard {
 
 PollingIntervals PollingIntervals::Paced() {
   PollingIntervals paced;
-  for (std::chrono::milliseconds* interval : {&paced.main, &paced.noConnection, &paced.emwinMain, &paced.national,
-                                              &paced.tropical, &paced.emwinCycles})
+  for (std::chrono::milliseconds* interval :
+       {&paced.main, &paced.noConnection, &paced.emwinMain, &paced.national, &paced.tropical, &paced.emwinCycles})
     *interval = platform::paced(*interval);
   return paced;
 }

@@ -24,12 +24,12 @@ class Clock;
 
 // The timers' intervals in each data source.
 struct PollingIntervals {
-  std::chrono::milliseconds main{60000};          // main timer, Internet servers
-  std::chrono::milliseconds noConnection{3000};   // main timer, Internet servers without a connection
-  std::chrono::milliseconds emwinMain{15000};     // main timer, EMWIN sources
-  std::chrono::milliseconds national{62000};      // national timer, Internet servers
-  std::chrono::milliseconds tropical{61000};      // tropical timer, Internet servers
-  std::chrono::milliseconds emwinCycles{50000};   // national and tropical timers, EMWIN sources
+  std::chrono::milliseconds main{60000};         // main timer, Internet servers
+  std::chrono::milliseconds noConnection{3000};  // main timer, Internet servers without a connection
+  std::chrono::milliseconds emwinMain{15000};    // main timer, EMWIN sources
+  std::chrono::milliseconds national{62000};     // national timer, Internet servers
+  std::chrono::milliseconds tropical{61000};     // tropical timer, Internet servers
+  std::chrono::milliseconds emwinCycles{50000};  // national and tropical timers, EMWIN sources
   // These at the pace in force (platform::timerPace()).
   static PollingIntervals Paced();
 };

@@ -187,7 +187,6 @@ TEST_F(SchedulerTest, FlashTickFlashes) {
   EXPECT_EQ(flashes, 1);
 }
 
-
 // The runs as the program's take the frame: a warning check holds the main
 // timer, a tropical run the main and the tropical timer, a national text
 // run the national timer; each gives them back when its downloads end (on
@@ -325,7 +324,6 @@ TEST_F(TimersOnTime, EveryTimerTicksInEverySourceAcrossEverySwitch) {
     EXPECT_EQ(runs.log.count(emwin ? "SPCTDL" : "SPCDL"), nationalTicks);
   }
 }
-
 
 // When each timer's next tick comes, asked after every kind of hold,
 // give-back and change: a run's give-back never puts another's tick off, a

@@ -15,10 +15,10 @@ DrivenProgram::DrivenProgram(const QString& server, const std::vector<std::pair<
   {
     platform::Registry registry(RegistryPath());
     CRegSettings store(QStringLiteral("Galecrest"), &registry);
-    for (const auto& [name, value] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("AppInfo"), QStringLiteral("1")},
-             {QStringLiteral("openmessage"), QStringLiteral("1")},
-             {QStringLiteral("Version"), QStringLiteral("4200")}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("AppInfo"), QStringLiteral("1")},
+                                                  {QStringLiteral("openmessage"), QStringLiteral("1")},
+                                                  {QStringLiteral("Version"), QStringLiteral("4200")}})
       store.SaveSetting(QStringLiteral("Settings"), name, value);
     for (const auto& [name, value] : settings) store.SaveSetting(QStringLiteral("Settings"), name, value);
   }
