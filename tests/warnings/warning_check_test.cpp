@@ -1752,6 +1752,42 @@ TEST_F(CheckTest, UgcLinesEndingInBlanksReachTheirPlacesAndNoOthers) {
   }
 }
 
+// A flood statement with a segment of prose and no UGC line, one of whose
+// lines ends in a number and "-" (the real statement of Indianapolis with
+// such a segment after its second): the segment is no part of its own,
+// which would name no place and so concern every user of the office for
+// twelve hours, but stays with the part before it.  A user of a county the
+// statement does not name gets nothing; a user of the county of the part
+// before gets that part alone, the prose in its file.
+TEST_F(CheckTest, ProseEndingInANumberAndADashIsNoPartOfItsOwn) {
+  const QByteArray next = "\nINC071-093-175-071647-\n/O.CON.KIND.FL.W.0213.";
+  QByteArray statement = Fixture("FLSIND_201412061647.txt");
+  ASSERT_EQ(statement.count(next), 1);
+  statement.replace(next,
+                    "\n.RIVER FORECASTS...\nCrests on the rivers above\nCREST FORECASTS FROM 10 TO 15 -\n"
+                    "FEET ABOVE FLOOD STAGE ARE EXPECTED.\n\n$$\n" +
+                        next);
+  SetClock(Utc(2014, 12, 6, 16, 50));
+  for (const QString county : {"INC001", "INC081"}) {
+    SCOPED_TRACE(county.toStdString());
+    StartAfresh({"KIND"}, {county});
+    server.AddProduct("FLSINDIN", statement);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList parts = Stored().filter(QRegularExpression("\\d\\.TXT$"));
+    if (county == "INC001") {
+      EXPECT_TRUE(ActiveWarningList.empty()) << Types().join("\n").toStdString();
+      EXPECT_TRUE(alerts.parts.empty());
+      EXPECT_TRUE(parts.isEmpty()) << parts.join(" ").toStdString();
+      continue;
+    }
+    ASSERT_EQ(ActiveWarningList.size(), 1u) << Types().join("\n").toStdString();
+    EXPECT_EQ(ActiveWarningList[0].Codes, QStringList({"INC081"}));
+    EXPECT_TRUE(readFile(ActiveWarningList[0].Filename).contains("\r\nCREST FORECASTS FROM 10 TO 15 -\r\n"));
+    EXPECT_EQ(alerts.parts.size(), 1u);
+    EXPECT_EQ(parts.size(), 1) << parts.join(" ").toStdString();
+  }
+}
+
 // --- the reload at start-up ---------------------------------------------------
 
 // The program's next start lists again what is still valid, from the store
