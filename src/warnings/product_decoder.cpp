@@ -697,13 +697,18 @@ using BlockStarts = std::vector<uint32_t>;
 // the next state), a blank after a "-" inside it would file the next
 // state's numbers under the state before.  Which lines start a block is
 // taken from known when given, else told line by line and, when record is
-// given, kept there.
+// given, kept there.  read, when given, receives the indices of the lines
+// read as UGC lines (those whose groups or expiry were taken), in ascending
+// order.
 void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText, QByteArray& expiry,
-                  BlockStarts* record = nullptr, const BlockStarts* known = nullptr) {
+                  BlockStarts* record = nullptr, const BlockStarts* known = nullptr, BlockStarts* read = nullptr) {
   ugcText.clear();
   char last[6] = {};  // the last expiry read
   bool found = false;
   thread_local std::string scratch;
+  const auto note = [read](size_t i) {
+    if (read && (read->empty() || read->back() != uint32_t(i))) read->push_back(uint32_t(i));
+  };
   // Takes one UGC line: the part before its last "-", less the expiry when it ends in one.
   auto take = [&](std::string_view line) {
     const size_t dash = line.rfind('-');
@@ -738,6 +743,7 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
     return k < known->size() && (*known)[k] == i;
   };
   for (size_t i = next(0); i < n; i = next(i + 1)) {
+    note(i);
     take(UgcLineText(lines[i], scratch));
     // Continuation lines, until an empty line or one without "-".  (Each
     // test reads the line as UgcLineText gives it.)
@@ -747,12 +753,19 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
         if (record) startsAt(i);  // (the line that ends the block, kept when it starts one)
         break;
       }
-      if (startsAt(i)) take(UgcLineText(line, scratch));
-      if (GoesOnWithNumbers(line)) take(UgcLineText(line, scratch));
+      if (startsAt(i)) {
+        note(i);
+        take(UgcLineText(line, scratch));
+      }
+      if (GoesOnWithNumbers(line)) {
+        note(i);
+        take(UgcLineText(line, scratch));
+      }
       if (EndsShortWithDash(line)) {
-        const std::string_view read = UgcLineText(line, scratch);
-        const std::string_view time = read.substr(0, read.size() - 1);
+        const std::string_view text = UgcLineText(line, scratch);
+        const std::string_view time = text.substr(0, text.size() - 1);
         if (HasUgcExpiry(time)) {
+          note(i);
           std::memcpy(last, time.data(), 6);
           found = true;
         }
@@ -763,11 +776,20 @@ void ReadUgcLines(const std::string_view* lines, size_t n, std::string& ugcText,
   if (found) expiry = QByteArray(last, 6);
 }
 
-void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry, BlockStarts* record = nullptr) {
-  ReadUgcLines(lines.data(), lines.size(), ugcText, expiry, record);
+void ReadUgcLines(const Lines& lines, std::string& ugcText, QByteArray& expiry, BlockStarts* record = nullptr,
+                  BlockStarts* read = nullptr) {
+  ReadUgcLines(lines.data(), lines.size(), ugcText, expiry, record, nullptr, read);
 }
 
 }  // namespace
+
+std::vector<uint32_t> UgcLinesRead(const std::vector<std::string_view>& lines) {
+  std::string ugcText;
+  QByteArray expiry;
+  BlockStarts read;
+  ReadUgcLines(lines, ugcText, expiry, nullptr, &read);
+  return read;
+}
 
 UgcCodes DecodeUgc(const Lines& lines) {
   UgcCodes result;
@@ -2242,11 +2264,18 @@ size_t LineAt(const Lines& lines, std::string_view text, uint32_t offset) {
 }
 
 // Cuts segments.text into its header and parts; lines are its lines, views
-// into it.  header receives the header's lines.
-void CutSegments(const Lines& lines, Segments& result, Lines& header) {
+// into it, and ugcLines the indices of those the decoder reads as UGC lines
+// (ascending).  header receives the header's lines.
+void CutSegments(const Lines& lines, const BlockStarts& ugcLines, Segments& result, Lines& header) {
   header.clear();
   if (lines.empty()) return;
   const std::string_view text(result.text.constData(), size_t(result.text.size()));
+  // A UGC line to the store: a line of the store's form that the decoder
+  // reads as a UGC line (prose that ends in a number and "-" is none).
+  const auto storeUgcLine = [&](size_t k) {
+    return MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(lines[k]) &&
+           std::binary_search(ugcLines.begin(), ugcLines.end(), uint32_t(k));
+  };
   // The header: the first line, then every line up to the first UGC line,
   // each without the blanks at its ends (its tabs stay: the part files are
   // made as they always were).
@@ -2255,9 +2284,8 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
   std::string_view line;
   bool productHasUgc = false;
   while (i < lines.size()) {
-    const std::string_view read = lines[i++];
-    line = TrimBlanks(read);
-    if (MayBeStoreUgcLine(read) && IsStoreUgcLine(read)) {
+    line = TrimBlanks(lines[i]);
+    if (storeUgcLine(i++)) {
       productHasUgc = true;
       break;
     }
@@ -2279,13 +2307,13 @@ void CutSegments(const Lines& lines, Segments& result, Lines& header) {
   // the UGC line trimmed; it ends with the next line that holds a "$$".
   size_t start = i - 1;
   std::string_view startLine = line;
-  bool currentHasUgc = IsStoreUgcLine(line);
+  bool currentHasUgc = productHasUgc;
   while (i < lines.size()) {
     const size_t at = text.find("$$", OffsetIn(text, lines[i]));
     if (at == std::string_view::npos) break;
     const size_t last = LineAt(lines, text, uint32_t(at));
     for (size_t k = i; k <= last && !currentHasUgc; ++k)
-      if (MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(lines[k])) currentHasUgc = true;
+      if (storeUgcLine(k)) currentHasUgc = true;
     const uint32_t end = OffsetIn(text, lines[last]) + uint32_t(lines[last].size());
     // A segment without a UGC line would concern every user: it stays with
     // the part before it, as do segments past the last part there is room for.
@@ -2492,7 +2520,8 @@ Segments SplitSegments(std::string_view text) {
     result.text.append("\r\n", 2);
   }
   Lines header;
-  CutSegments(SplitLines(std::string_view(result.text.constData(), size_t(result.text.size()))), result, header);
+  const Lines lines = SplitLines(std::string_view(result.text.constData(), size_t(result.text.size())));
+  CutSegments(lines, UgcLinesRead(lines), result, header);
   return result;
 }
 
@@ -2514,12 +2543,14 @@ void DecodeWithSegments(DecodedProduct& product, const Lines& lines, std::string
   const std::string_view text(product.text.constData(), size_t(product.text.size()));
   thread_local std::string ugcText;
   thread_local BlockStarts starts;  // read once for the product and its parts
+  thread_local BlockStarts ugcLines;
   starts.clear();
-  ReadUgcLines(lines, ugcText, product.ugc.expiry, &starts);
+  ugcLines.clear();
+  ReadUgcLines(lines, ugcText, product.ugc.expiry, &starts, &ugcLines);
   product.segments.text = product.text;
   SetTrailer(text, product.segments);
   thread_local Lines header;
-  CutSegments(lines, product.segments, header);
+  CutSegments(lines, ugcLines, product.segments, header);
   if (product.segments.parts.empty()) {
     // Handled whole: decoded as without segments.
     if (!ugcText.empty()) ExpandUgc(ugcText, product.ugc);

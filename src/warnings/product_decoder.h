@@ -87,12 +87,18 @@ struct UgcCodes {
 // its third character is "Z" or "C", its seventh "-" or ">", and its sixth
 // a digit or its fourth to sixth "ALL".
 bool StartsUgcBlock(std::string_view line);
-// Whether the line is a UGC line as the store cuts at one: without the
-// blanks and tabs at its ends at least 7 characters, the last "-" or ">",
-// and the last character before it that is no blank or tab a digit.  The
-// store's header ends at the first such line, and a segment without one
-// stays with the part before it.
+// Whether the line has the form of a UGC line as the store cuts at one:
+// without the blanks and tabs at its ends at least 7 characters, the last
+// "-" or ">", and the last character before it that is no blank or tab a
+// digit.  The store cuts only at such a line that the decoder reads as a
+// UGC line (UgcLinesRead): its header ends at the first, and a segment
+// without one stays with the part before it.  Prose that ends in a number
+// and "-" ("CREST FORECASTS FROM 10 TO 15 -") has the form and is no UGC line.
 bool IsStoreUgcLine(std::string_view line);
+// The lines of a text that the decoder reads as UGC lines (DecodeUgc): those
+// that start a UGC block and those of a block whose groups or expiry it
+// takes; their indices, ascending.
+std::vector<uint32_t> UgcLinesRead(const std::vector<std::string_view>& lines);
 // The line's groups as the decoder reads them: the line without any blank
 // or tab (a view into the line, or into scratch when blanks or tabs stand
 // inside it).

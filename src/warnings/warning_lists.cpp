@@ -202,6 +202,11 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
            (since == StoreNamesSeen::Since::OwnChanges &&
             !changed.contains(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1)));
   };
+  // One row per part file: a row of this run replaces an earlier row of its
+  // file (a part stored again after its files went, say).
+  QSet<QString> listed;
+  listed.reserve(qsizetype(IncomingWarningList.size()));
+  for (const WarningRow& row : IncomingWarningList) listed.insert(row.Filename);
   // Surviving rows of the active list follow the rows of this run; what is
   // learnt of a row's file stays with it.
   std::vector<size_t> kept;
@@ -209,6 +214,7 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   const QString nowText = QString::number(utcNow);
   for (size_t i = 0; i < ActiveWarningList.size(); ++i) {
     WarningRow& row = ActiveWarningList[i];
+    if (listed.contains(row.Filename)) continue;  // its file's row of this run stands in its place
     if (Expired(row.Expire, utcNow, nowText)) {
       RemoveStoreFile(row.Filename);
       continue;

@@ -85,7 +85,8 @@ void SetWarningsView(WarningsView* view);
 
 // The end-of-run rebuild: the still-valid rows of the active list are
 // carried over behind the incoming rows (expired ones lose their file, rows
-// whose file is gone are dropped, storm reports are not listed), the
+// whose file is gone are dropped, storm reports are not listed; a row whose
+// file an incoming row lists gives way to it: one row per part file), the
 // endings are noted on the rows of their events and a county or zone
 // where every live event of a row has ended leaves it (event_endings.h):
 // newRowEndings on the incoming rows (what is known of the store's

@@ -232,6 +232,29 @@ TEST(Decoder, BlanksAndTabsInALineChangeNothingOfItsReading) {
   }
 }
 
+// The lines the decoder reads as UGC lines: a block's first line, the lines
+// that go on with its numbers and its lone expiry; not prose that ends in a
+// number and "-" (which has the form the store cuts at), inside a block or
+// out of it, nor numbers and "-" where no block goes on.
+TEST(Decoder, TheLinesReadAsUgcLinesAreThoseOfItsBlocks) {
+  const std::vector<std::string_view> lines = {
+      "WWUS53 KLOT 121445",
+      "CREST FORECASTS FROM 10 TO 15 -",
+      "",
+      "ILZ003-005>008-",
+      "009-011-",
+      "121530-",
+      "/O.NEW.KLOT.TO.W.0001.110512T1445Z-110512T1530Z/",
+      "CREST FORECASTS FROM 10 TO 15 -",
+      "",
+      "800-555-1212 -",
+      "$$",
+      "  INC071 -093- 071647 -\t",
+  };
+  EXPECT_EQ(decoder::UgcLinesRead(lines), std::vector<uint32_t>({3, 4, 5, 11}));
+  for (const int k : {1, 7, 9}) EXPECT_TRUE(decoder::IsStoreUgcLine(lines[size_t(k)])) << lines[size_t(k)];
+}
+
 // UGC lines that end in a blank after their last "-" lose no code and add
 // none: a line's blank does not join the next line's first group (" 06" for
 // 063, " PA" for Pennsylvania's first county, whose counties would then be

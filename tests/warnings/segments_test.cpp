@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
 
 #include "platform/clock.h"
 #include "warnings/product_decoder.h"
@@ -40,10 +41,10 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// A UGC line as the store tells it: without the blanks and tabs at its
-// ends, 7 or more characters, the last "-" or ">", and the last before it
-// that is no blank or tab a digit.
-bool IsStoreUgcLine(std::string_view l) {
+// A line of the form of a UGC line as the store tells it: without the
+// blanks and tabs at its ends, 7 or more characters, the last "-" or ">",
+// and the last before it that is no blank or tab a digit.
+bool HasStoreUgcForm(std::string_view l) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!l.empty() && blank(l.front())) l.remove_prefix(1);
   while (!l.empty() && blank(l.back())) l.remove_suffix(1);
@@ -62,7 +63,8 @@ void AppendLine(QByteArray& to, std::string_view line) {
 // first UGC line, trimmed), a part per segment ending in a "$$" line (one
 // without a UGC line stays with the part before, as do those past the
 // most), the trailer after the last "$$"; each part file is header, part,
-// trailer and CR LF, and is decoded from that text.
+// trailer and CR LF, and is decoded from that text.  A UGC line is one of
+// the store's form that the decoder reads as a UGC line.
 Reference ReferenceCut(std::string_view text, std::string_view category, const platform::Clock& clock) {
   Reference result;
   const size_t lastEnd = text.rfind("$$");
@@ -72,13 +74,17 @@ Reference ReferenceCut(std::string_view text, std::string_view category, const p
   }
   const std::vector<std::string_view> lines = decoder::SplitLines(text);
   if (lines.empty()) return result;
+  const std::vector<uint32_t> read = decoder::UgcLinesRead(lines);
+  const auto isUgcLine = [&](size_t k) {
+    return HasStoreUgcForm(TrimBlanks(lines[k])) && std::find(read.begin(), read.end(), uint32_t(k)) != read.end();
+  };
   result.header = QByteArray(lines[0].data(), qsizetype(lines[0].size()));
   size_t i = 1;
   std::string_view line;
   bool productHasUgc = false;
   while (i < lines.size()) {
-    line = TrimBlanks(lines[i++]);
-    if (IsStoreUgcLine(line)) {
+    line = TrimBlanks(lines[i]);
+    if (isUgcLine(i++)) {
       productHasUgc = true;
       break;
     }
@@ -86,11 +92,11 @@ Reference ReferenceCut(std::string_view text, std::string_view category, const p
   }
   QByteArray current;
   AppendLine(current, line);
-  bool currentHasUgc = IsStoreUgcLine(line);
+  bool currentHasUgc = productHasUgc;
   while (i < lines.size()) {
-    const std::string_view l = lines[i++];
+    const std::string_view l = lines[i];
     AppendLine(current, l);
-    if (IsStoreUgcLine(TrimBlanks(l))) currentHasUgc = true;
+    if (isUgcLine(i++)) currentHasUgc = true;
     if (l.find("$$") == std::string_view::npos) continue;
     if (result.parts.empty() ||
         ((currentHasUgc || !productHasUgc) && result.parts.size() < size_t(decoder::kMaxSegments)))
@@ -284,6 +290,17 @@ TEST(Segments, OddCutsGiveTheStraightforwardSegments) {
        head + segment("ILC031-121530-", "one") + "ILC043-121600-\r\nFLASH FLOOD WATCH\r\n$$\r\n", 2},
       {"an unknown VTEC code", head + "ILC031-121530-\r\n/O.NEW.KLOT.SQ.W.0001.110512T1445Z-110512T1530Z/\r\n$$\r\n",
        1},
+      {"prose ending in a number and \"-\" in a segment without UGC stays with the part before",
+       head + segment("ILC031-121530-", "one") +
+           "RIVER FORECASTS CALL FOR\r\nCREST FORECASTS FROM 10 TO 15 -\r\nFEET ABOVE FLOOD STAGE.\r\n\r\n$$\r\n\r\n" +
+           segment("ILC043-121600-", "three"),
+       2},
+      {"prose ending in a number and \"-\" before the first UGC line is header",
+       head + "CREST FORECASTS FROM 10 TO 15 -\r\nFEET ABOVE FLOOD STAGE.\r\n\r\n" + segment("ILC031-121530-", "one") +
+           segment("ILC043-121600-", "two"),
+       2},
+      {"numbers and \"-\" outside a UGC block are no UGC line",
+       head + segment("ILC031-121530-", "one") + "FOR MORE CALL\r\n800-555-1212 -\r\n$$\r\n", 1},
       {"a UGC line as the last line", head + "text\r\n$$\r\nILC031-121530-", 0},
       {"no UGC line", head + "text\r\n$$\r\n", 0},
       {"more segments than parts", many, size_t(decoder::kMaxSegments)},

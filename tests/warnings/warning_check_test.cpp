@@ -4,12 +4,15 @@
 // frame of a run.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <algorithm>
@@ -178,6 +181,45 @@ TEST_F(CheckTest, AnUnchangedBundleIsNotFetchedAgainButItsProductsAreExamined) {
   ASSERT_EQ(alerts.parts.size(), 1u) << "only the warning whose files were removed is new";
   EXPECT_EQ(alerts.parts[0].productId, "TORDMXIA");
   ASSERT_EQ(ActiveWarningList.size(), 1u);
+}
+
+// A tornado warning listed, then its two files (the product and its part)
+// deleted by hand or by a cleaning tool: the next check stores it again and
+// alerts it again, and its new row takes the place of the old one, in the
+// list as in the grid: one row per part file.  The check after lists the
+// same rows, and so does the next start.  Run again without a watch of
+// warnings/ (CheckWithoutWatch below), when GALECREST_TEST_WITHOUT_INOTIFY
+// says the system gives this process no inotify instance.
+TEST_F(CheckTest, APartStoredAgainAfterItsFilesWentHasOneRow) {
+  if (qEnvironmentVariableIsSet("GALECREST_TEST_WITHOUT_INOTIFY")) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch >= 0) ::close(watch);
+    ASSERT_LT(watch, 0) << "the system gives an inotify instance";
+  }
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  const WarningRow tornado = ActiveWarningList[0];
+  ASSERT_TRUE(tornado.WarningType.startsWith("Tornado Warning"));
+  const QStringList rows = RowTexts();
+  const QStringList files = Stored().filter("DMXTOR");
+  ASSERT_EQ(files, QStringList({"201807192145DMXTOR.TXT", "201807192145DMXTOR1.TXT"}));
+  for (const QString& name : files) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
+  alerts.parts.clear();
+
+  for (const bool again : {true, false}) {
+    SCOPED_TRACE(again ? "the check after the files went" : "the check after");
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(alerts.parts.size(), again ? 1u : 0u);
+    if (again) {
+      EXPECT_EQ(alerts.parts[0].file, tornado.Filename);
+    }
+    EXPECT_EQ(Stored().filter("DMXTOR"), files);
+    EXPECT_EQ(RowTexts(), rows);
+    EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), 4);
+    EXPECT_EQ(ActiveWarningList[0].Filename, tornado.Filename) << "the row of this check stands first";
+    alerts.parts.clear();
+  }
+  ExpectTheReloadAgrees();
 }
 
 TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
@@ -1752,6 +1794,42 @@ TEST_F(CheckTest, UgcLinesEndingInBlanksReachTheirPlacesAndNoOthers) {
   }
 }
 
+// A flood statement with a segment of prose and no UGC line, one of whose
+// lines ends in a number and "-" (the real statement of Indianapolis with
+// such a segment after its second): the segment is no part of its own,
+// which would name no place and so concern every user of the office for
+// twelve hours, but stays with the part before it.  A user of a county the
+// statement does not name gets nothing; a user of the county of the part
+// before gets that part alone, the prose in its file.
+TEST_F(CheckTest, ProseEndingInANumberAndADashIsNoPartOfItsOwn) {
+  const QByteArray next = "\nINC071-093-175-071647-\n/O.CON.KIND.FL.W.0213.";
+  QByteArray statement = Fixture("FLSIND_201412061647.txt");
+  ASSERT_EQ(statement.count(next), 1);
+  statement.replace(next,
+                    "\n.RIVER FORECASTS...\nCrests on the rivers above\nCREST FORECASTS FROM 10 TO 15 -\n"
+                    "FEET ABOVE FLOOD STAGE ARE EXPECTED.\n\n$$\n" +
+                        next);
+  SetClock(Utc(2014, 12, 6, 16, 50));
+  for (const QString county : {"INC001", "INC081"}) {
+    SCOPED_TRACE(county.toStdString());
+    StartAfresh({"KIND"}, {county});
+    server.AddProduct("FLSINDIN", statement);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList parts = Stored().filter(QRegularExpression("\\d\\.TXT$"));
+    if (county == "INC001") {
+      EXPECT_TRUE(ActiveWarningList.empty()) << Types().join("\n").toStdString();
+      EXPECT_TRUE(alerts.parts.empty());
+      EXPECT_TRUE(parts.isEmpty()) << parts.join(" ").toStdString();
+      continue;
+    }
+    ASSERT_EQ(ActiveWarningList.size(), 1u) << Types().join("\n").toStdString();
+    EXPECT_EQ(ActiveWarningList[0].Codes, QStringList({"INC081"}));
+    EXPECT_TRUE(readFile(ActiveWarningList[0].Filename).contains("\r\nCREST FORECASTS FROM 10 TO 15 -\r\n"));
+    EXPECT_EQ(alerts.parts.size(), 1u);
+    EXPECT_EQ(parts.size(), 1) << parts.join(" ").toStdString();
+  }
+}
+
 // --- the reload at start-up ---------------------------------------------------
 
 // The program's next start lists again what is still valid, from the store
@@ -2137,6 +2215,34 @@ TEST(WarningLists, StormReportPanelAndSummaryText) {
                 .count("Tornado Warning    Local Expiration Time:   9:45 PM CDT  \r\n"
                        "State(s) Affected: IA.\r\nAreas/Counties Affected: Marshall, Story.\r\n\r\n\r\n"),
             2);
+}
+
+// The check of CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow without
+// a watch of warnings/: that test run again in a user namespace of its own
+// whose processes get no inotify instance.
+TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
+  auto inNamespace = [](const QStringList& command) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram("unshare");
+    process->setArguments(QStringList({"--user", "--map-root-user", "sh", "-c",
+                                       "echo 0 > /proc/sys/user/max_inotify_instances && exec \"$@\"", "sh"}) +
+                          command);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("GALECREST_TEST_WITHOUT_INOTIFY", "1");
+    process->setProcessEnvironment(environment);
+    process->start();
+    process->waitForFinished(testing_support::kProgramDeadlineMs);
+    return process;
+  };
+  const auto probe = inNamespace({"true"});
+  if (probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0)
+    GTEST_SKIP() << "no user namespace of its own here: " << probe->readAllStandardError().toStdString();
+  const QString test = "CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow";
+  const auto run = inNamespace({QCoreApplication::applicationFilePath(), "--gtest_filter=" + test});
+  const QString out = QString::fromUtf8(run->readAllStandardOutput());
+  EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run->exitCode(), 0) << out.toStdString() << run->readAllStandardError().toStdString();
+  EXPECT_TRUE(out.contains("[       OK ] " + test)) << out.toStdString();
 }
 
 // --- the pieces -------------------------------------------------------------
