@@ -229,9 +229,12 @@ TEST_F(WindowsTest, ListingTheSettingsFolderLosesNoSetting) {
     ASSERT_GE(::inotify_add_watch(opens, QFile::encodeName(env.root()).constData(), IN_OPEN), 0);
     dialog->show();
     // The tree shows the program folder, and so lists the folder above it,
-    // the settings file's.
-    ASSERT_TRUE(testing_support::WaitUntil(
-        [&] { return loaded.contains(QVariantList{env.root()}) && model->index(env.root()).isValid(); }));
+    // the settings file's, which comes into view just above it.
+    auto inView = [&] {
+      const QModelIndex folder = model->index(env.root());
+      return folder.isValid() && tree->viewport()->rect().contains(tree->visualRect(folder).center());
+    };
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return loaded.contains(QVariantList{env.root()}) && inView(); }));
     QStringList opened;
     alignas(inotify_event) char events[4096];
     for (ssize_t n; (n = ::read(opens, events, sizeof events)) > 0;)
@@ -241,7 +244,6 @@ TEST_F(WindowsTest, ListingTheSettingsFolderLosesNoSetting) {
     EXPECT_TRUE(opened.filter(QRegularExpression("^registry\\.sqlite")).isEmpty())
         << "the listing opened " << opened.join(", ").toStdString();
     const QRect row = tree->visualRect(model->index(env.root()));
-    ASSERT_TRUE(tree->viewport()->rect().contains(row.center()));
     EXPECT_EQ(testing_support::ClickAt(tree->viewport(), row.center()), tree->viewport());
     ASSERT_EQ(Find<QLineEdit>(*dialog, "Text1")->text(), env.root());
     testing_support::ClickOn(Find<QPushButton>(*dialog, "cmdOK"));
