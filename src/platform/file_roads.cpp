@@ -691,10 +691,15 @@ bool appendToLog(const QString& path, const QByteArray& bytes, QString* why) {
     errno = at.error();
     return Failed(why, cannot);
   }
-  // Appends bytes to the open log and closes it.
-  auto writeAndClose = [&](int fd) {
+  // Appends bytes to the open log, which held `before` bytes, and closes
+  // it.  A write that fails part-way (a full disk) is taken back: the log
+  // keeps no half entry for the next one to follow.
+  auto writeAndClose = [&](int fd, off_t before) {
     const bool written = writeAll(fd, bytes);
     const int error = errno;
+    if (!written) {
+      [[maybe_unused]] const int cut = ::ftruncate(fd, before);
+    }
     if (::close(fd) != 0 || !written) {
       if (!written) errno = error;
       return Failed(why, cannot);
@@ -714,7 +719,7 @@ bool appendToLog(const QString& path, const QByteArray& bytes, QString* why) {
       const int fd = at.Open(O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
       if (fd < 0 && errno == EEXIST) continue;  // taken meanwhile
       if (fd < 0) return Failed(why, cannot);
-      return writeAndClose(fd);
+      return writeAndClose(fd, 0);
     }
     if (S_ISLNK(seen.st_mode) || (S_ISREG(seen.st_mode) && seen.st_nlink != 1)) {
       // A log that must not be written through: its history carried over
@@ -756,7 +761,7 @@ bool appendToLog(const QString& path, const QByteArray& bytes, QString* why) {
       }
       return replaceWith(history);
     }
-    return writeAndClose(fd);
+    return writeAndClose(fd, opened.st_size);
   }
   errno = EAGAIN;
   return Failed(why, cannot);

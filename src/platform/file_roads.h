@@ -217,10 +217,13 @@ std::optional<QByteArray> readLog(const QString& path, ReadFailure* failure = nu
 // over: it is replaced, as replaceFileAtomically replaces a file through
 // writerAsidePath(), by a plain file of its own holding what it held and
 // bytes, and the other name keeps its file as it was; a symbolic link to
-// nothing is replaced by a new log.  What is no file (a named pipe, a
-// device, a folder, a link to one) is left as it is: false, why ending in
-// "not a file"; another failure says the system's words ("disk full" when
-// there was no room), why naming path.
+// nothing is replaced by a new log.  An entry that cannot be written whole
+// (a full disk) is taken back, the log cut to the size it had, so that the
+// next entry never follows half of one (the log's writers take turns: one
+// writer, or its lock).  What is no file (a named pipe, a device, a
+// folder, a link to one) is left as it is: false, why ending in "not a
+// file"; another failure says the system's words ("disk full" when there
+// was no room), why naming path.
 bool appendToLog(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // ---------------------------------------------------------------------------

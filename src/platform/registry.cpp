@@ -91,9 +91,29 @@ void MakePrivate(const QString& path) {
 
 struct Registry::Db {
   sqlite3* db = nullptr;
+  bool rollbackJournal = false;  // out of write-ahead logging
   ~Db() { sqlite3_close_v2(db); }
 
   bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  // Keeps the store in SQLite's rollback-journal mode, in which a
+  // connection holds its locks on the file only within a transaction.  A
+  // store left in write-ahead logging (by an older release, by another
+  // tool) is taken out of it; while another connection still has it open
+  // that way, the change fails at once and is tried again before the next
+  // write.  Write-ahead logging needs a connection's shared lock on the file
+  // for as long as it is open, and the process loses every lock it holds on
+  // a file whenever anything in it (a folder listing that looks into files,
+  // a file dialog) closes a descriptor of that file: another program
+  // closing the store then takes itself for its last user and deletes the
+  // log that this process's later saves go to.
+  bool leaveWriteAheadLog() {
+    if (rollbackJournal) return true;
+    Stmt s(db, "PRAGMA journal_mode=DELETE");
+    if (s.ok() && s.step() == SQLITE_ROW)
+      rollbackJournal = s.colText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+    return rollbackJournal;
+  }
 
   // Runs fn inside one transaction; commits when fn returns true.
   template <typename Fn>
@@ -163,16 +183,19 @@ void Registry::resetMachine() {
 }
 
 Registry::Db* Registry::connection(bool forWrite) {
+  // Once the store is open for writing, reading goes through the same connection.
+  if (writeDb_) {
+    if (forWrite) writeDb_->leaveWriteAheadLog();
+    return writeDb_.get();
+  }
   if (forWrite) {
     if (mode_ == Mode::ReadOnly) return nullptr;
-    if (writeDb_) return writeDb_.get();
     // A missing file is created here, so that it is private to the user
     // from its first byte (SQLite gives its side files the same
-    // permissions).  Only a new file is ever opened and closed by us: a
-    // descriptor of an existing one, closed, would take with it every lock
-    // this process holds on the file, those of its open connections
-    // included; another program closing the store would then take itself
-    // for its last user and delete the write-ahead log under our feet.
+    // permissions).  Only a new file is ever opened and closed by us beside
+    // SQLite: a descriptor of an existing one, closed, takes with it every
+    // lock this process holds on the file, those of its open transactions
+    // included.
     QFileInfo fi(path_);
     QDir().mkpath(fi.absolutePath());
     QByteArray native = QFile::encodeName(path_);
@@ -188,8 +211,10 @@ Registry::Db* Registry::connection(bool forWrite) {
     // SQLite falls back to reading a file it may not write.
     if (sqlite3_db_readonly(db->db, "main") != 0) return nullptr;
     sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
-    db->exec("PRAGMA journal_mode=WAL");
-    db->exec("PRAGMA synchronous=NORMAL");
+    // The reading connection goes first, so that it does not keep the store
+    // in write-ahead logging.
+    readDb_.reset();
+    db->leaveWriteAheadLog();
     if (!db->transaction(true, [&] { return db->exec(kSchema); })) return nullptr;
     writeDb_ = std::move(db);
     return writeDb_.get();

@@ -4,7 +4,9 @@
 // paths (all below the one machine hive), key and value names are matched
 // without regard to case, the empty value name is the key's default value,
 // and values carry a type next to their bytes.  It lives in one SQLite file
-// that several processes may use at once; every operation is a transaction.
+// that several processes may use at once; every operation is a transaction,
+// in SQLite's rollback-journal mode, so that between operations the process
+// holds no lock on the file that anything else in it could drop.
 
 #include <QByteArray>
 #include <QString>

@@ -103,7 +103,17 @@ void AppendLogEntry(const QString& writer, const QString& entry, const QByteArra
     SayNotLogged(writer, QStringLiteral("the log cannot be written (") + why + QLatin1Char(')'), entry);
 }
 
+namespace {
+LogEventRoad gLogEventRoad;
+}  // namespace
+
+void SetLogEventRoad(LogEventRoad road) { gLogEventRoad = std::move(road); }
+
 void LogEvent(const QString& tag, int number, const QString& text) {
+  if (gLogEventRoad) {
+    if (number >= 1 || gVerboseLog) gLogEventRoad(tag, number, text);
+    return;
+  }
   const QString stamp = LogTimeStamp(platform::clock().nowLocal());
   QString entry;
   if (number >= 1) {

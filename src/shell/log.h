@@ -16,6 +16,14 @@ extern bool gVerboseLog;
 
 void LogEvent(const QString& tag, int number, const QString& text);
 
+// How this process writes LogEvent's entries (the number 1 or more, or a
+// verbose trace while verbose logging is on): by default the program's own
+// road above.  The upload program, which only appends to the log, gives its
+// own, so that what the shared code logs in it (the settings store's note
+// that no secret service answered) is appended in its entry form.
+using LogEventRoad = std::function<void(const QString& tag, int number, const QString& text)>;
+void SetLogEventRoad(LogEventRoad road);
+
 // LogEvent, once in a run for the same text: a failure that would come
 // again at every write (a log of the program's that is no file).
 void LogEventOnce(const QString& tag, int number, const QString& text);

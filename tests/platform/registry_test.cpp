@@ -2,6 +2,7 @@
 // read-only access and two processes on one file.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,7 +22,42 @@ QByteArray sz(const char* s) { return QByteArray(s) + '\0'; }
 
 class RegistryTest : public ::testing::Test {
  protected:
+  // Another program on the store (store_visitor): the first column of each
+  // row of one query, on lines of their own.
+  QByteArray Visit(const char* query) {
+    QProcess visitor;
+    visitor.start(testing_support::binDir() + "/store_visitor", {env.registryPath(), query});
+    if (!visitor.waitForFinished(testing_support::kProgramDeadlineMs) || visitor.exitStatus() != QProcess::NormalExit ||
+        visitor.exitCode() != 0)
+      return "failed: " + visitor.readAllStandardError();
+    return visitor.readAllStandardOutput().trimmed();
+  }
   testing_support::ScopedProgramEnv env;
+};
+
+// A user of the store as an older release was, or another tool: the store
+// kept in write-ahead logging, written once (so that its companion files
+// are there) and open until it goes.
+class WriteAheadUser {
+ public:
+  explicit WriteAheadUser(const QString& path) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
+    sqlite3_busy_timeout(db_, 15000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      ok_ = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    ok_ = ok_ && sqlite3_exec(db_, "PRAGMA user_version = 7", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~WriteAheadUser() { sqlite3_close(db_); }
+  WriteAheadUser(const WriteAheadUser&) = delete;
+  WriteAheadUser& operator=(const WriteAheadUser&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
 };
 
 TEST_F(RegistryTest, KeysAndValuesIgnoreCaseAndKeepTheirFirstSpelling) {
@@ -125,10 +161,14 @@ TEST_F(RegistryTest, AnExistingFileAndItsCompanionsBecomePrivate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The first user keeps the store open, so that its companions are there.
-    Registry first(env.registryPath());
-    ASSERT_TRUE(first.createKey("K"));
-    ASSERT_TRUE(first.setValue("K", "v", RegType::Sz, sz("1")));
+    {
+      Registry first(env.registryPath());
+      ASSERT_TRUE(first.createKey("K"));
+      ASSERT_TRUE(first.setValue("K", "v", RegType::Sz, sz("1")));
+    }
+    // An older user keeps the store open, so that its companions are there.
+    WriteAheadUser older(env.registryPath());
+    ASSERT_TRUE(older.ok());
     for (const QString& file : files) {
       ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
       ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
@@ -137,6 +177,30 @@ TEST_F(RegistryTest, AnExistingFileAndItsCompanionsBecomePrivate) {
     EXPECT_TRUE(c.open(second));
     for (const QString& file : files) EXPECT_EQ(mode(file), 0600u) << file.toStdString();
   }
+}
+
+// A store that an older release (or another tool) left in write-ahead
+// logging is taken out of it at the first write once no one else has it
+// open, the values kept; while another still has it open, writing goes on
+// as it is.
+TEST_F(RegistryTest, AStoreLeftInWriteAheadLoggingIsTakenOutOfIt) {
+  {
+    Registry earlier(env.registryPath());
+    ASSERT_TRUE(earlier.createKey("K"));
+    ASSERT_TRUE(earlier.setValue("K", "v", RegType::Sz, sz("1")));
+  }
+  auto older = std::make_unique<WriteAheadUser>(env.registryPath());
+  ASSERT_TRUE(older->ok());
+  Registry running(env.registryPath());
+  EXPECT_EQ(running.queryValue("K", "v").value_or(RegValue{}).data, sz("1"));
+  ASSERT_TRUE(running.setValue("K", "v", RegType::Sz, sz("2")));
+  EXPECT_EQ(Visit("PRAGMA journal_mode"), "wal") << "the older user still has it open";
+  older.reset();
+  ASSERT_TRUE(running.setValue("K", "w", RegType::Sz, sz("3")));
+  EXPECT_EQ(Visit("PRAGMA journal_mode"), "delete");
+  EXPECT_FALSE(QFileInfo::exists(env.registryPath() + "-wal"));
+  EXPECT_EQ(Visit("SELECT CAST(data AS TEXT) FROM reg_values ORDER BY name"), "2\n3");
+  EXPECT_EQ(Visit("PRAGMA user_version"), "7");
 }
 
 TEST_F(RegistryTest, ReadOnlyAccessReadsButNeverWrites) {
@@ -159,49 +223,57 @@ TEST_F(RegistryTest, ReadOnlyAccessReadsButNeverWrites) {
 // sqlite3 shell, a backup tool) while the running program has it open, after
 // the program's start has read its settings and then written one: what the
 // program saves from then on is all there once it has closed the store.
+// Also when the program itself opens and closes the store's files meanwhile
+// other than through SQLite, as a folder listing that looks into the files
+// it lists does: a close drops every lock the process holds on the file.
 TEST_F(RegistryTest, AnotherProcessOpeningAndClosingTheStoreLosesNothing) {
   const QString key = "Software\\Kestrelon Inc\\Galecrest\\Settings";
-  {  // an earlier run
-    Registry earlier(env.registryPath());
-    ASSERT_TRUE(earlier.createKey(key));
-    ASSERT_TRUE(earlier.setValue(key, "Version", RegType::Sz, sz("4100")));
-  }
   // The other program counts the values it finds, and closes the store.
-  auto visit = [&] {
-    QProcess visitor;
-    visitor.start(testing_support::binDir() + "/store_visitor",
-                  {env.registryPath(), "SELECT count(*) FROM reg_values"});
-    if (!visitor.waitForFinished(testing_support::kProgramDeadlineMs) || visitor.exitStatus() != QProcess::NormalExit ||
-        visitor.exitCode() != 0)
-      return "failed: " + visitor.readAllStandardError();
-    return visitor.readAllStandardOutput().trimmed();
+  auto visit = [&] { return Visit("SELECT count(*) FROM reg_values"); };
+  // Each of the store's files that is there opened, read and closed.
+  auto lookInto = [&] {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      QFile file(env.registryPath() + suffix);
+      if (file.open(QIODevice::ReadOnly)) file.read(512);
+    }
   };
   const char* const saved[][2] = {
       {"SWRLoc", "Oklahoma City"}, {"SWRLoc2", "Tulsa"}, {"SWRState", "OK"}, {"SWRState2", "OK"}};
-  {
-    Registry running(env.registryPath());
-    // The start: the settings read first, then the version written.
-    ASSERT_TRUE(running.queryValue(key, "Version"));
-    ASSERT_TRUE(running.createKey(key));
-    ASSERT_TRUE(running.setValue(key, "Version", RegType::Sz, sz("4200")));
-    EXPECT_EQ(visit(), "1");
-    // The settings saved while the program runs, the other program coming between them.
-    int count = 1;
-    for (const auto& [name, value] : saved) {
-      ASSERT_TRUE(running.createKey(key));
-      ASSERT_TRUE(running.setValue(key, name, RegType::Sz, sz(value)));
-      EXPECT_EQ(visit(), QByteArray::number(++count)) << name;
+  for (const bool looked : {false, true}) {
+    SCOPED_TRACE(looked ? "the program looks into the store's files" : "only the other program");
+    QFile::remove(env.registryPath());
+    {  // an earlier run
+      Registry earlier(env.registryPath());
+      ASSERT_TRUE(earlier.createKey(key));
+      ASSERT_TRUE(earlier.setValue(key, "Version", RegType::Sz, sz("4100")));
     }
-  }  // the clean exit
+    {
+      Registry running(env.registryPath());
+      // The start: the settings read first, then the version written.
+      ASSERT_TRUE(running.queryValue(key, "Version"));
+      ASSERT_TRUE(running.createKey(key));
+      ASSERT_TRUE(running.setValue(key, "Version", RegType::Sz, sz("4200")));
+      if (looked) lookInto();
+      EXPECT_EQ(visit(), "1");
+      // The settings saved while the program runs, the other program coming between them.
+      int count = 1;
+      for (const auto& [name, value] : saved) {
+        ASSERT_TRUE(running.createKey(key));
+        ASSERT_TRUE(running.setValue(key, name, RegType::Sz, sz(value)));
+        if (looked) lookInto();
+        EXPECT_EQ(visit(), QByteArray::number(++count)) << name;
+      }
+    }  // the clean exit
 
-  Registry next(env.registryPath());
-  EXPECT_EQ(next.queryValue(key, "Version").value_or(RegValue{}).data, sz("4200"));
-  for (const auto& [name, value] : saved) {
-    auto v = next.queryValue(key, name);
-    ASSERT_TRUE(v) << name << " was lost";
-    EXPECT_EQ(v->data, sz(value)) << name;
+    Registry next(env.registryPath());
+    EXPECT_EQ(next.queryValue(key, "Version").value_or(RegValue{}).data, sz("4200"));
+    for (const auto& [name, value] : saved) {
+      auto v = next.queryValue(key, name);
+      ASSERT_TRUE(v) << name << " was lost";
+      EXPECT_EQ(v->data, sz(value)) << name;
+    }
+    EXPECT_EQ(visit(), "5") << "read by another process";
   }
-  EXPECT_EQ(visit(), "5") << "read by another process";
 }
 
 TEST_F(RegistryTest, MachineStoreFollowsTheEnvironment) {

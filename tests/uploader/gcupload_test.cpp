@@ -12,7 +12,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/ftp_client.h"
 #include "platform/registry.h"
@@ -379,11 +383,9 @@ TEST_F(GcuploadTest, ItsEntriesAndTheProgramsOwnAreAllKept) {
 // The log replaced by what is no file to read or write: a named pipe, a
 // link to /dev/zero, a file gcupload may not read.  gcupload neither waits
 // on the pipe nor reads the device without end, leaves what is there as it
-// is, and says on standard error why the log was not written, with the
-// entry it could not log: its own (a failed upload, appended: the log cannot
-// be written), and the program's own entry (without a secret service, which
-// it notes in the log before it says the settings are missing: the log
-// cannot be read for its rewrite).
+// is, and says on standard error why the log was not written, with each
+// entry it could not append: the failed upload, and before it (without a
+// secret service) the note that passwords are kept in the settings file.
 TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
   using testing_support::InPlaceOfFile;
   Image("galecrest_wwa.jpg");
@@ -412,46 +414,110 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
                                 "); entry: Map Upload"))
           << said.toStdString();
       if (!secretService) {
-        const QString read = kind == InPlaceOfFile::NoRight ? "no right to read it" : "not a file";
-        EXPECT_TRUE(said.contains("Galecrest: the log " + log + " cannot be read (" + read +
-                                  "); entry: CRegSettings: The desktop's secret service did not answer"))
+        EXPECT_TRUE(said.contains("gcupload: the log cannot be written (cannot write " + log + ": " + why +
+                                  "); entry: Map Upload Error: 1 : The desktop's secret service did not answer"))
             << said.toStdString();
       }
     }
   }
 }
 
-// A log far larger than the program keeps (it keeps the last 50,000
-// characters, and gcupload appends an entry at a time): gcupload, which
-// reads the log before it adds an entry of the program's own form (here the
-// note that no secret service answered), reads only its tail and keeps its
-// last entries, as of a log of any size, with that entry and gcupload's own
-// after them.
-TEST_F(GcuploadTest, ALogFarLargerThanTheProgramKeepsKeepsItsLastEntries) {
+// Without a secret service gcupload notes that passwords are kept in the
+// settings file (and then misses the password kept in the service); that
+// note, like its own entries, is appended in its own form: a log up to the cap (4 MiB) keeps all it held, in place, and
+// a log past it its last entries, as appending always keeps them.
+TEST_F(GcuploadTest, WithoutASecretServiceItOnlyAppends) {
   Image("galecrest_wwa.jpg");
   setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
   const QString log = env.home() + "/galecrest.log";
-  // Blank lines, the slowest text for the log's tidying, past 4 MiB, then
-  // the last entries.
   const QByteArray last = "\r\n5 : the last entry before\r\nOccured in function/sub Before at 03:07:09 PM 5/7/12\r\n";
-  ASSERT_TRUE(writeFile(log, "HEAD" + QByteArray(4 * 1024 * 1024 + 2, '\n').replace("\n", "\r\n") + last));
-  QProcessEnvironment e = Environment();
-  e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
-  QProcess p;
-  p.setProcessEnvironment(e);
-  p.start(testing_support::binDir() + "/gcupload", {});
-  ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  const QString said = QString::fromLocal8Bit(p.readAllStandardError());
-  EXPECT_FALSE(said.contains("Galecrest: the log")) << said.toStdString();
-  const QString now = Log();
-  EXPECT_FALSE(now.contains("HEAD"));
-  EXPECT_LT(now.size(), 51000) << "the last 50,000 characters and the new entries";
-  const qsizetype before = now.indexOf(QString::fromLatin1(last.trimmed()));
-  const qsizetype note = now.indexOf("The desktop's secret service did not answer");
-  EXPECT_GT(before, 40000) << "the blank lines before it are kept up to the 50,000 characters";
-  EXPECT_GT(note, before) << now.right(1000).toStdString();
-  EXPECT_GT(now.indexOf("Map Upload"), note) << now.right(1000).toStdString();
+  struct Case {
+    const char* what;
+    qsizetype lines;  // blank lines before the last entry
+    bool kept;        // the log is kept whole, in place
+  } const cases[] = {
+      {"a log under the cap", platform::kLogCap / 2 - 1024, true},
+      {"a log past the cap", platform::kLogCap / 2 + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray before = "HEAD" + QByteArray(c.lines, '\n').replace("\n", "\r\n") + last;
+    ASSERT_TRUE(writeFile(log, before));
+    struct stat was {};
+    ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &was), 0);
+    QProcessEnvironment e = Environment();
+    e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(testing_support::binDir() + "/gcupload", {});
+    ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.readAllStandardError(), "");
+    const QByteArray now = readFile(log);
+    const qsizetype end = now.lastIndexOf(last);
+    ASSERT_GT(end, 0) << "the last entry before is kept";
+    const QStringList added = QString::fromUtf8(now.mid(end + last.size())).split("\r\n");
+    const QString stamp = "^Date/Time: \\d\\d:\\d\\d [AP]M \\d{1,2}/\\d{1,2}/\\d\\d$";
+    ASSERT_EQ(added.size(), 5) << added.join("|").toStdString();
+    EXPECT_TRUE(QRegularExpression(stamp).match(added[0]).hasMatch()) << added[0].toStdString();
+    EXPECT_EQ(added[1],
+              "Map Upload Error: 1 : The desktop's secret service did not answer; passwords are kept in the "
+              "settings file.");
+    EXPECT_TRUE(QRegularExpression(stamp).match(added[2]).hasMatch()) << added[2].toStdString();
+    // The password is in the secret service that does not answer.
+    EXPECT_TRUE(added[3].startsWith("Map Upload Error: 1 : Please run the Galecrest save utility"))
+        << added[3].toStdString();
+    EXPECT_EQ(added[4], "");
+    struct stat is {};
+    ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &is), 0);
+    if (c.kept) {
+      EXPECT_TRUE(now.startsWith(before)) << "all it held is kept";
+      EXPECT_EQ(is.st_ino, was.st_ino) << "appended in place, not rewritten";
+    } else {
+      EXPECT_FALSE(now.contains("HEAD"));
+      EXPECT_GE(end, platform::kLogTail - 2 * last.size()) << "its last MiB is kept";
+      EXPECT_LE(now.size(), platform::kLogTail + 1024);
+    }
+  }
+}
+
+// The disk fills in the middle of gcupload's entry: the log is cut back to
+// what it held, and the next entry follows the last whole one.
+TEST_F(GcuploadTest, AnEntryCutShortByAFullDiskIsTakenBack) {
+  Image("galecrest_wwa.jpg");
+  setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
+  const QString log = env.home() + "/galecrest.log";
+  const QByteArray before =
+      "\r\n5 : an entry of the program\r\nOccured in function/sub Before at 03:07:09 PM 5/7/12\r\n" +
+      QByteArray(40000, 'x') + "\r\n";
+  ASSERT_TRUE(writeFile(log, before));
+  {
+    // No file of gcupload's grows past the log's size and a few bytes of its entry.
+    const rlim_t room = rlim_t(before.size() + 20);
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.setChildProcessModifier([room] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = room;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(testing_support::binDir() + "/gcupload", {});
+    ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(said.contains("gcupload: the log cannot be written (cannot write " + log + ": ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("; entry: Map UploadError: ")) << said.toStdString();
+  }
+  EXPECT_EQ(readFile(log), before) << "cut back to what it held";
+  Run();  // room again
+  const QByteArray now = readFile(log);
+  ASSERT_TRUE(now.startsWith(before));
+  const QStringList added = QString::fromUtf8(now.mid(before.size())).split("\r\n");
+  ASSERT_EQ(added.size(), 3) << added.join("|").toStdString();
+  EXPECT_TRUE(added[0].startsWith("Date/Time: ")) << added[0].toStdString();
+  EXPECT_TRUE(added[1].startsWith("Map UploadError: ")) << added[1].toStdString();
 }
 
 TEST(FtpLayer, TlsWhenTheServerOffersItAndOnlyWithTrust) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -23,6 +24,30 @@
 
 namespace {
 ArchiveFolderDialog* gArchiveDialog = nullptr;
+
+// The tree's icons and kinds, told by what each entry is and never by what
+// a file holds: the tree shows folders only, and a file looked into is a
+// file opened and closed again, which drops every lock the process holds on
+// it (those of the settings store's connections, when the tree lists the
+// store's folder).
+class FolderIcons : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    return icon(info.isDir() ? Folder : File);
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return QStringLiteral("Drive");
+    return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+  }
+};
+
+// One for the whole run: the model's gatherer may still use it while the model goes.
+FolderIcons& TreeIcons() {
+  static FolderIcons* icons = new FolderIcons;
+  return *icons;
+}
 }  // namespace
 
 ArchiveFolderDialog* ArchiveFolderDialog::Loaded() { return gArchiveDialog; }
@@ -44,6 +69,7 @@ ArchiveFolderDialog::ArchiveFolderDialog(CRegSettings& settings, QWidget* parent
     if (volume.isValid()) Drive1->addItem(volume.rootPath());
   if (Drive1->findText(QStringLiteral("/")) < 0) Drive1->insertItem(0, QStringLiteral("/"));
   model_ = new QFileSystemModel(this);
+  model_->setIconProvider(&TreeIcons());
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   model_->setRootPath(QStringLiteral("/"));
   Dir1 = new QTreeView;

@@ -12,10 +12,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
@@ -180,6 +187,83 @@ TEST_F(WindowsTest, ArchiveFolderShowsTheProgramFolderOnFirstUse) {
   EXPECT_EQ(testing_support::ClickAt(tree->viewport(), row.center()), tree->viewport());
   EXPECT_EQ(Find<QLineEdit>(*dialog, "Text1")->text(), env.home());
   dialog->close();
+}
+
+// The archive folder dialog lists the folder that holds the settings file
+// while the program has the store open; the user picks that folder, and
+// another program (the sqlite3 shell, a backup tool) opens the store and
+// closes it again.  Everything saved, before that visit and after it, is
+// there once the program has closed the store.
+TEST_F(WindowsTest, ListingTheSettingsFolderLosesNoSetting) {
+  const QString query =
+      "SELECT v.name || '=' || CAST(v.data AS TEXT) FROM reg_values v JOIN reg_keys k ON v.key = k.id "
+      "WHERE k.name = 'Settings'";
+  auto visit = [&] {
+    QProcess visitor;
+    visitor.start(testing_support::binDir() + "/store_visitor", {env.registryPath(), query});
+    if (!visitor.waitForFinished(testing_support::kProgramDeadlineMs) || visitor.exitStatus() != QProcess::NormalExit ||
+        visitor.exitCode() != 0)
+      return QStringList{"failed: " + QString::fromLocal8Bit(visitor.readAllStandardError())};
+    QStringList rows = QString::fromUtf8(visitor.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (QString& row : rows) row.remove(QChar('\0'));
+    rows.sort();
+    return rows;
+  };
+  QStringList expected;
+  {
+    // The running program, its start: settings read, the version written.
+    platform::Registry store(env.registryPath());
+    CRegSettings running("Galecrest", &store);
+    EXPECT_EQ(running.GetSetting("Settings", "Version", "none"), "none");
+    ASSERT_TRUE(running.SaveSetting("Settings", "Version", "4200"));
+    expected << "Version=4200";
+
+    QPointer<ArchiveFolderDialog> dialog = new ArchiveFolderDialog(running);
+    auto* tree = Find<QTreeView>(*dialog, "Dir1");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_NE(model, nullptr);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    // What is opened in the settings file's folder while the tree lists it.
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(::inotify_add_watch(opens, QFile::encodeName(env.root()).constData(), IN_OPEN), 0);
+    dialog->show();
+    // The tree shows the program folder, and so lists the folder above it,
+    // the settings file's, which comes into view just above it.
+    auto inView = [&] {
+      const QModelIndex folder = model->index(env.root());
+      return folder.isValid() && tree->viewport()->rect().contains(tree->visualRect(folder).center());
+    };
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return loaded.contains(QVariantList{env.root()}) && inView(); }));
+    QStringList opened;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(opens, events, sizeof events)) > 0;)
+      for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        if (reinterpret_cast<inotify_event*>(at)->len > 0) opened << reinterpret_cast<inotify_event*>(at)->name;
+    ::close(opens);
+    EXPECT_TRUE(opened.filter(QRegularExpression("^registry\\.sqlite")).isEmpty())
+        << "the listing opened " << opened.join(", ").toStdString();
+    const QRect row = tree->visualRect(model->index(env.root()));
+    EXPECT_EQ(testing_support::ClickAt(tree->viewport(), row.center()), tree->viewport());
+    ASSERT_EQ(Find<QLineEdit>(*dialog, "Text1")->text(), env.root());
+    testing_support::ClickOn(Find<QPushButton>(*dialog, "cmdOK"));
+    ASSERT_TRUE(dialog.isNull() || !dialog->isVisible()) << "OK closed the dialog";
+    expected << "SaveDir=" + env.root() << "SaveDrive=/"
+             << "SavePath=" + env.root();
+    expected.sort();
+    EXPECT_EQ(visit(), expected);
+
+    // Settings saved after the visit, another visit between them.
+    const char* const saved[][2] = {{"EMWINPort", "3"}, {"RapidcastFTP", "ftp.example.net"}, {"SWRLoc", "Tulsa"}};
+    for (const auto& [name, value] : saved) {
+      ASSERT_TRUE(running.SaveSetting("Settings", name, value));
+      expected << QString(name) + "=" + value;
+      expected.sort();
+      EXPECT_EQ(visit(), expected) << name;
+    }
+  }  // File, Exit: the store closed
+
+  EXPECT_EQ(visit(), expected) << "after the program's end";
 }
 
 TEST_F(WindowsTest, ArchiveFolderFallsBackWhenTheStoredPathIsGone) {
