@@ -29,6 +29,7 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
+#include "support/folder_opens.h"
 #include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/script_server.h"
@@ -663,6 +664,33 @@ TEST_F(CheckTest, LinksAtTheWorkFilesAreNeverWrittenThrough) {
         EXPECT_FALSE(QFileInfo(env.home() + work).isSymLink()) << work;
       }
     }
+  }
+}
+
+// The work files' folder is opened a few times a check, however many
+// products the check takes in (each is written to the work file, and the
+// one before it to its copy), and the work files hold the last product
+// taken in and the one before it.
+TEST_F(CheckTest, TheWorkFilesFolderIsOpenedAFewTimesACheck) {
+  const QString temp = env.home() + "/temp";
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QStringList ids = {"TORDMXIA", "SVRDMXIA", "SVSDMXIA", "WCNDMXIA", "FFWDMXIA", "FFSDMXIA",
+                           "FFADMXIA", "FLWDMXIA", "FLSDMXIA", "NPWDMXIA", "SPSDMXIA", "HWODMXIA",
+                           "CEMDMXIA", "SMWDMXIA", "MWSDMXIA", "CFWDMXIA", "WSWDMXIA", "HLSDMXIA"};
+  for (const int products : {3, 18}) {
+    SCOPED_TRACE(products);
+    StartAfresh({"KDMX"}, {"IAC127", "IAC169"});
+    // The tornado warning under each identifier, each with an expiry of its own.
+    auto ugc = [](int i) { return "IAC127-169-1921" + QByteArray::number(10 + i) + "-"; };
+    for (int i = 0; i < products; ++i) server.AddProduct(ids[i], WithUgc(tor, "IAC127-169-192145-", ugc(i)));
+    testing_support::FolderOpens opens(temp);
+    ASSERT_TRUE(opens.watching());
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(Stored().filter(QRegularExpression("DMX[A-Z]{3}\\.TXT$")).size(), products)
+        << Stored().join(" ").toStdString();
+    EXPECT_LE(opens.Count(), 2);
+    EXPECT_TRUE(readFile(temp + "/tempwarn.txt").contains(ugc(products - 1)));
+    EXPECT_TRUE(readFile(temp + "/tempwarn.bak").contains(ugc(products - 2)));
   }
 }
 
