@@ -58,10 +58,10 @@
 #include "shell/program_state.h"
 #include "shell/windows/main_window.h"
 #include "warnings/active_warnings_model.h"
+#include "warnings/time_stamps.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
-#include "warnings/time_stamps.h"
 #include "warnings/warnings_store.h"
 
 namespace {

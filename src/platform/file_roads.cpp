@@ -559,8 +559,8 @@ bool WorkFiles::write(const QString& path, const QByteArray& bytes, QString* why
   const QByteArray name = QFile::encodeName(folder);
   // The folder open while its name still leads to it (a look, no opening).
   struct stat there {};
-  if (dir_ >= 0 && (folder != folder_ || ::stat(name.constData(), &there) != 0 ||
-                    quint64(there.st_dev) != device_ || quint64(there.st_ino) != inode_))
+  if (dir_ >= 0 && (folder != folder_ || ::stat(name.constData(), &there) != 0 || quint64(there.st_dev) != device_ ||
+                    quint64(there.st_ino) != inode_))
     close();
   if (dir_ < 0) {
     int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
