@@ -6,10 +6,12 @@
 // after the program itself wrote a part file into it (as a check that
 // stored a product, or whose rebuild deleted an expired part, comes within
 // two seconds of that change), and once with an empty store.
-//   bench_idle [--folder DIR] [--checks N] [--rows N] [products folder]
+//   bench_idle [--folder DIR] [--checks N] [--rows N] [--reports N] [products folder]
 // The store is made of the real products of the folder: one full check
 // against the standalone product server, whose parts are then copied under
-// further part names until the reload at start-up lists --rows of them.
+// further part names until the reload at start-up lists --rows of them,
+// and its storm reports likewise until the storm-report panel shows
+// --reports of them (default: those the check stored).
 // The program folder is a scratch folder in DIR (default: TMPDIR, else
 // /tmp).  Before the checks the store is left alone for three seconds, as an
 // idle program's store is between its checks.  The line before the last
@@ -56,6 +58,7 @@
 #include "shell/program_state.h"
 #include "shell/windows/main_window.h"
 #include "warnings/active_warnings_model.h"
+#include "warnings/time_stamps.h"
 #include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 #include "warnings/warning_reload.h"
@@ -90,6 +93,21 @@ void CopyParts(int rows) {
       if (have >= rows) break;
       const QString copy = file.left(file.size() - 4) + QStringLiteral("_c%1.TXT").arg(n);
       if (QFile::copy(file, copy)) ++have;
+    }
+}
+
+// Copies of the stored storm reports under further part names until the
+// store holds at least reports of them.
+void CopyReports(int reports) {
+  const QDir dir(WarningsFolder());
+  const QStringList stored = dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name);
+  if (stored.isEmpty()) return;
+  int have = int(stored.size());
+  for (int n = 1; have < reports; ++n)
+    for (const QString& name : stored) {
+      if (have >= reports) break;
+      const QString copy = name.left(name.size() - 4) + QStringLiteral("_r%1.TXT").arg(n);
+      if (QFile::copy(dir.filePath(name), dir.filePath(copy))) ++have;
     }
 }
 
@@ -138,7 +156,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QString folder = QDir::tempPath();
   QString products = QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
-  int checks = 100, rows = 8000;  // a check costs about 10 ms: fewer drown in the noise
+  int checks = 100, rows = 8000, reports = 0;  // a check costs about 10 ms: fewer drown in the noise
   const QStringList args = app.arguments().mid(1);
   for (qsizetype i = 0; i < args.size(); ++i) {
     const bool valued = i + 1 < args.size();
@@ -148,6 +166,8 @@ int main(int argc, char* argv[]) {
       checks = std::max(1, args[++i].toInt());
     else if (args[i] == QLatin1String("--rows") && valued)
       rows = std::max(1, args[++i].toInt());
+    else if (args[i] == QLatin1String("--reports") && valued)
+      reports = std::max(0, args[++i].toInt());
     else
       products = args[i];
   }
@@ -165,12 +185,14 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   CopyParts(rows);
+  CopyReports(reports);
   ActiveWarningsModel::Instance().Replace({});
   Settle();
   const std::optional<double> shown = SecondsToListedRows([] { ReloadStoredWarnings(); });
   Settle();
   const qsizetype listed = qsizetype(ActiveWarningList.size());
   const qsizetype files = QDir(WarningsFolder()).entryList(QDir::Files).size();
+  const qsizetype shownReports = CurrentStormReports(CurrentUtcStamp()).size();
 
   SilenceServers();
 
@@ -189,8 +211,10 @@ int main(int argc, char* argv[]) {
   const double empty = CpuPerCheck(inet, checks);
   CALLGRIND_DUMP_STATS_AT("checks of the empty store");
 
-  std::printf("store: %lld files, %lld warnings listed (%lld after the checks), %lld after emptying it\n",
-              qint64(files), qint64(listed), qint64(stillListed), qint64(ActiveWarningList.size()));
+  std::printf(
+      "store: %lld files, %lld warnings listed (%lld after the checks), %lld after emptying it, %lld storm reports "
+      "shown\n",
+      qint64(files), qint64(listed), qint64(stillListed), qint64(ActiveWarningList.size()), qint64(shownReports));
   if (shown) std::printf("start: the first listed rows on the screen %.3f s after the reload began\n", *shown);
   std::printf(
       "idle in %s: %.2f ms CPU per check with %lld warnings stored, %.2f ms with none, ratio %.2f of %d checks"

@@ -522,19 +522,63 @@ int createFileAnew(const QString& path, int mode) {
   return CreateAnewAt(at, mode);
 }
 
-bool writeWorkFile(const QString& path, const QByteArray& bytes, QString* why) {
+namespace {
+
+// writeWorkFile through its folder open as folder (-1: opened here, and
+// made when it is missing).
+bool WriteWorkFileIn(int folder, const QString& path, const QByteArray& bytes, QString* why) {
   int error = 0;
-  bool written = WriteAndRename(path, asidePath(path), bytes, nullptr, Flush::None, nullptr, &error);
-  if (!written && error == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+  bool written = WriteAndRename(path, asidePath(path), bytes, nullptr, Flush::None, nullptr, &error, folder);
+  if (!written && folder < 0 && error == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
     written = WriteAndRename(path, asidePath(path), bytes, nullptr, Flush::None, nullptr, &error);
   if (written) return true;
   // What no longer holds the work is taken away (and the room it took).
-  const AtName at(path);
+  const AtName at = folder >= 0 ? AtName(folder, path) : AtName(path);
   struct stat info {};
   if (at.open() && at.Look(info) && S_ISDIR(info.st_mode)) return NotAFileFailure(why, path);
   if (at.open()) ::unlinkat(at.dir(), at.name(), 0);
   errno = error;
   return Failed(why, QStringLiteral("cannot write ") + path);
+}
+
+}  // namespace
+
+bool writeWorkFile(const QString& path, const QByteArray& bytes, QString* why) {
+  return WriteWorkFileIn(-1, path, bytes, why);
+}
+
+WorkFiles::~WorkFiles() { close(); }
+
+void WorkFiles::close() {
+  if (dir_ >= 0) ::close(dir_);
+  dir_ = -1;
+}
+
+bool WorkFiles::write(const QString& path, const QByteArray& bytes, QString* why) {
+  const QString folder = QFileInfo(path).path();
+  const QByteArray name = QFile::encodeName(folder);
+  // The folder open while its name still leads to it (a look, no opening).
+  struct stat there {};
+  if (dir_ >= 0 && (folder != folder_ || ::stat(name.constData(), &there) != 0 || quint64(there.st_dev) != device_ ||
+                    quint64(there.st_ino) != inode_))
+    close();
+  if (dir_ < 0) {
+    int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+      fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat opened {};
+    if (fd >= 0 && ::fstat(fd, &opened) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    // Not to be opened: the work file's own road says why.
+    if (fd < 0) return WriteWorkFileIn(-1, path, bytes, why);
+    dir_ = fd;
+    folder_ = folder;
+    device_ = quint64(opened.st_dev);
+    inode_ = quint64(opened.st_ino);
+  }
+  return WriteWorkFileIn(dir_, path, bytes, why);
 }
 
 bool replaceFileAtomically(const QString& path, const QString& tempPath, const QByteArray& bytes, QString* why,

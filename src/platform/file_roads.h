@@ -149,6 +149,26 @@ void syncFolder(const QString& folder);
 // disk full" when there was no room, "...: not a file" for a folder there).
 bool writeWorkFile(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
+// The work files of one run of work (a warning check writes two for every
+// product it takes in), each written as writeWorkFile writes it, their
+// folder opened once for the run: again only when the folder at its name
+// is no longer the one open (taken away, made anew, another path).
+class WorkFiles {
+ public:
+  WorkFiles() = default;
+  WorkFiles(const WorkFiles&) = delete;
+  WorkFiles& operator=(const WorkFiles&) = delete;
+  ~WorkFiles();
+
+  bool write(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+
+ private:
+  void close();
+  QString folder_;  // the folder open, as its files' paths name it
+  int dir_ = -1;
+  quint64 device_ = 0, inode_ = 0;
+};
+
 // The files of one run of work (a warning check), each written whole into
 // place as replaceFileAtomically writes it but without waiting for the disk
 // file by file: the program's own end (a crash, a kill) never leaves one

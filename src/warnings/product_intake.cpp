@@ -352,15 +352,15 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     co_return;
   }
   // The work file, and the previous product's as tempwarn.bak (each created
-  // anew: the check writes them for every product).
+  // anew: the check writes them for every product, through their folder
+  // open once for the run).
   QString why;
   bool workWritten = true;
   if (lastWork_)
-    workWritten =
-        platform::writeWorkFile(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
+    workWritten = workFiles_.write(workFile_.left(workFile_.size() - 4) + QStringLiteral(".bak"), *lastWork_, &why);
   else
     SetWorkFileAside(workFile_);
-  if (workWritten) workWritten = platform::writeWorkFile(workFile_, product.text, &why);
+  if (workWritten) workWritten = workFiles_.write(workFile_, product.text, &why);
   if (!workWritten && run_.workFailure.isEmpty()) {
     // Said at the run's end; logged once a run.
     run_.workFailure = why;

@@ -273,6 +273,7 @@ class ProductIntake {
   // The folders, named once.
   QString warningsFolder_, incomingFolder_, workFile_;
   std::optional<QByteArray> lastWork_;  // the text last written to the work file
+  platform::WorkFiles workFiles_;       // the work file and its .bak, written through their folder
   // The files of Incoming/ by upper-case name (exact names first), listed
   // once: nothing but this check's downloads writes there.
   QHash<QString, QString> incomingIndex_;

@@ -56,6 +56,10 @@ struct StormReport {
   Stamp expiry = 0;
   QStringList codes;
   std::optional<QByteArray> text;
+  // Which reading of the report this is: a new number for every reading
+  // that found other text at the path (or the first), so that the reports
+  // shown are the same while their numbers are.
+  quint64 reading = 0;
 };
 
 // A storm report's file name, "*LSR*.TXT" in any case as the folder's list
@@ -66,9 +70,30 @@ bool IsStormReportName(const QString& name) {
   return at >= 0 && at + 3 <= name.size() - 4;
 }
 
-StormReport ReadStormReport(const QString& path) {
+// The report at path; known, when given, is what was read there before:
+// its reading number stays when the text is the same.
+StormReport ReadStormReport(const QString& path, const StormReport* known = nullptr) {
+  static quint64 readings = 0;
   const ProductExpiry read = ReadProductExpiry(path);
-  return {path, read.expiry, read.ugc.codes, platform::readWholeFile(path)};
+  StormReport report{path, read.expiry, read.ugc.codes, platform::readWholeFile(path)};
+  report.reading = known && known->path == path && known->text == report.text ? known->reading : ++readings;
+  return report;
+}
+
+// The storm-report panel of the reports' texts, in list order: each text
+// followed by a line of 70 stars, each in front of those before it (the
+// last stands at the top), made in one pass.
+QString PanelText(const std::vector<const QByteArray*>& texts) {
+  static const QString stars = QString(70, QLatin1Char('*')) + QStringLiteral("\r\n");
+  qsizetype size = 0;
+  for (const QByteArray* text : texts) size += text->size() + stars.size();
+  QString panel;
+  panel.reserve(size);
+  for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+    panel.append(QLatin1String((*text)->constData(), (*text)->size()));
+    panel.append(stars);
+  }
+  return panel;
 }
 
 // The storm reports of warnings/, in name order, listed again only when
@@ -94,7 +119,7 @@ const std::vector<StormReport>& StormReportFiles(Stamp utcNow) {
         struct stat info {};
         const bool there = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
         if (listed && there)
-          *at = ReadStormReport(path);
+          *at = ReadStormReport(path, &*at);
         else if (listed)
           reports.erase(at);
         else if (there)
@@ -103,10 +128,15 @@ const std::vector<StormReport>& StormReportFiles(Stamp utcNow) {
       break;
     }
     case StoreNamesSeen::Since::Unknown: {
-      reports.clear();
+      std::vector<StormReport> known;
+      known.swap(reports);
+      auto was = known.cbegin();
       QDir dir(folder);
-      for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name))
-        reports.push_back(ReadStormReport(folder + QLatin1Char('/') + name));
+      for (const QString& name : dir.entryList({QStringLiteral("*LSR*.TXT")}, QDir::Files, QDir::Name)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        while (was != known.cend() && was->path < path) ++was;
+        reports.push_back(ReadStormReport(path, was != known.cend() ? &*was : nullptr));
+      }
       break;
     }
   }
@@ -133,9 +163,21 @@ std::vector<const StormReport*> CurrentReports(Stamp utcNow) {
 
 WarningsView& View() { return *CurrentView(); }
 
+namespace {
+
+// The storm reports the view was last given, by their readings; nothing
+// while a view has been given none.
+std::optional<std::vector<quint64>>& ShownReports() {
+  static std::optional<std::vector<quint64>> shown;
+  return shown;
+}
+
+}  // namespace
+
 void SetWarningsView(WarningsView* view) {
   static NoView none;
   CurrentView() = view ? view : &none;
+  ShownReports().reset();  // the new view is given the panel at the next rebuild
 }
 
 QStringList CurrentStormReports(Stamp utcNow) {
@@ -145,14 +187,14 @@ QStringList CurrentStormReports(Stamp utcNow) {
 }
 
 QString StormReportPanelText(const QStringList& files) {
-  const QString stars = QString(70, QLatin1Char('*')) + QStringLiteral("\r\n");
-  QString panel;
-  for (const QString& file : files) {
-    const auto text = platform::readWholeFile(file);
-    if (!text) continue;
-    panel = QString::fromLatin1(*text) + stars + panel;
-  }
-  return panel;
+  std::vector<QByteArray> read;
+  read.reserve(size_t(files.size()));
+  for (const QString& file : files)
+    if (auto text = platform::readWholeFile(file)) read.push_back(std::move(*text));
+  std::vector<const QByteArray*> texts;
+  texts.reserve(read.size());
+  for (const QByteArray& text : read) texts.push_back(&text);
+  return PanelText(texts);
 }
 
 namespace {
@@ -244,10 +286,17 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   IncomingWarningList.clear();
   ShowIdleTrayPicture(model.rowCount() > 0 ? MainImage::WarningsActive : MainImage::NoWarnings);
 
-  // The storm-report panel (as StormReportPanelText makes it).
-  const QString stars = QString(70, QLatin1Char('*')) + QStringLiteral("\r\n");
-  QString panel;
+  // The storm-report panel (as StormReportPanelText makes it), made and
+  // shown only when its reports are not those the view was last given.
+  std::vector<const QByteArray*> texts;
+  std::vector<quint64> readings;
   for (const StormReport* report : CurrentReports(utcNow))
-    if (report->text) panel = QString::fromLatin1(*report->text) + stars + panel;
-  View().ShowStormReports(panel);
+    if (report->text) {
+      texts.push_back(&*report->text);
+      readings.push_back(report->reading);
+    }
+  std::optional<std::vector<quint64>>& shown = ShownReports();
+  if (shown && *shown == readings) return;
+  View().ShowStormReports(PanelText(texts));
+  shown = std::move(readings);
 }

@@ -20,6 +20,7 @@
 #include "platform/message_box.h"
 #include "platform/secret_store.h"
 #include "platform/servers.h"
+#include "support/folder_opens.h"
 #include "support/in_place.h"
 #include "support/test_env.h"
 
@@ -353,6 +354,12 @@ TEST(FileRoads, ALinkInPlaceIsNeverWrittenThrough) {
     QByteArray adds;      // what the road adds
   } roads[] = {
       {"work file", [](const QString& p) { return platform::writeWorkFile(p, "work\r\n"); }, false, "work\r\n"},
+      {"a run's work file",
+       [](const QString& p) {
+         platform::WorkFiles work;
+         return work.write(p, "work\r\n");
+       },
+       false, "work\r\n"},
       {"a log", [](const QString& p) { return platform::appendToLog(p, "entry\r\n"); }, true, "entry\r\n"},
       {"a lock", [](const QString& p) { return platform::FileLock(p, platform::FileLock::Wait::DontBlock).locked(); },
        false, ""},
@@ -373,6 +380,51 @@ TEST(FileRoads, ALinkInPlaceIsNeverWrittenThrough) {
       EXPECT_EQ(there.Contents(), (history ? users : QByteArray()) + road.adds);
     }
   }
+}
+
+// The work files of a run are written through their folder, opened once
+// for the run however many writes it makes, and made when it is missing.
+// The folder taken away, or another put at its name, meanwhile: the next
+// write is made where the path leads now.  A folder at a work file's name:
+// not a file, and the next write goes on.
+TEST(FileRoads, TheWorkFilesOfARunOpenTheirFolderOnce) {
+  testing_support::ScopedProgramEnv env;
+  const QString folder = env.root() + "/work", file = folder + "/tempwarn.txt", copy = folder + "/tempwarn.bak";
+  using testing_support::readFile;
+  platform::WorkFiles work;
+  QString why;
+  ASSERT_TRUE(work.write(file, "first\r\n", &why)) << why.toStdString();
+  EXPECT_EQ(readFile(file), "first\r\n");
+
+  testing_support::FolderOpens opens(folder);
+  ASSERT_TRUE(opens.watching());
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(work.write(copy, "product " + QByteArray::number(i) + "\r\n"));
+    ASSERT_TRUE(work.write(file, "product " + QByteArray::number(i + 1) + "\r\n"));
+  }
+  EXPECT_EQ(opens.Count(), 0);
+  EXPECT_EQ(readFile(file), "product 50\r\n");
+  EXPECT_EQ(readFile(copy), "product 49\r\n");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "nothing left aside";
+
+  // Taken away: made anew.
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  ASSERT_TRUE(work.write(file, "after the removal\r\n", &why)) << why.toStdString();
+  EXPECT_EQ(readFile(file), "after the removal\r\n");
+  // Another folder put at its name: written there, the old one left as it was.
+  ASSERT_TRUE(QDir().rename(folder, env.root() + "/old"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(work.write(file, "in the new folder\r\n", &why)) << why.toStdString();
+  EXPECT_EQ(readFile(file), "in the new folder\r\n");
+  EXPECT_EQ(readFile(env.root() + "/old/tempwarn.txt"), "after the removal\r\n");
+
+  // A folder at the copy's name.
+  ASSERT_TRUE(QDir().mkpath(copy + "/inner"));
+  EXPECT_FALSE(work.write(copy, "x", &why));
+  EXPECT_EQ(why, "cannot write " + copy + ": not a file");
+  EXPECT_TRUE(QFileInfo(copy + "/inner").isDir());
+  ASSERT_TRUE(work.write(file, "still written\r\n", &why)) << why.toStdString();
+  EXPECT_EQ(readFile(file), "still written\r\n");
 }
 
 // What is no file in place of a work file, a log or a lock (a named pipe,

@@ -32,6 +32,7 @@
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/tasks.h"
+#include "support/folder_opens.h"
 #include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/script_server.h"
@@ -41,6 +42,7 @@
 #include "support/web_proxy.h"
 #include "warnings/active_warnings_model.h"
 #include "warnings/bulletin_download.h"
+#include "warnings/product_expiry.h"
 #include "warnings/product_intake.h"
 #include "warnings/warn_type.h"
 #include "warnings/warning_alerts.h"
@@ -707,6 +709,33 @@ TEST_F(CheckTest, LinksAtTheWorkFilesAreNeverWrittenThrough) {
   }
 }
 
+// The work files' folder is opened a few times a check, however many
+// products the check takes in (each is written to the work file, and the
+// one before it to its copy), and the work files hold the last product
+// taken in and the one before it.
+TEST_F(CheckTest, TheWorkFilesFolderIsOpenedAFewTimesACheck) {
+  const QString temp = env.home() + "/temp";
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QStringList ids = {"TORDMXIA", "SVRDMXIA", "SVSDMXIA", "WCNDMXIA", "FFWDMXIA", "FFSDMXIA",
+                           "FFADMXIA", "FLWDMXIA", "FLSDMXIA", "NPWDMXIA", "SPSDMXIA", "HWODMXIA",
+                           "CEMDMXIA", "SMWDMXIA", "MWSDMXIA", "CFWDMXIA", "WSWDMXIA", "HLSDMXIA"};
+  for (const int products : {3, 18}) {
+    SCOPED_TRACE(products);
+    StartAfresh({"KDMX"}, {"IAC127", "IAC169"});
+    // The tornado warning under each identifier, each with an expiry of its own.
+    auto ugc = [](int i) { return "IAC127-169-1921" + QByteArray::number(10 + i) + "-"; };
+    for (int i = 0; i < products; ++i) server.AddProduct(ids[i], WithUgc(tor, "IAC127-169-192145-", ugc(i)));
+    testing_support::FolderOpens opens(temp);
+    ASSERT_TRUE(opens.watching());
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(Stored().filter(QRegularExpression("DMX[A-Z]{3}\\.TXT$")).size(), products)
+        << Stored().join(" ").toStdString();
+    EXPECT_LE(opens.Count(), 2);
+    EXPECT_TRUE(readFile(temp + "/tempwarn.txt").contains(ugc(products - 1)));
+    EXPECT_TRUE(readFile(temp + "/tempwarn.bak").contains(ugc(products - 2)));
+  }
+}
+
 // A work file that cannot be written (a folder holds tempwarn.bak's name):
 // a write failure, said with why, and no update.
 TEST_F(CheckTest, AWorkFileThatCannotBeWrittenIsAWriteFailure) {
@@ -1352,6 +1381,100 @@ TEST_F(CheckTest, NarrowedLocationsLeaveOnlyTheirRows) {
   EXPECT_FALSE(view.reports.contains("IAC169")) << "the report for Story County is no longer shown";
   EXPECT_TRUE(Stored().filter(QRegularExpression("LSR\\d\\.TXT$")).isEmpty()) << Stored().join(" ").toStdString();
   SetWarningsView(nullptr);
+}
+
+// The storm-report panel as it was always made: each report's text and a
+// line of 70 stars put in front of the text made of the reports before it.
+QString PanelPutInFront(const QStringList& files) {
+  const QString stars = QString(70, '*') + "\r\n";
+  QString panel;
+  for (const QString& file : files) panel = QString::fromLatin1(readFile(file)) + stars + panel;
+  return panel;
+}
+
+// A view that records what the storm-report panel is given.
+class PanelView : public WarningsView {
+ public:
+  void ShowStormReports(const QString& text) override {
+    shown += 1;
+    reports = text;
+  }
+  void RemoveSelected() override {}
+  int shown = 0;
+  QString reports;
+};
+
+// The storm-report panel is made and shown only by a check whose reports
+// are not those it shows: not by one that finds the same reports, but by
+// one after a report was added, removed or has expired.  What it shows is
+// what it always showed.  A real storm report (it names no place: it
+// concerns every user), taken in from Des Moines' bundle, then the same
+// from Omaha's.
+TEST_F(CheckTest, TheStormReportPanelIsMadeOnlyWhenItsReportsChange) {
+  PanelView view;
+  SetWarningsView(&view);
+  StartAfresh({"KDMX", "KOAX"}, {"IAC169"});
+  const QByteArray report = Fixture("LSROUN_202405012113.txt");
+  server.AddProduct("LSRDMXIA", report);
+  SetClock(Utc(2024, 5, 1, 21, 20));
+  auto reports = [] {
+    QStringList files;
+    for (const QString& name : QDir(WarningsFolder()).entryList({"*LSR*.TXT"}, QDir::Files, QDir::Name))
+      files << WarningsFolder() + "/" + name;
+    return files;
+  };
+  const QString stars = QString(70, '*') + "\r\n";
+
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(reports().size(), 1) << reports().join(" ").toStdString();
+  EXPECT_EQ(view.shown, 1);
+  EXPECT_EQ(view.reports, QString::fromLatin1(readFile(reports()[0])) + stars);
+  EXPECT_EQ(view.reports, PanelPutInFront(reports()));
+
+  // The same reports: the panel is left as it is.
+  for (int minute : {21, 22}) {
+    SetClock(Utc(2024, 5, 1, 21, minute));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_EQ(view.shown, 1) << "at 21:" << minute;
+  }
+
+  // A report added: the later name stands at the top.
+  server.AddProduct("LSROAXNE", report);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(reports().size(), 2) << Stored().join(" ").toStdString();
+  EXPECT_EQ(view.shown, 2);
+  EXPECT_EQ(view.reports, PanelPutInFront(reports()));
+  EXPECT_TRUE(view.reports.startsWith(QString::fromLatin1(readFile(reports()[1])) + stars));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(view.shown, 2);
+
+  // A report removed (by hand, and no longer served).
+  server.RemoveProduct("LSRDMXIA");
+  ASSERT_TRUE(QFile::remove(IncomingFolder() + "/LSRDMXIA.txt"));
+  ASSERT_TRUE(QFile::remove(reports()[0]));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(reports().size(), 1) << reports().join(" ").toStdString();
+  EXPECT_EQ(view.shown, 3);
+  EXPECT_EQ(view.reports, PanelPutInFront(reports()));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(view.shown, 3);
+
+  // The report expired (twelve hours after its issue, 21:13): deleted, and
+  // the panel emptied.
+  SetClock(Utc(2024, 5, 2, 9, 13));
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(reports(), QStringList());
+  EXPECT_EQ(view.shown, 4);
+  EXPECT_EQ(view.reports, QString());
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(view.shown, 4);
+
+  // Another view is given the panel at the next check.
+  PanelView next;
+  SetWarningsView(&next);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(next.shown, 1);
+  EXPECT_EQ(next.reports, QString());
 }
 
 // --- the places changed while warnings are in force --------------------------
@@ -2195,6 +2318,54 @@ TEST_F(CheckTest, AnExpiryEndsNothingEarlyAndACancellationEndsAtOnce) {
     EXPECT_FALSE(listed(warning.Filename)) << Types().join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(warning.Filename));
   }
+}
+
+// The storm-report panel of the real storm reports, each stored whole and
+// as parts, one of them for a county the user has not chosen: the text
+// the panel was given when it was made by putting each report in front of
+// the text made so far.
+TEST(WarningLists, TheStormReportPanelOfRealReportsIsTheTextItAlwaysWas) {
+  testing_support::ScopedProgramEnv env;
+  ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+  gLocationSet = LocationSet{};
+  gLocationSet.countyCodes = {"IAC169"};
+  const QDir real(QStringLiteral(GALECREST_PUBLIC_PRODUCTS "/warnings/LSR"));
+  QList<QByteArray> texts;
+  for (const QString& name : real.entryList(QDir::Files, QDir::Name)) texts << readFile(real.filePath(name));
+  ASSERT_GE(texts.size(), 5);
+  const QByteArray oun = readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/LSROUN_202405012113.txt"));
+  texts << QByteArray(oun).replace("LSROUN\n", "LSROUN\nIAC169-021200-\n");
+  const QByteArray elsewhere = QByteArray(oun).replace("LSROUN\n", "LSROUN\nIAC001-021200-\n");
+  Stamp now = 0;
+  QStringList shown;
+  auto store = [&](const QString& name, const QByteArray& text) {
+    const QString path = WarningsFolder() + "/" + name;
+    EXPECT_TRUE(writeFile(path, text));
+    const Stamp expiry = ReadProductExpiry(path).expiry;
+    EXPECT_GT(expiry, 0) << name.toStdString();
+    if (now == 0 || expiry - 1 < now) now = expiry - 1;
+  };
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    const QString name = QStringLiteral("209912312359OU%1LSR").arg(QChar(char16_t(u'A' + i)));
+    for (const QString& part : {QString(), QStringLiteral("1"), QStringLiteral("2")}) {
+      store(name + part + ".TXT", texts[i]);
+      shown << WarningsFolder() + "/" + name + part + ".TXT";
+    }
+  }
+  store("209912312359OUZLSR1.TXT", elsewhere);
+  shown.sort();
+
+  PanelView view;
+  SetWarningsView(&view);
+  RebuildActiveList(now);
+  SetWarningsView(nullptr);
+  EXPECT_EQ(CurrentStormReports(now), shown);
+  const QString before = PanelPutInFront(shown);
+  EXPECT_EQ(view.shown, 1);
+  EXPECT_EQ(view.reports.size(), before.size());
+  EXPECT_TRUE(view.reports == before);
+  EXPECT_TRUE(StormReportPanelText(shown) == before);
+  EXPECT_FALSE(view.reports.contains("IAC001"));
 }
 
 TEST(WarningLists, StormReportPanelAndSummaryText) {
