@@ -24,14 +24,30 @@
 #include "warnings/mail_alerts.h"
 #include "warnings/product_expiry.h"
 #include "warnings/warning_alerts.h"
+#include "warnings/warning_check.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("Galecrest Error");
 
-void EndPass(FrameHold& caption, const QString& status) {
+// What a pass says on the status line: nothing while the newest warning
+// check, one that ended after the pass began, has said there what it
+// found, so that a pass never writes over a later check's word (a check's
+// failure alone stands beside the pass's text).
+class PassStatus {
+ public:
+  void Say(const QString& text) const {
+    const EndedChecks now = CheckEndsSoFar();
+    if (now.count == endsAtStart_ || !now.newestSaidFound) Frame().SetStatus(text);
+  }
+
+ private:
+  quint64 endsAtStart_ = CheckEndsSoFar().count;
+};
+
+void EndPass(FrameHold& caption, const PassStatus& status, const QString& text) {
   caption.GiveBack();
-  Frame().SetStatus(status);
+  status.Say(text);
 }
 
 // The product's text as it is printed and mailed.
@@ -41,7 +57,7 @@ QString ProductText(const QString& path) {
 }
 
 // One bookmark's new version (issued at issueStamp): the copy replaced, then the flagged actions.
-QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath, Stamp issueStamp) {
+QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath, Stamp issueStamp, PassStatus status) {
   for (const QString& old : BookmarkCopies(BookmarkList::CopyFolder(), bookmark.header)) QFile::remove(old);
   QDir().mkpath(BookmarkList::CopyFolder());
   // Read whole (a named pipe or a device in the work file's place is not read) and written aside.
@@ -59,15 +75,15 @@ QCoro::Task<> TakeNewVersion(int index, Bookmark bookmark, QString copyPath, Sta
   const QString text = ProductText(copyPath);
   BookmarkList::Instance().SetTime(index, UtcStampToLocalDayTime(StampText(issueStamp)));
   if (bookmark.print) {
-    Frame().SetStatus(QStringLiteral("Printing ") + bookmark.header + QStringLiteral("..."));
+    status.Say(QStringLiteral("Printing ") + bookmark.header + QStringLiteral("..."));
     PrintAlert(text, QStringLiteral("bookmark ") + bookmark.header);
   }
   if (bookmark.save) {
-    Frame().SetStatus(QStringLiteral("Archiving ") + bookmark.header + QStringLiteral("..."));
+    status.Say(QStringLiteral("Archiving ") + bookmark.header + QStringLiteral("..."));
     MediaSave(bookmark.header.left(6) + StampText(issueStamp) + QStringLiteral(".txt"), copyPath);
   }
   if (bookmark.email) {
-    Frame().SetStatus(QStringLiteral("Emailing ") + bookmark.header + QStringLiteral("..."));
+    status.Say(QStringLiteral("Emailing ") + bookmark.header + QStringLiteral("..."));
     const QString headline = ParseHeader(copyPath, QStringLiteral("XXX"));
     if (!LiveEmailSettings().Complete()) {
       const QString message = QStringLiteral("Cannot email/page bookmark product. Please setup your email settings");
@@ -97,11 +113,12 @@ QCoro::Task<> CheckBookmarks() {
   // The caption says the pass's progress; a run that shows its own
   // meanwhile has it back when the pass ends.
   FrameHold caption(FramePart::Caption);
-  Frame().SetStatus(QStringLiteral("Status: Checking bookmarks..."));
+  const PassStatus status;
+  status.Say(QStringLiteral("Status: Checking bookmarks..."));
   for (int n = 1; n <= list.Count(); ++n) {
     if (ticket->StopRequested()) co_return;  // the exit road: the frame stays as it is
     if (stopped()) {
-      EndPass(caption, QStringLiteral("Status: Error Processing Bookmarks"));
+      EndPass(caption, status, QStringLiteral("Status: Error Processing Bookmarks"));
       co_return;
     }
     const double done = double(n) / double(list.Count()) * 100.0;
@@ -116,7 +133,7 @@ QCoro::Task<> CheckBookmarks() {
       // A server that does not answer would hold every bookmark and every
       // warning check after it: the pass ends here and counts as one.
       gBookmarkPacer.busy = true;
-      EndPass(caption, QStringLiteral("Status: Error Processing Bookmarks"));
+      EndPass(caption, status, QStringLiteral("Status: Error Processing Bookmarks"));
       co_return;
     }
     if (fetched != RetrievalOutcome::Retrieved) continue;
@@ -133,11 +150,11 @@ QCoro::Task<> CheckBookmarks() {
     }
     const QString copyPath = BookmarkCopyPath(BookmarkList::CopyFolder(), issueStamp, bookmark.header);
     if (read.bad || (QFile::exists(copyPath) && !newer)) continue;
-    co_await TakeNewVersion(n - 1, list.Items()[n - 1], copyPath, issueStamp);
+    co_await TakeNewVersion(n - 1, list.Items()[n - 1], copyPath, issueStamp, status);
   }
   if (ticket->StopRequested()) co_return;
   gBookmarkPacer.busy = true;
-  EndPass(caption, QStringLiteral("Status: OK"));
+  EndPass(caption, status, QStringLiteral("Status: OK"));
 }
 
 QCoro::Task<> OpenBookmark(int index) {

@@ -12,7 +12,9 @@
 // is printed, archived and mailed as the bookmark's flags ask.  At most one
 // complete pass per pacing cycle, and one pass at a time (a task of the
 // running tasks, "CheckBookmarks": a start while one runs does nothing); a
-// stop ends the pass, a time-out too (it then counts as a pass).
+// stop ends the pass, a time-out too (it then counts as a pass).  While
+// the newest warning check, one that ended while the pass runs, has said on
+// the status line what it found, the pass says nothing there.
 QCoro::Task<> CheckBookmarks();
 
 // Shows bookmark index's stored copy on the "Text Data" tab, or says

@@ -251,6 +251,8 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
       }
     }
     outcome = RetrievalOutcome::Retrieved;
+    // Kept: a product said not kept before is no longer the last word.
+    if (notKept.isEmpty()) Frame().SetFailure(StandingFailure::NotKept, QString());
     if (!showResult) co_return outcome;
   }
 
@@ -269,7 +271,11 @@ QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption
   viewer.ShowRequest(productId.size() > 8 ? productId.right(8) : productId);
   viewer.SetBookmarkControlsEnabled(true);
   viewer.SetRefreshEnabled(true);
-  Frame().SetStatus(notKept.isEmpty() ? QStringLiteral("Done") : kNotKept + notKept);
+  // That it was not kept stands until a retrieval keeps a product again.
+  if (notKept.isEmpty())
+    Frame().SetStatus(QStringLiteral("Done"));
+  else
+    Frame().SetFailure(StandingFailure::NotKept, kNotKept + notKept);
   viewer.SetVersionButtonsEnabled(true);
   co_return outcome;
 }

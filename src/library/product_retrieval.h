@@ -65,7 +65,10 @@ std::optional<QString> CheckedProductId(const QString& id);
 QCoro::Task<platform::DownloadResult> DownloadZipProduct(LibraryTransferControl& inet, QString url);
 
 // Retrieves (unless retrieve is false) and shows (when showResult) a
-// product; how the retrieval ended (Failed when nothing was retrieved).
+// product; how the retrieval ended (Failed when nothing was retrieved).  A
+// product shown but not kept (the work file cannot be written) is said as
+// a standing failure of the status line, which the next retrieval that
+// keeps its product ends.
 QCoro::Task<RetrievalOutcome> RetrieveProduct(QString productId, QString caption, bool showResult, bool retrieve);
 // The same; true when the product was retrieved.
 QCoro::Task<bool> GetProduct(QString productId, QString caption, bool showResult, bool retrieve);

@@ -16,9 +16,13 @@
 //   lock     FileLock                     one holder at a time for a name,
 //                                         also between copies that race
 //
-// Every road works from its folder's descriptor (openat, fstatat, renameat,
-// unlinkat, each without following a link), so that what it looked at is
-// what it acts on.
+// The roads that replace, append and lock work from their folder's
+// descriptor (openat, fstatat, renameat, unlinkat), so that what they
+// looked at is what they act on, and none writes through a link.  The
+// readers readWholeFile and readListedFile follow a link by design (a link
+// to a file of the user's is read as that file); readOwnFile does not.  A
+// lock holds one holder at a time while its file stays at its name: a lock
+// file taken away while it is held lets the next taker hold a new one.
 
 #include <QByteArray>
 #include <QString>

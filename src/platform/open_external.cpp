@@ -30,8 +30,9 @@ QString openFailureText(const QUrl& url) {
   if (scheme == QLatin1String("mailto"))
     return QStringLiteral("Your desktop has no mail program that answered. Please write to %1 yourself.")
         .arg(url.path());
+  // The address without its user name and password, which are not shown.
   return QStringLiteral("Your desktop has no web browser that answered. Please open %1 in your web browser yourself.")
-      .arg(url.toString());
+      .arg(url.toString(QUrl::RemoveUserInfo));
 }
 
 bool openExternalOrSay(const QUrl& url, const QString& title) {

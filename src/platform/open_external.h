@@ -13,7 +13,8 @@ namespace platform {
 bool openExternal(const QUrl& url);
 
 // As openExternal; when the desktop cannot open the address, a message
-// under the title says so and names the address (a file by its path).
+// under the title says so and names the address (a file by its path; a web
+// address without the user name and password it may hold).
 bool openExternalOrSay(const QUrl& url, const QString& title = QStringLiteral("Galecrest"));
 
 // The words of that message for an address.

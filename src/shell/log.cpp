@@ -38,20 +38,29 @@ QString LogTimeStamp(const QDateTime& local) {
 
 namespace {
 
-// The log of which this process said that its lock cannot be taken.
+// What this process said of the log whose lock cannot be taken: the log,
+// and whether its entries were then written under no lock at all.
 QString gLockFailureSaidOf;
+bool gSaidUnderNoLock = false;
 
 // Holds the log's lock, or the program folder's own lock when the log's
-// lock file cannot be taken; the entry that says so once is in note.
+// lock file cannot be taken; the entry that says so once is in note.  When
+// neither can be had, the entry is written under no lock, and that is said
+// once too.
 class LogLock {
  public:
   explicit LogLock(const QString& writer) : lock_(LogLockPath()) {
     if (lock_.locked()) return;
     folder_ = std::make_unique<platform::FolderLock>(platform::programFolder());
-    if (gLockFailureSaidOf == LogFilePath()) return;
+    const bool noLock = !folder_->locked();
+    if (gLockFailureSaidOf == LogFilePath() && (gSaidUnderNoLock || !noLock)) return;
     gLockFailureSaidOf = LogFilePath();
-    const QString text = QStringLiteral("the log's lock file cannot be taken (") + lock_.failure() +
-                         QStringLiteral("); its entries are written under the program folder's lock");
+    gSaidUnderNoLock = noLock;
+    const QString text =
+        QStringLiteral("the log's lock file cannot be taken (") + lock_.failure() +
+        (noLock ? QStringLiteral("), nor the program folder's lock: its entries are written under no lock, and "
+                                 "one that another writer writes at the same moment may be lost")
+                : QStringLiteral("); its entries are written under the program folder's lock"));
     std::fprintf(stderr, "%s: %s\n", qPrintable(writer), qPrintable(text));
     note_ = (QStringLiteral("\r\n75 : ") + text + kCrLf + QStringLiteral("Occured in function/sub LogEvent at ") +
              LogTimeStamp(platform::clock().nowLocal()) + kCrLf)

@@ -43,7 +43,10 @@ QString LogLockPath();
 // program's, each under the log's lock (galecrest.log.lock), so that
 // neither loses the other's entry.  A lock file that cannot be taken holds
 // no entry back: the writers then hold the program folder's own lock
-// instead (platform::FolderLock), and that is said once.  What cannot be
+// instead (platform::FolderLock), and that is said once.  When that cannot
+// be had either (another program holds the folder locked past the wait),
+// the entry is written under no lock, where one that another writer writes
+// at the same moment may be lost, and that is said once too.  What cannot be
 // done is said on stderr as "<writer>: ...", with entry, the entry's text.
 //
 // RewriteLogEntry: the log's history as it is kept (platform::readLog: also

@@ -60,6 +60,7 @@ QString StatusLineText::OwnerLabel(StandingFailure which) {
     case StandingFailure::Mail:   // "E-mail not sent to ...", "Page not sent to ..."
     case StandingFailure::Links:  // "URLS.ini cannot be read ..."
     case StandingFailure::Bookmarks:
+    case StandingFailure::NotKept:  // "The product was retrieved but not kept: ..."
       break;
   }
   return QString();

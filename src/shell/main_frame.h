@@ -64,9 +64,10 @@ enum class MainImage {
 // settings no longer sends to its recipients), a national or tropical run
 // that failed (until a later run of the same cycle completes), and a file
 // of the user's links or bookmarks that is there but cannot be read (for
-// the run: it is never written over).
-enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks };
-inline constexpr int kStandingFailures = 6;
+// the run: it is never written over), and a product of Text Data retrieved
+// but not kept (until a retrieval keeps a product again).
+enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept };
+inline constexpr int kStandingFailures = 7;
 
 // What the status line says: the newest text of any owner, and beside
 // it the standing failures, the newest first, until their owners end them.
@@ -85,7 +86,8 @@ class StatusLineText {
   bool HasFailure() const;
   // The line as the window shows it, each failure named by its owner
   // ("Warning check: ", "National products: ", "Tropical products: "; a
-  // failed mailing's text and a file's name their own), the parts joined
+  // failed mailing's text, a file's name and a product not kept their
+  // own), the parts joined
   // by " | ".
   QString Text() const;
   static QString OwnerLabel(StandingFailure which);

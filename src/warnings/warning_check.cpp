@@ -63,6 +63,14 @@ QString Caption(const QString& what, int percent) {
 // changed in the program settings).
 enum class Interrupt { None, Stop, Download, NoConnection, Cancelled, Fault };
 
+// The checks that have ended (EndedChecks).
+EndedChecks gEndedChecks;
+
+void NoteCheckEnd(bool saidFound) {
+  ++gEndedChecks.count;
+  gEndedChecks.newestSaidFound = saidFound;
+}
+
 // Whether the message that the disk cannot be written was shown for the
 // failed checks since the last one that wrote what it had to.
 bool gWriteFailureShown = false;
@@ -113,6 +121,8 @@ QString NewProductsStatus(bool listed, const std::array<bool, 5>& flags) {
   return text;
 }
 
+EndedChecks CheckEndsSoFar() { return gEndedChecks; }
+
 QString LastUpdatedText(const QDateTime& local, int utcOffsetMinutes) {
   const QTime t = local.time();
   if (utcOffsetMinutes == 0)
@@ -161,6 +171,7 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // controls, the timer and the tray picture come back.
   auto noConnection = [&frame, &held] {
     frame.SetFailure(StandingFailure::WarningCheck, QStringLiteral("No Internet Connection Detected!"));
+    NoteCheckEnd(false);
     held.GiveBack();
   };
 
@@ -407,7 +418,12 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     // The failure stands until a later check succeeds; new products listed
     // all the same are said after it, so that they show first.
     frame.SetFailure(StandingFailure::WarningCheck, failed ? failures.join(QStringLiteral("; ")) : QString());
-    if (!status.isEmpty() && (!failed || run.newRow)) frame.SetStatus(status);
+    // What it found: said on the status line (a failure alone says nothing more).
+    bool saidFound = false;
+    if (!status.isEmpty() && (!failed || run.newRow)) {
+      frame.SetStatus(status);
+      saidFound = true;
+    }
     held.GiveBack();  // the rest of the frame, before the bookmarks are looked at
     if (!failed) frame.SetLastUpdated(LastUpdatedText(platform::clock().nowLocal(), GetTimeZone()));
     if (!run.writeFailure.isEmpty() || workCopyOnly) {
@@ -428,8 +444,11 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     } else if (interrupt == Interrupt::None) {
       gWriteFailureShown = false;
     }
-    if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty())
+    if (gLocationSet.countyCodes.isEmpty() && gLocationSet.marineCodes.isEmpty()) {
       frame.SetStatus(QStringLiteral("Select location(s) from the Setup/Location Setup menu"));
+      saidFound = true;
+    }
+    NoteCheckEnd(saidFound);
     // The bookmarks last, as a task of their own (a pass can take minutes,
     // and no warning check waits behind it); while a pass runs, a check
     // that ends meanwhile leaves the bookmarks to it.

@@ -37,6 +37,16 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet);
 // storm reports).  Empty when the panel keeps its text.
 QString NewProductsStatus(bool listed, const std::array<bool, 5>& flags);
 
+// The warning checks that have ended so far, and whether the newest said on
+// the status line what it found (the products it listed or that nothing
+// new came, or that no place is chosen), not a failure alone.  A bookmark
+// pass that a later check outlives leaves that check's word there.
+struct EndedChecks {
+  quint64 count = 0;
+  bool newestSaidFound = false;
+};
+EndedChecks CheckEndsSoFar();
+
 // "Last Updated: 9:05 PM", or "Last Updated: 2105 Z" on a computer at UTC.
 QString LastUpdatedText(const QDateTime& local, int utcOffsetMinutes);
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/file_roads.h"
 #include "shell/log.h"
 #include "support/in_place.h"
 #include "support/test_env.h"
@@ -240,6 +241,44 @@ TEST_F(LogTest, TwoProcessesWritingLoseNoEntry) {
     const QString log = QString::fromUtf8(readFile(LogFilePath()));
     EXPECT_EQ(log.count("Occured in function/sub ProcA"), 150);
     EXPECT_EQ(log.count(QRegularExpression("Map Upload Error: \\d+ : ProcB")), 150);
+  }
+}
+
+// The log's lock file is another user's, which the program may not open;
+// the program folder is free, or held locked by another program past the
+// wait.  The entry is written either way, and the log and standard error
+// say under which lock: the folder's, or none.
+TEST_F(LogTest, AWriterWithoutTheLogsLockSaysUnderWhichItWrites) {
+  using testing_support::InPlaceOfFile;
+  const struct {
+    const char* what;
+    bool folderHeld;
+    const char* said;
+  } cases[] = {
+      {"the folder free", false, "); its entries are written under the program folder's lock"},
+      {"the folder held", true,
+       "), nor the program folder's lock: its entries are written under no lock, and one that another writer "
+       "writes at the same moment may be lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(LogFilePath());
+    InPlaceOfFile noRight(LogLockPath(), InPlaceOfFile::NoRight);
+    ASSERT_TRUE(noRight.made());
+    std::unique_ptr<platform::FolderLock> held;
+    if (c.folderHeld) {
+      held = std::make_unique<platform::FolderLock>(env.home());
+      ASSERT_TRUE(held->locked());
+    }
+    QProcess probe;
+    testing_support::StartWithoutFileRights(probe, testing_support::binDir() + "/shell_probe", {"log", "2", "ProcA"});
+    ASSERT_TRUE(probe.waitForFinished(testing_support::kProgramDeadlineMs));
+    const QString said = "the log's lock file cannot be taken (" + LogLockPath() + ": Permission denied" + c.said;
+    EXPECT_EQ(QString::fromLocal8Bit(probe.readAllStandardError()).count(said), 1);
+    const QString log = QString::fromUtf8(readFile(LogFilePath()));
+    EXPECT_EQ(log.count("Occured in function/sub ProcA"), 2);
+    EXPECT_EQ(log.count(said), 1) << log.toStdString();
+    EXPECT_TRUE(noRight.Intact());
   }
 }
 

@@ -36,7 +36,7 @@ void HandToDesktop(const QUrl& url, const QString& why) {
       (opened ? QStringLiteral(" The page was handed to your web browser: ")
               : QStringLiteral(" Your desktop has no web browser that answered either; please open the page "
                                "yourself: ")) +
-      url.toString();
+      url.toString(QUrl::RemoveUserInfo);
   LogEvent(QStringLiteral("frmWeb"), 1, text);
   platform::showMessageModeless(text, QStringLiteral("Galecrest"), platform::MsgIcon::Information);
 }

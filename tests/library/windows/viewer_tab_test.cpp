@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,6 +422,30 @@ TEST_F(ViewerTabTest, AProductWhoseWorkFileCannotBeWrittenIsShownAndSaidNotKept)
   EXPECT_EQ(readFile(temp), "a file of the user's\r\n");
   const QByteArray log = readFile(platform::programPath("galecrest.log"));
   EXPECT_EQ(log.count(("cannot write " + temp + "/tempEMWIN.txt").toUtf8()), 2) << log.toStdString();
+}
+
+// That a product was not kept stands on the status line, as the program's
+// other failures do, beside the texts that follow (a request for a product
+// that is not there), until a retrieval keeps a product again.
+TEST_F(ViewerTabTest, AProductNotKeptStaysSaidUntilOneIsKept) {
+  const QString temp = platform::programPath("temp");
+  QDir(temp).removeRecursively();
+  ASSERT_TRUE(writeFile(temp, "a file of the user's\r\n"));
+  const QString said =
+      "The product was retrieved but not kept: cannot write " + temp + "/tempEMWIN.txt: Not a directory";
+  Ask("TORDMXIA");
+  EXPECT_EQ(window->Status(), said);
+
+  messages.clear();
+  Ask("ZZZXXXYY");
+  EXPECT_EQ(messages, QStringList({"There is no version of this product available on your hard drive."}));
+  EXPECT_EQ(window->Status(), "Done | " + said);
+
+  ASSERT_TRUE(QFile::remove(temp));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  Ask("SVSDMXIA");
+  EXPECT_TRUE(readFile(temp + "/tempEMWIN.txt").contains("NORTHEASTERN STORY COUNTY IS CANCELLED")) << "kept";
+  EXPECT_EQ(window->Status(), "Done");
 }
 
 TEST_F(ViewerTabTest, TheStatusMessageComesFromTheServer) {

@@ -38,6 +38,7 @@
 #include "shell/windows/main_window.h"
 #include "support/find_control.h"
 #include "support/http_test_server.h"
+#include "support/pointer.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -428,6 +429,24 @@ TEST_F(WeatherTabsTest, LinksOpenWithTheirLoginAndTheEditorChangesThem) {
   editor->cmdCancel->click();
   EXPECT_EQ(gJumpmarks[1].Caption, "Name only");
   EXPECT_EQ(Find<QPushButton>(*window, "cmdLinkChange1")->toolTip(), "Click Here To Change This Link");
+}
+
+// A desktop that opens nothing: the message names the link's address
+// without the user name and password that go into it, which the link
+// editor masks.
+TEST_F(WeatherTabsTest, ALinkNoBrowserOpensIsNamedWithoutItsLogin) {
+  gJumpmarks[0] = {"Login", "http://host.example/wx/page?day=1", "bob", "p@ss;w:rd"};
+  platform::setExternalOpener([](const QUrl&) { return false; });
+  auto* tabs = Find<QTabWidget>(*window, "SSTab1");
+  auto* link = Find<QPushButton>(*window, "cmdJumpmark0");
+  tabs->setCurrentIndex(tabs->indexOf(link->parentWidget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_EQ(testing_support::ClickOn(link), link);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0],
+            "Your desktop has no web browser that answered. Please open http://host.example/wx/page?day=1 in your "
+            "web browser yourself.");
+  for (const char* secret : {"bob", "p@ss", "p%40ss", "w:rd"}) EXPECT_FALSE(messages[0].contains(secret)) << secret;
 }
 
 TEST_F(WeatherTabsTest, Screenshots) {

@@ -496,6 +496,41 @@ TEST_F(StatusLineTest, UpdateAndTheMainTimerBeginACheckWhileTheBookmarksAreLooke
   EXPECT_EQ(StatusLine(), "Status: OK");
 }
 
+// A bookmark pass outlives the check after the one that began it: the
+// first check is refused its bundle and looks at the bookmarks, whose
+// product the server holds; the next check lists new warnings.  The pass
+// then takes the bookmark's first version (archived, as its flag asks) and
+// ends, and the status line still says what the later check found.
+TEST_F(StatusLineTest, ABookmarkPassLeavesALaterChecksWordOnTheStatusLine) {
+  ReloadStoredWarnings();
+  ASSERT_TRUE(testing_support::writeFile(BookmarkList::FilePath(), "SVSDMXIA - Des Moines Statements;S\r\n"));
+  BookmarkList::Instance().Load();
+  SetBookmarkCheck(&CheckBookmarks);
+  const QString product = "/weather/SVSDMXIA.TXT";
+  server.SetFault("/weather/KDMX.zip", ProductServer::ServerError{500});
+  server.SetFault(product, ProductServer::Hold{});
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_NO_FATAL_FAILURE(PressF1());
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  ASSERT_TRUE(LookingAtBookmarks());
+  EXPECT_TRUE(StatusLine().endsWith("Warning check: Download failed for KDMX: HTTP 500")) << StatusLine().toStdString();
+
+  server.ClearFault("/weather/KDMX.zip");
+  ASSERT_NO_FATAL_FAILURE(CheckByKey());
+  const QString found = StatusLine();
+  EXPECT_EQ(found, "There are new warnings and statements");
+  ASSERT_TRUE(LookingAtBookmarks()) << "the pass outlives the check";
+
+  server.ClearFault(product);
+  server.Release(product);
+  ASSERT_TRUE(WaitUntil([this] { return !LookingAtBookmarks(); }, kProgramDeadlineMs));
+  EXPECT_EQ(BookmarkCopies(BookmarkList::CopyFolder(), "SVSDMXIA").size(), 1) << "the pass took the first version";
+  EXPECT_TRUE(gBookmarkPacer.busy) << "the pass went to its end";
+  EXPECT_EQ(StatusLine(), found);
+}
+
 // The start's first check takes its frame as every check does: the start
 // turns the timers on, the main timer only once the check, which holds it,
 // gives it back; its next tick then runs a check.
