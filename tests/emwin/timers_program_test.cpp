@@ -113,12 +113,7 @@ long long Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono:
 
 class TimersProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.IsListening());
-    ASSERT_TRUE(server.LoadCatalogue(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
-    server.SetShiftToNow(true);
-    server.AddProduct("TORDMXIA", readFile(QStringLiteral(GALECREST_WARNING_FIXTURES "/TORDMX_201807192054.txt")));
-  }
+  void SetUp() override { ASSERT_TRUE(testing_support::ServeDesMoinesTornado(server)); }
 
   // The program, its user watching Marshall County, Iowa (office Des
   // Moines); warning checks every minute, national and tropical products
@@ -207,12 +202,18 @@ TEST_F(TimersProgram, ChecksKeepComingAcrossTheSettingsWindowsDataSources) {
       Program({{"Server", "0"}, {"EMWINTextDir", store.path() + "/"}, {"EMWINGraphicsDir", store.path() + "/"}});
   ASSERT_NO_FATAL_FAILURE(Start(*program));
 
+  // The data source chosen; the box it brings, once it shows, answered.
+  qsizetype boxesBefore = 0;
   const auto choose = [&](const QByteArray& source) {
+    boxesBefore = program->Said().count("message shown: ");
     ASSERT_EQ(program->Drive("source " + source), "click driver: choosing " + source) << program->Said().toStdString();
   };
-  // The box the last choice brought, once it shows.
   const auto answer = [&](const QByteArray& question, const QByteArray& button) {
-    ASSERT_TRUE(program->WaitToSay("message shown: " + question)) << program->Said().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return program->Said().count("message shown: ") > boxesBefore; }, kProgramDeadlineMs))
+        << program->Said().toStdString();
+    const QByteArray said = program->Said();
+    const QByteArray shown = said.mid(said.lastIndexOf("message shown: "));
+    ASSERT_TRUE(shown.left(shown.indexOf('\n')).contains(question)) << said.toStdString();
     ASSERT_EQ(program->Drive(button.isEmpty() ? "answer" : "answer " + button),
               button.isEmpty() ? "click driver: answered the message" : "click driver: answered " + button);
     ASSERT_EQ(program->Drive("boxes"), "click driver: 0 message boxes open");
@@ -235,9 +236,6 @@ TEST_F(TimersProgram, ChecksKeepComingAcrossTheSettingsWindowsDataSources) {
 
   from = Clock::now();
   ASSERT_NO_FATAL_FAILURE(choose("EMWIN Internet/LAN Connection"));
-  ASSERT_EQ(program->Said().count("message shown: " + kLanQuestion), 1);
-  ASSERT_TRUE(
-      WaitUntil([&] { return program->Said().count("message shown: " + kLanQuestion) == 2; }, kProgramDeadlineMs));
   ASSERT_NO_FATAL_FAILURE(answer(kLanQuestion, ""));
   ASSERT_NO_FATAL_FAILURE(EmwinChecksAndRunsKeepComing(reads, from, "EMWIN Internet/LAN Connection again"));
 

@@ -18,8 +18,6 @@
 #include "support/test_env.h"
 #include "support/wait.h"
 
-using testing_support::readFile;
-
 namespace {
 
 const QByteArray kOffer = "message shown: Are you sure you would like to install the basemaps into the ";
@@ -45,13 +43,8 @@ class MapProgramRun : public testing_support::DrivenProgram {
 
 class MapProgram : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.IsListening());
-    ASSERT_TRUE(server.LoadCatalogue(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")));
-    server.SetShiftToNow(true);
-    // The map's data: a tornado warning in Iowa.
-    server.AddProduct("TORDMXIA", readFile(QStringLiteral(GALECREST_WARNING_FIXTURES "/TORDMX_201807192054.txt")));
-  }
+  // The map's data: a tornado warning in Iowa.
+  void SetUp() override { ASSERT_TRUE(testing_support::ServeDesMoinesTornado(server)); }
   testing_support::ProductServer server;
 };
 

@@ -5,9 +5,19 @@
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
+#include "support/product_server.h"
 #include "support/test_env.h"
 
 namespace testing_support {
+
+bool ServeDesMoinesTornado(ProductServer& server) {
+  if (!server.IsListening() || !server.LoadCatalogue(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.ini")))
+    return false;
+  server.SetShiftToNow(true);
+  server.AddProduct(QStringLiteral("TORDMXIA"),
+                    readFile(QStringLiteral(GALECREST_WARNING_FIXTURES "/TORDMX_201807192054.txt")));
+  return true;
+}
 
 DrivenProgram::DrivenProgram(const QString& server, const std::vector<std::pair<QString, QString>>& settings,
                              const QString& programFile) {

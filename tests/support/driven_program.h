@@ -16,6 +16,14 @@
 
 namespace testing_support {
 
+class ProductServer;
+
+// The test's product server as the driven program's tests serve it: the
+// shipped catalogue, the products issued now, and a tornado warning of the
+// Des Moines office (Marshall and Story Counties, Iowa).  False when it
+// cannot serve.
+bool ServeDesMoinesTornado(ProductServer& server);
+
 class DrivenProgram {
  public:
   // settings: values of the section "Settings" besides those that pass the
