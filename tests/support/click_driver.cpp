@@ -330,16 +330,18 @@ void ChooseDataSource(const QString& caption) {
   Say(QStringLiteral("choosing ") + caption);
   // After this command's turn: the choice may bring a box, whose own loop
   // runs until the next command answers it.
+  // A window that shows meanwhile (an alert's crawler) closes the list
+  // before its item is clicked: the user opens it again.
   QTimer::singleShot(0, list, [list, index] {
-    QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
-    QAbstractItemView* view = list->view();
-    if (!view->isVisible()) {
-      Say(QStringLiteral("the data-source list did not open"));
-      return;
+    for (int tries = 0; tries < 5 && list->currentIndex() != index; ++tries) {
+      QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+      QAbstractItemView* view = list->view();
+      if (!view->isVisible()) continue;
+      const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
+      QTest::mouseMove(view->viewport(), at);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     }
-    const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (list->currentIndex() != index) Say(QStringLiteral("the data-source list did not take the choice"));
   });
 }
 
