@@ -19,7 +19,6 @@ namespace {
 int gTimerPace = 1;
 }  // namespace
 
-int timerPace() { return gTimerPace; }
 void setTimerPace(int pace) { gTimerPace = pace > 0 ? pace : 1; }
 std::chrono::milliseconds paced(std::chrono::milliseconds interval) {
   return std::max(std::chrono::milliseconds(1), interval / gTimerPace);

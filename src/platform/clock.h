@@ -32,15 +32,14 @@ class ManualClock : public Clock {
 };
 
 const Clock& clock();
+// Installs another clock (not owned); nullptr restores the system clock.
+void setClock(const Clock* c);
 
 // How many times faster than their intervals say the program's periodic
 // timers tick: 1, but in the test programs that watch in seconds what the
 // program does over minutes.
-int timerPace();
 void setTimerPace(int pace);
 // An interval at the pace in force.
 std::chrono::milliseconds paced(std::chrono::milliseconds interval);
-// Installs another clock (not owned); nullptr restores the system clock.
-void setClock(const Clock* c);
 
 }  // namespace platform

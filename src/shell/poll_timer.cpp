@@ -12,7 +12,6 @@ void PollTimer::Start() {
   if (started_) return;
   started_ = true;
   begun_ = Clock::now();
-  due_ = begun_ + interval_;
   Arm();
 }
 
@@ -35,14 +34,12 @@ void PollTimer::SetEnabled(bool enabled) {
 void PollTimer::SetInterval(std::chrono::milliseconds interval) {
   if (interval == interval_) return;
   interval_ = interval;
-  if (!started_) return;
-  due_ = begun_ + interval_;
   Arm();
 }
 
 std::optional<PollTimer::Clock::time_point> PollTimer::Due() const {
   if (!started_) return std::nullopt;
-  return due_;
+  return begun_ + interval_;
 }
 
 // The single shot goes off when the tick is due: at once (through the
@@ -52,20 +49,19 @@ void PollTimer::Arm() {
     timer_.stop();
     return;
   }
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(begun_ + interval_ - Clock::now());
   timer_.start(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void PollTimer::Fire() {
   if (!IsActive()) return;
   const Clock::time_point now = Clock::now();
-  if (now < due_) {  // (a timer's shot a little early)
+  if (now < begun_ + interval_) {  // (a timer's shot a little early)
     Arm();
     return;
   }
   // The next period is set before the tick's work, which may hold the timer or change its interval.
   begun_ = now;
-  due_ = begun_ + interval_;
   Arm();
   emit Tick();
 }

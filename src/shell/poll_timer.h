@@ -52,6 +52,5 @@ class PollTimer : public QObject {
   std::chrono::milliseconds interval_;
   bool started_ = false;
   bool held_ = false;
-  Clock::time_point begun_;  // when the period under way began (the last tick, or the start)
-  Clock::time_point due_;    // begun_ + interval_
+  Clock::time_point begun_;  // when the period under way began (the last tick, or the start): due one interval later
 };

@@ -30,7 +30,7 @@ struct PollingIntervals {
   std::chrono::milliseconds national{62000};     // national timer, Internet servers
   std::chrono::milliseconds tropical{61000};     // tropical timer, Internet servers
   std::chrono::milliseconds emwinCycles{50000};  // national and tropical timers, EMWIN sources
-  // These at the pace in force (platform::timerPace()).
+  // These at the pace in force (platform::paced()).
   static PollingIntervals Paced();
 };
 

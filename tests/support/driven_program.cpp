@@ -51,24 +51,18 @@ DrivenProgram::~DrivenProgram() {
   program.waitForFinished(kProgramDeadlineMs);
 }
 
-bool DrivenProgram::WaitToAnnounce(const QByteArray& text, int deadlineMs) {
-  return WaitUntil(
-             [&] {
-               Read();
-               return out_.contains(text) || program.state() == QProcess::NotRunning;
-             },
-             deadlineMs) &&
-         out_.contains(text);
-}
+bool DrivenProgram::WaitToAnnounce(const QByteArray& text, int deadlineMs) { return WaitFor(out_, text, deadlineMs); }
 
-bool DrivenProgram::WaitToSay(const QByteArray& text, int deadlineMs) {
+bool DrivenProgram::WaitToSay(const QByteArray& text, int deadlineMs) { return WaitFor(err_, text, deadlineMs); }
+
+bool DrivenProgram::WaitFor(const QByteArray& said, const QByteArray& text, int deadlineMs) {
   return WaitUntil(
              [&] {
                Read();
-               return err_.contains(text) || program.state() == QProcess::NotRunning;
+               return said.contains(text) || program.state() == QProcess::NotRunning;
              },
              deadlineMs) &&
-         err_.contains(text);
+         said.contains(text);
 }
 
 std::optional<QByteArray> DrivenProgram::Drive(const QByteArray& command) {

@@ -53,6 +53,8 @@ class DrivenProgram {
 
  private:
   void Read();
+  // Whether what the program said on one of its channels (out_, err_) comes to hold text.
+  bool WaitFor(const QByteArray& said, const QByteArray& text, int deadlineMs);
   QTemporaryDir dir_;
   QByteArray err_, out_;
 };
