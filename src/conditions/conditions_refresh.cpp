@@ -103,10 +103,10 @@ QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, Q
     case platform::TransferStatus::Timeout:
       co_return QStringLiteral("timeout");
     case platform::TransferStatus::Cancelled:
-      // The program's own end (Exit, a termination signal, the session's
-      // end) cancels the download: no failure, nothing is logged.
-      if (ProgramEnding()) co_return QStringLiteral("error");
-      [[fallthrough]];
+      // Only the program itself cancels the download: at its end (Exit, a
+      // termination signal, the session's end) or when its data source
+      // changes.  No failure: nothing is logged.
+      co_return QStringLiteral("cancelled");
     case platform::TransferStatus::ConnectFailed:
     case platform::TransferStatus::Busy:
     case platform::TransferStatus::TooLarge:
@@ -188,35 +188,42 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
   Step step = Step::Download;
   bool productBad = false;
   QDateTime expiry, now;
-  if (Options().dataSource != DataSource::Internet) {
-    const QString store = StoreFile(Options().emwinTextDir, productId);
-    if (!store.isEmpty()) {
-      // The store is the ingest's (or another computer's): the copy is normalised, never the store.
-      // A store file that is no plain file (a named pipe, a device) or not ours to read is not copied.
-      QFile::remove(RoundupWorkFile());
-      platform::ReadFailure failure = platform::ReadFailure::None;
-      const std::optional<QByteArray> stored = platform::readWholeFile(store, platform::kReadCap, &failure);
-      QString why;
-      if (!stored) {
-        LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + platform::cannotReadText(store, failure));
-        productBad = true;
-      } else if (WriteBytes(RoundupWorkFile(), *stored, &why)) {
-        productBad = NormaliseProduct(RoundupWorkFile()).bad;
+  // Where the roundup comes from, by the data source in force.
+  auto chooseSource = [&] {
+    retry = false;
+    productBad = false;
+    step = Step::Download;
+    if (Options().dataSource != DataSource::Internet) {
+      const QString store = StoreFile(Options().emwinTextDir, productId);
+      if (!store.isEmpty()) {
+        // The store is the ingest's (or another computer's): the copy is normalised, never the store.
+        // A store file that is no plain file (a named pipe, a device) or not ours to read is not copied.
+        QFile::remove(RoundupWorkFile());
+        platform::ReadFailure failure = platform::ReadFailure::None;
+        const std::optional<QByteArray> stored = platform::readWholeFile(store, platform::kReadCap, &failure);
+        QString why;
+        if (!stored) {
+          LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + platform::cannotReadText(store, failure));
+          productBad = true;
+        } else if (WriteBytes(RoundupWorkFile(), *stored, &why)) {
+          productBad = NormaliseProduct(RoundupWorkFile()).bad;
+        } else {
+          LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + why);
+          productBad = true;
+        }
+        step = productBad ? Step::Freshness : Step::StampCheck;
+      } else if (CurrentConditionsFromInternet()) {
+        url = PrimaryRoundupUrl(productId);
       } else {
-        LogEvent(kTag, 75, QStringLiteral("Path/File access error: ") + why);
         productBad = true;
+        retry = true;
+        step = Step::Freshness;
       }
-      step = productBad ? Step::Freshness : Step::StampCheck;
-    } else if (CurrentConditionsFromInternet()) {
-      url = PrimaryRoundupUrl(productId);
     } else {
-      productBad = true;
-      retry = true;
-      step = Step::Freshness;
+      url = PrimaryRoundupUrl(productId);
     }
-  } else {
-    url = PrimaryRoundupUrl(productId);
-  }
+  };
+  chooseSource();
 
   enum class End { Report, NoReport, Failure };
   End end = End::Failure;
@@ -225,9 +232,15 @@ QCoro::Task<> ConditionsRefresh::Refresh(int i) {
       result = co_await SWRDownload(inet_, url, &writeFailure);
       if (!*alive) co_return;  // the refresh went while the download ran
       inet_.Cancel();
-      if (ticket->StopRequested()) {
+      if (ticket->StopRequested() || ProgramEnding()) {
         end = End::Failure;
         break;
+      }
+      if (result == QLatin1String("cancelled")) {
+        // The data source changed while the download ran: no failure.  The
+        // refresh begins again from the source now in force.
+        chooseSource();
+        continue;
       }
       if (result == QLatin1String("NoNet")) {
         Frame().SetStatus(QStringLiteral("No Internet Connection Detected!"));

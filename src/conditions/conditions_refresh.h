@@ -6,7 +6,10 @@
 // the panel, the status line and the tray tip.  One refresh runs at a
 // time (a task of the program's running tasks, which the exit road stops:
 // the program's own end is no failure, and the refresh says and logs
-// nothing of it); one asked for meanwhile returns at once.
+// nothing of it); one asked for meanwhile returns at once.  A change of the
+// data source cancels the download under way: no failure either, nothing is
+// said or logged of it, and the refresh takes the roundup from the source
+// then in force.
 
 #include <QCoroTask>
 #include <QList>
@@ -45,9 +48,10 @@ QString BackupRoundupUrl(const QString& productId);
 // SWRDownload: fetches url into the work file (CR LF line ends).  "" on
 // success, else "NoNet", "error" (an error status, an empty reply, one
 // holding " proxy " or " 404", a failed transfer, a work file that cannot
-// be written: then writeFailure, when given, says why) or "timeout".  A
-// failed transfer is logged, but for one cancelled by the program's own end
-// (Exit, a termination signal, the session's end), which is no failure.
+// be written: then writeFailure, when given, says why), "timeout" or
+// "cancelled".  A failed transfer is logged; one that the program cancels
+// itself (at its end: Exit, a termination signal, the session's end; or as
+// its data source changes) is no failure, and nothing is logged.
 QCoro::Task<QString> SWRDownload(ConditionsTransferControl& inet, QString url, QString* writeFailure = nullptr);
 
 class ConditionsRefresh {

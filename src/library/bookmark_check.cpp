@@ -30,24 +30,42 @@ namespace {
 
 const QString kTitle = QStringLiteral("Galecrest Error");
 
-// What a pass says on the status line: nothing while the newest warning
-// check, one that ended after the pass began, has said there what it
-// found, so that a pass never writes over a later check's word (a check's
-// failure alone stands beside the pass's text).
+// What a pass says on the status line.  Its routine texts: nothing while
+// the newest warning check, one that ended after the pass began, has said
+// there what it found, so that a pass never writes over a later check's
+// word (a check's failure alone stands beside the pass's text).  Its
+// failure stands until a later pass goes to its end, beside a later
+// check's word (behind it) as a check's failure stands beside the pass's.
 class PassStatus {
  public:
   void Say(const QString& text) const {
-    const EndedChecks now = CheckEndsSoFar();
-    if (now.count == endsAtStart_ || !now.newestSaidFound) Frame().SetStatus(text);
+    if (!LaterCheckSaid()) Frame().SetStatus(text);
+  }
+  void Fail(const QString& text) const {
+    if (LaterCheckSaid())
+      Frame().SetFailureBehindStatus(StandingFailure::BookmarkPass, text);
+    else
+      Frame().SetFailure(StandingFailure::BookmarkPass, text);
   }
 
  private:
+  bool LaterCheckSaid() const {
+    const EndedChecks now = CheckEndsSoFar();
+    return now.count != endsAtStart_ && now.newestSaidFound;
+  }
   quint64 endsAtStart_ = CheckEndsSoFar().count;
 };
 
-void EndPass(FrameHold& caption, const PassStatus& status, const QString& text) {
+// The pass's end: one that went through its bookmarks ends the failure of
+// an earlier pass; one that did not is said as a failure.
+void EndPass(FrameHold& caption, const PassStatus& status, bool whole) {
   caption.GiveBack();
-  status.Say(text);
+  if (whole) {
+    Frame().SetFailure(StandingFailure::BookmarkPass, QString());
+    status.Say(QStringLiteral("Status: OK"));
+  } else {
+    status.Fail(QStringLiteral("Status: Error Processing Bookmarks"));
+  }
 }
 
 // The product's text as it is printed and mailed.
@@ -118,7 +136,7 @@ QCoro::Task<> CheckBookmarks() {
   for (int n = 1; n <= list.Count(); ++n) {
     if (ticket->StopRequested()) co_return;  // the exit road: the frame stays as it is
     if (stopped()) {
-      EndPass(caption, status, QStringLiteral("Status: Error Processing Bookmarks"));
+      EndPass(caption, status, false);
       co_return;
     }
     const double done = double(n) / double(list.Count()) * 100.0;
@@ -133,7 +151,7 @@ QCoro::Task<> CheckBookmarks() {
       // A server that does not answer would hold every bookmark and every
       // warning check after it: the pass ends here and counts as one.
       gBookmarkPacer.busy = true;
-      EndPass(caption, status, QStringLiteral("Status: Error Processing Bookmarks"));
+      EndPass(caption, status, false);
       co_return;
     }
     if (fetched != RetrievalOutcome::Retrieved) continue;
@@ -154,7 +172,7 @@ QCoro::Task<> CheckBookmarks() {
   }
   if (ticket->StopRequested()) co_return;
   gBookmarkPacer.busy = true;
-  EndPass(caption, status, QStringLiteral("Status: OK"));
+  EndPass(caption, status, true);
 }
 
 QCoro::Task<> OpenBookmark(int index) {

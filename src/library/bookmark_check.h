@@ -14,7 +14,9 @@
 // running tasks, "CheckBookmarks": a start while one runs does nothing); a
 // stop ends the pass, a time-out too (it then counts as a pass).  While
 // the newest warning check, one that ended while the pass runs, has said on
-// the status line what it found, the pass says nothing there.
+// the status line what it found, the pass's routine texts say nothing
+// there; a pass that a stop or a time-out ended says so as a standing
+// failure (behind such a check's word), until a later pass goes to its end.
 QCoro::Task<> CheckBookmarks();
 
 // Shows bookmark index's stored copy on the "Text Data" tab, or says

@@ -9,7 +9,9 @@
 
 namespace platform {
 
-// False when the address is of another kind or nothing could open it.
+// False when the address is of another kind or nothing could open it.  The
+// warnings Qt writes on standard error meanwhile name an address that
+// carries a user name and password without them.
 bool openExternal(const QUrl& url);
 
 // As openExternal; when the desktop cannot open the address, a message

@@ -118,11 +118,7 @@ LogEventRoad gLogEventRoad;
 
 void SetLogEventRoad(LogEventRoad road) { gLogEventRoad = std::move(road); }
 
-void LogEvent(const QString& tag, int number, const QString& text) {
-  if (gLogEventRoad) {
-    if (number >= 1 || gVerboseLog) gLogEventRoad(tag, number, text);
-    return;
-  }
+QString LogEntryText(const QString& tag, int number, const QString& text) {
   const QString stamp = LogTimeStamp(platform::clock().nowLocal());
   QString entry;
   if (number >= 1) {
@@ -132,6 +128,15 @@ void LogEvent(const QString& tag, int number, const QString& text) {
     entry += QStringLiteral("Verbose Logging in Function: ") + tag + QStringLiteral(" at ") + stamp + kCrLf;
     entry += text + kCrLf;
   }
+  return entry;
+}
+
+void LogEvent(const QString& tag, int number, const QString& text) {
+  if (gLogEventRoad) {
+    if (number >= 1 || gVerboseLog) gLogEventRoad(tag, number, text);
+    return;
+  }
+  const QString entry = LogEntryText(tag, number, text);
   RewriteLogEntry(QStringLiteral("Galecrest"), tag + QStringLiteral(": ") + text, [&](const QByteArray& old) {
     // The kept content: its blanks trimmed, runs of line breaks shrunk, its
     // last characters; then a line break and the entry.

@@ -16,11 +16,16 @@ extern bool gVerboseLog;
 
 void LogEvent(const QString& tag, int number, const QString& text);
 
+// The entry LogEvent writes, as its lines stand in the log (empty for a
+// number below 1 while verbose logging is off).
+QString LogEntryText(const QString& tag, int number, const QString& text);
+
 // How this process writes LogEvent's entries (the number 1 or more, or a
 // verbose trace while verbose logging is on): by default the program's own
 // road above.  The upload program, which only appends to the log, gives its
 // own, so that what the shared code logs in it (the settings store's note
-// that no secret service answered) is appended in its entry form.
+// that no secret service answered) is appended, in the program's entry form
+// (LogEntryText): it is no upload's failure.
 using LogEventRoad = std::function<void(const QString& tag, int number, const QString& text)>;
 void SetLogEventRoad(LogEventRoad road);
 

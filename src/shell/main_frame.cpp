@@ -32,6 +32,13 @@ void StatusLineText::SetFailure(StandingFailure which, const QString& text) {
   failureOrder_[size_t(which)] = text.isEmpty() ? 0 : ++said_;
 }
 
+void StatusLineText::SetFailureBehindStatus(StandingFailure which, const QString& text) {
+  const std::vector<Part> shown = Parts();
+  const bool routineFirst = !shown.empty() && !shown.front().owner;
+  SetFailure(which, text);
+  if (routineFirst && !text.isEmpty()) routineOrder_ = ++said_;
+}
+
 std::vector<StatusLineText::Part> StatusLineText::Parts() const {
   std::vector<size_t> standing;
   for (size_t i = 0; i < failures_.size(); ++i)
@@ -60,7 +67,8 @@ QString StatusLineText::OwnerLabel(StandingFailure which) {
     case StandingFailure::Mail:   // "E-mail not sent to ...", "Page not sent to ..."
     case StandingFailure::Links:  // "URLS.ini cannot be read ..."
     case StandingFailure::Bookmarks:
-    case StandingFailure::NotKept:  // "The product was retrieved but not kept: ..."
+    case StandingFailure::NotKept:       // "The product was retrieved but not kept: ..."
+    case StandingFailure::BookmarkPass:  // "Status: Error Processing Bookmarks"
       break;
   }
   return QString();

@@ -64,10 +64,11 @@ enum class MainImage {
 // settings no longer sends to its recipients), a national or tropical run
 // that failed (until a later run of the same cycle completes), and a file
 // of the user's links or bookmarks that is there but cannot be read (for
-// the run: it is never written over), and a product of Text Data retrieved
-// but not kept (until a retrieval keeps a product again).
-enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept };
-inline constexpr int kStandingFailures = 7;
+// the run: it is never written over), a product of Text Data retrieved
+// but not kept (until a retrieval keeps a product again), and a bookmark
+// pass that failed or was stopped (until a later pass goes to its end).
+enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept, BookmarkPass };
+inline constexpr int kStandingFailures = 8;
 
 // What the status line says: the newest text of any owner, and beside
 // it the standing failures, the newest first, until their owners end them.
@@ -81,6 +82,9 @@ class StatusLineText {
   };
   void SetStatus(const QString& text);
   void SetFailure(StandingFailure which, const QString& text);
+  // As SetFailure, but a routine text that shows first keeps its place in
+  // front of the failure.
+  void SetFailureBehindStatus(StandingFailure which, const QString& text);
   // The parts in the order the line shows them.
   std::vector<Part> Parts() const;
   bool HasFailure() const;
@@ -111,6 +115,10 @@ class MainFrame {
     (void)which;
     if (!text.isEmpty()) SetStatus(text);
   }
+  // As SetFailure, but the routine text that shows first stays in front of
+  // the failure: a failure that must not hide a later word (a bookmark pass
+  // that failed after a later warning check said what it found).
+  virtual void SetFailureBehindStatus(StandingFailure which, const QString& text) { SetFailure(which, text); }
   virtual void SetLastUpdated(const QString& text) = 0;
   // The tray picture; the tip changes only when one is given.
   virtual void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) = 0;

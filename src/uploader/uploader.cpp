@@ -46,9 +46,12 @@ void AppendUploadEntry(const QString& secondLine) {
 
 int RunUpload() {
   // gcupload only appends to the log: what the shared code logs (the
-  // settings store's note that no secret service answered) is one entry of
-  // its own form.
-  SetLogEventRoad([](const QString&, int number, const QString& text) { LogError(number, text); });
+  // settings store's note that no secret service answered) is appended as
+  // the program writes it, an entry of its own and no upload's failure.
+  SetLogEventRoad([](const QString& tag, int number, const QString& text) {
+    AppendLogEntry(QStringLiteral("gcupload"), tag + QStringLiteral(": ") + text,
+                   (QStringLiteral("\r\n") + LogEntryText(tag, number, text)).toUtf8());
+  });
   // One copy at a time: a second one ends at once, logging nothing.  A
   // lock that cannot be taken is logged, naming its file.
   platform::FileLock single(platform::programPath(QStringLiteral("gcupload.lock")),

@@ -27,10 +27,12 @@
 #include "platform/registry.h"
 #include "shell/reg_settings.h"
 #include "shell/unzip_files.h"
+#include "support/driven_program.h"
 #include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
+#include "support/x_program.h"
 
 using testing_support::handOverFile;
 using testing_support::readFile;
@@ -453,6 +455,62 @@ TEST_F(ProgramTest, ASignalWhileAMessageEndingTheStartWaitsEndsTheProgram) {
     if (damaged) {
       EXPECT_TRUE(QFile::exists(env.home() + "/galecrest.cfg.damaged")) << "set aside as after the click";
     }
+  }
+}
+
+// A link with a user name and password, clicked where no web browser can
+// be found (no program on the program's path): the message names its
+// address without them, and so does the warning Qt writes on standard
+// error, which a desktop session keeps in its journal; under the offscreen
+// platform and on an X server of the test's own.
+TEST_F(ProgramTest, ALinksLoginIsNeverWrittenOnStandardError) {
+  testing_support::ProductServer server;
+  ASSERT_TRUE(testing_support::ServeDesMoinesTornado(server));
+  QTemporaryDir noPrograms;
+  // The first link with its login (an older file's form: its password on its
+  // line), the others without.
+  QByteArray links = "Login\r\nhttp://host.example/wx/page?day=1\r\nU:bob\r\nP:p@ss;w:rd\r\n";
+  for (int i = 1; i < 20; ++i) links += "Link " + QByteArray::number(i) + "\r\nhttp://host.example/\r\nU:\r\nP:\r\n";
+  const struct {
+    const char* what;
+    bool x;  // on an X server
+  } cases[] = {{"offscreen", false}, {"on an X server", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::XServer xserver;
+    testing_support::DrivenProgram galecrest(server.Url(), {});
+    ASSERT_TRUE(writeFile(galecrest.Home() + "/URLS.ini", links));
+    QProcessEnvironment environment = galecrest.program.processEnvironment();
+    environment.insert("PATH", noPrograms.path());
+    environment.remove("BROWSER");
+    environment.remove("DEFAULT_BROWSER");
+    if (c.x) {
+      const QString display = xserver.Start();
+      ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+      environment.insert("DISPLAY", display);
+      environment.insert("QT_QPA_PLATFORM", "xcb");
+    }
+    galecrest.program.setProcessEnvironment(environment);
+    galecrest.program.start();
+    ASSERT_TRUE(galecrest.WaitToAnnounce("Galecrest is running")) << galecrest.Said().toStdString();
+
+    EXPECT_EQ(galecrest.Drive("link 0"), "click driver: clicking link 0");
+    ASSERT_TRUE(
+        galecrest.WaitToSay("click driver: message shown: Your desktop has no web browser that answered. "
+                            "Please open http://host.example/wx/page?day=1 in your web browser yourself."))
+        << galecrest.Said().toStdString();
+    EXPECT_EQ(galecrest.Drive("answer"), "click driver: answered the message");
+    const QByteArray said = galecrest.Said();
+    // Qt's warning is there, naming the address without the login.
+    EXPECT_TRUE(said.contains("'http://host.example/wx/page?day=1'")) << said.toStdString();
+    for (const char* secret : {"bob", "p@ss", "p%40ss", "w:rd"})
+      EXPECT_FALSE(said.contains(secret)) << secret << " in " << said.toStdString();
+
+    galecrest.program.terminate();
+    ASSERT_TRUE(galecrest.program.waitForFinished(testing_support::kProgramDeadlineMs));
+    EXPECT_EQ(galecrest.program.exitStatus(), QProcess::NormalExit);
+    for (const char* secret : {"bob", "p@ss", "p%40ss", "w:rd"})
+      EXPECT_FALSE(galecrest.Log().contains(secret)) << secret;
   }
 }
 

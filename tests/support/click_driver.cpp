@@ -13,6 +13,10 @@
 //              types the place into the forecast look-up box of the
 //              "Graphical Data" tab and presses Enter:
 //                click driver: looked up <place>
+//   link <n>   clicks the "Jumpmarks/News" tab on its tab bar and the
+//              user's link button cmdJumpmark<n> on it (the box it may
+//              bring is answered with "answer"):
+//                click driver: clicking link <n>
 //   rows       says how many rows the warnings grid lists:
 //                click driver: <n> rows listed
 //   status     says the main window's status line and its "Last Updated"
@@ -150,6 +154,25 @@ void LookUpForecast(const QString& place) {
   QTest::keyClicks(box, place);
   QTest::keyClick(box, Qt::Key_Return);
   Say(QStringLiteral("looked up ") + place);
+}
+
+void ClickLink(const QString& index) {
+  auto* button = FindControl<QPushButton>(qPrintable(QStringLiteral("cmdJumpmark") + index));
+  auto* tabs = FindControl<QTabWidget>("SSTab1");
+  if (button && tabs && tabs->isVisible() && !button->isVisible()) {
+    QTabBar* bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i) == QLatin1String("Jumpmarks/News"))
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+  }
+  if (!button || !button->isVisible()) {
+    Say(QStringLiteral("the link button is not shown"));
+    return;
+  }
+  Say(QStringLiteral("clicking link ") + index);
+  // After this command's turn: the click may bring a box, whose own loop
+  // runs until the next command answers it.
+  QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
 int ListedRows() {
@@ -350,6 +373,8 @@ void Drive(const QString& command) {
     ClickRadarSite();
   else if (command.startsWith(QLatin1String("forecast ")))
     LookUpForecast(command.mid(9));
+  else if (command.startsWith(QLatin1String("link ")))
+    ClickLink(command.mid(5));
   else if (command == QLatin1String("rows"))
     Say(QStringLiteral("%1 rows listed").arg(ListedRows()));
   else if (command == QLatin1String("status"))

@@ -20,6 +20,7 @@
 
 #include "platform/ftp_client.h"
 #include "platform/registry.h"
+#include "platform/secret_store.h"
 #include "platform/system_info.h"
 #include "shell/log.h"
 #include "shell/reg_settings.h"
@@ -39,6 +40,11 @@ using testing_support::writeFile;
 namespace {
 
 const char* kPassword = "s3cret pass";
+// The settings store's note, as the program writes it in its log.
+const char* kNoSecretService =
+    "1 : The desktop's secret service did not answer; passwords are kept in the settings file.";
+const char* kProgramsStamp =
+    "^Occured in function/sub CRegSettings at \\d\\d:\\d\\d:\\d\\d [AP]M \\d{1,2}/\\d{1,2}/\\d\\d$";
 
 class GcuploadTest : public ::testing::Test {
  protected:
@@ -415,7 +421,7 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
           << said.toStdString();
       if (!secretService) {
         EXPECT_TRUE(said.contains("gcupload: the log cannot be written (cannot write " + log + ": " + why +
-                                  "); entry: Map Upload Error: 1 : The desktop's secret service did not answer"))
+                                  "); entry: CRegSettings: The desktop's secret service did not answer"))
             << said.toStdString();
       }
     }
@@ -424,8 +430,9 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
 
 // Without a secret service gcupload notes that passwords are kept in the
 // settings file (and then misses the password kept in the service); that
-// note, like its own entries, is appended in its own form: a log up to the cap (4 MiB) keeps all it held, in place, and
-// a log past it its last entries, as appending always keeps them.
+// note, an entry of the program's form, and its own entries are appended: a
+// log up to the cap (4 MiB) keeps all it held, in place, and a log past it
+// its last entries, as appending always keeps them.
 TEST_F(GcuploadTest, WithoutASecretServiceItOnlyAppends) {
   Image("galecrest_wwa.jpg");
   setting::Save(settings, setting::WWAFTPPort, QString::number(FtpTestServer::ClosedPort()));
@@ -458,16 +465,15 @@ TEST_F(GcuploadTest, WithoutASecretServiceItOnlyAppends) {
     ASSERT_GT(end, 0) << "the last entry before is kept";
     const QStringList added = QString::fromUtf8(now.mid(end + last.size())).split("\r\n");
     const QString stamp = "^Date/Time: \\d\\d:\\d\\d [AP]M \\d{1,2}/\\d{1,2}/\\d\\d$";
-    ASSERT_EQ(added.size(), 5) << added.join("|").toStdString();
-    EXPECT_TRUE(QRegularExpression(stamp).match(added[0]).hasMatch()) << added[0].toStdString();
-    EXPECT_EQ(added[1],
-              "Map Upload Error: 1 : The desktop's secret service did not answer; passwords are kept in the "
-              "settings file.");
-    EXPECT_TRUE(QRegularExpression(stamp).match(added[2]).hasMatch()) << added[2].toStdString();
+    ASSERT_EQ(added.size(), 6) << added.join("|").toStdString();
+    EXPECT_EQ(added[0], "");
+    EXPECT_EQ(added[1], kNoSecretService);
+    EXPECT_TRUE(QRegularExpression(kProgramsStamp).match(added[2]).hasMatch()) << added[2].toStdString();
+    EXPECT_TRUE(QRegularExpression(stamp).match(added[3]).hasMatch()) << added[3].toStdString();
     // The password is in the secret service that does not answer.
-    EXPECT_TRUE(added[3].startsWith("Map Upload Error: 1 : Please run the Galecrest save utility"))
-        << added[3].toStdString();
-    EXPECT_EQ(added[4], "");
+    EXPECT_TRUE(added[4].startsWith("Map Upload Error: 1 : Please run the Galecrest save utility"))
+        << added[4].toStdString();
+    EXPECT_EQ(added[5], "");
     struct stat is {};
     ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &is), 0);
     if (c.kept) {
@@ -479,6 +485,42 @@ TEST_F(GcuploadTest, WithoutASecretServiceItOnlyAppends) {
       EXPECT_LE(now.size(), platform::kLogTail + 1024);
     }
   }
+}
+
+// Without a secret service the password is kept in the settings file, and
+// an upload works as with one: nothing is logged as a failure.  The note
+// that passwords are kept in the settings file is appended as the program
+// writes it, an entry of its own.
+TEST_F(GcuploadTest, WithoutASecretServiceAnUploadThatWorksLogsNoFailure) {
+  {
+    // Kept as the settings store keeps a password while no secret service answers.
+    struct NoSecretService : platform::SecretStore {
+      Result read(const QString&, QString*) override { return Result::Unavailable; }
+      Result write(const QString&, const QString&) override { return Result::Unavailable; }
+      Result remove(const QString&) override { return Result::Unavailable; }
+    } none;
+    CRegSettings plain("Galecrest", &registry, &none);
+    ASSERT_TRUE(setting::Save(plain, setting::WWAFTPPassword, kPassword));
+  }
+  QFile::remove(env.home() + "/galecrest.log");
+  const QByteArray jpg = Image("galecrest_wwa.jpg");
+  QProcessEnvironment e = Environment();
+  e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
+  QProcess p;
+  p.setProcessEnvironment(e);
+  p.start(testing_support::binDir() + "/gcupload", {});
+  ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.readAllStandardError(), "");
+  EXPECT_EQ(readFile(server.Root() + "/galecrest_wwa.jpg"), jpg) << "the upload worked";
+  const QString log = Log();
+  EXPECT_FALSE(log.contains("Map Upload")) << log.toStdString();
+  const QStringList lines = log.split("\r\n");
+  ASSERT_EQ(lines.size(), 4) << log.toStdString();
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], kNoSecretService);
+  EXPECT_TRUE(QRegularExpression(kProgramsStamp).match(lines[2]).hasMatch()) << lines[2].toStdString();
+  EXPECT_EQ(lines[3], "");
 }
 
 // The disk fills in the middle of gcupload's entry: the log is cut back to

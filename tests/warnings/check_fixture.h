@@ -66,6 +66,10 @@ class RecordingFrame : public MainFrame {
     if (!text.isEmpty() && (statuses.isEmpty() || statuses.last() != text)) statuses << text;
     line.SetFailure(which, text);
   }
+  void SetFailureBehindStatus(StandingFailure which, const QString& text) override {
+    if (!text.isEmpty() && (statuses.isEmpty() || statuses.last() != text)) statuses << text;
+    line.SetFailureBehindStatus(which, text);
+  }
   void SetLastUpdated(const QString& text) override { lastUpdated = text; }
   void SetTrayImage(MainImage image, const std::optional<QString>&) override { tray << image; }
   void SetCaption(const QString& caption) override { captions << caption; }

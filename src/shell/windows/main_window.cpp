@@ -1097,6 +1097,11 @@ void MainWindow::SetFailure(StandingFailure which, const QString& text) {
   ShowStatusLine();
 }
 
+void MainWindow::SetFailureBehindStatus(StandingFailure which, const QString& text) {
+  statusLine_.SetFailureBehindStatus(which, text);
+  ShowStatusLine();
+}
+
 // The newest text shows first; the standing failures stay beside it, each
 // named by its owner, and the line takes the colour of a warning while one
 // stands.

@@ -128,6 +128,7 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   // MainFrame.
   void SetStatus(const QString& text) override;
   void SetFailure(StandingFailure which, const QString& text) override;
+  void SetFailureBehindStatus(StandingFailure which, const QString& text) override;
   void SetLastUpdated(const QString& text) override;
   void SetTrayImage(MainImage image, const std::optional<QString>& tip = std::nullopt) override;
   void SetTrayTip(const QString& tip) override;

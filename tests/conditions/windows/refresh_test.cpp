@@ -29,6 +29,7 @@
 #include "shell/settings_schema.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
+#include "shell/windows/settings_dialog.h"
 #include "support/find_control.h"
 #include "support/in_place.h"
 #include "support/product_server.h"
@@ -455,6 +456,61 @@ TEST_F(RefreshTest, ARefreshThatGoesWhileItsDownloadWaitsEndsThere) {
   EXPECT_EQ(server.Requests(), QStringList{kPrimary}) << "nothing more is asked for";
   server.ClearFault(kPrimary);
   server.Release(kPrimary);
+}
+
+// The data source changes in the settings window while the refresh waits
+// for its download, which that cancels: no failure, so nothing is logged or
+// said of it, and the refresh takes the roundup from the source chosen: the
+// EMWIN store (nothing more is downloaded), or, back to the Internet
+// servers from the store's Internet fall-back, the primary server.
+TEST_F(RefreshTest, ADownloadThatAChangeOfDataSourceCancelsIsNoFailure) {
+  settings.SaveSetting("Settings", "EMWINTextDir", store.path());
+  setting::Save(settings, setting::CurrCondInet, "1");
+  const QString file = store.path() + "/RWRMTMT.TXT";
+  const struct {
+    const char* what;
+    const char* from;  // the stored data source
+    int to;            // the item chosen in the settings window's list
+    bool stored;       // the EMWIN store holds the roundup
+    QStringList requests;
+  } cases[] = {
+      {"to EMWIN Standalone", "0", 1, true, {kPrimary}},
+      {"to EMWIN Internet/LAN", "0", 2, true, {kPrimary}},
+      {"to the Internet servers", "2", 0, false, {kPrimary, kPrimary}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Panel(0).Clear();
+    QFile::remove(env.home() + "/galecrest.log");
+    QFile::remove(file);
+    if (c.stored) {
+      ASSERT_TRUE(testing_support::writeFile(file, Roundup()));
+    }
+    settings.SaveSetting("Settings", "Server", c.from);
+    OptionsForTests().dataSource = DataSource(QString(c.from).toInt());
+    ProgramSettingsDialog& dialog = ProgramSettingsDialog::Open(settings, window.get());
+    ASSERT_EQ(Options().dataSource, DataSource(QString(c.from).toInt()));
+    ASSERT_EQ(Options().emwinTextDir, store.path() + "/");
+
+    server.AddDocument("RWRMTMT", Roundup());
+    server.SetFault(kPrimary, ProductServer::Hold{});
+    server.ClearRequests();
+    conditions.RefreshPanel(0);
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }));
+    server.ClearFault(kPrimary);
+    dialog.ChooseDataSource(c.to);
+    ASSERT_EQ(Options().dataSource, DataSource(c.to));
+    ASSERT_TRUE(WaitUntil([this] { return conditions.RefreshIdle(); }));
+    delete &dialog;
+
+    EXPECT_EQ(server.Requests(), c.requests);
+    EXPECT_EQ(Label("lblWeather"), " Partly Sunny");
+    EXPECT_EQ(window->Status(), "Status: OK");
+    const QString log = QString::fromUtf8(readFile(env.home() + "/galecrest.log"));
+    EXPECT_FALSE(log.contains("SWRDL")) << log.toStdString();
+    EXPECT_FALSE(log.contains("cancel")) << log.toStdString();
+    server.Release(kPrimary);  // the cancelled request, long gone
+  }
 }
 
 TEST_F(RefreshTest, APanelWithoutALocationIsLeftAlone) {

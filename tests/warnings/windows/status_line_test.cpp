@@ -531,6 +531,52 @@ TEST_F(StatusLineTest, ABookmarkPassLeavesALaterChecksWordOnTheStatusLine) {
   EXPECT_EQ(StatusLine(), found);
 }
 
+// A bookmark pass that fails after a later check said what it found: that
+// word stays in front, and the pass's failure stands beside it, as a
+// check's failure stands beside the pass's text, until a pass goes to its
+// end.  The first check is refused its bundle and looks at the two
+// bookmarks, whose first the server holds; the next check lists new
+// warnings; F5 then ends the pass at its next bookmark.
+TEST_F(StatusLineTest, AFailedBookmarkPassStandsBesideALaterChecksWord) {
+  ReloadStoredWarnings();
+  ASSERT_TRUE(testing_support::writeFile(
+      BookmarkList::FilePath(), "SVSDMXIA - Des Moines Statements;\r\nTORDMXIA - Des Moines Tornado Warnings;\r\n"));
+  BookmarkList::Instance().Load();
+  SetBookmarkCheck(&CheckBookmarks);
+  const QString first = "/weather/SVSDMXIA.TXT", second = "/weather/TORDMXIA.TXT";
+  server.SetFault("/weather/KDMX.zip", ProductServer::ServerError{500});
+  server.SetFault(first, ProductServer::Hold{});
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_NO_FATAL_FAILURE(PressF1());
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+  ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+  ASSERT_TRUE(LookingAtBookmarks());
+
+  server.ClearFault("/weather/KDMX.zip");
+  ASSERT_NO_FATAL_FAILURE(CheckByKey());
+  const QString found = StatusLine();
+  ASSERT_EQ(found, "There are new warnings and statements");
+  ASSERT_TRUE(LookingAtBookmarks()) << "the pass outlives the check";
+
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  server.ClearFault(first);
+  server.Release(first);
+  ASSERT_TRUE(WaitUntil([this] { return !LookingAtBookmarks(); }, kProgramDeadlineMs));
+  EXPECT_EQ(server.RequestCount(second), 0) << "the stop ended the pass";
+  EXPECT_EQ(StatusLine(), found + " | Status: Error Processing Bookmarks");
+
+  // A routine text said after it shows first; the failure stays beside it.
+  RefreshConditions();
+  EXPECT_EQ(StatusLine(), "Status: OK | Status: Error Processing Bookmarks");
+
+  // The next pass goes through the bookmarks: the failure ends.
+  ASSERT_NO_FATAL_FAILURE(CheckByKey());
+  ASSERT_TRUE(WaitUntil([this] { return !LookingAtBookmarks(); }, kProgramDeadlineMs));
+  EXPECT_EQ(server.RequestCount(second), 1);
+  EXPECT_EQ(StatusLine(), "Status: OK");
+}
+
 // The start's first check takes its frame as every check does: the start
 // turns the timers on, the main timer only once the check, which holds it,
 // gives it back; its next tick then runs a check.
