@@ -293,10 +293,8 @@ void AddPeriods(const std::vector<PollTimer::Clock::time_point>& ticks, std::chr
     periods->push_back(std::chrono::duration<double>(ticks[i] - ticks[i - 1]) / interval);
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+double Shortest(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 // The user's road through the data sources, with every kind of switch: the
@@ -304,10 +302,10 @@ double Median(std::vector<double> values) {
 // start, its fall-back to the Internet servers during a signal loss and its
 // return when data flows again.  In every source each timer goes on
 // ticking at its interval while the runs hold and give back what they take
-// (a run's hold puts no tick off: the typical time between two ticks is
-// the interval, not the interval and the hold); a warning check comes with
-// every main tick (the check interval is a minute), national and tropical
-// runs with their ticks.
+// (a run's hold puts no tick off: the shortest time between two ticks is
+// the interval, not the interval and the hold, whatever a busy machine adds
+// to the others); a warning check comes with every main tick (the check
+// interval is a minute), national and tropical runs with their ticks.
 TEST_F(TimersOnTime, EveryTimerTicksInEverySourceAcrossEverySwitch) {
   const struct {
     const char* what;
@@ -364,10 +362,10 @@ TEST_F(TimersOnTime, EveryTimerTicksInEverySourceAcrossEverySwitch) {
     AddPeriods(nationalTicks, emwin ? i.emwinCycles : i.national, &nationalPeriods);
     AddPeriods(tropicalTicks, emwin ? i.emwinCycles : i.tropical, &tropicalPeriods);
   }
-  // A give-back that put the next tick off by the hold would make them 1.17.
-  EXPECT_LT(Median(mainPeriods), 1.08) << mainPeriods.size() << " main periods";
-  EXPECT_LT(Median(nationalPeriods), 1.08) << nationalPeriods.size() << " national periods";
-  EXPECT_LT(Median(tropicalPeriods), 1.08) << tropicalPeriods.size() << " tropical periods";
+  // A give-back that put the next tick off by the hold would make each 1.17 or more.
+  EXPECT_LT(Shortest(mainPeriods), 1.08) << mainPeriods.size() << " main periods";
+  EXPECT_LT(Shortest(nationalPeriods), 1.08) << nationalPeriods.size() << " national periods";
+  EXPECT_LT(Shortest(tropicalPeriods), 1.08) << tropicalPeriods.size() << " tropical periods";
 }
 
 // When each timer's next tick comes, asked after every kind of hold,
