@@ -1238,7 +1238,7 @@ TEST_F(CyclesBesideTheChecks, TheChecksComeAtTheirIntervalWhileARunWaitsAndAfter
     ASSERT_TRUE(testing_support::WaitUntil([&] { return checks.Since(ended) >= kChecks / 2; }))
         << checks.Since(ended) << " checks after the run";
     // Never a main interval without a check, but for what a busy machine adds.
-    EXPECT_LT(checks.LongestWait(waiting), 3.0);
+    EXPECT_LT(checks.LongestWait(waiting), 2.0);
 
     // The next runs go on without waiting.
     server.ClearFault(bundle);
