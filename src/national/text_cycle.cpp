@@ -202,6 +202,10 @@ QCoro::Task<> TextCycles::SPCTDL() { co_await Run(Group::National); }
 QCoro::Task<> TextCycles::TPCDL() { co_await Run(Group::Tropical); }
 
 QCoro::Task<> TextCycles::SPCDL() {
+  // Dropped whole while a national text run is under way (a national tick
+  // that fell due while F2's run held the timer comes at once): its
+  // pictures would share that run's transfer.
+  if (Running(Group::National)) co_return;
   // A stop asked for while the text cycle runs ends the pictures too, and
   // so does the program's end.
   const int stopsBefore = StopRequestCount();
@@ -332,13 +336,14 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   // (HAFT25US): connection closed without a reply (host:port)"): the run
   // goes on without them, and says so in place of its end text.
   QStringList notReceived;
-  // The cycle's timer and menu item (the tropical cycle's, the main timer
-  // too), the busy tray picture and the caption, taken for the run; given
-  // back however it ends (a failure that leaves it early included), each
-  // part only once the last run that holds it has ended, and left as they
-  // are on the program's way out.
+  // The cycle's timer and menu item, the busy tray picture and the
+  // caption, taken for the run; given back however it ends (a failure that
+  // leaves it early included), each part only once the last run that holds
+  // it has ended, and left as they are on the program's way out.  Neither
+  // cycle holds the main timer: the warning checks come at their interval
+  // however long a run waits on its server, and run beside it.
   const FrameParts timers = national ? FramePart::NationalTimer | FramePart::RetrieveNational
-                                     : FramePart::MainTimer | FramePart::TropicalTimer | FramePart::RetrieveTropical;
+                                     : FramePart::TropicalTimer | FramePart::RetrieveTropical;
   FrameHold held(timers | FramePart::BusyPicture | FramePart::Caption, &WarningsPicture);
   // However the run ends, its request is cancelled and the cycle can run again.
   struct Freed {
@@ -380,8 +385,6 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
     else
       LogVerbose(tag, ending.logged);
     frame.SetFailure(FailureOf(group), ending.said);
-    // (A run that fails gives the tropical timer back before the main timer.)
-    held.GiveBack(FramePart::TropicalTimer);
     held.GiveBack(timers);
     held.SetLastCaption(QStringLiteral(" Galecrest"));
     held.GiveBack(FramePart::Caption);

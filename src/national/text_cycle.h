@@ -39,7 +39,9 @@ class TextCycles {
 
   QCoro::Task<> SPCTDL();  // the national text cycle
   QCoro::Task<> TPCDL();   // the tropical cycle
-  QCoro::Task<> SPCDL();   // the national text cycle, then the graphics cycle unless stopped
+  // The national text cycle, then the graphics cycle unless stopped;
+  // dropped whole while a national text run is under way.
+  QCoro::Task<> SPCDL();
   CycleTransfer& TransferOf(Group group) { return group == Group::National ? national_ : tropical_; }
   bool Running(Group group) const { return running_[group == Group::National ? 0 : 1]; }
 

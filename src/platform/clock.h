@@ -35,8 +35,9 @@ const Clock& clock();
 // Installs another clock (not owned); nullptr restores the system clock.
 void setClock(const Clock* c);
 
-// How many times faster than their intervals say the program's periodic
-// timers tick: 1, but in the test programs that watch in seconds what the
+// How many times faster than their intervals say the polling timers and
+// the ingest's data-loss watch tick (no other timer, no download's
+// time-out): 1, but in the test programs that watch in seconds what the
 // program does over minutes.
 void setTimerPace(int pace);
 // An interval at the pace in force.

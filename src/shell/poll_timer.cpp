@@ -17,12 +17,15 @@ void PollTimer::Start() {
 
 void PollTimer::Stop() {
   started_ = false;
+  owed_ = false;
   timer_.stop();
 }
 
 void PollTimer::SetHeld(bool held) {
   if (held == held_) return;
   held_ = held;
+  // Given back after its tick fell due: that tick is owed.
+  if (!held_ && started_ && Clock::now() >= begun_ + interval_) owed_ = true;
   Arm();
 }
 
@@ -43,8 +46,13 @@ std::optional<PollTimer::Clock::time_point> PollTimer::Due() const {
 }
 
 // The single shot goes off when the tick is due: at once (through the
-// event loop, never inside the caller) when that time has passed.
+// event loop, never inside the caller) when that time has passed or the
+// tick is owed, held again or not.
 void PollTimer::Arm() {
+  if (started_ && owed_) {
+    if (!timer_.isActive()) timer_.start(0);
+    return;
+  }
   if (!IsActive()) {
     timer_.stop();
     return;
@@ -54,12 +62,15 @@ void PollTimer::Arm() {
 }
 
 void PollTimer::Fire() {
-  if (!IsActive()) return;
   const Clock::time_point now = Clock::now();
-  if (now < begun_ + interval_) {  // (a timer's shot a little early)
-    Arm();
-    return;
+  if (!owed_) {
+    if (!IsActive()) return;
+    if (now < begun_ + interval_) {  // (a timer's shot a little early)
+      Arm();
+      return;
+    }
   }
+  owed_ = false;
   // The next period is set before the tick's work, which may hold the timer or change its interval.
   begun_ = now;
   Arm();

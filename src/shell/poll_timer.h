@@ -3,9 +3,14 @@
 // not be started again while it runs holds its timer, which does not tick
 // while held; given back, the timer ticks when its tick is due, or at once
 // when that time passed while it was held, and at its interval from there.
-// A new interval measures the period under way from its start: the next
-// tick comes one new interval after the last (at once when that time has
-// passed).  Setting the interval the timer has changes nothing.
+// A tick that fell due while the timer was held is owed from its give-back
+// on: it comes on the event loop's next turn even when a run takes the
+// timer again meanwhile (the tick of another timer given back at the same
+// moment, say, whose run takes this one), so that the order in which the
+// holds are given back never puts it off.  A new interval measures the
+// period under way from its start: the next tick comes one new interval
+// after the last (at once when that time has passed).  Setting the
+// interval the timer has changes nothing.
 
 #include <QObject>
 #include <QTimer>
@@ -25,7 +30,7 @@ class PollTimer : public QObject {
   void Start();
   // No more ticks until the next Start.
   void Stop();
-  // Held by a run (no tick), or given back.
+  // Held by a run (no tick but one owed), or given back.
   void SetHeld(bool held);
   // As the main window's frame switches its timers: false holds it, true
   // gives it back (and starts it, the first time).
@@ -52,5 +57,6 @@ class PollTimer : public QObject {
   std::chrono::milliseconds interval_;
   bool started_ = false;
   bool held_ = false;
+  bool owed_ = false;        // a tick fell due while held, and has not come since its give-back
   Clock::time_point begun_;  // when the period under way began (the last tick, or the start): due one interval later
 };

@@ -1,7 +1,8 @@
 // The automatic checks of the real program, its timers paced twenty times
 // faster (galecrest_paced), as a user meets them: the data source switched
-// back and forth in "Display/Server Options...", and the receiver's
-// fall-back to the Internet servers during a signal loss and its return.
+// back and forth in "Display/Server Options...", the receiver's fall-back
+// to the Internet servers during a signal loss and its return, and a
+// tropical run that waits on a server dripping its bundle.
 // In every source the warning checks keep coming at the source's interval,
 // and in an EMWIN source the national and tropical runs come by
 // themselves.  A check or run in an EMWIN source reads its products from
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -119,7 +121,7 @@ class TimersProgram : public ::testing::Test {
   // Moines); warning checks every minute, national and tropical products
   // every minute on the Internet servers (the national pictures only once
   // an hour), no check at start-up.
-  std::unique_ptr<DrivenProgram> Program(std::vector<std::pair<QString, QString>> settings) {
+  std::unique_ptr<DrivenProgram> Program(std::vector<std::pair<QString, QString>> settings, int pace = kPace) {
     for (const auto& [name, value] :
          std::vector<std::pair<QString, QString>>{{"Time", "1"}, {"SPCTIME", "60"}, {"TPCTIME", "1"}, {"Startup", "0"}})
       settings.emplace_back(name, value);
@@ -131,7 +133,7 @@ class TimersProgram : public ::testing::Test {
                                     "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KDMX",
                                     "[NWS Count]", "1", "[States]", "IA", "[States Count]", "1", "[Email]", "[End]"})));
     QProcessEnvironment environment = program->program.processEnvironment();
-    environment.insert("GALECREST_TEST_PACE", QString::number(kPace));
+    environment.insert("GALECREST_TEST_PACE", QString::number(pace));
     environment.insert("GALECREST_SPC_WEB_SITE", server.Url());
     program->program.setProcessEnvironment(environment);
     return program;
@@ -308,6 +310,67 @@ TEST_F(TimersProgram, ChecksKeepComingThroughTheReceiversFallBackAndReturn) {
   ASSERT_NO_FATAL_FAILURE(EmwinChecksAndRunsKeepComing(reads, Clock::now(), "the signal back", 1));
 
   receiver.stop();
+  program->program.terminate();
+  ASSERT_TRUE(program->program.waitForFinished(kProgramDeadlineMs));
+  EXPECT_EQ(program->program.exitCode(), 0);
+}
+
+// Internet servers, "Check for new tropical products every" 1 minute, and a
+// server that drips the tropical bundle (KTPC.zip), a byte at a time, as a
+// slow hurricane-center server may when landfall brings tornado warnings;
+// the timers paced forty times (a check every 1.5 s).  While the tropical
+// run waits on it the warning checks keep coming at their interval; the
+// server hangs up in the end (the run's own deadline, five minutes, is not
+// paced), the run ends with its time-out text, the next one starts and
+// waits on the drip in its turn, and the checks still come.
+TEST_F(TimersProgram, ChecksKeepComingWhileATropicalRunWaitsOnADrippingServer) {
+  constexpr int pace = 40;
+  constexpr auto check = 60000ms / pace;
+  constexpr int checks = 4;  // to count during each wait
+  const QString bundle = "/weather/KTPC.zip";
+  server.AddProduct(ProductServer::kTropicalGroup, "HAPT31US",
+                    readFile(QStringLiteral(GALECREST_NATIONAL_FIXTURES "/TCPAT1_202010120245.txt")));
+  server.SetFault(bundle, ProductServer::Drip{250});
+  // When each check asked for the server's clock (its first request).
+  std::vector<Clock::time_point> asked;
+  server.SetLog([&](const QString& line) {
+    if (line.contains(ProductServer::kClockPath)) asked.push_back(Clock::now());
+  });
+  const auto since = [&](Clock::time_point from) {
+    return int(std::count_if(asked.begin(), asked.end(), [from](Clock::time_point at) { return at >= from; }));
+  };
+  const auto longestGap = [&](Clock::time_point from) {
+    std::vector<Clock::time_point> after;
+    std::copy_if(asked.begin(), asked.end(), std::back_inserter(after),
+                 [from](Clock::time_point at) { return at >= from; });
+    return Ms(LongestGap(after, from));
+  };
+  auto program = Program({{"Server", "0"}}, pace);
+  ASSERT_NO_FATAL_FAILURE(Start(*program));
+
+  // The first tropical run waits on the drip.
+  ASSERT_TRUE(WaitUntil([&] { return server.RequestCount(bundle) == 1; }, kProgramDeadlineMs))
+      << "no tropical run began";
+  const Clock::time_point waiting = Clock::now();
+  EXPECT_TRUE(WaitUntil([&] { return since(waiting) >= checks; }, kProgramDeadlineMs))
+      << since(waiting) << " checks in " << Ms(Clock::now() - waiting) << " ms while the tropical run waited";
+  EXPECT_LE(longestGap(waiting), Ms(10 * check)) << "while the tropical run waited";
+  EXPECT_EQ(server.RequestCount(bundle), 1) << "the run waited all along";
+
+  // The server hangs up: the run fails, and the next one waits in its turn.
+  server.Cut(bundle);
+  ASSERT_TRUE(WaitUntil([&] { return server.RequestCount(bundle) == 2; }, kProgramDeadlineMs))
+      << "no tropical run after the failure";
+  const std::optional<QByteArray> status = program->Drive("status");
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->contains("Tropical products: Request timed out. The server may be down."))
+      << status->toStdString();
+  const Clock::time_point failed = Clock::now();
+  EXPECT_TRUE(WaitUntil([&] { return since(failed) >= checks; }, kProgramDeadlineMs))
+      << since(failed) << " checks in " << Ms(Clock::now() - failed) << " ms after the tropical run failed";
+  EXPECT_LE(longestGap(waiting), Ms(10 * check)) << "from the first wait on";
+
+  server.SetLog({});
   program->program.terminate();
   ASSERT_TRUE(program->program.waitForFinished(kProgramDeadlineMs));
   EXPECT_EQ(program->program.exitCode(), 0);

@@ -13,7 +13,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -21,21 +24,25 @@
 #include "library/product_items.h"
 #include "national/graphics_cycle.h"
 #include "national/national_downloads.h"
+#include "national/national_products.h"
 #include "national/product_naming.h"
 #include "national/text_cycle.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "shell/frame_hold.h"
 #include "shell/log.h"
 #include "shell/main_frame.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
+#include "shell/scheduler.h"
 #include "support/in_place.h"
 #include "support/product_server.h"
 #include "support/smtp_test_server.h"
 #include "support/test_env.h"
 #include "support/wait.h"
+#include "warnings/warning_check.h"
 #include "warnings/warning_lists.h"
 
 using testing_support::Await;
@@ -324,7 +331,8 @@ TEST_F(CycleTest, ATropicalRunNamesByExpiryAndWeighsItsProgress) {
     if (c.startsWith(" Galecrest   [Checking for new tropical products..."))
       percents << c.section("...", 1).section('%', 0, 0);
   EXPECT_EQ(percents, QStringList({"0", "12", "25", "38", "50", "62"}));
-  EXPECT_EQ(frame.calls.mid(0, 3), QStringList({"main timer off", "tropical timer off", "F3 off"}));
+  EXPECT_EQ(frame.calls.mid(0, 2), QStringList({"tropical timer off", "F3 off"}));
+  EXPECT_TRUE(frame.calls.filter("main timer").isEmpty()) << "the warning checks go on meanwhile";
   EXPECT_TRUE(frame.calls.contains("status Download complete"));
   EXPECT_EQ(steps.calls.filter("alerts").size(), 1);
 }
@@ -415,6 +423,26 @@ TEST_F(CycleTest, TheNationalCommandKeepsTheTimeOutOfItsBundle) {
   EXPECT_EQ(Statuses().last(), "Request timed out. Please wait and try again later.")
       << Statuses().join("\n").toStdString();
   EXPECT_FALSE(Statuses().contains("National products download complete"));
+}
+
+// F2, or a national tick, while a national text run waits: dropped whole,
+// the pictures included (they would share the run's transfer).
+TEST_F(CycleTest, TheNationalCommandDuringANationalRunIsDroppedWithItsPictures) {
+  ServeNational();
+  server.SetFault("/weather/KSPC.zip", ProductServer::Hold{});
+  server.Script("/climo/reports/today.gif", {{200, "image/gif", "GIF89a picture"}});
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  TextCycles::Instance().SetGraphicsCycle(&SPCGDL);
+  Check({9});
+  QCoro::Task<> run = TextCycles::Instance().SPCTDL();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  Await(TextCycles::Instance().SPCDL(), 60000);
+  EXPECT_EQ(server.RequestCount("/climo/reports/today.gif"), 0) << server.Requests().join(", ").toStdString();
+  server.ClearFault("/weather/KSPC.zip");
+  server.Release("/weather/KSPC.zip");
+  Await(std::move(run), 60000);
+  EXPECT_TRUE(Statuses().contains("National Text Download complete")) << Statuses().join("\n").toStdString();
+  EXPECT_EQ(server.RequestCount("/weather/KSPC.zip"), 1);
 }
 
 TEST_F(CycleTest, ARefusedSingleDownloadEndsTheNationalRunAndSkipsATropicalProduct) {
@@ -553,7 +581,7 @@ TEST_F(CycleTest, AStoreWithoutRoomForTheProductEndsTheRunAndSaysDiskFull) {
                  12,
                  "TPCDL",
                  "Download complete",
-                 {"tropical timer on", "main timer on", "F3 on", "caption  Galecrest", "tray 2"}}};
+                 {"tropical timer on", "F3 on", "caption  Galecrest", "tray 2"}}};
   server.AddProduct("KSPC", "SELWNSUS", ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow));
   server.AddProduct("KSPC", "SWOWKCUS",
                     Lengthened(ProductServer::ShiftNationalProduct(Fixture("SWOMCD_202003240850.txt"), kNow)));
@@ -1060,6 +1088,162 @@ TEST_F(CycleTest, ARunThatFailsSaysWhatEndedItAndLogsIt) {
   Await(TextCycles::Instance().TPCDL(), 60000);
   EXPECT_EQ(Statuses().filter("complete"), QStringList({"National Text Download complete",
                                                         "National products download complete", "Download complete"}));
+}
+
+// The polling timers with the program's own national and tropical runs, on
+// intervals of a two-hundredth of the program's (a main tick every 0.3 s),
+// and warning checks that hold what a check holds a sixth of the main
+// interval.  A run whose bundle the server keeps waiting holds its own
+// timer and command, never the main timer: the checks come at their
+// interval while it waits, while it ends (the server hangs up, or answers
+// late) and after it, as the next runs of the cycle come.
+class CyclesBesideTheChecks : public CycleTest {
+ protected:
+  using Clock = PollTimer::Clock;
+  // The frame switches the scheduler's timers as the main window's does.
+  class TimerFrame : public RecordingFrame {
+   public:
+    explicit TimerFrame(PollingScheduler& s) : s_(s) {}
+    void SetMainTimerEnabled(bool on) override {
+      if (forward) s_.MainTimer().SetEnabled(on);
+    }
+    void SetNationalTimerEnabled(bool on) override {
+      if (forward) s_.NationalTimer().SetEnabled(on);
+    }
+    void SetTropicalTimerEnabled(bool on) override {
+      if (forward) s_.TropicalTimer().SetEnabled(on);
+    }
+    bool forward = true;
+
+   private:
+    PollingScheduler& s_;
+  };
+  // A check: when it began; it holds its parts of the frame a while.
+  struct Checks : WarningEngineService {
+    void GetWarnings() override {
+      began.push_back(Clock::now());
+      auto held = std::make_shared<FrameHold>(kWarningRunParts);
+      QTimer::singleShot(scheduler->MainTimer().Interval() / 6, &alive, [held] { held->GiveBack(); });
+    }
+    void LoadWarnings() override {}
+    void RemoveSelectedWarning() override {}
+    Transfer& WarningTransfer() override { return transfer; }
+    int Since(Clock::time_point from) const {
+      return int(std::count_if(began.begin(), began.end(), [from](Clock::time_point at) { return at >= from; }));
+    }
+    // The longest time from a moment on without a check beginning (up to
+    // now), in main intervals.
+    double LongestWait(Clock::time_point from) const {
+      Clock::time_point before = from;
+      Clock::duration longest{};
+      for (Clock::time_point at : began) {
+        if (at < from) continue;
+        longest = std::max(longest, at - before);
+        before = at;
+      }
+      longest = std::max(longest, Clock::now() - before);
+      return std::chrono::duration<double>(longest) / scheduler->MainTimer().Interval();
+    }
+
+    std::vector<Clock::time_point> began;
+    PollingScheduler* scheduler = nullptr;
+    IdleTransfer transfer;
+    QObject alive;
+  };
+  static PollingIntervals Short() {
+    PollingIntervals i;
+    for (std::chrono::milliseconds* interval :
+         {&i.main, &i.noConnection, &i.emwinMain, &i.national, &i.tropical, &i.emwinCycles})
+      *interval /= 200;
+    return i;
+  }
+
+  void SetUp() override {
+    CycleTest::SetUp();
+    OptionsForTests().checkInterval = 1;
+    OptionsForTests().spcInterval = 1;
+    OptionsForTests().tpcInterval = 1;
+    checks.scheduler = &scheduler;
+    InstallServices({&checks, &national, nullptr, nullptr, nullptr, nullptr});
+    SetFrame(&timers);
+  }
+  void TearDown() override {
+    // The runs under way end; nothing starts again.
+    timers.forward = false;
+    scheduler.StopAll();
+    for (Group group : {Group::National, Group::Tropical}) TextCycles::Instance().TransferOf(group).Cancel();
+    EXPECT_TRUE(testing_support::WaitUntil([] {
+      return !TextCycles::Instance().Running(Group::National) && !TextCycles::Instance().Running(Group::Tropical);
+    }));
+    ForgetFrameHolds();
+    ResetServices();
+    CycleTest::TearDown();
+  }
+
+  PollingScheduler scheduler{{}, [] { return true; }, nullptr, Short()};
+  TimerFrame timers{scheduler};
+  Checks checks;
+  NationalProducts national;
+};
+
+TEST_F(CyclesBesideTheChecks, TheChecksComeAtTheirIntervalWhileARunWaitsAndAfterItEnds) {
+  const struct {
+    const char* what;
+    Group group;
+    bool answered;  // late; else the server gives up
+  } cases[] = {
+      {"a tropical run that fails", Group::Tropical, false},
+      {"a tropical run that succeeds late", Group::Tropical, true},
+      {"a national run that fails", Group::National, false},
+      {"a national run that succeeds late", Group::National, true},
+  };
+  server.AddProduct("KSPC", "SELWNSUS", ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow));
+  server.AddProduct("KTPC", "HAPT31US", ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow));
+  Check({1, 10});
+  // The checks to count during each wait (each a main interval).
+  constexpr int kChecks = 5;
+  scheduler.Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool tropical = c.group == Group::Tropical;
+    const QString bundle = tropical ? "/weather/KTPC.zip" : "/weather/KSPC.zip";
+    server.SetFault(bundle, ProductServer::Hold{});
+    server.ClearRequests();
+    timers.calls.clear();
+
+    // The next run of the cycle waits on its bundle.
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.RequestCount(bundle) == 1; }));
+    const Clock::time_point waiting = Clock::now();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return checks.Since(waiting) >= kChecks; }))
+        << checks.Since(waiting) << " checks while the run waited";
+    EXPECT_TRUE(TextCycles::Instance().Running(c.group));
+    EXPECT_EQ(server.RequestCount(bundle), 1) << "the run waited all along";
+
+    // Its end: the bundle at last, or the server hangs up (and does again
+    // on the request sent anew, and on the next runs').
+    if (c.answered) {
+      server.Release(bundle);
+    } else {
+      server.SetFault(bundle, ProductServer::Drop{});
+      server.Cut(bundle);
+    }
+    const QString end = tropical ? (c.answered ? "Download complete"
+                                               : "Request timed out. The server may be down. Please wait and try "
+                                                 "again later.")
+                                 : (c.answered ? "National Text Download complete"
+                                               : "Request timed out. Please wait and try again later.");
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return timers.calls.contains("status " + end); }))
+        << timers.calls.join("\n").toStdString();
+    const Clock::time_point ended = Clock::now();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return checks.Since(ended) >= kChecks / 2; }))
+        << checks.Since(ended) << " checks after the run";
+    // Never a main interval without a check, but for what a busy machine adds.
+    EXPECT_LT(checks.LongestWait(waiting), 2.0);
+
+    // The next runs go on without waiting.
+    server.ClearFault(bundle);
+    server.Release(bundle);
+  }
 }
 
 }  // namespace

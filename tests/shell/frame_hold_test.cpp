@@ -51,9 +51,9 @@ class FrameHoldTest : public ::testing::Test {
   RecordingFrame frame;
 };
 
-// A check that gave its frame back before its bookmarks, a tropical run
-// started then, and the check's end: the main timer and the busy picture
-// stay the tropical run's until it ends.
+// A check that gave its frame back before its bookmarks, a run started
+// then that holds the main and the tropical timer, and the check's end: the
+// main timer and the busy picture stay the run's until it ends.
 TEST_F(FrameHoldTest, APartComesBackWithItsLastHolderAndEachHoldGivesBackOnce) {
   const QString update = QString("command %1 ").arg(int(Command::ManualUpdate));
   auto check =

@@ -4,7 +4,9 @@
 #include <QTimeZone>
 
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "fake_services.h"
 #include "platform/clock.h"
@@ -188,31 +190,44 @@ TEST_F(SchedulerTest, FlashTickFlashes) {
 }
 
 // The runs as the program's take the frame: a warning check holds the main
-// timer, a tropical run the main and the tropical timer, a national text
-// run the national timer; each gives them back when its downloads end (on
-// the event loop's next turns).  The frame switches the scheduler's timers
-// as the main window's does.
+// timer and Update, a tropical run the tropical timer and its command, a
+// national text run the national timer and its command.  Each holds them a
+// sixth of its timer's interval in force (a server slow to answer), then
+// gives them back, as the program's runs do when their downloads end: a
+// timer whose give-back put its next tick off would tick a sixth less
+// often.  A test can have the tropical run take other parts too, and hold
+// them until it lets go.  The frame switches the scheduler's timers as the
+// main window's does.
 struct HoldingRuns : FakeServices {
   void GetWarnings() override {
     FakeServices::GetWarnings();
-    Run(FramePart::MainTimer | FramePart::Update);
+    Run(FramePart::MainTimer | FramePart::Update, scheduler->MainTimer());
   }
   void TPCDL() override {
     FakeServices::TPCDL();
-    Run(FramePart::MainTimer | FramePart::TropicalTimer | FramePart::RetrieveTropical);
+    if (tropicalUntilLetGo)
+      tropicalRun = std::make_unique<FrameHold>(tropicalParts);
+    else
+      Run(tropicalParts, scheduler->TropicalTimer());
   }
   void SPCTDL() override {
     FakeServices::SPCTDL();
-    Run(FramePart::NationalTimer | FramePart::RetrieveNational);
+    Run(FramePart::NationalTimer | FramePart::RetrieveNational, scheduler->NationalTimer());
   }
   void SPCDL() override {
     FakeServices::SPCDL();
-    Run(FramePart::NationalTimer | FramePart::RetrieveNational);
+    Run(FramePart::NationalTimer | FramePart::RetrieveNational, scheduler->NationalTimer());
   }
-  static void Run(FrameParts parts) {
+  void Run(FrameParts parts, const PollTimer& timer) {
     auto held = std::make_shared<FrameHold>(parts);
-    QTimer::singleShot(2, [held] { held->GiveBack(); });
+    QTimer::singleShot(timer.Interval() / 6, &alive, [held] { held->GiveBack(); });
   }
+
+  PollingScheduler* scheduler = nullptr;
+  FrameParts tropicalParts = FramePart::TropicalTimer | FramePart::RetrieveTropical;
+  bool tropicalUntilLetGo = false;
+  std::unique_ptr<FrameHold> tropicalRun;
+  QObject alive;  // the give-backs to come go with the test
 };
 
 class TimerFrame : public SilentFrame {
@@ -244,12 +259,15 @@ class TimersOnTime : public ::testing::Test {
     form.SelectDataSource(DataSource::Internet, false);
     gExiting = false;
     SetFrame(&frame);
-    connect(MainTimer(), &PollTimer::Tick, [this] { ++mainTicks; });
-    connect(NationalTimer(), &PollTimer::Tick, [this] { ++nationalTicks; });
-    connect(TropicalTimer(), &PollTimer::Tick, [this] { ++tropicalTicks; });
+    runs.scheduler = &scheduler;
+    connect(MainTimer(), &PollTimer::Tick, [this] { mainTicks.push_back(PollTimer::Clock::now()); });
+    connect(NationalTimer(), &PollTimer::Tick, [this] { nationalTicks.push_back(PollTimer::Clock::now()); });
+    connect(TropicalTimer(), &PollTimer::Tick, [this] { tropicalTicks.push_back(PollTimer::Clock::now()); });
   }
   void TearDown() override {
     scheduler.StopAll();
+    runs.tropicalRun.reset();
+    ForgetFrameHolds();  // (the runs' give-backs to come find nothing of this frame)
     SetFrame(nullptr);
     OptionsForTests().dataSource = DataSource::Internet;
   }
@@ -264,16 +282,30 @@ class TimersOnTime : public ::testing::Test {
   PollingScheduler scheduler{{}, [] { return true; }, nullptr, Short()};
   TimerFrame frame{scheduler};
   ProgramSettingsForm form;
-  int mainTicks = 0, nationalTicks = 0, tropicalTicks = 0;
+  // When each timer ticked.
+  std::vector<PollTimer::Clock::time_point> mainTicks, nationalTicks, tropicalTicks;
 };
+
+// The time between each two ticks, in intervals.
+void AddPeriods(const std::vector<PollTimer::Clock::time_point>& ticks, std::chrono::milliseconds interval,
+                std::vector<double>* periods) {
+  for (size_t i = 1; i < ticks.size(); ++i)
+    periods->push_back(std::chrono::duration<double>(ticks[i] - ticks[i - 1]) / interval);
+}
+
+double Shortest(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
 
 // The user's road through the data sources, with every kind of switch: the
 // settings dialog's list (also while the receiver runs), the receiver's
 // start, its fall-back to the Internet servers during a signal loss and its
 // return when data flows again.  In every source each timer goes on
-// ticking while the others' runs hold and give back what they take; a
-// warning check comes with every main tick (the check interval is a
-// minute), national and tropical runs with their ticks.
+// ticking at its interval while the runs hold and give back what they take
+// (a run's hold puts no tick off: the shortest time between two ticks is
+// the interval, not the interval and the hold, whatever a busy machine adds
+// to the others); a warning check comes with every main tick (the check
+// interval is a minute), national and tropical runs with their ticks.
 TEST_F(TimersOnTime, EveryTimerTicksInEverySourceAcrossEverySwitch) {
   const struct {
     const char* what;
@@ -299,6 +331,7 @@ TEST_F(TimersOnTime, EveryTimerTicksInEverySourceAcrossEverySwitch) {
        [](ProgramSettingsForm& f) { f.SelectDataSource(DataSource::EmwinNetwork, true); }, DataSource::EmwinNetwork},
   };
   scheduler.Start();
+  std::vector<double> mainPeriods, nationalPeriods, tropicalPeriods;
   for (const auto& step : road) {
     SCOPED_TRACE(step.what);
     step.change(form);
@@ -310,19 +343,29 @@ TEST_F(TimersOnTime, EveryTimerTicksInEverySourceAcrossEverySwitch) {
     EXPECT_EQ(scheduler.NationalTimer().Interval(), emwin ? i.emwinCycles : i.national);
     EXPECT_EQ(scheduler.TropicalTimer().Interval(), emwin ? i.emwinCycles : i.tropical);
 
-    mainTicks = nationalTicks = tropicalTicks = 0;
+    mainTicks.clear();
+    nationalTicks.clear();
+    tropicalTicks.clear();
     runs.log.clear();
     // Two ticks of the national and the tropical timer, and the main ticks
     // that come meanwhile: four or more in an EMWIN source (15 seconds
     // against 50), one or more on the Internet servers (60 against 61).
     ASSERT_TRUE(testing_support::WaitUntil(
-        [&] { return nationalTicks >= 2 && tropicalTicks >= 2 && mainTicks >= (emwin ? 4 : 1); },
+        [&] { return nationalTicks.size() >= 2 && tropicalTicks.size() >= 2 && mainTicks.size() >= (emwin ? 4 : 1); },
         testing_support::kProgramDeadlineMs))
-        << mainTicks << " main, " << nationalTicks << " national, " << tropicalTicks << " tropical ticks";
+        << mainTicks.size() << " main, " << nationalTicks.size() << " national, " << tropicalTicks.size()
+        << " tropical ticks";
     EXPECT_GE(runs.log.count("GetWarnings"), 1);
-    EXPECT_EQ(runs.log.count("TPCDL"), tropicalTicks);
-    EXPECT_EQ(runs.log.count(emwin ? "SPCTDL" : "SPCDL"), nationalTicks);
+    EXPECT_EQ(runs.log.count("TPCDL"), qsizetype(tropicalTicks.size()));
+    EXPECT_EQ(runs.log.count(emwin ? "SPCTDL" : "SPCDL"), qsizetype(nationalTicks.size()));
+    AddPeriods(mainTicks, emwin ? i.emwinMain : i.main, &mainPeriods);
+    AddPeriods(nationalTicks, emwin ? i.emwinCycles : i.national, &nationalPeriods);
+    AddPeriods(tropicalTicks, emwin ? i.emwinCycles : i.tropical, &tropicalPeriods);
   }
+  // A give-back that put the next tick off by the hold would make each 1.17 or more.
+  EXPECT_LT(Shortest(mainPeriods), 1.08) << mainPeriods.size() << " main periods";
+  EXPECT_LT(Shortest(nationalPeriods), 1.08) << nationalPeriods.size() << " national periods";
+  EXPECT_LT(Shortest(tropicalPeriods), 1.08) << tropicalPeriods.size() << " tropical periods";
 }
 
 // When each timer's next tick comes, asked after every kind of hold,
@@ -337,7 +380,8 @@ TEST_F(TimersOnTime, EachTickComesWhenItIsDue) {
   const Due main = MainTimer()->Due(), national = NationalTimer()->Due(), tropical = TropicalTimer()->Due();
   ASSERT_TRUE(main && national && tropical);
 
-  // A tropical run and a check take and give back: every tick stays where it was due.
+  // Runs take and give back (one that holds two timers, a check, a
+  // national run): every tick stays where it was due.
   for (FrameParts parts : {FramePart::MainTimer | FramePart::TropicalTimer | FramePart::RetrieveTropical,
                            FramePart::MainTimer | FramePart::Update, FrameParts(FramePart::NationalTimer)}) {
     FrameHold run(parts);
@@ -365,8 +409,8 @@ TEST_F(TimersOnTime, EachTickComesWhenItIsDue) {
   EXPECT_EQ(NationalTimer()->Due(), national);
   EXPECT_EQ(TropicalTimer()->Due(), tropical);
 
-  // A main tick that falls due while a tropical run holds the timer comes
-  // as the run gives it back.
+  // A main tick that falls due while a run holds the timer comes as the
+  // run gives it back.
   runs.log.clear();
   {
     FrameHold run(FramePart::MainTimer | FramePart::TropicalTimer);
@@ -377,6 +421,53 @@ TEST_F(TimersOnTime, EachTickComesWhenItIsDue) {
     EXPECT_LE(*MainTimer()->Due(), PollTimer::Clock::now()) << "the tick that fell due comes now";
     ASSERT_TRUE(testing_support::WaitUntil([&] { return runs.log.count("GetWarnings") == 1; }));
     EXPECT_GE(*MainTimer()->Due() - i.main, due) << "and the next one an interval after it";
+  }
+}
+
+// A tick that fell due while its timer was held comes at the give-back,
+// whatever takes the timer meanwhile and in whatever order the holds are
+// given back: here a run holds the main and the tropical timer past both
+// ticks, and the tropical tick it gives back starts a run that takes the
+// main timer too (and holds it until the test lets go).  The main tick
+// comes all the same, while that run holds it, not at its end.
+TEST_F(TimersOnTime, ATickThatFellDueWhileHeldComesAtTheGiveBackInAnyOrder) {
+  const struct {
+    const char* what;
+    std::function<void(FrameHold&)> giveBack;
+  } orders[] = {
+      {"the tropical timer first",
+       [](FrameHold& run) {
+         run.GiveBack(FramePart::TropicalTimer);
+         run.GiveBack();
+       }},
+      {"the main timer first",
+       [](FrameHold& run) {
+         run.GiveBack(FramePart::MainTimer);
+         run.GiveBack();
+       }},
+      {"both at once", [](FrameHold& run) { run.GiveBack(); }},
+  };
+  scheduler.Start();
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.what);
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [] { return !FramePartHeld(FramePart::MainTimer) && !FramePartHeld(FramePart::TropicalTimer); }));
+    runs.log.clear();
+    {
+      FrameHold run(FramePart::MainTimer | FramePart::TropicalTimer);
+      const PollTimer::Clock::time_point due = std::max(*MainTimer()->Due(), *TropicalTimer()->Due());
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return PollTimer::Clock::now() > due; }));
+      runs.tropicalParts = FramePart::MainTimer | FramePart::TropicalTimer | FramePart::RetrieveTropical;
+      runs.tropicalUntilLetGo = true;
+      order.giveBack(run);
+    }
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+      return runs.log.count("GetWarnings") == 1 && runs.log.count("TPCDL") == 1;
+    })) << runs.log.join(", ").toStdString();
+    EXPECT_TRUE(runs.tropicalRun && FramePartHeld(FramePart::MainTimer)) << "the tropical run still holds it";
+    runs.tropicalUntilLetGo = false;
+    runs.tropicalParts = FramePart::TropicalTimer | FramePart::RetrieveTropical;
+    runs.tropicalRun.reset();
   }
 }
 

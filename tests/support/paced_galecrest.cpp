@@ -1,6 +1,7 @@
-// The program as it ships, its periodic timers ticking GALECREST_TEST_PACE
-// times faster than their intervals say: for the process tests that watch
-// in seconds what the program does over minutes.
+// The program as it ships, its polling timers and the ingest's data-loss
+// watch ticking GALECREST_TEST_PACE times faster than their intervals say
+// (platform::paced()): for the process tests that watch in seconds what the
+// program does over minutes.
 #include <QApplication>
 
 #include "assembly.h"

@@ -899,7 +899,7 @@ void ProductServer::Read(QTcpSocket* socket) {
             if (guarded) Reply(guarded, method, path, Answer::Normal);
           });
         } else if constexpr (std::is_same_v<Kind, Hold>) {
-          held_.append({path, method, QPointer<QTcpSocket>(socket)});
+          held_.append({path, method, QPointer<QTcpSocket>(socket), nullptr});
         } else if constexpr (std::is_same_v<Kind, Drop>) {
           Log(QStringLiteral("%1 %2 dropped").arg(QString::fromLatin1(method), path));
           socket->disconnectFromHost();
@@ -947,6 +947,26 @@ void ProductServer::Read(QTcpSocket* socket) {
                  "Thu, 01 Jan 2015 00:00:00 GMT"});
         } else if constexpr (std::is_same_v<Kind, Empty>) {
           Write(socket, method, path, {200, "application/zip", QByteArray(), "Thu, 01 Jan 2015 00:00:00 GMT"});
+        } else if constexpr (std::is_same_v<Kind, Drip>) {
+          const Response response = Resolve(path);
+          QByteArray header = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
+                              "\r\nContent-Type: " + response.contentType +
+                              "\r\nContent-Length: " + QByteArray::number(response.body.size());
+          if (!response.lastModified.isEmpty() && !omitLastModified_)
+            header += "\r\nLast-Modified: " + response.lastModified;
+          socket->write(header + "\r\nConnection: close\r\n\r\n");
+          auto drip = std::make_shared<Dripping>();
+          drip->body = method == "HEAD" ? QByteArray() : response.body;
+          drip->timer = new QTimer(socket);
+          QObject::connect(drip->timer, &QTimer::timeout, socket, [socket, drip] {
+            if (drip->sent < drip->body.size()) socket->write(drip->body.mid(drip->sent++, 1));
+            if (drip->sent < drip->body.size()) return;
+            drip->timer->stop();
+            socket->disconnectFromHost();
+          });
+          drip->timer->start(std::max(1, kind.everyMs));
+          held_.append({path, method, QPointer<QTcpSocket>(socket), drip});
+          Log(QStringLiteral("%1 %2 dripping").arg(QString::fromLatin1(method), path));
         }
       },
       fault);
@@ -956,8 +976,30 @@ void ProductServer::Release(const QString& path) {
   const QList<HeldRequest> held = held_;
   held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const HeldRequest& h) { return h.path == path; }),
               held_.end());
-  for (const HeldRequest& request : held)
-    if (request.path == path && request.socket) Reply(request.socket, request.method, path, Answer::Normal);
+  for (const HeldRequest& request : held) {
+    if (request.path != path || !request.socket) continue;
+    if (!request.drip) {
+      Reply(request.socket, request.method, path, Answer::Normal);
+      continue;
+    }
+    Dripping& drip = *request.drip;
+    if (drip.timer) drip.timer->stop();
+    request.socket->write(drip.body.mid(drip.sent));
+    drip.sent = drip.body.size();
+    request.socket->disconnectFromHost();
+  }
+}
+
+void ProductServer::Cut(const QString& path) {
+  const QList<HeldRequest> held = held_;
+  held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const HeldRequest& h) { return h.path == path; }),
+              held_.end());
+  for (const HeldRequest& request : held) {
+    if (request.path != path || !request.socket) continue;
+    if (request.drip && request.drip->timer) request.drip->timer->stop();
+    request.socket->disconnectFromHost();
+    Log(QStringLiteral("%1 %2 cut").arg(QString::fromLatin1(request.method), path));
+  }
 }
 
 int ProductServer::Held() const {

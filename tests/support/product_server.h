@@ -18,9 +18,11 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
 #include <variant>
 
 class QTcpSocket;
+class QTimer;
 
 namespace testing_support {
 
@@ -46,8 +48,11 @@ class ProductServer : public QObject {
   struct Reset {};     // the true headers, a quarter of the body, then the connection reset
   struct NotZip {};    // 200, application/zip, a Last-Modified of its own, and bytes that are no zip archive
   struct Empty {};     // 200, application/zip, a Last-Modified of its own, and no bytes at all
+  struct Drip {        // the true headers, then one byte of the body every everyMs milliseconds, the
+    int everyMs = 5000;  // whole body in the end; Release(path) sends the rest at once, Cut(path) hangs up
+  };
   using Fault = std::variant<Slow, Hold, Drop, NotFound, ErrorPage, ShortBody, Corrupt, ServerError, Redirect, Oversize,
-                             Reset, NotZip, Empty>;
+                             Reset, NotZip, Empty, Drip>;
 
   // The clock file; SetFault(kClockPath, NotFound{}) makes it missing,
   // ErrorPage{} an HTML page.
@@ -198,8 +203,13 @@ class ProductServer : public QObject {
     faults_.remove(path);
     faultOnce_.remove(path);
   }
-  // Answers the held requests of a path normally; the fault stays.
+  // Answers the held requests of a path normally, and sends the dripping
+  // ones the rest of their body; the fault stays.
   void Release(const QString& path);
+  // Hangs up on the held and the dripping requests of a path, without the
+  // rest of their answer (as a server that gives up); the fault stays.
+  void Cut(const QString& path);
+  // The requests held or dripping.
   int Held() const;
 
   QStringList Requests() const { return requests_; }  // paths in the order asked
@@ -229,10 +239,17 @@ class ProductServer : public QObject {
     QMap<QString, QByteArray> members;  // file name -> bytes
     QByteArray zip;
   };
+  // A body sent a byte at a time: how much of it went.
+  struct Dripping {
+    QByteArray body;
+    qsizetype sent = 0;
+    QPointer<QTimer> timer;
+  };
   struct HeldRequest {
     QString path;
     QByteArray method;
     QPointer<QTcpSocket> socket;
+    std::shared_ptr<Dripping> drip;  // none: held without an answer
   };
 
   void Read(QTcpSocket* socket);

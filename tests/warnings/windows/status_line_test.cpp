@@ -355,9 +355,10 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
 
 // F3 or F2 while a check runs: while it downloads its bundle, or while it
 // looks at its bookmarks (it gave its frame back before them).  The check's
-// end gives back only what it took: the tropical run keeps the main timer
-// stopped, and either run its busy tray picture and its caption, until it
-// ends; then the main timer's next tick runs a check.
+// end gives back only what it took: either run keeps its busy tray picture
+// and its caption until it ends, and leaves the main timer running (its
+// ticks come meanwhile); after the run the main timer's next tick runs a
+// check.
 TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
   ReloadStoredWarnings();
   OptionsForTests().checkInterval = 1;
@@ -379,14 +380,12 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
     Group group;
     const char* bundle;  // the run's, on its way until the test releases it
     QString caption;
-    bool mainTimer;  // the run holds the main timer
   } cases[] = {
       {"F3 while the check looks at its bookmarks", "/weather/SVSDMXIA.TXT", Qt::Key_F3, Group::Tropical,
-       "/weather/KTPC.zip", nhc, true},
-      {"F3 while the check downloads", "/weather/KDMX.zip", Qt::Key_F3, Group::Tropical, "/weather/KTPC.zip", nhc,
-       true},
+       "/weather/KTPC.zip", nhc},
+      {"F3 while the check downloads", "/weather/KDMX.zip", Qt::Key_F3, Group::Tropical, "/weather/KTPC.zip", nhc},
       {"F2 while the check looks at its bookmarks", "/weather/SVSDMXIA.TXT", Qt::Key_F2, Group::National,
-       "/weather/KSPC.zip", spc, false},
+       "/weather/KSPC.zip", spc},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,9 +401,6 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
     QTest::keyClick(window.get(), c.key);
     ASSERT_TRUE(TextCycles::Instance().Running(c.group)) << "the key started no run";
     ASSERT_TRUE(WaitUntil([&] { return server.Held() == 2; }, kProgramDeadlineMs));
-    if (c.mainTimer) {
-      EXPECT_FALSE(mainTimer.IsActive()) << "the run holds the main timer";
-    }
 
     // The check goes on to its end (its bookmarks too); the run still waits for its bundle.
     server.ClearFault(c.checkHeld);
@@ -413,7 +409,7 @@ TEST_F(StatusLineTest, ARunStartedDuringACheckKeepsWhatItTookPastTheChecksEnd) {
     ASSERT_TRUE(TextCycles::Instance().Running(c.group));
     EXPECT_EQ(ActiveWarningList.size(), 3u) << "the check went through its products";
     EXPECT_TRUE(update->isEnabled()) << "the check gave back what it took";
-    EXPECT_EQ(mainTimer.IsActive(), !c.mainTimer);
+    EXPECT_TRUE(mainTimer.IsActive()) << "the run leaves the main timer to the checks";
     EXPECT_EQ(window->TrayImage(), MainImage::CheckRunning) << "the run's busy picture stays";
     EXPECT_EQ(window->windowTitle(), c.caption) << "the run's caption stays";
 
