@@ -245,10 +245,13 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
             !changed.contains(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1)));
   };
   // One row per part file: a row of this run replaces an earlier row of its
-  // file (a part stored again after its files went, say).
+  // file (a part stored again after its files went, say).  A run that
+  // brought no rows replaces none: nothing is hashed then.
   QSet<QString> listed;
-  listed.reserve(qsizetype(IncomingWarningList.size()));
-  for (const WarningRow& row : IncomingWarningList) listed.insert(row.Filename);
+  if (!IncomingWarningList.empty()) {
+    listed.reserve(qsizetype(IncomingWarningList.size()));
+    for (const WarningRow& row : IncomingWarningList) listed.insert(row.Filename);
+  }
   // Surviving rows of the active list follow the rows of this run; what is
   // learnt of a row's file stays with it.
   std::vector<size_t> kept;
