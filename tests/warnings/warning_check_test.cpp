@@ -224,6 +224,63 @@ TEST_F(CheckTest, APartStoredAgainAfterItsFilesWentHasOneRow) {
   ExpectTheReloadAgrees();
 }
 
+// Two statements of one office and minute share the stem
+// 201807192130DMXSVS: the first's Marshall segment expires at 21:30, the
+// second (its segments the other way round) keeps Marshall to 22:00 and
+// is stored under "_2_".  When the first is gone (expired and removed at a
+// restart, or its files deleted by hand) the second is still in the store
+// under its namesake: the next check stores nothing, alerts nothing, and
+// Marshall keeps one row of it.
+TEST_F(CheckTest, AStatementStoredUnderANamesakeIsNotStoredAgainWhenTheFirstGoes) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  const qsizetype story = svs.indexOf("IAC169-192114-"), marshall = svs.indexOf("IAC127-192145-");
+  const qsizetype end = svs.indexOf("$$", marshall) + 2;
+  ASSERT_TRUE(story > 0 && marshall > story && end > marshall);
+  const QByteArray head = svs.left(story), trailer = svs.mid(end);
+  const QByteArray storySegment = svs.mid(story, marshall - story);  // its "$$" and the empty line after it
+  const QByteArray marshallSegment = svs.mid(marshall, end - marshall);
+  const QByteArray first = head + storySegment + QByteArray(marshallSegment).replace("192145-", "192130-") + trailer;
+  const QByteArray second = head + QByteArray(marshallSegment).replace("192145-", "192200-") + "\n\n" +
+                            QByteArray(storySegment).replace("192114-", "192130-").chopped(2) + trailer;
+  const QStringList firstFiles = {"201807192130DMXSVS.TXT", "201807192130DMXSVS2.TXT"};
+  const QStringList secondFiles = {"201807192130DMXSVS_2_.TXT", "201807192200DMXSVS_2_1.TXT"};
+
+  for (const bool restart : {true, false}) {
+    SCOPED_TRACE(restart ? "the first expired, removed at a restart" : "the first's files deleted by hand");
+    StartAfresh({"KDMX"}, {"IAC127"});
+    SetClock(Utc(2018, 7, 19, 21, 6));
+    server.AddProduct("SVSDMXIA", first);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    SetClock(Utc(2018, 7, 19, 21, 7));
+    server.AddProduct("SVSDMXIA", second);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(alerts.parts.size(), 2u);
+    ASSERT_EQ(Stored(), firstFiles + secondFiles);
+    ASSERT_EQ(ActiveWarningList.size(), 2u) << Types().join("\n").toStdString();
+
+    if (restart) {
+      SetClock(Utc(2018, 7, 19, 21, 31));
+      ActiveWarningsModel::Instance().Replace({});
+      ReloadStoredWarnings();
+    } else {
+      for (const QString& name : firstFiles) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
+    }
+    ASSERT_EQ(Stored(), secondFiles);
+    alerts.parts.clear();
+    for (int check = 1; check <= 2; ++check) {
+      SCOPED_TRACE(check);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+      EXPECT_EQ(Stored(), secondFiles);
+      EXPECT_EQ(ActiveWarningList.size(), 1u) << Types().join("\n").toStdString();
+      if (ActiveWarningList.empty()) continue;
+      EXPECT_EQ(QFileInfo(ActiveWarningList[0].Filename).fileName(), secondFiles[1]);
+      EXPECT_TRUE(ActiveWarningList[0].Area.contains("Marshall"));
+    }
+    ExpectTheReloadAgrees();
+  }
+}
+
 TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u);
