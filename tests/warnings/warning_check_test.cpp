@@ -281,6 +281,48 @@ TEST_F(CheckTest, AStatementStoredUnderANamesakeIsNotStoredAgainWhenTheFirstGoes
   }
 }
 
+// A listed part's file removed alone (by hand, by a cleaning tool), its
+// product's file left: the next check writes the part again with the same
+// bytes and the warning stays listed, row for row, as after a restart.  Run
+// again without a watch of warnings/ (CheckWithoutWatch below), when
+// GALECREST_TEST_WITHOUT_INOTIFY says the system gives this process no
+// inotify instance.
+TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
+  if (qEnvironmentVariableIsSet("GALECREST_TEST_WITHOUT_INOTIFY")) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch >= 0) ::close(watch);
+    ASSERT_LT(watch, 0) << "the system gives an inotify instance";
+  }
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  const QStringList rows = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  const struct {
+    const char* what;
+    QStringList removed;
+  } cases[] = {
+      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}},
+      {"the statement's second part", {"201807192145DMXSVS2.TXT"}},
+      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : c.removed) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
+    alerts.parts.clear();
+    for (int check = 1; check <= 2; ++check) {
+      SCOPED_TRACE(check);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(RowTexts(), rows);
+      EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), 4);
+      EXPECT_EQ(RowFiles(), files);
+      // (A second alert of a part written again would be no fault.)
+      for (const MatchedPart& part : alerts.parts)
+        EXPECT_TRUE(c.removed.contains(QFileInfo(part.file).fileName())) << part.file.toStdString();
+    }
+  }
+  ExpectTheReloadAgrees();
+}
+
 TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u);
@@ -2445,10 +2487,9 @@ TEST(WarningLists, StormReportPanelAndSummaryText) {
             2);
 }
 
-// The check of CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow without
-// a watch of warnings/: that test run again in a user namespace of its own
-// whose processes get no inotify instance.
-TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
+// A test of CheckTest run again without a watch of warnings/, in a user
+// namespace of its own whose processes get no inotify instance.
+void RunWithoutWatch(const QString& test) {
   auto inNamespace = [](const QStringList& command) {
     auto process = std::make_unique<QProcess>();
     process->setProgram("unshare");
@@ -2465,12 +2506,24 @@ TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
   const auto probe = inNamespace({"true"});
   if (probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0)
     GTEST_SKIP() << "no user namespace of its own here: " << probe->readAllStandardError().toStdString();
-  const QString test = "CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow";
   const auto run = inNamespace({QCoreApplication::applicationFilePath(), "--gtest_filter=" + test});
   const QString out = QString::fromUtf8(run->readAllStandardOutput());
   EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run->exitCode(), 0) << out.toStdString() << run->readAllStandardError().toStdString();
   EXPECT_TRUE(out.contains("[       OK ] " + test)) << out.toStdString();
+}
+
+// The check of CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow without
+// a watch of warnings/.
+TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
+  RunWithoutWatch("CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow");
+}
+
+// The check of CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed
+// without a watch of warnings/: someone else's change is told by the
+// folder's times alone.
+TEST(CheckWithoutWatch, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
+  RunWithoutWatch("CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed");
 }
 
 // --- the pieces -------------------------------------------------------------
