@@ -2052,6 +2052,63 @@ TEST_F(CheckTest, ProseEndingInANumberAndADashIsNoPartOfItsOwn) {
   }
 }
 
+// A segment whose UGC line is garbled so that the decoder reads no codes
+// from it, but which begins as a UGC line does (two capital letters, "C"
+// or "Z", then a digit, ">" or "-"): a dash after the state's letters, as
+// in "NCC-019-129-121530-", or a number short of a digit, as in
+// "ILZ14-...".  Real products with one such line (fixtures/NOTICE), in
+// their first segment and in a later one: the segment is a part of its
+// own, without codes, which reaches every place of the office, the user in
+// the segment's places included: listed and alerted, and listed again by
+// the next start.
+TEST_F(CheckTest, ASegmentWhoseUgcLineCannotBeReadIsAPartOfItsOwn) {
+  const struct {
+    const char* what;
+    const char* office;
+    const char* id;
+    const char* fixture;
+    QByteArray line, garbled;
+    QDateTime now;
+    const char* place;  // named by the garbled line alone
+  } cases[] = {
+      {"a dash after the letters, first segment", "KRNK", "HWORNKVA", "HWORNK_201502012114.txt",
+       "NCZ002-VAZ010>014-016>020-022>024-032>035-022115-", "NCZ-002-VAZ010>014-016>020-022>024-032>035-022115-",
+       Utc(2015, 2, 1, 21, 20), "NCZ002"},
+      {"a digit short, first segment", "KLOT", "HWOLOTIL", "HWOLOT_201301082123.txt",
+       "ILZ003>006-008-010>014-019>023-032-033-039-INZ001-002-010-011-019-",
+       "ILZ03>006-008-010>014-019>023-032-033-039-INZ001-002-010-011-019-", Utc(2013, 1, 8, 21, 30), "ILZ004"},
+      {"a dash after the letters, second segment", "KDMX", "SVSDMXIA", "SVSDMX_201407070201.txt", "IAC121-070215-",
+       "IAC-121-070215-", Utc(2014, 7, 7, 2, 5), "IAC121"},
+      {"a digit short, twelfth segment", "KIND", "FLSINDIN", "FLSIND_201412061647.txt",
+       "ILC047-059-185-193-INC051-083-129-071646-", "ILC47-059-185-193-INC051-083-129-071646-",
+       Utc(2014, 12, 6, 16, 50), "ILC059"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray product = Fixture(c.fixture);
+    ASSERT_EQ(product.count("\n" + c.line + "\n"), 1);
+    product.replace("\n" + c.line + "\n", "\n" + c.garbled + "\n");
+    StartAfresh({c.office}, {c.place});
+    SetClock(c.now);
+    server.AddProduct(c.id, product);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const auto own = std::find_if(alerts.parts.begin(), alerts.parts.end(), [&c](const MatchedPart& part) {
+      return part.partText.trimmed().startsWith(QString::fromLatin1(c.garbled) + "\r\n");
+    });
+    if (own == alerts.parts.end()) {
+      ADD_FAILURE() << "the segment's own part is not alerted; parts alerted: " << alerts.parts.size();
+      continue;
+    }
+    EXPECT_TRUE(own->codes.isEmpty());
+    EXPECT_TRUE(readFile(own->file).contains("\r\n" + c.garbled + "\r\n"));
+    EXPECT_EQ(std::count_if(ActiveWarningList.begin(), ActiveWarningList.end(),
+                            [&own](const WarningRow& row) { return row.Filename == own->file; }),
+              1)
+        << Types().join("\n").toStdString();
+    ExpectTheReloadAgrees();
+  }
+}
+
 // --- the reload at start-up ---------------------------------------------------
 
 // The program's next start lists again what is still valid, from the store
