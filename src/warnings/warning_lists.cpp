@@ -39,15 +39,15 @@ WarningsView*& CurrentView() {
 }
 
 // Whether a row's Expire (a stamp as decimal text) is not later than now;
-// a text that is no number counts as expired.  The usual twelve digits are
-// compared as they are, without a conversion.
-bool Expired(const QString& expire, Stamp utcNow, const QString& nowText) {
-  if (expire.size() == nowText.size() &&
-      std::all_of(expire.cbegin(), expire.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-    return expire <= nowText;
-  bool ok = false;
-  const Stamp stamp = expire.toLongLong(&ok);
-  return !ok || stamp <= utcNow;
+// a text that is no number counts as expired.  The rebuild asks it of every
+// row: the number is read once and kept with the row.
+bool Expired(WarningRow& row, Stamp utcNow) {
+  if (row.expires == 0) {
+    bool ok = false;
+    const Stamp stamp = row.Expire.toLongLong(&ok);
+    row.expires = ok && stamp > 0 ? stamp : -1;
+  }
+  return row.expires < 0 || row.expires <= utcNow;
 }
 
 // A storm report of warnings/ as the panel shows it.
@@ -256,11 +256,10 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   // learnt of a row's file stays with it.
   std::vector<size_t> kept;
   kept.reserve(ActiveWarningList.size());
-  const QString nowText = QString::number(utcNow);
   for (size_t i = 0; i < ActiveWarningList.size(); ++i) {
     WarningRow& row = ActiveWarningList[i];
     if (listed.contains(row.Filename)) continue;  // its file's row of this run stands in its place
-    if (Expired(row.Expire, utcNow, nowText)) {
+    if (Expired(row, utcNow)) {
       RemoveStoreFile(row.Filename);
       continue;
     }

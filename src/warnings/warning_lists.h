@@ -53,6 +53,7 @@ struct WarningRow {
   QStringList Codes;                    // the matched codes that Area names, in its order (not shown)
   bool Zones = false;                   // Area is named from zones.ini, else counties.ini (not shown)
   std::shared_ptr<const RowFile> file;  // what the rebuild knows of the file; null until read
+  Stamp expires = 0;                    // Expire as read by the rebuild: 0 until read, -1 for no number
   // Per code (upper case), the row's live events that later products have
   // ended there so far; the code leaves the row once all have (event_endings.h).
   QHash<QString, QSet<QString>> ended;
