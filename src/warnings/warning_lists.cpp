@@ -238,11 +238,22 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   QStringList changedNames;
   const StoreNamesSeen::Since since = seen.Look(&changedNames);
   QSet<QStringView> changed;
-  for (const QString& name : changedNames) changed.insert(name);
-  auto unchanged = [&](const QString& file) {
-    return since == StoreNamesSeen::Since::Unchanged ||
-           (since == StoreNamesSeen::Since::OwnChanges &&
-            !changed.contains(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1)));
+  std::vector<size_t> changedHashes;  // sorted
+  for (const QString& name : changedNames) {
+    changed.insert(name);
+    changedHashes.push_back(qHash(QStringView(name), 0));
+  }
+  std::sort(changedHashes.begin(), changedHashes.end());
+  auto unchanged = [&](const WarningRow& row) {
+    if (since == StoreNamesSeen::Since::Unchanged) return true;
+    if (since != StoreNamesSeen::Since::OwnChanges) return false;
+    // Most rows are told by the hash of their name kept with their file,
+    // without a look at the name.
+    const QString& file = row.Filename;
+    if (row.file && row.file->path.size() == file.size() &&
+        !std::binary_search(changedHashes.begin(), changedHashes.end(), row.file->nameHash))
+      return true;
+    return !changed.contains(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1));
   };
   // One row per part file: a row of this run replaces an earlier row of its
   // file (a part stored again after its files went, say).  A run that
@@ -263,7 +274,7 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
       RemoveStoreFile(row.Filename);
       continue;
     }
-    if (!row.file || !unchanged(row.Filename)) row.file = ReadRowFile(row.Filename, row.file);
+    if (!row.file || !unchanged(row)) row.file = ReadRowFile(row.Filename, row.file);
     if (!row.file) continue;  // the file is gone
     if (!row.file->stormReport) kept.push_back(i);
   }

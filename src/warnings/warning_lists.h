@@ -29,6 +29,7 @@ struct RowFile {
   QSet<QString> events;      // its segment's live VTEC events (event_endings.h), not those it ends or lets expire
   Stamp issue = 0;           // its issue stamp (read when it has events)
   QString path;              // where it was read
+  size_t nameHash = 0;       // qHash (seed 0) of its name, the path's last part: the rebuild's first look
   // Its mark (PartMark), read from the file when first asked for: only an
   // ending of the row's own minute needs it.
   const QString& Product() const;
