@@ -413,13 +413,14 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   // The store as it is: its names and sizes, and the files the lists show.
   const std::vector<std::pair<QString, qint64>> files = storeFiles_.List(warningsFolder_);
   storeListed_ = true;
-  if (!changed && state.matched) {
-    // Only the products with a part file missing are matched again: their
-    // parts written again, their rows listed again.
+  if (othersChanged) {
+    // The products with a part file missing are matched again (their parts
+    // written again, their rows listed again); when nothing else is, only they.
     QSet<QString> present;
     present.reserve(qsizetype(files.size()));
     for (const auto& file : files) present.insert(file.first);
-    if (!NoteCutShort(state, ledger, present, run_.utcNow != 0 ? run_.utcNow : CurrentUtcStamp())) co_return;
+    const bool cutShort = NoteCutShort(state, ledger, present, run_.utcNow != 0 ? run_.utcNow : CurrentUtcStamp());
+    if (!changed && state.matched && !cutShort) co_return;
   }
   listedFiles_.clear();
   for (const WarningList* list : {&ActiveWarningList, &IncomingWarningList})

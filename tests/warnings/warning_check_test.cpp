@@ -300,14 +300,17 @@ TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
   const struct {
     const char* what;
     QStringList removed;
+    const char* added;  // a county no product names, chosen meanwhile
   } cases[] = {
-      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}},
-      {"the statement's second part", {"201807192145DMXSVS2.TXT"}},
-      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}},
+      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}, nullptr},
+      {"the statement's second part", {"201807192145DMXSVS2.TXT"}, nullptr},
+      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}, nullptr},
+      {"the tornado warning's part, a county chosen meanwhile", {"201807192145DMXTOR1.TXT"}, "IAC001"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const QString& name : c.removed) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
+    if (c.added) gLocationSet.countyCodes << c.added;
     alerts.parts.clear();
     for (int check = 1; check <= 2; ++check) {
       SCOPED_TRACE(check);
