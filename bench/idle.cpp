@@ -10,14 +10,15 @@
 // The store is made of the real products of the folder: one full check
 // against the standalone product server, whose parts are then copied under
 // further part names until the reload at start-up lists --rows of them,
-// and its storm reports likewise until the storm-report panel shows
-// --reports of them (default: those the check stored).
+// and its storm reports (the stored "*LSR*.TXT" files, products and parts
+// alike) likewise until the store holds --reports of them (default: those
+// the check stored); the panel shows those that concern the user.
 // The program folder is a scratch folder in DIR (default: TMPDIR, else
 // /tmp).  Before the checks the store is left alone for three seconds, as an
-// idle program's store is between its checks.  The line before the last
+// idle program's store is between its checks.  The third line from the end
 // gives the wall time from the start's reload of the store to the grid's
-// first rows on the screen.  The last two lines are the figures: CPU per check with the
-// store and without, and their ratio, and CPU per check right after the
+// first rows on the screen.  The last two lines are the figures: CPU (user
+// and system) per check with the store and without, and their ratio, and CPU per check right after the
 // program's own write with what it costs more than the idle check (the
 // one new part taken in).  Goals: a ratio of at most 1.2, and that cost
 // the same whatever the store's size (--rows); under callgrind the counts

@@ -76,6 +76,12 @@ void ReadFacts(const QByteArray& bytes, RowFile* row) {
   row->issue = decoder::DecodeExpiry(lines, decoder::DecodeUgc(lines), platform::clock()).issue;
 }
 
+// Where the file was read, and its name's hash.
+void SetPath(RowFile* row, const QString& path) {
+  row->path = path;
+  row->nameHash = qHash(QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1), 0);
+}
+
 }  // namespace
 
 const QString& RowFile::Product() const {
@@ -103,7 +109,7 @@ std::shared_ptr<const RowFile> ReadRowFile(const QString& path, const std::share
   const std::optional<QByteArray> bytes = platform::readWholeFile(path);
   if (!bytes) return nullptr;
   ReadFacts(*bytes, row.get());
-  row->path = path;
+  SetPath(row.get(), path);
   return row;
 }
 
@@ -111,7 +117,7 @@ std::shared_ptr<const RowFile> RowFileOf(const QString& path, const QByteArray& 
   auto row = std::make_shared<RowFile>();
   if (!FileIdentity(path, row.get())) return nullptr;
   ReadFacts(text, row.get());
-  row->path = path;
+  SetPath(row.get(), path);
   return row;
 }
 

@@ -590,6 +590,14 @@ bool EndsShortWithDash(std::string_view line) {
 
 bool StartsUgcBlock(std::string_view line) { return ReadsAsBlockStart(line); }
 
+bool BeginsLikeUgcLine(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  const std::string_view c = line.substr(i);
+  return c.size() >= 4 && IsUpper(c[0]) && IsUpper(c[1]) && (c[2] == 'C' || c[2] == 'Z') &&
+         (IsDigit(c[3]) || c[3] == '>' || c[3] == '-');
+}
+
 bool IsStoreUgcLine(std::string_view line) {
   const std::string_view l = WithoutEndBlanks(line);
   if (l.size() < 7 || (l.back() != '-' && l.back() != '>')) return false;
@@ -2271,10 +2279,11 @@ void CutSegments(const Lines& lines, const BlockStarts& ugcLines, Segments& resu
   if (lines.empty()) return;
   const std::string_view text(result.text.constData(), size_t(result.text.size()));
   // A UGC line to the store: a line of the store's form that the decoder
-  // reads as a UGC line (prose that ends in a number and "-" is none).
+  // reads as a UGC line, or that begins as one (a garbled line the decoder
+  // reads no codes from); prose that ends in a number and "-" is none.
   const auto storeUgcLine = [&](size_t k) {
     return MayBeStoreUgcLine(lines[k]) && IsStoreUgcLine(lines[k]) &&
-           std::binary_search(ugcLines.begin(), ugcLines.end(), uint32_t(k));
+           (std::binary_search(ugcLines.begin(), ugcLines.end(), uint32_t(k)) || BeginsLikeUgcLine(lines[k]));
   };
   // The header: the first line, then every line up to the first UGC line,
   // each without the blanks at its ends (its tabs stay: the part files are

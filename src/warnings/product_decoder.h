@@ -91,10 +91,19 @@ bool StartsUgcBlock(std::string_view line);
 // without the blanks and tabs at its ends at least 7 characters, the last
 // "-" or ">", and the last character before it that is no blank or tab a
 // digit.  The store cuts only at such a line that the decoder reads as a
-// UGC line (UgcLinesRead): its header ends at the first, and a segment
-// without one stays with the part before it.  Prose that ends in a number
-// and "-" ("CREST FORECASTS FROM 10 TO 15 -") has the form and is no UGC line.
+// UGC line (UgcLinesRead) or that begins as one (BeginsLikeUgcLine): its
+// header ends at the first, and a segment without one stays with the part
+// before it.  Prose that ends in a number and "-" ("CREST FORECASTS FROM
+// 10 TO 15 -") has the form and is no UGC line.
 bool IsStoreUgcLine(std::string_view line);
+// Whether the line begins as a UGC line does: after the blanks and tabs
+// it begins with, two capital letters, "C" or "Z", then a digit, ">" or "-"
+// (ILZ014-, NCC-019-, ILZ14-).  No line of the real products that the
+// decoder does not read as a UGC line begins so (the watch outlines' "AVC
+// 20 S RIC" has a blank after its letters); a garbled UGC line that the
+// decoder reads no codes from still does, and its segment is a part of its
+// own, without codes.
+bool BeginsLikeUgcLine(std::string_view line);
 // The lines of a text that the decoder reads as UGC lines (DecodeUgc): those
 // that start a UGC block and those of a block whose groups or expiry it
 // takes; their indices, ascending.

@@ -378,9 +378,11 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   const QString office3 = line.field.right(3);
   const QString proposed = warningsFolder_ + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
   QString stored, suffix, cannotStore;
-  const StoreResult found = FindStoreName(proposed, product.text, &stored, &suffix, &cannotStore);
+  const StoreResult found = FindStoreName(proposed, product.text, &stored, &suffix, &cannotStore,
+                                          [this]() -> StoreFiles& { return ListedStore(); });
   if (found == StoreResult::Duplicate) co_return;
   if (found == StoreResult::Failed) throw CheckFault{75, cannotStore};
+  const QString storedName = QFileInfo(stored).fileName();
   const QString issue = StampText(issueStamp);
   KeptFiles kept{run_, {}};
   // What the product ends of its events' earlier warnings, whatever becomes of its parts.
@@ -409,6 +411,7 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     const bool matched = matcher_.Match(codes);
     if (!matched || productExpiry <= run_.utcNow) co_return;
     kept.Write(stored, product.text);
+    NoteWritten(storedName, product.text.size());
     MatchedPart part = base;
     part.file = stored;
     part.currentExpiry = productExpiry;
@@ -426,14 +429,14 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   // Cut into parts: the whole product stays in the store, for later copies
   // to be compared with.
   kept.Write(stored, product.text);
+  NoteWritten(storedName, product.text.size());
   Stamp lastsUntil = productExpiry;
   for (const decoder::Segment& segment : segments)
     if (!segment.expiry.bad) lastsUntil = std::max(lastsUntil, segment.expiry.expiry);
-  NoteStoredProduct(QFileInfo(stored).fileName(), product.ugc.codes,
+  NoteStoredProduct(storedName, product.ugc.codes,
                     std::string_view(product.text.constData(), size_t(product.text.size())), lastsUntil);
   QStringList parts;
   const int partCount = int(segments.size());
-  const QString storedName = QFileInfo(stored).fileName();
   for (int k = 1; k <= partCount; ++k) {
     const decoder::Segment& segment = segments[size_t(k - 1)];
     const Stamp partExpiry = segment.expiry.bad ? 0 : segment.expiry.expiry;
@@ -450,19 +453,15 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     const QByteArray fileText = product.segments.FileText(segment);
     const QStringList shown = NotEnded(product.segments, segment, issueStamp, fileText, codes);
     if (shown.isEmpty() && !codes.isEmpty()) continue;
-    if (!storeListed_) {
-      storeFiles_.List(warningsFolder_);
-      storeListed_ = true;
-    }
     const PartPlace place =
-        FindOrFreePartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, storeFiles_);
+        FindOrFreePartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, ListedStore());
     const QString& current = place.path;
     parts << QFileInfo(current).fileName();
     // The same part kept already (its product's file lost meanwhile): it
     // was listed and alerted when it was stored.
     if (place.present) continue;
     kept.Write(current, fileText);
-    storeFiles_.Insert(QFileInfo(current).fileName(), fileText.size());
+    NoteWritten(QFileInfo(current).fileName(), fileText.size());
     MatchedPart part = base;
     part.file = current;
     part.currentExpiry = partExpiry;
@@ -475,6 +474,18 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   // Every part that concerns the user is in the store now.
   NoteStored(stored, product.text.size(), std::move(parts));
   co_return;
+}
+
+StoreFiles& ProductIntake::ListedStore() {
+  if (!storeListed_) {
+    storeFiles_.List(warningsFolder_);
+    storeListed_ = true;
+  }
+  return storeFiles_;
+}
+
+void ProductIntake::NoteWritten(const QString& name, qint64 size) {
+  if (storeListed_) storeFiles_.Insert(name, size);
 }
 
 WarningRow PartRow(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones, int fore,

@@ -226,6 +226,11 @@ class ProductIntake {
   // A product stored with every part that concerns the user, and the part
   // files it kept.
   void NoteStored(const QString& stored, qint64 size, QStringList parts);
+  // The names in warnings/, listed when first asked for in the intake and
+  // kept up to date by what it writes (NoteWritten: a file of the store,
+  // by name, and its size).
+  StoreFiles& ListedStore();
+  void NoteWritten(const QString& name, qint64 size);
 
   // --- the store matched again (store_match.cpp) ---
   // Where a stored product came from: the office, identifier and catalogue

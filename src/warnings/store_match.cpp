@@ -58,7 +58,11 @@ struct StoreState {
   // reads it again only when it changed.
   std::optional<StoreLedger> record;
   FileMark recordFile;
-  QSet<QString> cutShort;  // recorded products found at the start with a part file missing
+  QSet<QString> cutShort;  // recorded products found with a part file missing (at the start, or since)
+  // The store's names as the check last looked at them: someone else's
+  // change since (a part file deleted by hand or by a cleaning tool) has
+  // the recorded parts looked for.
+  StoreNamesSeen namesSeen;
   // What the stored products name: their codes' numbers (sorted, with the
   // product's size), and for each event the latest expiry of the stored
   // files that name it.
@@ -173,6 +177,25 @@ void NoteStoredProduct(const QString& name, const QStringList& codes, std::strin
 
 void NoteStoredFile(std::string_view text, Stamp expiry) { NoteEvents(State(), text, expiry); }
 
+// The recorded products whose part files are not all there (present: the
+// names in warnings/), their own expiry still to come: cut short, matched
+// again at the next matching.  Whether any was.
+bool NoteCutShort(StoreState& state, const StoreLedger& record, const QSet<QString>& present, Stamp utcNow) {
+  const QString now = StampText(utcNow);
+  bool found = false;
+  for (auto it = record.complete.cbegin(); it != record.complete.cend(); ++it) {
+    if (!present.contains(it.key())) continue;
+    for (const QString& part : it->parts) {
+      if (part.left(12) > now && !present.contains(part)) {
+        state.cutShort.insert(it.key());
+        found = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 void BeginStartupReading() {
   StoreState& state = State();
   const QString folder = state.folder;
@@ -190,18 +213,7 @@ void EndStartupReading(const EventEndings& endings, const QStringList& names, St
 
   // The recorded products whose part files are not all there, their own
   // expiry still to come: the next check matches them again.
-  const QSet<QString> present(names.begin(), names.end());
-  const StoreLedger& record = Record(state);
-  const QString now = StampText(utcNow);
-  for (auto it = record.complete.cbegin(); it != record.complete.cend(); ++it) {
-    if (!present.contains(it.key())) continue;
-    for (const QString& part : it->parts) {
-      if (part.left(12) > now && !present.contains(part)) {
-        state.cutShort.insert(it.key());
-        break;
-      }
-    }
-  }
+  NoteCutShort(state, Record(state), QSet<QString>(names.begin(), names.end()), utcNow);
   state.matched = false;
 }
 
@@ -392,11 +404,24 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   StoreState& state = State();
   const StoreLedger ledger = Record(state);
   const bool changed = !ledger.codes || *ledger.codes != codes_ || (run_.intakeCodes && *run_.intakeCodes != codes_);
-  if (!changed && state.matched) co_return;
+  // Someone else changed the store's names since the last check (or the
+  // program cannot tell): a part file of a product taken away alone (by
+  // hand, by a cleaning tool) is looked for, as the start looks for it.
+  const bool othersChanged = state.namesSeen.Look(nullptr) == StoreNamesSeen::Since::Unknown;
+  if (!changed && state.matched && !othersChanged) co_return;
 
   // The store as it is: its names and sizes, and the files the lists show.
   const std::vector<std::pair<QString, qint64>> files = storeFiles_.List(warningsFolder_);
   storeListed_ = true;
+  if (othersChanged) {
+    // The products with a part file missing are matched again (their parts
+    // written again, their rows listed again); when nothing else is, only they.
+    QSet<QString> present;
+    present.reserve(qsizetype(files.size()));
+    for (const auto& file : files) present.insert(file.first);
+    const bool cutShort = NoteCutShort(state, ledger, present, run_.utcNow != 0 ? run_.utcNow : CurrentUtcStamp());
+    if (!changed && state.matched && !cutShort) co_return;
+  }
   listedFiles_.clear();
   for (const WarningList* list : {&ActiveWarningList, &IncomingWarningList})
     for (const WarningRow& row : *list) listedFiles_.insert(row.Filename);

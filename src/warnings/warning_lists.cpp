@@ -39,15 +39,15 @@ WarningsView*& CurrentView() {
 }
 
 // Whether a row's Expire (a stamp as decimal text) is not later than now;
-// a text that is no number counts as expired.  The usual twelve digits are
-// compared as they are, without a conversion.
-bool Expired(const QString& expire, Stamp utcNow, const QString& nowText) {
-  if (expire.size() == nowText.size() &&
-      std::all_of(expire.cbegin(), expire.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-    return expire <= nowText;
-  bool ok = false;
-  const Stamp stamp = expire.toLongLong(&ok);
-  return !ok || stamp <= utcNow;
+// a text that is no number counts as expired.  The rebuild asks it of every
+// row: the number is read once and kept with the row.
+bool Expired(WarningRow& row, Stamp utcNow) {
+  if (row.expires == 0) {
+    bool ok = false;
+    const Stamp stamp = row.Expire.toLongLong(&ok);
+    row.expires = ok && stamp > 0 ? stamp : -1;
+  }
+  return row.expires < 0 || row.expires <= utcNow;
 }
 
 // A storm report of warnings/ as the panel shows it.
@@ -238,30 +238,43 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   QStringList changedNames;
   const StoreNamesSeen::Since since = seen.Look(&changedNames);
   QSet<QStringView> changed;
-  for (const QString& name : changedNames) changed.insert(name);
-  auto unchanged = [&](const QString& file) {
-    return since == StoreNamesSeen::Since::Unchanged ||
-           (since == StoreNamesSeen::Since::OwnChanges &&
-            !changed.contains(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1)));
+  std::vector<size_t> changedHashes;  // sorted
+  for (const QString& name : changedNames) {
+    changed.insert(name);
+    changedHashes.push_back(qHash(QStringView(name), 0));
+  }
+  std::sort(changedHashes.begin(), changedHashes.end());
+  auto unchanged = [&](const WarningRow& row) {
+    if (since == StoreNamesSeen::Since::Unchanged) return true;
+    if (since != StoreNamesSeen::Since::OwnChanges) return false;
+    // Most rows are told by the hash of their name kept with their file,
+    // without a look at the name.
+    const QString& file = row.Filename;
+    if (row.file && row.file->path.size() == file.size() &&
+        !std::binary_search(changedHashes.begin(), changedHashes.end(), row.file->nameHash))
+      return true;
+    return !changed.contains(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')) + 1));
   };
   // One row per part file: a row of this run replaces an earlier row of its
-  // file (a part stored again after its files went, say).
+  // file (a part stored again after its files went, say).  A run that
+  // brought no rows replaces none: nothing is hashed then.
   QSet<QString> listed;
-  listed.reserve(qsizetype(IncomingWarningList.size()));
-  for (const WarningRow& row : IncomingWarningList) listed.insert(row.Filename);
+  if (!IncomingWarningList.empty()) {
+    listed.reserve(qsizetype(IncomingWarningList.size()));
+    for (const WarningRow& row : IncomingWarningList) listed.insert(row.Filename);
+  }
   // Surviving rows of the active list follow the rows of this run; what is
   // learnt of a row's file stays with it.
   std::vector<size_t> kept;
   kept.reserve(ActiveWarningList.size());
-  const QString nowText = QString::number(utcNow);
   for (size_t i = 0; i < ActiveWarningList.size(); ++i) {
     WarningRow& row = ActiveWarningList[i];
     if (listed.contains(row.Filename)) continue;  // its file's row of this run stands in its place
-    if (Expired(row.Expire, utcNow, nowText)) {
+    if (Expired(row, utcNow)) {
       RemoveStoreFile(row.Filename);
       continue;
     }
-    if (!row.file || !unchanged(row.Filename)) row.file = ReadRowFile(row.Filename, row.file);
+    if (!row.file || !unchanged(row)) row.file = ReadRowFile(row.Filename, row.file);
     if (!row.file) continue;  // the file is gone
     if (!row.file->stormReport) kept.push_back(i);
   }

@@ -29,6 +29,7 @@ struct RowFile {
   QSet<QString> events;      // its segment's live VTEC events (event_endings.h), not those it ends or lets expire
   Stamp issue = 0;           // its issue stamp (read when it has events)
   QString path;              // where it was read
+  size_t nameHash = 0;       // qHash (seed 0) of its name, the path's last part: the rebuild's first look
   // Its mark (PartMark), read from the file when first asked for: only an
   // ending of the row's own minute needs it.
   const QString& Product() const;
@@ -53,6 +54,7 @@ struct WarningRow {
   QStringList Codes;                    // the matched codes that Area names, in its order (not shown)
   bool Zones = false;                   // Area is named from zones.ini, else counties.ini (not shown)
   std::shared_ptr<const RowFile> file;  // what the rebuild knows of the file; null until read
+  Stamp expires = 0;                    // Expire as read by the rebuild: 0 until read, -1 for no number
   // Per code (upper case), the row's live events that later products have
   // ended there so far; the code leaves the row once all have (event_endings.h).
   QHash<QString, QSet<QString>> ended;

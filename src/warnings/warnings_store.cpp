@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -94,35 +95,72 @@ QString PartNameFor(const QString& storedName, int part, Stamp expiry) {
 }
 
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName, QString* suffix,
-                          QString* why) {
-  QString chosen;
+                          QString* why, const std::function<StoreFiles&()>& listed) {
   if (suffix) suffix->clear();
   const QByteArray excerpt = product.mid(19, 200);
-  // The names held by what cannot be read nor moved away (a folder that
-  // cannot be looked in, a link to itself) are passed over this often at
-  // most: past that the store cannot take the product.
+  // What a name holds: the product, another text, nothing (nothing that
+  // can be read: it was set aside), or what cannot be read nor moved away.
+  enum class Holds { Product, Other, Free, Kept };
+  platform::ReadFailure kept = platform::ReadFailure::None;
+  auto look = [&](const QString& candidate) {
+    platform::ReadFailure failure = platform::ReadFailure::None;
+    const std::optional<QByteArray> stored = platform::readWholeFile(candidate, platform::kReadCap, &failure);
+    if (stored) return stored->contains(excerpt) ? Holds::Product : Holds::Other;
+    if (failure == platform::ReadFailure::Missing || SetUnreadableAside(candidate, failure)) return Holds::Free;
+    kept = failure;
+    return Holds::Kept;
+  };
+  const Holds bare = look(fileName);
+  if (bare == Holds::Product) return StoreResult::Duplicate;
+
+  // Every namesake there is compared before a name is taken: one that a gap
+  // in the numbers (a namesake removed, expired or deleted by hand) leaves
+  // behind holds the product as well as any.
+  std::optional<StoreFiles> own;
+  StoreFiles* files = nullptr;
+  if (listed) {
+    files = &listed();
+  } else {
+    files = &own.emplace();
+    files->List(QFileInfo(fileName).path());
+  }
+  const QString name = QFileInfo(fileName).fileName();
+  QHash<int, Holds> seen;  // by number: what the namesakes looked at hold
+  for (const QString& namesake : files->StoredNamesakes(name)) {
+    if (namesake == name) continue;
+    const int n = StoredNamesakeNumber(namesake);
+    const Holds holds = look(WithSuffix(fileName, QStringLiteral("_%1_").arg(n)));
+    if (holds == Holds::Product) {
+      if (suffix) *suffix = QStringLiteral("_%1_").arg(n);
+      return StoreResult::Duplicate;
+    }
+    if (holds == Holds::Free) files->Remove(namesake);
+    seen.insert(n, holds);
+  }
+
+  // The first free name.  A name held by what cannot be read is freed; one
+  // that cannot be freed is passed over, this often at most (a folder that
+  // cannot be looked in, a link to itself): past that the store cannot
+  // take the product.
   constexpr int kMaxPassedOver = 8;
   int passedOver = 0;
   for (int n = 1;; ++n) {
-    if (n > 1) {
-      chosen = QStringLiteral("_%1_").arg(n);
-      if (suffix) *suffix = chosen;
-    }
+    const QString chosen = n == 1 ? QString() : QStringLiteral("_%1_").arg(n);
     const QString candidate = n == 1 ? fileName : WithSuffix(fileName, chosen);
-    platform::ReadFailure failure = platform::ReadFailure::None;
-    const std::optional<QByteArray> stored = platform::readWholeFile(candidate, platform::kReadCap, &failure);
-    if (stored) {
-      if (stored->contains(excerpt)) return StoreResult::Duplicate;
-      continue;
+    const Holds holds = n == 1 ? bare : seen.contains(n) ? seen.value(n) : look(candidate);
+    if (holds == Holds::Product) {  // (there since the names were listed)
+      if (suffix) *suffix = chosen;
+      return StoreResult::Duplicate;
     }
-    // A name held by what cannot be read is freed; one that cannot be
-    // freed is passed over.
-    if (failure == platform::ReadFailure::Missing || SetUnreadableAside(candidate, failure)) {
+    if (holds == Holds::Other) continue;
+    if (holds == Holds::Free) {
+      if (suffix) *suffix = chosen;
       if (freeName) *freeName = candidate;
       return StoreResult::Stored;
     }
     if (++passedOver < kMaxPassedOver && !FolderClosed(fileName)) continue;
-    if (why) *why = CannotStoreWords(fileName, failure);
+    if (suffix) *suffix = chosen;
+    if (why) *why = CannotStoreWords(fileName, kept);
     return StoreResult::Failed;
   }
 }
@@ -138,6 +176,27 @@ bool IsStoredProductName(const QString& name) {
   if (!name.endsWith(QLatin1String(".TXT")) || name.size() < 5) return false;
   const QChar last = name[name.size() - 5];
   return last == QLatin1Char('_') || (last >= QLatin1Char('A') && last <= QLatin1Char('Z'));
+}
+
+int StoredNamesakeNumber(const QString& name) {
+  // "...SVS_2_.TXT": a stored product's name ("...SVS.TXT", a capital
+  // letter before ".TXT") with "_", a number from 2 on and "_" before ".TXT".
+  if (!name.endsWith(QLatin1String("_.TXT"))) return 0;
+  const qsizetype end = name.size() - 5;
+  qsizetype digits = end;
+  while (digits > 0 && name[digits - 1].isDigit()) --digits;
+  if (digits == end || digits < 2 || name[digits - 1] != QLatin1Char('_') || name[digits] == QLatin1Char('0')) return 0;
+  const QChar before = name[digits - 2];
+  if (before < QLatin1Char('A') || before > QLatin1Char('Z')) return 0;
+  bool ok = false;
+  const int n = name.mid(digits, end - digits).toInt(&ok);
+  return ok && n >= 2 ? n : 0;
+}
+
+QString StoredNamesakeOf(const QString& name) {
+  if (StoredNamesakeNumber(name) == 0) return name;
+  const qsizetype underscore = name.lastIndexOf(QLatin1Char('_'), name.size() - 6);
+  return name.left(underscore) + QStringLiteral(".TXT");
 }
 
 QString PartNamesakeOf(const QString& name) {
@@ -166,6 +225,7 @@ std::optional<QByteArray> StoreFiles::Read(const QString& name, platform::ReadFa
 void StoreFiles::Name(const QString& folder, const QStringList& names) {
   sizes_.clear();
   suffixed_.clear();
+  storedSuffixed_.clear();
   folderPath_ = folder;
   if (folder_ >= 0) ::close(folder_);
   folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -176,6 +236,7 @@ void StoreFiles::Name(const QString& folder, const QStringList& names) {
 std::vector<std::pair<QString, qint64>> StoreFiles::List(const QString& folder) {
   sizes_.clear();
   suffixed_.clear();
+  storedSuffixed_.clear();
   folderPath_ = folder;
   if (folder_ >= 0) ::close(folder_);
   folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -191,12 +252,27 @@ void StoreFiles::Insert(const QString& name, qint64 size) {
   if (known) return;
   const QString base = PartNamesakeOf(name);
   if (base != name) suffixed_[base] << name;
+  const QString stored = StoredNamesakeOf(name);
+  if (stored != name) storedSuffixed_[stored] << name;
 }
 
 void StoreFiles::Remove(const QString& name) {
   if (!sizes_.remove(name)) return;
   const QString base = PartNamesakeOf(name);
   if (base != name) suffixed_[base].removeAll(name);
+  const QString stored = StoredNamesakeOf(name);
+  if (stored != name) storedSuffixed_[stored].removeAll(name);
+}
+
+QStringList StoreFiles::StoredNamesakes(const QString& name) const {
+  QStringList found;
+  if (sizes_.contains(name)) found << name;
+  const auto suffixed = storedSuffixed_.constFind(name);
+  if (suffixed == storedSuffixed_.constEnd()) return found;
+  QStringList others = *suffixed;
+  std::sort(others.begin(), others.end(),
+            [](const QString& a, const QString& b) { return StoredNamesakeNumber(a) < StoredNamesakeNumber(b); });
+  return found + others;
 }
 
 bool StoreFiles::HasOtherNamesakes(const QString& name) const {

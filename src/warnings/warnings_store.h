@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,15 +25,23 @@ QString TempWarnPath();
 // program folder/warnings
 QString WarningsFolder();
 
+class StoreFiles;
+
 // Whether the store holds a product: Duplicate when the file fileName (a
 // full path without suffix) or a namesake with the suffix "_2_", "_3_" ...
 // holds its 200 characters from the 20th on; else Stored, freeName (and
 // suffix, empty or "_n_") naming the first free of them, where it goes.
-// A name held by what cannot be read is set aside and free; one that cannot
-// be moved away either is passed over, a few times at most: then Failed,
-// with why (the folder that cannot be looked in, say).
+// Every namesake there is compared first, wherever the numbers have gaps
+// (a namesake expired or deleted while a later one stays).  The namesakes
+// are those of the store's names that listed gives (listed when first
+// called, and only when fileName does not hold the product; the folder is
+// listed when none is given).  A name held by what cannot be read is set
+// aside and free; one that cannot be moved away either is passed over, a
+// few times at most: then Failed, with why (the folder that cannot be
+// looked in, say).
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName,
-                          QString* suffix = nullptr, QString* why = nullptr);
+                          QString* suffix = nullptr, QString* why = nullptr,
+                          const std::function<StoreFiles&()>& listed = {});
 
 // Writes a file of the store whole or not at all (the folder is made when
 // missing); why receives what failed.  The file is on the disk once durable
@@ -49,6 +58,11 @@ QString PartNameFor(const QString& storedName, int part, Stamp expiry);
 // A stored product rather than one of its parts: the name ends in "_" or a
 // capital letter before ".TXT".
 bool IsStoredProductName(const QString& name);
+// A stored product's namesake: its name with "_n_" before ".TXT", n from 2
+// on.  The number (0 for a name that is none) and the name it is a
+// namesake of (the name itself for one that is none).
+int StoredNamesakeNumber(const QString& name);
+QString StoredNamesakeOf(const QString& name);
 
 // --- where a part's file is ------------------------------------------------------
 
@@ -82,12 +96,15 @@ class StoreFiles {
   void Remove(const QString& name);
   // The name and its namesakes that are there, the name first, then by number.
   QStringList Namesakes(const QString& name) const;
+  // The same for a stored product's name and its "_n_" namesakes.
+  QStringList StoredNamesakes(const QString& name) const;
   // Whether a namesake of the name other than itself is there.
   bool HasOtherNamesakes(const QString& name) const;
 
  private:
   QHash<QString, qint64> sizes_;
   QHash<QString, QStringList> suffixed_;  // a part name -> its suffixed namesakes that are there
+  QHash<QString, QStringList> storedSuffixed_;  // a stored product's name -> its "_n_" namesakes there
   QString folderPath_;                    // the folder listed or named
   int folder_ = -1;                       // the same, open: its files are opened by name alone
 };

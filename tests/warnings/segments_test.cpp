@@ -35,6 +35,12 @@ struct Reference {
   std::vector<ReferencePart> parts;
 };
 
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -54,6 +60,15 @@ bool HasStoreUgcForm(std::string_view l) {
   return k > 0 && l[k - 1] >= '0' && l[k - 1] <= '9';
 }
 
+// A line that begins as a UGC line does: after its leading blanks and tabs,
+// two capital letters, "C" or "Z", then a digit, ">" or "-".
+bool BeginsAsUgc(std::string_view l) {
+  while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  return l.size() >= 4 && upper(l[0]) && upper(l[1]) && (l[2] == 'C' || l[2] == 'Z') &&
+         ((l[3] >= '0' && l[3] <= '9') || l[3] == '>' || l[3] == '-');
+}
+
 void AppendLine(QByteArray& to, std::string_view line) {
   to.append("\r\n");
   to.append(line.data(), qsizetype(line.size()));
@@ -64,7 +79,8 @@ void AppendLine(QByteArray& to, std::string_view line) {
 // without a UGC line stays with the part before, as do those past the
 // most), the trailer after the last "$$"; each part file is header, part,
 // trailer and CR LF, and is decoded from that text.  A UGC line is one of
-// the store's form that the decoder reads as a UGC line.
+// the store's form that the decoder reads as a UGC line or that begins as
+// one.
 Reference ReferenceCut(std::string_view text, std::string_view category, const platform::Clock& clock) {
   Reference result;
   const size_t lastEnd = text.rfind("$$");
@@ -76,7 +92,8 @@ Reference ReferenceCut(std::string_view text, std::string_view category, const p
   if (lines.empty()) return result;
   const std::vector<uint32_t> read = decoder::UgcLinesRead(lines);
   const auto isUgcLine = [&](size_t k) {
-    return HasStoreUgcForm(TrimBlanks(lines[k])) && std::find(read.begin(), read.end(), uint32_t(k)) != read.end();
+    return HasStoreUgcForm(TrimBlanks(lines[k])) &&
+           (std::find(read.begin(), read.end(), uint32_t(k)) != read.end() || BeginsAsUgc(lines[k]));
   };
   result.header = QByteArray(lines[0].data(), qsizetype(lines[0].size()));
   size_t i = 1;
@@ -218,6 +235,33 @@ TEST(Segments, EveryRealProductGivesTheStraightforwardSegments) {
   EXPECT_GE(parts, 240u);
 }
 
+// No line of a real product that the decoder does not read as a UGC line
+// begins as a UGC line does, whatever its end: prose never begins a part,
+// even where it ends in a number and "-".  (The watch outlines' lines, such
+// as "AVC 20 S RIC 30 NNE ORF", begin with a blank after their letters.)
+TEST(Segments, NoProseOfTheRealProductsBeginsAsAUgcLine) {
+  size_t products = 0, prose = 0;
+  for (const QString& file : RealProductFiles()) {
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray bytes = in.readAll();
+    for (const QByteArray& raw : decoder::SplitCapture(View(bytes))) {
+      const QByteArray text = decoder::NormaliseText(View(raw));
+      const std::vector<std::string_view> lines = decoder::SplitLines(View(text));
+      const std::vector<uint32_t> read = decoder::UgcLinesRead(lines);
+      ++products;
+      for (size_t k = 0; k < lines.size(); ++k) {
+        if (Trimmed(lines[k]).empty() || std::binary_search(read.begin(), read.end(), uint32_t(k))) continue;
+        ++prose;
+        EXPECT_FALSE(BeginsAsUgc(lines[k])) << file.toStdString() << ": " << lines[k];
+        EXPECT_FALSE(decoder::BeginsLikeUgcLine(lines[k])) << file.toStdString() << ": " << lines[k];
+      }
+    }
+  }
+  EXPECT_GE(products, 180u);
+  EXPECT_GE(prose, 10000u);
+}
+
 // The odd cases of the cut, each decoded in memory and cut from its raw
 // text by the store.
 TEST(Segments, OddCutsGiveTheStraightforwardSegments) {
@@ -299,6 +343,10 @@ TEST(Segments, OddCutsGiveTheStraightforwardSegments) {
        head + "CREST FORECASTS FROM 10 TO 15 -\r\nFEET ABOVE FLOOD STAGE.\r\n\r\n" + segment("ILC031-121530-", "one") +
            segment("ILC043-121600-", "two"),
        2},
+      {"a UGC line the decoder reads no codes from begins a later part",
+       head + segment("ILC031-121530-", "one") + segment("NCC-019-129-121530-", "two"), 2},
+      {"a UGC line the decoder reads no codes from begins the first part",
+       head + segment("ILZ14-015-121530-", "one") + segment("ILC043-121600-", "two"), 2},
       {"numbers and \"-\" outside a UGC block are no UGC line",
        head + segment("ILC031-121530-", "one") + "FOR MORE CALL\r\n800-555-1212 -\r\n$$\r\n", 1},
       {"a UGC line as the last line", head + "text\r\n$$\r\nILC031-121530-", 0},

@@ -1314,8 +1314,8 @@ TEST_F(StorePlacesTest, OlderRecordsOfEndingsAreRead) {
 // there is under way (a listed part's file removed as the program stores a
 // file): the next check notices it, as it notices any change of someone
 // else's, though the folder's times are those the program's own write
-// left; the row whose file is gone leaves the list, and the next check
-// keeps it so.
+// left; the part whose file is gone, still in force, is written again and
+// its row stays listed once, and the next check keeps it so.
 TEST_F(StorePlacesTest, SomeoneElsesChangeDuringTheProgramsOwnWriteIsNoticed) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
@@ -1323,6 +1323,8 @@ TEST_F(StorePlacesTest, SomeoneElsesChangeDuringTheProgramsOwnWriteIsNoticed) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u);
   const QString gone = ActiveWarningList[1].Filename;
+  const QByteArray bytes = readFile(gone);
+  ASSERT_FALSE(bytes.isEmpty());
   {
     StoreChange underWay;  // the program's own write, under way
     platform::DeferredSync durable;
@@ -1333,10 +1335,11 @@ TEST_F(StorePlacesTest, SomeoneElsesChangeDuringTheProgramsOwnWriteIsNoticed) {
   for (int check = 0; check < 2; ++check) {
     SCOPED_TRACE(check);
     ASSERT_EQ(Check(), CheckEnd::Finished);
-    EXPECT_EQ(ActiveWarningList.size(), 3u) << Types().join("\n").toStdString();
-    EXPECT_TRUE(std::none_of(ActiveWarningList.begin(), ActiveWarningList.end(), [&](const WarningRow& row) {
-      return row.Filename == gone;
-    })) << "a row whose file someone else took away is listed";
+    EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+    EXPECT_EQ(readFile(gone), bytes) << "a part file someone else took away is not written again";
+    EXPECT_EQ(std::count_if(ActiveWarningList.begin(), ActiveWarningList.end(),
+                            [&](const WarningRow& row) { return row.Filename == gone; }),
+              1);
   }
 }
 

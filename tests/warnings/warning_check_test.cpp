@@ -224,6 +224,108 @@ TEST_F(CheckTest, APartStoredAgainAfterItsFilesWentHasOneRow) {
   ExpectTheReloadAgrees();
 }
 
+// Two statements of one office and minute share the stem
+// 201807192130DMXSVS: the first's Marshall segment expires at 21:30, the
+// second (its segments the other way round) keeps Marshall to 22:00 and
+// is stored under "_2_".  When the first is gone (expired and removed at a
+// restart, or its files deleted by hand) the second is still in the store
+// under its namesake: the next check stores nothing, alerts nothing, and
+// Marshall keeps one row of it.
+TEST_F(CheckTest, AStatementStoredUnderANamesakeIsNotStoredAgainWhenTheFirstGoes) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  const qsizetype story = svs.indexOf("IAC169-192114-"), marshall = svs.indexOf("IAC127-192145-");
+  const qsizetype end = svs.indexOf("$$", marshall) + 2;
+  ASSERT_TRUE(story > 0 && marshall > story && end > marshall);
+  const QByteArray head = svs.left(story), trailer = svs.mid(end);
+  const QByteArray storySegment = svs.mid(story, marshall - story);  // its "$$" and the empty line after it
+  const QByteArray marshallSegment = svs.mid(marshall, end - marshall);
+  const QByteArray first = head + storySegment + QByteArray(marshallSegment).replace("192145-", "192130-") + trailer;
+  const QByteArray second = head + QByteArray(marshallSegment).replace("192145-", "192200-") + "\n\n" +
+                            QByteArray(storySegment).replace("192114-", "192130-").chopped(2) + trailer;
+  const QStringList firstFiles = {"201807192130DMXSVS.TXT", "201807192130DMXSVS2.TXT"};
+  const QStringList secondFiles = {"201807192130DMXSVS_2_.TXT", "201807192200DMXSVS_2_1.TXT"};
+
+  for (const bool restart : {true, false}) {
+    SCOPED_TRACE(restart ? "the first expired, removed at a restart" : "the first's files deleted by hand");
+    StartAfresh({"KDMX"}, {"IAC127"});
+    SetClock(Utc(2018, 7, 19, 21, 6));
+    server.AddProduct("SVSDMXIA", first);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    SetClock(Utc(2018, 7, 19, 21, 7));
+    server.AddProduct("SVSDMXIA", second);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(alerts.parts.size(), 2u);
+    ASSERT_EQ(Stored(), firstFiles + secondFiles);
+    ASSERT_EQ(ActiveWarningList.size(), 2u) << Types().join("\n").toStdString();
+
+    if (restart) {
+      SetClock(Utc(2018, 7, 19, 21, 31));
+      ActiveWarningsModel::Instance().Replace({});
+      ReloadStoredWarnings();
+    } else {
+      for (const QString& name : firstFiles) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
+    }
+    ASSERT_EQ(Stored(), secondFiles);
+    alerts.parts.clear();
+    for (int check = 1; check <= 2; ++check) {
+      SCOPED_TRACE(check);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+      EXPECT_EQ(Stored(), secondFiles);
+      EXPECT_EQ(ActiveWarningList.size(), 1u) << Types().join("\n").toStdString();
+      if (ActiveWarningList.empty()) continue;
+      EXPECT_EQ(QFileInfo(ActiveWarningList[0].Filename).fileName(), secondFiles[1]);
+      EXPECT_TRUE(ActiveWarningList[0].Area.contains("Marshall"));
+    }
+    ExpectTheReloadAgrees();
+  }
+}
+
+// A listed part's file removed alone (by hand, by a cleaning tool), its
+// product's file left: the next check writes the part again with the same
+// bytes and the warning stays listed, row for row, as after a restart.  Run
+// again without a watch of warnings/ (CheckWithoutWatch below), when
+// GALECREST_TEST_WITHOUT_INOTIFY says the system gives this process no
+// inotify instance.
+TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
+  if (qEnvironmentVariableIsSet("GALECREST_TEST_WITHOUT_INOTIFY")) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch >= 0) ::close(watch);
+    ASSERT_LT(watch, 0) << "the system gives an inotify instance";
+  }
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  const QStringList rows = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  const struct {
+    const char* what;
+    QStringList removed;
+    const char* added;  // a county no product names, chosen meanwhile
+  } cases[] = {
+      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}, nullptr},
+      {"the statement's second part", {"201807192145DMXSVS2.TXT"}, nullptr},
+      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}, nullptr},
+      {"the tornado warning's part, a county chosen meanwhile", {"201807192145DMXTOR1.TXT"}, "IAC001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : c.removed) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
+    if (c.added) gLocationSet.countyCodes << c.added;
+    alerts.parts.clear();
+    for (int check = 1; check <= 2; ++check) {
+      SCOPED_TRACE(check);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(RowTexts(), rows);
+      EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), 4);
+      EXPECT_EQ(RowFiles(), files);
+      // (A second alert of a part written again would be no fault.)
+      for (const MatchedPart& part : alerts.parts)
+        EXPECT_TRUE(c.removed.contains(QFileInfo(part.file).fileName())) << part.file.toStdString();
+    }
+  }
+  ExpectTheReloadAgrees();
+}
+
 TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u);
@@ -1953,6 +2055,63 @@ TEST_F(CheckTest, ProseEndingInANumberAndADashIsNoPartOfItsOwn) {
   }
 }
 
+// A segment whose UGC line is garbled so that the decoder reads no codes
+// from it, but which begins as a UGC line does (two capital letters, "C"
+// or "Z", then a digit, ">" or "-"): a dash after the state's letters, as
+// in "NCC-019-129-121530-", or a number short of a digit, as in
+// "ILZ14-...".  Real products with one such line (fixtures/NOTICE), in
+// their first segment and in a later one: the segment is a part of its
+// own, without codes, which reaches every place of the office, the user in
+// the segment's places included: listed and alerted, and listed again by
+// the next start.
+TEST_F(CheckTest, ASegmentWhoseUgcLineCannotBeReadIsAPartOfItsOwn) {
+  const struct {
+    const char* what;
+    const char* office;
+    const char* id;
+    const char* fixture;
+    QByteArray line, garbled;
+    QDateTime now;
+    const char* place;  // named by the garbled line alone
+  } cases[] = {
+      {"a dash after the letters, first segment", "KRNK", "HWORNKVA", "HWORNK_201502012114.txt",
+       "NCZ002-VAZ010>014-016>020-022>024-032>035-022115-", "NCZ-002-VAZ010>014-016>020-022>024-032>035-022115-",
+       Utc(2015, 2, 1, 21, 20), "NCZ002"},
+      {"a digit short, first segment", "KLOT", "HWOLOTIL", "HWOLOT_201301082123.txt",
+       "ILZ003>006-008-010>014-019>023-032-033-039-INZ001-002-010-011-019-",
+       "ILZ03>006-008-010>014-019>023-032-033-039-INZ001-002-010-011-019-", Utc(2013, 1, 8, 21, 30), "ILZ004"},
+      {"a dash after the letters, second segment", "KDMX", "SVSDMXIA", "SVSDMX_201407070201.txt", "IAC121-070215-",
+       "IAC-121-070215-", Utc(2014, 7, 7, 2, 5), "IAC121"},
+      {"a digit short, twelfth segment", "KIND", "FLSINDIN", "FLSIND_201412061647.txt",
+       "ILC047-059-185-193-INC051-083-129-071646-", "ILC47-059-185-193-INC051-083-129-071646-",
+       Utc(2014, 12, 6, 16, 50), "ILC059"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray product = Fixture(c.fixture);
+    ASSERT_EQ(product.count("\n" + c.line + "\n"), 1);
+    product.replace("\n" + c.line + "\n", "\n" + c.garbled + "\n");
+    StartAfresh({c.office}, {c.place});
+    SetClock(c.now);
+    server.AddProduct(c.id, product);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const auto own = std::find_if(alerts.parts.begin(), alerts.parts.end(), [&c](const MatchedPart& part) {
+      return part.partText.trimmed().startsWith(QString::fromLatin1(c.garbled) + "\r\n");
+    });
+    if (own == alerts.parts.end()) {
+      ADD_FAILURE() << "the segment's own part is not alerted; parts alerted: " << alerts.parts.size();
+      continue;
+    }
+    EXPECT_TRUE(own->codes.isEmpty());
+    EXPECT_TRUE(readFile(own->file).contains("\r\n" + c.garbled + "\r\n"));
+    EXPECT_EQ(std::count_if(ActiveWarningList.begin(), ActiveWarningList.end(),
+                            [&own](const WarningRow& row) { return row.Filename == own->file; }),
+              1)
+        << Types().join("\n").toStdString();
+    ExpectTheReloadAgrees();
+  }
+}
+
 // --- the reload at start-up ---------------------------------------------------
 
 // The program's next start lists again what is still valid, from the store
@@ -2388,10 +2547,9 @@ TEST(WarningLists, StormReportPanelAndSummaryText) {
             2);
 }
 
-// The check of CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow without
-// a watch of warnings/: that test run again in a user namespace of its own
-// whose processes get no inotify instance.
-TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
+// A test of CheckTest run again without a watch of warnings/, in a user
+// namespace of its own whose processes get no inotify instance.
+void RunWithoutWatch(const QString& test) {
   auto inNamespace = [](const QStringList& command) {
     auto process = std::make_unique<QProcess>();
     process->setProgram("unshare");
@@ -2408,12 +2566,24 @@ TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
   const auto probe = inNamespace({"true"});
   if (probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0)
     GTEST_SKIP() << "no user namespace of its own here: " << probe->readAllStandardError().toStdString();
-  const QString test = "CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow";
   const auto run = inNamespace({QCoreApplication::applicationFilePath(), "--gtest_filter=" + test});
   const QString out = QString::fromUtf8(run->readAllStandardOutput());
   EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run->exitCode(), 0) << out.toStdString() << run->readAllStandardError().toStdString();
   EXPECT_TRUE(out.contains("[       OK ] " + test)) << out.toStdString();
+}
+
+// The check of CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow without
+// a watch of warnings/.
+TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
+  RunWithoutWatch("CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow");
+}
+
+// The check of CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed
+// without a watch of warnings/: someone else's change is told by the
+// folder's times alone.
+TEST(CheckWithoutWatch, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
+  RunWithoutWatch("CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed");
 }
 
 // --- the pieces -------------------------------------------------------------

@@ -76,6 +76,73 @@ TEST_F(StoreTest, DuplicatesAndNamesakes) {
   EXPECT_EQ(Store(name, "short"), StoreResult::Duplicate);
 }
 
+// A product is compared with every namesake in the store before a free
+// name is taken, wherever the numbers have gaps (a namesake expired or
+// deleted while a later one stays): one stored under any of them is not
+// stored again.  What cannot be read there is set aside, and the first
+// free name is taken only after all were looked at.
+TEST_F(StoreTest, EveryNamesakeIsComparedBeforeAFreeNameIsTaken) {
+  const QByteArray ours = Product("the statement stored before under one of the namesakes");
+  const QByteArray other = Product("another statement of the same office and minute");
+  const QByteArray tooLarge;  // a file past the reading cap: cannot be read
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, const QByteArray*>> stored;  // namesake number (1: the bare name) and text
+    StoreResult result;
+    const char* suffix;  // of the namesake that holds it, or of the name it goes under
+  } cases[] = {
+      {"the bare name gone, _2_ holds it", {{2, &ours}}, StoreResult::Duplicate, "_2_"},
+      {"the bare name gone, _2_ another, _3_ holds it", {{2, &other}, {3, &ours}}, StoreResult::Duplicate, "_3_"},
+      {"_2_ gone, _3_ holds it", {{1, &other}, {3, &ours}}, StoreResult::Duplicate, "_3_"},
+      {"_2_ gone, _3_ another", {{1, &other}, {3, &other}}, StoreResult::Stored, "_2_"},
+      {"the bare name gone, _3_ another", {{3, &other}}, StoreResult::Stored, ""},
+      {"_2_ cannot be read, _3_ holds it", {{2, &tooLarge}, {3, &ours}}, StoreResult::Duplicate, "_3_"},
+      {"_2_ cannot be read, _3_ another", {{1, &other}, {2, &tooLarge}, {3, &other}}, StoreResult::Stored, "_2_"},
+      {"many namesakes with gaps, _41_ holds it",
+       {{1, &other}, {2, &other}, {5, &other}, {6, &other}, {17, &other}, {40, &other}, {41, &ours}},
+       StoreResult::Duplicate,
+       "_41_"},
+      {"many namesakes with gaps, none holds it",
+       {{1, &other}, {2, &other}, {3, &other}, {5, &other}, {17, &other}, {40, &other}},
+       StoreResult::Stored,
+       "_4_"},
+  };
+  const QString name = Name("201807192130DMXSVS.TXT");
+  auto named = [&name](int n) {
+    return n == 1 ? name : name.left(name.size() - 4) + QStringLiteral("_%1_.TXT").arg(n);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(WarningsFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(WarningsFolder()));
+    QStringList unreadable;
+    for (const auto& [n, text] : c.stored) {
+      if (text == &tooLarge) {
+        QFile file(named(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(platform::kReadCap + 1));
+        unreadable << QFileInfo(named(n)).fileName();
+      } else {
+        ASSERT_TRUE(writeFile(named(n), *text));
+      }
+    }
+    const QStringList before = Stored();
+    QString suffix = "stale", free;
+    EXPECT_EQ(FindStoreName(name, ours, &free, &suffix), c.result);
+    EXPECT_EQ(suffix, c.suffix);
+    if (c.result == StoreResult::Stored) {
+      EXPECT_EQ(free, name.left(name.size() - 4) + c.suffix + ".TXT");
+      EXPECT_FALSE(QFileInfo::exists(free));
+    }
+    // Nothing else changed: only what cannot be read was set aside.
+    QStringList after = before;
+    for (const QString& aside : unreadable) after.replace(after.indexOf(aside), aside + ".damaged");
+    after.sort();
+    QStringList now = Stored();
+    now.sort();
+    EXPECT_EQ(now, after);
+  }
+}
+
 TEST_F(StoreTest, CutsARealProductIntoParts) {
   // Winter storm warning of 31 December 2014: six segments, amended.
   const QByteArray text = readFile(QStringLiteral(GALECREST_TEST_FIXTURES "/WSWOUN_201412310932_AAA.txt"))
