@@ -60,7 +60,8 @@ QString StatusLineText::OwnerLabel(StandingFailure which) {
     case StandingFailure::Mail:   // "E-mail not sent to ...", "Page not sent to ..."
     case StandingFailure::Links:  // "URLS.ini cannot be read ..."
     case StandingFailure::Bookmarks:
-    case StandingFailure::NotKept:  // "The product was retrieved but not kept: ..."
+    case StandingFailure::NotKept:   // "The product was retrieved but not kept: ..."
+    case StandingFailure::Settings:  // "Settings not saved yet: ..."
       break;
   }
   return QString();

@@ -64,10 +64,11 @@ enum class MainImage {
 // settings no longer sends to its recipients), a national or tropical run
 // that failed (until a later run of the same cycle completes), and a file
 // of the user's links or bookmarks that is there but cannot be read (for
-// the run: it is never written over), and a product of Text Data retrieved
-// but not kept (until a retrieval keeps a product again).
-enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept };
-inline constexpr int kStandingFailures = 7;
+// the run: it is never written over), a product of Text Data retrieved
+// but not kept (until a retrieval keeps a product again), and settings
+// that the settings store has not taken yet (until it has).
+enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept, Settings };
+inline constexpr int kStandingFailures = 8;
 
 // What the status line says: the newest text of any owner, and beside
 // it the standing failures, the newest first, until their owners end them.
