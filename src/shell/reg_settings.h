@@ -43,7 +43,7 @@ class CRegSettings {
   // How often what is kept is tried again: while another program holds
   // the store, and after any other failure.
   static constexpr int kRetryBusyMs = 500;
-  static constexpr int kRetryOtherMs = 5000;
+  static constexpr int kRetryOtherMs = 2000;
   // After a read found the store held, reads do not wait for it this long.
   static constexpr int kQuietMs = 1000;
   // The last try at the exit waits this long for another program's lock.
