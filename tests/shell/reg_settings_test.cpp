@@ -338,7 +338,8 @@ TEST_F(RegSettingsTest, AWindowsSaveWaitsOnNoOtherProgramAndIsWrittenOnceItLetsG
     EXPECT_FALSE(other.LetGoByDeadline());
     EXPECT_TRUE(testing_support::WaitUntil([&] {
       return Stored(env.registryPath(), "SPCLocal") == "1" && Stored(env.registryPath(), "Time") == "9";
-    })) << "SPCLocal " << Stored(env.registryPath(), "SPCLocal").toStdString();
+    })) << "SPCLocal "
+        << Stored(env.registryPath(), "SPCLocal").toStdString();
     EXPECT_TRUE(testing_support::WaitUntil([&] { return !frame.Said().contains("not saved"); }))
         << frame.Said().toStdString();
   }

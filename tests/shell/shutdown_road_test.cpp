@@ -8,12 +8,12 @@
 #include "fake_services.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/shutdown_road.h"
 #include "shell/tasks.h"
-#include "shell/log.h"
 #include "support/store_holder.h"
 #include "support/test_env.h"
 

@@ -154,7 +154,7 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
   using testing_support::StoreHolder;
   struct Case {
     const char* name;
-    const char* stored;                                    // the version that ran last
+    const char* stored;                                   // the version that ran last
     std::function<std::function<void()>(const QString&)>  // the fault, given the store; gives what ends it
         fault;
     bool goesOn;
@@ -222,9 +222,9 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
       }
       end();
     }
-    EXPECT_EQ(host.calls.contains(
-                  "ShowMessage Galecrest Configuration Error: This software will not run correctly wit"),
-              !c.goesOn)
+    EXPECT_EQ(
+        host.calls.contains("ShowMessage Galecrest Configuration Error: This software will not run correctly wit"),
+        !c.goesOn)
         << host.calls.join(", ").toStdString();
     if (c.goesOn) {
       EXPECT_EQ(stored(), c.stored) << "written through the fault?";
