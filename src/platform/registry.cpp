@@ -62,6 +62,9 @@ struct Failure {
 class Stmt {
  public:
   Stmt(sqlite3* db, Failure* failure, const char* sql) : db_(db), failure_(failure) {
+    // Once a statement of the transaction failed (another program's lock),
+    // none waits on it again.
+    if (failure_->code != SQLITE_OK) return;
     ok_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) == SQLITE_OK;
     if (!ok_) failure_->note(db_);
   }
@@ -79,6 +82,7 @@ class Stmt {
     sqlite3_bind_blob(st_, i, b.isEmpty() ? "" : b.constData(), int(b.size()), SQLITE_TRANSIENT);
   }
   int step() {
+    if (!ok_) return failure_->code;
     const int rc = sqlite3_step(st_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failure_->note(db_);
     return rc;

@@ -279,7 +279,7 @@ TEST_F(RegSettingsTest, WithoutSecretServiceKeyringADeclinedKeyringIsAskedOnce) 
 // How long another program holds the store at most, and how long a window
 // may take meanwhile: a moment, far below what it holds.
 constexpr int kHoldMs = 8000;
-constexpr int kMomentMs = 2000;
+constexpr int kMomentMs = 1000;
 
 // The standing failures as the main window's status line shows them.
 struct RecordingFrame : SilentFrame {
