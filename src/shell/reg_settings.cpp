@@ -265,25 +265,33 @@ void CRegSettings::RetryLater() {
   if (!QCoreApplication::instance()) return;
   if (!retry_) {
     retry_ = std::make_unique<QTimer>();
-    QObject::connect(retry_.get(), &QTimer::timeout, retry_.get(), [this] { WriteKept({}, 0); });
+    QObject::connect(retry_.get(), &QTimer::timeout, retry_.get(), [this] { WriteKept({}, kRetryWaitMs); });
   }
   retry_->start(trouble_ == StoreTrouble::Busy ? kRetryBusyMs : kRetryOtherMs);
 }
 
 QStringList CRegSettings::UnsavedNames() const {
+  // A window saves all its values; those that hold what the store held when
+  // this program last read or wrote them are not worth a word.
   QStringList names;
-  for (const Change& change : unsaved_) names << (change.name.isEmpty() ? QStringLiteral("*") : change.name);
+  for (const Change& change : unsaved_) {
+    const auto known = copy_.find(CopyName(change.keyPath, change.name));
+    if (known != copy_.end() && TextOf(known->second) == change.value) continue;
+    names << (change.name.isEmpty() ? QStringLiteral("*") : change.name);
+  }
   return names;
 }
 
 QString CRegSettings::UnsavedText() const {
-  if (unsaved_.empty()) return QString();
-  return QStringLiteral("Settings not saved yet: ") + UnsavedNames().join(QStringLiteral(", ")) + QStringLiteral(" (") +
+  const QStringList names = UnsavedNames();
+  if (names.isEmpty()) return QString();
+  return QStringLiteral("Settings not saved yet: ") + names.join(QStringLiteral(", ")) + QStringLiteral(" (") +
          TroubleText(trouble_) + QStringLiteral("). Galecrest saves them as soon as the store takes them.");
 }
 
 void CRegSettings::LogUnsaved() const {
-  if (!unsaved_.empty()) LogEvent(QStringLiteral("CRegSettings"), 1, UnsavedText() + StoreNote());
+  const QString text = UnsavedText();
+  if (!text.isEmpty()) LogEvent(QStringLiteral("CRegSettings"), 1, text + StoreNote());
 }
 
 QString CRegSettings::StoreNote() const {
@@ -292,7 +300,9 @@ QString CRegSettings::StoreNote() const {
 }
 
 void CRegSettings::Say() {
-  Frame().SetFailure(StandingFailure::Settings, UnsavedText());
+  const QString text = UnsavedText();
+  Frame().SetFailure(StandingFailure::Settings, text);
+  if (text.isEmpty()) return;
   const QStringList names = UnsavedNames();
   bool newNames = false;
   for (const QString& name : names)
@@ -315,9 +325,11 @@ void CRegSettings::Unsay(const QStringList& names) {
 
 void CRegSettings::SaveUnsavedAtExit() {
   if (unsaved_.empty() || WriteKept({}, kExitWaitMs)) return;
-  LogEvent(QStringLiteral("CRegSettings"), 1,
-           QStringLiteral("Settings not saved: ") + UnsavedNames().join(QStringLiteral(", ")) + QStringLiteral(" (") +
-               TroubleText(trouble_) + QStringLiteral("); they keep the values stored before.") + StoreNote());
+  const QStringList names = UnsavedNames();
+  if (!names.isEmpty())
+    LogEvent(QStringLiteral("CRegSettings"), 1,
+             QStringLiteral("Settings not saved: ") + names.join(QStringLiteral(", ")) + QStringLiteral(" (") +
+                 TroubleText(trouble_) + QStringLiteral("); they keep the values stored before.") + StoreNote());
   unsaved_.clear();
   if (retry_) retry_->stop();
   saidTrouble_ = StoreTrouble::None;

@@ -44,6 +44,8 @@ class CRegSettings {
   // the store, and after any other failure.
   static constexpr int kRetryBusyMs = 500;
   static constexpr int kRetryOtherMs = 2000;
+  // A try again waits this long at most for a lock (a reader's moment).
+  static constexpr int kRetryWaitMs = 20;
   // After a read found the store held, reads do not wait for it this long.
   static constexpr int kQuietMs = 1000;
   // The last try at the exit waits this long for another program's lock.

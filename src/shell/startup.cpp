@@ -180,7 +180,7 @@ StartupSequence::Outcome StartupSequence::Main() {
     host_.ShowMessage(RegistryErrorText(), QStringLiteral("Galecrest Configuration Error"));
     return Outcome::End;
   }
-  if (settings_.HasUnsaved()) host_.SaySettingsStore(settings_.UnsavedText());
+  if (!settings_.UnsavedText().isEmpty()) host_.SaySettingsStore(settings_.UnsavedText());
   if (!setting::IsOne(settings_, setting::AppInfo)) {
     if (!host_.RunFirstRunWizard()) return Outcome::End;
   }
