@@ -115,9 +115,9 @@ QString CRegSettings::TroubleText(StoreTrouble trouble) {
     case StoreTrouble::Busy:
       return QStringLiteral("the settings store is in use by another program");
     case StoreTrouble::Full:
-      return QStringLiteral("the disk of the settings store is full");
+      return QStringLiteral("the settings store cannot be written: disk full");
     case StoreTrouble::ReadOnly:
-      return QStringLiteral("the settings store cannot be written (it or its folder is read-only)");
+      return QStringLiteral("the settings store cannot be written: it or its folder is read-only");
     case StoreTrouble::CannotOpen:
       return QStringLiteral("the settings store cannot be opened");
     case StoreTrouble::Failed:
