@@ -163,7 +163,8 @@ TEST_F(ShutdownRoadTest, TheExitsSavesWaitOnNoOtherProgram) {
   const QString names = "SWRState, SWRLoc, SWRState2, SWRLoc2, Server";
   for (const bool letGoBeforeTheEnd : {true, false}) {
     SCOPED_TRACE(letGoBeforeTheEnd ? "let go before the end" : "held past the end");
-    settings.SaveSetting("Settings", "SWRState", "Texas");
+    for (const char* name : {"SWRState", "SWRLoc", "SWRState2", "SWRLoc2"})
+      settings.SaveSetting("Settings", name, "Texas");
     settings.SaveSetting("Settings", "Server", "0");
     QFile::remove(LogFilePath());
     services.log.clear();

@@ -30,8 +30,7 @@ const QString kNoServer = QStringLiteral("http://127.0.0.1:9");
 
 // A driver's time in milliseconds ("... in 12 ms ...", "... after 12 ms"); -1 without one.
 long long Ms(const QByteArray& line) {
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral(" (\\d+) ms")).match(QString::fromUtf8(line));
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" (\\d+) ms")).match(QString::fromUtf8(line));
   return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
@@ -73,8 +72,7 @@ TEST_P(StoreProgram, TheSettingsWindowAnswersAndItsSaveIsWrittenOnceTheOtherLets
   EXPECT_TRUE(status->contains("Settings not saved yet: ") && status->contains("SPCLocal") &&
               status->contains("the settings store is in use by another program"))
       << status->toStdString();
-  EXPECT_TRUE(driven.Log().contains("the settings store is in use by another program"))
-      << driven.Log().toStdString();
+  EXPECT_TRUE(driven.Log().contains("the settings store is in use by another program")) << driven.Log().toStdString();
 
   other.LetGo();
   EXPECT_FALSE(other.LetGoByDeadline()) << "the program waited on the other program";
@@ -107,8 +105,9 @@ TEST_P(StoreProgram, TheStartGoesOn) {
   } else {
     // The settings are read; the version waits for the store, said.
     ASSERT_TRUE(driven.WaitToAnnounce("Galecrest is running")) << driven.Said().toStdString();
-    EXPECT_TRUE(driven.Said().contains("Settings not saved yet: Version (the settings store is in use by another "
-                                       "program)"))
+    EXPECT_TRUE(
+        driven.Said().contains("Settings not saved yet: Version (the settings store is in use by another "
+                               "program)"))
         << driven.Said().toStdString();
     const std::optional<QByteArray> status = driven.Drive("status");
     ASSERT_TRUE(status);
