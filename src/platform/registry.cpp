@@ -201,6 +201,7 @@ struct Registry::Db {
   // itself for its last user and deletes the log that this process's later
   // saves go to.  True when the store is out of it.
   bool leaveWriteAheadLog() {
+    failure = Failure();
     // A read lets the connection see the mode the file is in now.
     if (!exec("SELECT 1 FROM sqlite_master LIMIT 1")) return true;
     if (journalMode() != QLatin1String("wal")) return true;

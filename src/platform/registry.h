@@ -81,7 +81,6 @@ class Registry {
   // it fails as Busy (default kLockWaitMs).
   static constexpr int kLockWaitMs = 100;
   void setLockWait(int ms);
-  int lockWait() const { return lockWaitMs_; }
   // Why the last operation failed (None when it did not); SQLite's own words for it.
   StoreTrouble trouble() const { return trouble_; }
   QString troubleDetail() const { return troubleDetail_; }
