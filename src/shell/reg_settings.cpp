@@ -149,8 +149,6 @@ StoreTrouble CRegSettings::LoadCopy(int waitMs) const {
     if (registry_->trouble() != StoreTrouble::None) return registry_->trouble();
     for (const RegValue& value : values.value_or(std::vector<RegValue>())) copy[CopyName(path, value.name)] = value;
   }
-  // What was read or written before stays as it is.
-  copy.merge(copy_);
   copy_ = std::move(copy);
   copyLoaded_ = true;
   registry_->setLockWait(lockWaitMs_);
