@@ -350,6 +350,7 @@ TEST_F(RegSettingsTest, AWindowsSaveWaitsOnNoOtherProgramAndIsWrittenOnceItLetsG
 // disk has room again, or the folder may be written, they are in the store.
 TEST_F(RegSettingsTest, ASaveOnAFullDiskOrInAReadOnlyFolderIsKeptUntilTheStoreTakesIt) {
   RecordingFrame frame;
+  if (!testing_support::NoReadOverride().without()) GTEST_SKIP() << "the rights that override file modes stay here";
   struct Case {
     const char* name;
     std::function<std::function<void()>()> fault;  // gives what ends it

@@ -152,6 +152,7 @@ TEST_F(StartupTest, ARefusedRegistryEndsWithTheConfigurationError) {
 // the start with the configuration error, also when the version is not new.
 TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
   using testing_support::StoreHolder;
+  if (!testing_support::NoReadOverride().without()) GTEST_SKIP() << "the rights that override file modes stay here";
   struct Case {
     const char* name;
     const char* stored;                                   // the version that ran last
