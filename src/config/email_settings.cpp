@@ -224,21 +224,26 @@ void EmailSettingsForm::DoubleClick(int row) {
 
 bool EmailSettingsForm::SaveAndExit(CRegSettings& settings) {
   if (!txtToEmail.isEmpty()) return false;
-  setting::Save(settings, setting::SMTPUser, txtSMTPUser);
-  setting::Save(settings, setting::SMTPPass, txtSMTPPass);
-  setting::Save(settings, setting::SMTPAuth, QString::number(chkAuthenticate));
-  setting::Save(settings, setting::EmailServer, txtEmailServer);
-  setting::Save(settings, setting::EmailFrom, txtEmailFrom);
-  setting::Save(settings, setting::EmailLead, txtLead);
-  setting::Save(settings, setting::EmailTrailer, txtEnd);
-  setting::Save(settings, setting::SMTPPort, txtSMTPPort);
-  setting::Save(settings, setting::EmailEncryptFlag, QString::number(gEmailEncryptFlag));
-  setting::Save(settings, setting::SMTPAllowPlainLogin, QString::number(chkAllowPlainLogin));
+  {
+    // One write: what the store cannot take now it keeps, and says.
+    SettingsBatch batch(settings);
+    setting::Save(settings, setting::SMTPUser, txtSMTPUser);
+    setting::Save(settings, setting::SMTPPass, txtSMTPPass);
+    setting::Save(settings, setting::SMTPAuth, QString::number(chkAuthenticate));
+    setting::Save(settings, setting::EmailServer, txtEmailServer);
+    setting::Save(settings, setting::EmailFrom, txtEmailFrom);
+    setting::Save(settings, setting::EmailLead, txtLead);
+    setting::Save(settings, setting::EmailTrailer, txtEnd);
+    setting::Save(settings, setting::SMTPPort, txtSMTPPort);
+    setting::Save(settings, setting::EmailEncryptFlag, QString::number(gEmailEncryptFlag));
+    setting::Save(settings, setting::SMTPAllowPlainLogin, QString::number(chkAllowPlainLogin));
+  }
   EndMailFailureNoLongerSentTo(*this);
   return true;
 }
 
 void EmailSettingsForm::SaveAtExit(CRegSettings& settings) {
+  SettingsBatch batch(settings);
   setting::Save(settings, setting::EmailServer, txtEmailServer);
   setting::Save(settings, setting::EmailFrom, txtEmailFrom);
   setting::Save(settings, setting::EmailLead, txtLead);

@@ -99,6 +99,8 @@ std::optional<QString> IngestSetupForm::Save(CRegSettings& settings) {
   // The store keeps a whole number of versions.
   if (!VersionsNumber(txtVersions))
     return QStringLiteral("The number of versions to keep of each product must be a whole number from 1 to 20.");
+  // One write: what the store cannot take now it keeps, and says.
+  SettingsBatch batch(settings);
   setting::Save(settings, setting::EMWINBaud, cmbBaud);
   setting::Save(settings, setting::EMWINPort, cmbCommPort);
   setting::Save(settings, setting::EMWINTextDir, txtTextDir);

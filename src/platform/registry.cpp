@@ -10,13 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace platform {
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 15000;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS reg_keys("
@@ -42,9 +42,32 @@ std::optional<QStringList> splitPath(const QString& keyPath) {
   return parts;
 }
 
+// The first failure of a transaction: SQLite's extended result code, the
+// system's error number behind it and SQLite's words.
+struct Failure {
+  int code = SQLITE_OK;
+  int systemError = 0;
+  QString text;
+  void note(sqlite3* db) {
+    const int now = sqlite3_extended_errcode(db);
+    if (code != SQLITE_OK || now == SQLITE_OK || now == SQLITE_ROW || now == SQLITE_DONE) return;
+    code = now;
+    systemError = sqlite3_system_errno(db);
+    text = QString::fromUtf8(sqlite3_errmsg(db));
+  }
+};
+
+// A statement; its failures (to prepare, or a step that neither gives a
+// row nor ends) go to failure.
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) == SQLITE_OK; }
+  Stmt(sqlite3* db, Failure* failure, const char* sql) : db_(db), failure_(failure) {
+    // Once a statement of the transaction failed (another program's lock),
+    // none waits on it again.
+    if (failure_->code != SQLITE_OK) return;
+    ok_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) == SQLITE_OK;
+    if (!ok_) failure_->note(db_);
+  }
   ~Stmt() { sqlite3_finalize(st_); }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
@@ -58,7 +81,12 @@ class Stmt {
     // A zero-length blob must still be a blob, not NULL.
     sqlite3_bind_blob(st_, i, b.isEmpty() ? "" : b.constData(), int(b.size()), SQLITE_TRANSIENT);
   }
-  int step() { return sqlite3_step(st_); }
+  int step() {
+    if (!ok_) return failure_->code;
+    const int rc = sqlite3_step(st_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failure_->note(db_);
+    return rc;
+  }
   sqlite3_int64 colInt(int i) { return sqlite3_column_int64(st_, i); }
   QString colText(int i) {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
@@ -70,6 +98,8 @@ class Stmt {
   }
 
  private:
+  sqlite3* db_;
+  Failure* failure_;
   sqlite3_stmt* st_ = nullptr;
   bool ok_ = false;
 };
@@ -87,46 +117,114 @@ void MakePrivate(const QString& path) {
   }
 }
 
+// Why a call of SQLite failed, from its extended result code and the
+// system's error number behind it.
+StoreTrouble Classify(int code, int systemError) {
+  switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return StoreTrouble::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StoreTrouble::Busy;
+    case SQLITE_FULL:
+      return StoreTrouble::Full;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return StoreTrouble::ReadOnly;
+    case SQLITE_CANTOPEN:
+      // The journal beside the file cannot be made: its folder may not be written.
+      return systemError == EACCES || systemError == EPERM || systemError == EROFS ? StoreTrouble::ReadOnly
+                                                                                   : StoreTrouble::CannotOpen;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return StoreTrouble::CannotOpen;
+    case SQLITE_IOERR:
+      if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG) return StoreTrouble::Full;
+      if (systemError == EACCES || systemError == EPERM || systemError == EROFS) return StoreTrouble::ReadOnly;
+      return StoreTrouble::Failed;
+    default:
+      return StoreTrouble::Failed;
+  }
+}
+
+// Whether the process may make files in the store's folder (the journal).
+bool FolderWritable(const QString& path) {
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  return ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 struct Registry::Db {
   sqlite3* db = nullptr;
-  bool rollbackJournal = false;  // out of write-ahead logging
+  bool schemaReady = false;  // the store's tables are there
+  Failure failure;           // of the transaction under way
   ~Db() { sqlite3_close_v2(db); }
 
-  bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool exec(const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    failure.note(db);
+    return false;
+  }
+
+  // Whether the store's tables are there (a file just made has none);
+  // false when the store could not be read.
+  bool readSchema() {
+    if (schemaReady) return true;
+    Stmt s(db, &failure,
+           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('reg_keys', 'reg_values')");
+    if (!s.ok() || s.step() != SQLITE_ROW) return false;
+    schemaReady = s.colInt(0) == 2;
+    return true;
+  }
+
+  // The journal mode the connection found the file in (lower case).
+  QString journalMode() {
+    Stmt s(db, &failure, "PRAGMA journal_mode");
+    if (!s.ok() || s.step() != SQLITE_ROW) return QString();
+    return s.colText(0).toLower();
+  }
 
   // Keeps the store in SQLite's rollback-journal mode, in which a
   // connection holds its locks on the file only within a transaction.  A
-  // store left in write-ahead logging (by an older release, by another
-  // tool) is taken out of it; while another connection still has it open
-  // that way, the change fails at once and is tried again before the next
-  // write.  Write-ahead logging needs a connection's shared lock on the file
-  // for as long as it is open, and the process loses every lock it holds on
-  // a file whenever anything in it (a folder listing that looks into files,
-  // a file dialog) closes a descriptor of that file: another program
-  // closing the store then takes itself for its last user and deletes the
-  // log that this process's later saves go to.
+  // store in write-ahead logging (left so by an older release, or put back
+  // by another tool at any time) is taken out of it; while another
+  // connection still has it open that way, the change fails at once and is
+  // tried again before the next write.  Write-ahead logging needs a
+  // connection's shared lock on the file for as long as it is open, and the
+  // process loses every lock it holds on a file whenever anything in it (a
+  // folder listing that looks into files, a file dialog) closes a
+  // descriptor of that file: another program closing the store then takes
+  // itself for its last user and deletes the log that this process's later
+  // saves go to.  True when the store is out of it.
   bool leaveWriteAheadLog() {
-    if (rollbackJournal) return true;
-    Stmt s(db, "PRAGMA journal_mode=DELETE");
-    if (s.ok() && s.step() == SQLITE_ROW)
-      rollbackJournal = s.colText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
-    return rollbackJournal;
+    failure = Failure();
+    // A read lets the connection see the mode the file is in now.
+    if (!exec("SELECT 1 FROM sqlite_master LIMIT 1")) return true;
+    if (journalMode() != QLatin1String("wal")) return true;
+    Stmt s(db, &failure, "PRAGMA journal_mode=DELETE");
+    return s.ok() && s.step() == SQLITE_ROW && s.colText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
   }
 
-  // Runs fn inside one transaction; commits when fn returns true.
+  // Runs fn inside one transaction; commits when fn returns true.  A write
+  // takes the write lock at once (BEGIN EXCLUSIVE): while another connection
+  // reads, it fails without having written anything, and holds nothing.
   template <typename Fn>
   bool transaction(bool write, Fn&& fn) {
-    if (!exec(write ? "BEGIN IMMEDIATE" : "BEGIN")) return false;
-    bool ok = fn();
+    failure = Failure();
+    if (!exec(write ? "BEGIN EXCLUSIVE" : "BEGIN")) return false;
+    // A statement that failed fails the transaction, whatever fn made of it.
+    const bool ok = fn() && failure.code == SQLITE_OK;
     if (ok && exec("COMMIT")) return true;
-    exec("ROLLBACK");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
 
   std::optional<sqlite3_int64> child(sqlite3_int64 parent, const QString& name) {
-    Stmt s(db, "SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2");
+    Stmt s(db, &failure, "SELECT id FROM reg_keys WHERE parent = ?1 AND name = ?2");
     if (!s.ok()) return std::nullopt;
     s.bind(1, parent);
     s.bind(2, name);
@@ -142,7 +240,7 @@ struct Registry::Db {
       auto next = child(id, part);
       if (!next) {
         if (!create) return std::nullopt;
-        Stmt ins(db, "INSERT INTO reg_keys(parent, name) VALUES(?1, ?2)");
+        Stmt ins(db, &failure, "INSERT INTO reg_keys(parent, name) VALUES(?1, ?2)");
         if (!ins.ok()) return std::nullopt;
         ins.bind(1, id);
         ins.bind(2, part);
@@ -152,6 +250,46 @@ struct Registry::Db {
       id = *next;
     }
     return id;
+  }
+
+  // The stored value, when there is one.
+  std::optional<RegValue> value(sqlite3_int64 key, const QString& name) {
+    Stmt s(db, &failure, "SELECT name, type, data FROM reg_values WHERE key = ?1 AND name = ?2");
+    if (!s.ok()) return std::nullopt;
+    s.bind(1, key);
+    s.bind(2, name);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    return RegValue{s.colText(0), RegType(s.colInt(1)), s.colBlob(2)};
+  }
+
+  // Whether the change would leave the store otherwise than it is.
+  bool differs(const RegChange& change) {
+    const std::optional<sqlite3_int64> key = resolve(change.keyPath, false);
+    if (!key) return change.value.has_value();
+    const std::optional<RegValue> stored = value(*key, change.name);
+    if (!change.value) return stored.has_value();
+    return !stored || stored->type != change.value->type || stored->data != change.value->data;
+  }
+
+  bool upsert(sqlite3_int64 key, const QString& name, RegType type, const QByteArray& data) {
+    // The upsert keeps the row, so a rewritten value keeps its place in the enumeration.
+    Stmt s(db, &failure,
+           "INSERT INTO reg_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+           "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+    if (!s.ok()) return false;
+    s.bind(1, key);
+    s.bind(2, name);
+    s.bind(3, sqlite3_int64(type));
+    s.bindBlob(4, data);
+    return s.step() == SQLITE_DONE;
+  }
+
+  bool remove(sqlite3_int64 key, const QString& name) {
+    Stmt s(db, &failure, "DELETE FROM reg_values WHERE key = ?1 AND name = ?2");
+    if (!s.ok()) return false;
+    s.bind(1, key);
+    s.bind(2, name);
+    return s.step() == SQLITE_DONE && sqlite3_changes(db) == 1;
   }
 };
 
@@ -182,14 +320,32 @@ void Registry::resetMachine() {
   gMachine.reset();
 }
 
-Registry::Db* Registry::connection(bool forWrite) {
-  // Once the store is open for writing, reading goes through the same connection.
-  if (writeDb_) {
-    if (forWrite) writeDb_->leaveWriteAheadLog();
-    return writeDb_.get();
+void Registry::setLockWait(int ms) {
+  lockWaitMs_ = std::max(0, ms);
+  for (Db* db : {readDb_.get(), writeDb_.get()})
+    if (db) sqlite3_busy_timeout(db->db, lockWaitMs_);
+}
+
+void Registry::noteTrouble(StoreTrouble trouble, const QString& detail) {
+  trouble_ = trouble;
+  troubleDetail_ = detail;
+}
+
+void Registry::note(Db* db, bool ok) {
+  if (ok || !db) {
+    noteTrouble(StoreTrouble::None);
+    return;
   }
-  if (forWrite) {
-    if (mode_ == Mode::ReadOnly) return nullptr;
+  noteTrouble(Classify(db->failure.code, db->failure.systemError), db->failure.text);
+}
+
+Registry::Db* Registry::connection(bool forWrite) {
+  noteTrouble(StoreTrouble::None);
+  if (forWrite && !writeDb_) {
+    if (mode_ == Mode::ReadOnly) {
+      noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("opened for reading only"));
+      return nullptr;
+    }
     // A missing file is created here, so that it is private to the user
     // from its first byte (SQLite gives its side files the same
     // permissions).  Only a new file is ever opened and closed by us beside
@@ -200,103 +356,177 @@ Registry::Db* Registry::connection(bool forWrite) {
     QDir().mkpath(fi.absolutePath());
     QByteArray native = QFile::encodeName(path_);
     int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
+    if (fd >= 0) {
       ::close(fd);
-    else if (errno != EEXIST)
+    } else if (errno != EEXIST) {
+      const int error = errno;
+      noteTrouble(Classify(SQLITE_IOERR, error), QString::fromLocal8Bit(strerror(error)));
+      if (trouble_ == StoreTrouble::Failed) trouble_ = StoreTrouble::CannotOpen;
       return nullptr;
+    }
     MakePrivate(path_);
     auto db = std::make_unique<Db>();
-    if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    const int opened =
+        sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+      noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0),
+                  QString::fromUtf8(sqlite3_errstr(opened)));
       return nullptr;
+    }
     // SQLite falls back to reading a file it may not write.
-    if (sqlite3_db_readonly(db->db, "main") != 0) return nullptr;
-    sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
-    // The reading connection goes first, so that it does not keep the store
+    if (sqlite3_db_readonly(db->db, "main") != 0) {
+      noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("the file may not be written"));
+      return nullptr;
+    }
+    sqlite3_busy_timeout(db->db, lockWaitMs_);
+    // Once the store is open for writing, reading goes through the same
+    // connection; the reading one goes, so that it does not keep the store
     // in write-ahead logging.
     readDb_.reset();
-    db->leaveWriteAheadLog();
-    if (!db->transaction(true, [&] { return db->exec(kSchema); })) return nullptr;
     writeDb_ = std::move(db);
-    return writeDb_.get();
   }
-  if (readDb_) return readDb_.get();
-  QByteArray native = QFile::encodeName(path_);
-  if (!QFileInfo::exists(path_)) return nullptr;  // nothing stored yet: every read misses
-  MakePrivate(path_);
-  auto db = std::make_unique<Db>();
-  if (sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    return nullptr;
-  sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
-  readDb_ = std::move(db);
+  if (writeDb_) {
+    Db* db = writeDb_.get();
+    if (!forWrite) return db;
+    // The tables are made with the first write to a store that lacks them.
+    if (!db->schemaReady) {
+      if (!db->transaction(false, [&] { return db->readSchema(); })) {
+        note(db, false);
+        return nullptr;
+      }
+      if (!db->schemaReady && !db->transaction(true, [&] { return db->exec(kSchema); })) {
+        note(db, false);
+        return nullptr;
+      }
+      db->schemaReady = true;
+    }
+    leaveWriteAheadLog(db);
+    return db;
+  }
+  if (!readDb_) {
+    QByteArray native = QFile::encodeName(path_);
+    if (!QFileInfo::exists(path_)) return nullptr;  // nothing stored yet: every read misses
+    MakePrivate(path_);
+    auto db = std::make_unique<Db>();
+    const int opened =
+        sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+      noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0),
+                  QString::fromUtf8(sqlite3_errstr(opened)));
+      return nullptr;
+    }
+    sqlite3_busy_timeout(db->db, lockWaitMs_);
+    readDb_ = std::move(db);
+  }
   return readDb_.get();
 }
 
-bool Registry::createKey(const QString& keyPath) {
+void Registry::leaveWriteAheadLog(Db* db) {
+  // The folder is asked only when the store stays in it: another program
+  // that still has it open that way is no reason to say anything.
+  keptInWal_ = !db->leaveWriteAheadLog() && !FolderWritable(path_);
+}
+
+template <typename Fn>
+bool Registry::read(Fn&& fn) {
+  Db* db = connection(false);
+  if (!db) return false;
+  const bool ok = db->transaction(false, [&] {
+    if (!db->readSchema()) return false;
+    return !db->schemaReady || fn(db);
+  });
+  note(db, ok);
+  return ok;
+}
+
+template <typename Fn>
+bool Registry::write(Fn&& fn) {
   Db* db = connection(true);
   if (!db) return false;
-  return db->transaction(true, [&] { return db->resolve(keyPath, true).has_value(); });
+  const bool ok = db->transaction(true, [&] { return fn(db); });
+  note(db, ok);
+  return ok;
+}
+
+bool Registry::createKey(const QString& keyPath) {
+  return write([&](Db* db) { return db->resolve(keyPath, true).has_value(); });
 }
 
 bool Registry::keyExists(const QString& keyPath) {
-  Db* db = connection(false);
-  if (!db) return false;
-  return db->transaction(false, [&] { return db->resolve(keyPath, false).has_value(); });
+  bool exists = false;
+  read([&](Db* db) {
+    exists = db->resolve(keyPath, false).has_value();
+    return true;
+  });
+  return exists;
 }
 
 std::optional<RegValue> Registry::queryValue(const QString& keyPath, const QString& name) {
-  Db* db = connection(false);
-  if (!db) return std::nullopt;
   std::optional<RegValue> result;
-  db->transaction(false, [&] {
-    auto id = db->resolve(keyPath, false);
-    if (!id) return false;
-    Stmt s(db->db, "SELECT name, type, data FROM reg_values WHERE key = ?1 AND name = ?2");
-    if (!s.ok()) return false;
-    s.bind(1, *id);
-    s.bind(2, name);
-    if (s.step() == SQLITE_ROW) result = RegValue{s.colText(0), RegType(s.colInt(1)), s.colBlob(2)};
+  read([&](Db* db) {
+    if (auto id = db->resolve(keyPath, false)) result = db->value(*id, name);
     return true;
   });
   return result;
 }
 
 bool Registry::setValue(const QString& keyPath, const QString& name, RegType type, const QByteArray& data) {
-  Db* db = connection(true);
-  if (!db) return false;
-  return db->transaction(true, [&] {
+  return write([&](Db* db) {
     auto id = db->resolve(keyPath, false);
-    if (!id) return false;
-    // The upsert keeps the row, so a rewritten value keeps its place in the enumeration.
-    Stmt s(db->db,
-           "INSERT INTO reg_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-           "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-    if (!s.ok()) return false;
-    s.bind(1, *id);
-    s.bind(2, name);
-    s.bind(3, sqlite3_int64(type));
-    s.bindBlob(4, data);
-    return s.step() == SQLITE_DONE;
+    return id && db->upsert(*id, name, type, data);
   });
 }
 
 bool Registry::deleteValue(const QString& keyPath, const QString& name) {
-  Db* db = connection(true);
-  if (!db) return false;
-  return db->transaction(true, [&] {
+  return write([&](Db* db) {
     auto id = db->resolve(keyPath, false);
-    if (!id) return false;
-    Stmt s(db->db, "DELETE FROM reg_values WHERE key = ?1 AND name = ?2");
-    if (!s.ok()) return false;
-    s.bind(1, *id);
-    s.bind(2, name);
-    return s.step() == SQLITE_DONE && sqlite3_changes(db->db) == 1;
+    return id && db->remove(*id, name);
   });
 }
 
+bool Registry::apply(std::vector<RegChange>& changes) {
+  for (RegChange& change : changes) change.changed = false;
+  // First, without a write lock: whether anything is to be written at all.
+  bool any = true;
+  if (!read([&](Db* db) {
+        any = false;
+        for (const RegChange& change : changes)
+          if (db->differs(change)) any = true;
+        return true;
+      }) &&
+      trouble_ != StoreTrouble::None)
+    return false;
+  if (!any) return true;
+  return write([&](Db* db) {
+    for (RegChange& change : changes) {
+      if (!db->differs(change)) continue;
+      if (change.value) {
+        auto id = db->resolve(change.keyPath, true);
+        if (!id || !db->upsert(*id, change.name, change.value->type, change.value->data)) return false;
+      } else {
+        auto id = db->resolve(change.keyPath, false);
+        if (!id || !db->remove(*id, change.name)) return false;
+      }
+      change.changed = true;
+    }
+    return true;
+  });
+}
+
+StoreTrouble Registry::writable() {
+  if (!connection(true) && trouble_ != StoreTrouble::Busy) return trouble_;
+  // Kept in write-ahead logging by another program, it is written through
+  // the log beside it, which is there.
+  if (!FolderWritable(path_) && !keptInWal_) {
+    noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("its folder may not be written"));
+    return trouble_;
+  }
+  noteTrouble(StoreTrouble::None);
+  return StoreTrouble::None;
+}
+
 bool Registry::deleteKey(const QString& parentPath, const QString& subkey) {
-  Db* db = connection(true);
-  if (!db) return false;
-  return db->transaction(true, [&] {
+  return write([&](Db* db) {
     auto parent = db->resolve(parentPath, false);
     if (!parent) return false;
     auto parts = splitPath(subkey);
@@ -307,12 +537,12 @@ bool Registry::deleteKey(const QString& parentPath, const QString& subkey) {
       if (!next) return false;
       id = *next;
     }
-    Stmt kids(db->db, "SELECT 1 FROM reg_keys WHERE parent = ?1 LIMIT 1");
+    Stmt kids(db->db, &db->failure, "SELECT 1 FROM reg_keys WHERE parent = ?1 LIMIT 1");
     if (!kids.ok()) return false;
     kids.bind(1, id);
     if (kids.step() == SQLITE_ROW) return false;  // a key with subkeys stays
-    Stmt delValues(db->db, "DELETE FROM reg_values WHERE key = ?1");
-    Stmt delKey(db->db, "DELETE FROM reg_keys WHERE id = ?1");
+    Stmt delValues(db->db, &db->failure, "DELETE FROM reg_values WHERE key = ?1");
+    Stmt delKey(db->db, &db->failure, "DELETE FROM reg_keys WHERE id = ?1");
     if (!delValues.ok() || !delKey.ok()) return false;
     delValues.bind(1, id);
     delKey.bind(1, id);
@@ -321,13 +551,11 @@ bool Registry::deleteKey(const QString& parentPath, const QString& subkey) {
 }
 
 std::optional<std::vector<RegValue>> Registry::enumValues(const QString& keyPath) {
-  Db* db = connection(false);
-  if (!db) return std::nullopt;
   std::optional<std::vector<RegValue>> result;
-  db->transaction(false, [&] {
+  read([&](Db* db) {
     auto id = db->resolve(keyPath, false);
-    if (!id) return false;
-    Stmt s(db->db, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY rowid");
+    if (!id) return true;
+    Stmt s(db->db, &db->failure, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY rowid");
     if (!s.ok()) return false;
     s.bind(1, *id);
     std::vector<RegValue> values;
@@ -339,13 +567,11 @@ std::optional<std::vector<RegValue>> Registry::enumValues(const QString& keyPath
 }
 
 std::optional<QStringList> Registry::enumSubkeys(const QString& keyPath) {
-  Db* db = connection(false);
-  if (!db) return std::nullopt;
   std::optional<QStringList> result;
-  db->transaction(false, [&] {
+  read([&](Db* db) {
     auto id = db->resolve(keyPath, false);
-    if (!id) return false;
-    Stmt s(db->db, "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY name");
+    if (!id) return true;
+    Stmt s(db->db, &db->failure, "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY name");
     if (!s.ok()) return false;
     s.bind(1, *id);
     QStringList names;

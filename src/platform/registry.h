@@ -34,6 +34,25 @@ struct RegValue {
   QByteArray data;
 };
 
+// Why the last operation of a Registry did not do what it was asked.
+enum class StoreTrouble {
+  None,        // it did (or only found nothing to read)
+  Busy,        // another connection holds a lock on the store past the wait
+  Full,        // the disk (or the file's size limit) takes no more
+  ReadOnly,    // the file or its folder may not be written
+  CannotOpen,  // the file cannot be opened (made, read) as a store
+  Failed,      // anything else SQLite reports
+};
+
+// One change of a write: a value set (its key made as needed), or, without
+// a value, deleted.
+struct RegChange {
+  QString keyPath;
+  QString name;
+  std::optional<RegValue> value;  // its type and data; nullopt deletes
+  bool changed = false;           // set by apply: the store holds something else now
+};
+
 struct RegKeyInfo {
   int valueCount = 0;
   int maxValueNameLength = 0;  // in characters
@@ -58,6 +77,26 @@ class Registry {
   QString path() const { return path_; }
   Mode mode() const { return mode_; }
 
+  // How long an operation waits for a lock another connection holds before
+  // it fails as Busy (default kLockWaitMs).
+  static constexpr int kLockWaitMs = 100;
+  void setLockWait(int ms);
+  // Why the last operation failed (None when it did not); SQLite's own words for it.
+  StoreTrouble trouble() const { return trouble_; }
+  QString troubleDetail() const { return troubleDetail_; }
+
+  // Every change in one transaction.  A value that already holds the data
+  // is not written again, so that a write changing nothing takes no write
+  // lock and costs the disk nothing.  True when all are in the store.
+  bool apply(std::vector<RegChange>& changes);
+  // The store can be opened for writing and its folder takes the journal
+  // SQLite writes beside it: None, ReadOnly or CannotOpen (or Failed);
+  // another program's lock does not matter here.
+  StoreTrouble writable();
+  // The store was found in write-ahead logging before a write and could not
+  // be taken out of it, because its folder may not be written.
+  bool keptInWriteAheadLog() const { return keptInWal_; }
+
   // Creates every missing key on the path; true when the key exists afterwards.
   bool createKey(const QString& keyPath);
   bool keyExists(const QString& keyPath);
@@ -75,9 +114,23 @@ class Registry {
  private:
   struct Db;
   Db* connection(bool forWrite);
+  // A read or a write transaction on the store; false when it failed (trouble says why).
+  template <typename Fn>
+  bool read(Fn&& fn);
+  template <typename Fn>
+  bool write(Fn&& fn);
+  // Records why a transaction of db failed (or that none did).
+  void note(Db* db, bool ok);
+  void noteTrouble(StoreTrouble trouble, const QString& detail = QString());
+  // Before a write: a store found in write-ahead logging is taken out of it when it can be.
+  void leaveWriteAheadLog(Db* db);
 
   QString path_;
   Mode mode_;
+  int lockWaitMs_ = kLockWaitMs;
+  StoreTrouble trouble_ = StoreTrouble::None;
+  QString troubleDetail_;
+  bool keptInWal_ = false;
   std::unique_ptr<Db> readDb_;
   std::unique_ptr<Db> writeDb_;
 };

@@ -118,6 +118,8 @@ bool SaveJumpmarks(const platform::UserFile& file, const Jumpmarks& marks, CRegS
     written.insert(line, {text, bytes});
     out += prefix + bytes + "\r\n";
   };
+  // The passwords in one write (those the secret service keeps aside).
+  SettingsBatch passwords(settings);
   for (int index = 0; index < kJumpmarkCount; ++index) {
     const qsizetype first = qsizetype(index) * 4;
     const Jumpmark& m = marks[size_t(index)];

@@ -69,6 +69,7 @@ QString StatusLineText::OwnerLabel(StandingFailure which) {
     case StandingFailure::Bookmarks:
     case StandingFailure::NotKept:       // "The product was retrieved but not kept: ..."
     case StandingFailure::BookmarkPass:  // "Status: Error Processing Bookmarks"
+    case StandingFailure::Settings:      // "Settings not saved yet: ..."
       break;
   }
   return QString();

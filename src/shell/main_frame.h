@@ -65,9 +65,10 @@ enum class MainImage {
 // that failed (until a later run of the same cycle completes), and a file
 // of the user's links or bookmarks that is there but cannot be read (for
 // the run: it is never written over), a product of Text Data retrieved
-// but not kept (until a retrieval keeps a product again), and a bookmark
-// pass that failed or was stopped (until a later pass goes to its end).
-enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept, BookmarkPass };
+// but not kept (until a retrieval keeps a product again), a bookmark
+// pass that failed or was stopped (until a later pass goes to its end), and
+// settings that the settings store has not taken yet (until it has).
+enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept, BookmarkPass, Settings };
 inline constexpr int kStandingFailures = 8;
 
 // What the status line says: the newest text of any owner, and beside

@@ -243,6 +243,8 @@ std::optional<QString> ProgramSettingsForm::Save(CRegSettings& settings) {
   if (!atLeastOne(txtTPCTime.Text())) return QStringLiteral("Tropical Update Time must be 1 minute or greater");
 
   ProgramOptions& options = Writable();
+  // One write: what the store cannot take now it keeps, and says.
+  SettingsBatch batch(settings);
   auto save = [&](const setting::Key& key, const QString& value) { setting::Save(settings, key, value); };
   auto option = [](bool chosen) { return chosen ? QStringLiteral("True") : QStringLiteral("False"); };
   save(setting::Server, QString::number(int(options.dataSource)));

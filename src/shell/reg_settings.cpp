@@ -1,18 +1,64 @@
 #include "reg_settings.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "shell/log.h"
+#include "shell/main_frame.h"
 #include "shell/settings_schema.h"
 #include "shell/system_routines.h"
 
 using platform::RegType;
+using platform::RegValue;
 using platform::SecretStore;
+using platform::StoreTrouble;
 
 namespace {
 
 // "*" names the key's default value, which the store holds under the empty name.
 QString ValueName(const QString& key) { return key == QLatin1String("*") ? QString() : key; }
+
+// The copy's name of a value: key path and value name, matched without regard to case.
+QString CopyName(const QString& keyPath, const QString& name) { return keyPath.toLower() + QChar(0) + name.toLower(); }
+
+bool SameValue(const QString& aPath, const QString& aName, const QString& bPath, const QString& bName) {
+  return aPath.compare(bPath, Qt::CaseInsensitive) == 0 && aName.compare(bName, Qt::CaseInsensitive) == 0;
+}
+
+// A key path that no key can have: an empty part (a company of blanks only).
+bool WellFormed(const QString& keyPath) {
+  for (const QString& part : keyPath.split(QLatin1Char('\\')))
+    if (part.isEmpty()) return false;
+  return true;
+}
+
+// The text of a stored value: its stored size counts one terminating NUL;
+// a size of 0 means no value.
+std::optional<QString> TextOf(const std::optional<RegValue>& value) {
+  if (!value || value->data.isEmpty()) return std::nullopt;
+  return QString::fromUtf8(value->data.left(value->data.size() - 1));
+}
+
+RegValue TextValue(const QString& name, const QString& text) {
+  QByteArray data = text.toUtf8();
+  data.append('\0');
+  return RegValue{name, RegType::Sz, data};
+}
+
+// One change taking the place of an earlier change of the same value.
+template <typename Change>
+void Merge(std::vector<Change>& into, const Change& change) {
+  for (Change& kept : into)
+    if (SameValue(kept.keyPath, kept.name, change.keyPath, change.name)) {
+      kept = change;
+      return;
+    }
+  into.push_back(change);
+}
 
 }  // namespace
 
@@ -60,24 +106,233 @@ void CRegSettings::NoteSecretFallback() const {
              QStringLiteral("The desktop's secret service did not answer; passwords are kept in the settings file."));
 }
 
+CRegSettings::~CRegSettings() { SaveUnsavedAtExit(); }
+
+QString CRegSettings::TroubleText(StoreTrouble trouble) {
+  switch (trouble) {
+    case StoreTrouble::None:
+      break;
+    case StoreTrouble::Busy:
+      return QStringLiteral("the settings store is in use by another program");
+    case StoreTrouble::Full:
+      return QStringLiteral("the settings store cannot be written: disk full");
+    case StoreTrouble::ReadOnly:
+      return QStringLiteral("the settings store cannot be written: it or its folder is read-only");
+    case StoreTrouble::CannotOpen:
+      return QStringLiteral("the settings store cannot be opened");
+    case StoreTrouble::Failed:
+      return QStringLiteral("the settings store failed");
+  }
+  return QString();
+}
+
+const CRegSettings::Change* CRegSettings::Pending(const QString& keyPath, const QString& name) const {
+  for (const std::vector<Change>* changes : {&batch_, &unsaved_})
+    for (const Change& change : *changes)
+      if (SameValue(change.keyPath, change.name, keyPath, name)) return &change;
+  return nullptr;
+}
+
+StoreTrouble CRegSettings::LoadCopy(int waitMs) const {
+  if (copyLoaded_) return StoreTrouble::None;
+  registry_->setLockWait(waitMs);
+  const QString app = GetKeyPath(QString());
+  const std::optional<QStringList> sections = registry_->enumSubkeys(app);
+  if (registry_->trouble() != StoreTrouble::None) return registry_->trouble();
+  std::map<QString, std::optional<RegValue>> copy;
+  for (const QString& path : QStringList{app} + [&] {
+         QStringList paths;
+         for (const QString& section : sections.value_or(QStringList())) paths << app + QLatin1Char('\\') + section;
+         return paths;
+       }()) {
+    const std::optional<std::vector<RegValue>> values = registry_->enumValues(path);
+    if (registry_->trouble() != StoreTrouble::None) return registry_->trouble();
+    for (const RegValue& value : values.value_or(std::vector<RegValue>())) copy[CopyName(path, value.name)] = value;
+  }
+  copy_ = std::move(copy);
+  copyLoaded_ = true;
+  registry_->setLockWait(lockWaitMs_);
+  return StoreTrouble::None;
+}
+
+StoreTrouble CRegSettings::ReadStore() {
+  copyLoaded_ = false;
+  quietUntil_ = {};
+  return LoadCopy(lockWaitMs_);
+}
+
+StoreTrouble CRegSettings::CheckWritable() { return registry_->writable(); }
+
 std::optional<QString> CRegSettings::ReadPlain(const QString& section, const QString& key) const {
-  auto value = registry_->queryValue(GetKeyPath(section), ValueName(key));
-  // The stored size counts one terminating NUL; a size of 0 means no value.
-  if (!value || value->data.isEmpty()) return std::nullopt;
-  return QString::fromUtf8(value->data.left(value->data.size() - 1));
+  const QString path = GetKeyPath(section);
+  const QString name = ValueName(key);
+  if (const Change* pending = Pending(path, name)) return pending->value;
+  // Shortly after a read found the store held, reads do not wait on it again.
+  const auto now = std::chrono::steady_clock::now();
+  const int wait = now < quietUntil_ ? 0 : lockWaitMs_;
+  LoadCopy(wait);
+  registry_->setLockWait(wait);
+  const std::optional<RegValue> value = registry_->queryValue(path, name);
+  registry_->setLockWait(lockWaitMs_);
+  if (registry_->trouble() == StoreTrouble::None) {
+    copy_[CopyName(path, name)] = value;
+    return TextOf(value);
+  }
+  // Held by another program (or failing): what this program last read or wrote.
+  if (wait > 0) quietUntil_ = now + std::chrono::milliseconds(kQuietMs);
+  const auto known = copy_.find(CopyName(path, name));
+  return known != copy_.end() ? TextOf(known->second) : std::nullopt;
 }
 
 bool CRegSettings::SavePlain(const QString& section, const QString& key, const QString& value) {
   const QString path = GetKeyPath(section);
-  if (!registry_->createKey(path)) return false;
-  QByteArray data = value.toUtf8();
-  data.append('\0');
-  return registry_->setValue(path, ValueName(key), RegType::Sz, data);
+  if (!WellFormed(path)) return false;
+  return Store({path, ValueName(key), value});
 }
 
-bool CRegSettings::DeletePlain(const QString& section, const QString& key) const {
-  if (key.isEmpty()) return registry_->deleteKey(GetKeyPath(QString()), section);
-  return registry_->deleteValue(GetKeyPath(section), ValueName(key));
+bool CRegSettings::DeletePlain(const QString& section, const QString& key) {
+  if (key.isEmpty()) {
+    // The whole section: at once or not at all.
+    registry_->setLockWait(lockWaitMs_);
+    const QString path = GetKeyPath(section);
+    if (!registry_->deleteKey(GetKeyPath(QString()), section)) return false;
+    const QString prefix = path.toLower() + QChar(0);
+    for (auto it = copy_.begin(); it != copy_.end();) it = it->first.startsWith(prefix) ? copy_.erase(it) : ++it;
+    return true;
+  }
+  const QString path = GetKeyPath(section);
+  if (!WellFormed(path)) return false;
+  bool changed = false;
+  return Store({path, ValueName(key), std::nullopt}, &changed) && changed;
+}
+
+bool CRegSettings::Store(const Change& change, bool* changed) {
+  if (batchDepth_ > 0) {
+    Merge(batch_, change);
+    if (changed) *changed = true;
+    return true;
+  }
+  return WriteKept({change}, lockWaitMs_, changed);
+}
+
+bool CRegSettings::CloseBatch() {
+  if (batchDepth_ > 0 && --batchDepth_ > 0) return true;
+  std::vector<Change> changes = std::move(batch_);
+  batch_.clear();
+  return WriteKept(std::move(changes), lockWaitMs_);
+}
+
+bool CRegSettings::WriteKept(std::vector<Change> more, int waitMs, bool* changed) {
+  for (const Change& change : more) Merge(unsaved_, change);
+  if (unsaved_.empty()) return true;
+  std::vector<platform::RegChange> changes;
+  changes.reserve(unsaved_.size());
+  for (const Change& change : unsaved_)
+    changes.push_back({change.keyPath, change.name,
+                       change.value ? std::optional<RegValue>(TextValue(change.name, *change.value)) : std::nullopt});
+  registry_->setLockWait(waitMs);
+  const bool written = registry_->apply(changes);
+  registry_->setLockWait(lockWaitMs_);
+  if (registry_->keptInWriteAheadLog())
+    LogEventOnce(QStringLiteral("CRegSettings"), 1,
+                 QStringLiteral("The settings store is kept in write-ahead logging by another program and its folder "
+                                "cannot be written, so Galecrest cannot take it out of it: ") +
+                     registry_->path());
+  if (changed && !more.empty())
+    for (const platform::RegChange& c : changes)
+      if (SameValue(c.keyPath, c.name, more.back().keyPath, more.back().name)) *changed = c.changed;
+  if (written) {
+    const QStringList names = UnsavedNames();
+    for (const Change& change : unsaved_)
+      copy_[CopyName(change.keyPath, change.name)] =
+          change.value ? std::optional<RegValue>(TextValue(change.name, *change.value)) : std::nullopt;
+    unsaved_.clear();
+    trouble_ = StoreTrouble::None;
+    if (retry_) retry_->stop();
+    Unsay(names);
+    return true;
+  }
+  trouble_ = registry_->trouble() == StoreTrouble::None ? StoreTrouble::Failed : registry_->trouble();
+  troubleDetail_ = registry_->troubleDetail();
+  Say();
+  RetryLater();
+  return false;
+}
+
+void CRegSettings::RetryLater() {
+  if (!QCoreApplication::instance()) return;
+  if (!retry_) {
+    retry_ = std::make_unique<QTimer>();
+    QObject::connect(retry_.get(), &QTimer::timeout, retry_.get(), [this] { WriteKept({}, kRetryWaitMs); });
+  }
+  retry_->start(trouble_ == StoreTrouble::Busy ? kRetryBusyMs : kRetryOtherMs);
+}
+
+QStringList CRegSettings::UnsavedNames() const {
+  // A window saves all its values; those that hold what the store held when
+  // this program last read or wrote them are not worth a word.
+  QStringList names;
+  for (const Change& change : unsaved_) {
+    const auto known = copy_.find(CopyName(change.keyPath, change.name));
+    if (known != copy_.end() && TextOf(known->second) == change.value) continue;
+    names << (change.name.isEmpty() ? QStringLiteral("*") : change.name);
+  }
+  return names;
+}
+
+QString CRegSettings::UnsavedText() const {
+  const QStringList names = UnsavedNames();
+  if (names.isEmpty()) return QString();
+  return QStringLiteral("Settings not saved yet: ") + names.join(QStringLiteral(", ")) + QStringLiteral(" (") +
+         TroubleText(trouble_) + QStringLiteral("). Galecrest saves them as soon as the store takes them.");
+}
+
+void CRegSettings::LogUnsaved() const {
+  const QString text = UnsavedText();
+  if (!text.isEmpty()) LogEvent(QStringLiteral("CRegSettings"), 1, text + StoreNote());
+}
+
+QString CRegSettings::StoreNote() const {
+  return QStringLiteral(" The store: ") + registry_->path() +
+         (troubleDetail_.isEmpty() ? QString() : QStringLiteral(" (") + troubleDetail_ + QLatin1Char(')'));
+}
+
+void CRegSettings::Say() {
+  const QString text = UnsavedText();
+  Frame().SetFailure(StandingFailure::Settings, text);
+  if (text.isEmpty()) return;
+  const QStringList names = UnsavedNames();
+  bool newNames = false;
+  for (const QString& name : names)
+    if (!saidNames_.contains(name, Qt::CaseInsensitive)) newNames = true;
+  if (trouble_ == saidTrouble_ && !newNames) return;
+  saidTrouble_ = trouble_;
+  saidNames_ = names;
+  LogUnsaved();
+}
+
+void CRegSettings::Unsay(const QStringList& names) {
+  if (saidTrouble_ == StoreTrouble::None) return;
+  saidTrouble_ = StoreTrouble::None;
+  saidNames_.clear();
+  Frame().SetFailure(StandingFailure::Settings, QString());
+  LogEvent(
+      QStringLiteral("CRegSettings"), 1,
+      QStringLiteral("Settings saved now that the settings store takes them: ") + names.join(QStringLiteral(", ")));
+}
+
+void CRegSettings::SaveUnsavedAtExit() {
+  if (unsaved_.empty() || WriteKept({}, kExitWaitMs)) return;
+  const QStringList names = UnsavedNames();
+  if (!names.isEmpty())
+    LogEvent(QStringLiteral("CRegSettings"), 1,
+             QStringLiteral("Settings not saved: ") + names.join(QStringLiteral(", ")) + QStringLiteral(" (") +
+                 TroubleText(trouble_) + QStringLiteral("); they keep the values stored before.") + StoreNote());
+  unsaved_.clear();
+  if (retry_) retry_->stop();
+  saidTrouble_ = StoreTrouble::None;
+  saidNames_.clear();
+  Frame().SetFailure(StandingFailure::Settings, QString());
 }
 
 QString CRegSettings::GetSecretSetting(const QString& section, const QString& key, const QString& defaultValue) const {
@@ -89,7 +344,9 @@ QString CRegSettings::GetSecretSetting(const QString& section, const QString& ke
       // A value kept in the store while the service was away moves into it now.
       auto plain = ReadPlain(section, key);
       if (!plain) return defaultValue;
-      if (secrets_->write(SecretKey(section, key), *plain) == SecretStore::Result::Ok) DeletePlain(section, key);
+      // Moving it is a write the read makes.
+      if (secrets_->write(SecretKey(section, key), *plain) == SecretStore::Result::Ok)
+        const_cast<CRegSettings*>(this)->DeletePlain(section, key);
       return *plain;
     }
     case SecretStore::Result::Unavailable:
@@ -130,7 +387,32 @@ bool CRegSettings::DeleteSetting(const QString& section, const QString& key) {
 }
 
 std::optional<std::vector<std::pair<QString, QString>>> CRegSettings::GetAllSettings(const QString& section) const {
-  auto values = registry_->enumValues(GetKeyPath(section));
+  const QString path = GetKeyPath(section);
+  registry_->setLockWait(lockWaitMs_);
+  std::optional<std::vector<RegValue>> values = registry_->enumValues(path);
+  if (registry_->trouble() != StoreTrouble::None) {
+    // What this program last read or wrote of the section.
+    const QString prefix = path.toLower() + QChar(0);
+    std::vector<RegValue> known;
+    for (const auto& [name, value] : copy_)
+      if (name.startsWith(prefix) && value) known.push_back(*value);
+    values = known;
+  }
+  // What is kept, as saved.
+  for (const std::vector<Change>* changes : {&unsaved_, &batch_})
+    for (const Change& change : *changes) {
+      if (change.keyPath.compare(path, Qt::CaseInsensitive) != 0) continue;
+      if (!values) values.emplace();
+      auto at = std::find_if(values->begin(), values->end(),
+                             [&](const RegValue& v) { return v.name.compare(change.name, Qt::CaseInsensitive) == 0; });
+      if (!change.value) {
+        if (at != values->end()) values->erase(at);
+      } else if (at != values->end()) {
+        *at = TextValue(at->name, *change.value);
+      } else {
+        values->push_back(TextValue(change.name, *change.value));
+      }
+    }
   if (!values) return std::nullopt;
   std::vector<std::pair<QString, QString>> pairs;
   for (const platform::RegValue& v : *values) {

@@ -70,13 +70,17 @@ bool ShutdownRoad::QueryUnload(UnloadMode mode) {
   }
   // Only what this run loaded is saved: an exit during the splash leaves the
   // panel choices, the data source and the links as they were.
-  if (const std::optional<QStringList> panels = actions_.PanelTexts()) {
-    setting::Save(settings_, setting::SWRState, panels->value(0));
-    setting::Save(settings_, setting::SWRLoc, panels->value(1));
-    setting::Save(settings_, setting::SWRState2, panels->value(2));
-    setting::Save(settings_, setting::SWRLoc2, panels->value(3));
+  // One write; what the store cannot take is kept and tried again before the end.
+  {
+    SettingsBatch batch(settings_);
+    if (const std::optional<QStringList> panels = actions_.PanelTexts()) {
+      setting::Save(settings_, setting::SWRState, panels->value(0));
+      setting::Save(settings_, setting::SWRLoc, panels->value(1));
+      setting::Save(settings_, setting::SWRState2, panels->value(2));
+      setting::Save(settings_, setting::SWRLoc2, panels->value(3));
+    }
+    if (Options().loaded) setting::Save(settings_, setting::Server, QString::number(int(Options().dataSource)));
   }
-  if (Options().loaded) setting::Save(settings_, setting::Server, QString::number(int(Options().dataSource)));
   actions_.SetStatus(QStringLiteral("Writing configuration files..."));
   actions_.SaveLinks();
   actions_.SetStatus(QStringLiteral("Done"));
@@ -117,6 +121,9 @@ void ShutdownRoad::Unload() {
   actions_.WriteSettings(sessionEnding_ ? config_file::FailureReport::LogOnly : config_file::FailureReport::MessageBox);
   RunUnloadSaves();
   actions_.UnloadOtherWindows();
+  // What the settings store has not taken yet (another program holds it, a
+  // full disk) is tried once more; what it still cannot take is logged.
+  settings_.SaveUnsavedAtExit();
   actions_.ReleaseSettings();
   actions_.EndProgram();
 }

@@ -1,9 +1,11 @@
 #include "startup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/file_roads.h"
@@ -50,6 +52,11 @@ QString StartupSequence::RegistryErrorText() {
       "Galecrest keeps its settings under Software/Kestrelon Inc./Galecrest in its settings file "
       "(registry.sqlite); make sure that file and its folder can be written, or write to our support staff.\r\n"
       "Support: support@galecrest.net");
+}
+
+QString StartupSequence::StoreInUseText(const QString& storePath) {
+  return QStringLiteral("Galecrest is waiting: the settings store is in use by another program (") + storePath +
+         QStringLiteral("). The start goes on once that program lets it go.");
 }
 
 QString StartupSequence::CorruptConfigurationText() {
@@ -125,6 +132,19 @@ StartupSequence::Outcome StartupSequence::Main() {
   gExiting = false;
   GetWindowsVersion();
   host_.InstallShippedData();
+  // The settings are read first.  While another program holds the store
+  // so that it cannot be read, the start waits for it, saying so: without
+  // its settings it would take the defaults for them (and run the first-run
+  // wizard again).
+  if (settings_.ReadStore() == platform::StoreTrouble::Busy) {
+    QElapsedTimer waited;
+    waited.start();
+    const bool goOn = host_.WaitForSettingsStore(StoreInUseText(settings_.StorePath()), [this] {
+      return settings_.ReadStore() != platform::StoreTrouble::Busy;
+    });
+    storeWaitMs_ = std::max<qint64>(1, waited.elapsed());
+    if (!goOn) return Outcome::End;
+  }
   SplashInitialisation();
   if (configuration_ != config_file::ReadOutcome::Read) {
     const platform::ReadFailure why = host_.ConfigurationReadFailure();
@@ -146,21 +166,38 @@ StartupSequence::Outcome StartupSequence::Main() {
   const int version = VersionNumber();
   bool numeric = false;
   const int previous = setting::Get(settings_, setting::Version).trimmed().toInt(&numeric);
-  if (!setting::Save(settings_, setting::Version, QString::number(version))) {
+  // The first start of a new version writes it; every start makes sure
+  // that the store can be written at all.  A store that another program
+  // holds, or on a full disk, keeps the version until it can take it, and
+  // the start goes on; one that cannot be opened or written ends it.
+  platform::StoreTrouble trouble = platform::StoreTrouble::None;
+  if (!numeric || previous != version) {
+    if (!setting::Save(settings_, setting::Version, QString::number(version))) trouble = settings_.LastTrouble();
+  } else {
+    trouble = settings_.CheckWritable();
+  }
+  if (trouble == platform::StoreTrouble::ReadOnly || trouble == platform::StoreTrouble::CannotOpen) {
     host_.ShowMessage(RegistryErrorText(), QStringLiteral("Galecrest Configuration Error"));
     return Outcome::End;
   }
+  if (!settings_.UnsavedText().isEmpty()) host_.SaySettingsStore(settings_.UnsavedText());
   if (!setting::IsOne(settings_, setting::AppInfo)) {
     if (!host_.RunFirstRunWizard()) return Outcome::End;
   }
   host_.ShowOwner(setting::Get(settings_, setting::Name));
   QFile::remove(platform::programPath(QStringLiteral("galecrest.log")));
+  // The new log says what the start met of the settings store.
+  if (storeWaitMs_ > 0)
+    LogEvent(QStringLiteral("Startup"), 1,
+             QStringLiteral("The start waited %1 s for the settings store, which was in use by another program: %2")
+                 .arg(double(storeWaitMs_) / 1000.0, 0, 'f', 1)
+                 .arg(settings_.StorePath()));
+  settings_.LogUnsaved();
   if (numeric && previous < version) {
     EmptyFolder(QStringLiteral("Incoming"));
     EmptyFolder(QStringLiteral("warnings"));
   }
   host_.ProcessEvents();
-  setting::Save(settings_, setting::Version, QString::number(version));
   host_.ShowSplash();
   return Outcome::Continue;
 }

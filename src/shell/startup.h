@@ -39,6 +39,20 @@ class StartupHost {
   // Modal; false when the user declined.
   virtual bool RunFirstRunWizard() = 0;
   virtual void ShowOwner(const QString& name) = 0;
+  // Another program holds the settings store so that the start cannot read
+  // its settings: says word where the user sees it (the splash, standard
+  // error) and waits, as long as it takes, until ready() says the store
+  // answers; false when the program is to end meanwhile (a termination
+  // signal).  The stand-in asks ready() until it answers.
+  virtual bool WaitForSettingsStore(const QString& word, const std::function<bool()>& ready) {
+    (void)word;
+    while (!ready()) {
+    }
+    return true;
+  }
+  // Says a word of the settings store where the user sees it during the
+  // start (the splash, standard error): settings it has not taken yet.
+  virtual void SaySettingsStore(const QString& word) { (void)word; }
   virtual void ProcessEvents() = 0;
   virtual void ShowSplash() = 0;
   // The ordered start-up.
@@ -105,6 +119,8 @@ class StartupSequence {
   void OrderedStartup(std::function<void()> done = {});
 
   static QString RegistryErrorText();
+  // What the start says while another program holds the settings store.
+  static QString StoreInUseText(const QString& storePath);
   static QString CorruptConfigurationText();
   // What is said of a galecrest.cfg that cannot be read, with why.
   static QString UnreadableConfigurationText(platform::ReadFailure failure);
@@ -119,6 +135,7 @@ class StartupSequence {
   void AfterPaint(bool checkAtStartup);
   void Finish();
   config_file::ReadOutcome configuration_ = config_file::ReadOutcome::Read;
+  qint64 storeWaitMs_ = 0;  // how long the start waited for the settings store
   StartupHost& host_;
   CRegSettings& settings_;
 };

@@ -63,6 +63,8 @@ int RunUpload() {
   if (!single.locked()) return 0;
 
   CRegSettings settings(QStringLiteral("Galecrest"));
+  // No window waits on it: another program's lock is waited for as long as ever.
+  settings.SetLockWait(15000);
   settings.SetCompany(QStringLiteral("Kestrelon Inc"));
   settings.SetAppName(QStringLiteral("Galecrest"));
   platform::FtpAccount account;

@@ -203,6 +203,24 @@ TEST_F(RegistryTest, AStoreLeftInWriteAheadLoggingIsTakenOutOfIt) {
   EXPECT_EQ(Visit("PRAGMA user_version"), "7");
 }
 
+// Another tool puts the store back into write-ahead logging after the
+// program's first write, and closes it: the program's next write takes it
+// out of it again, every time.
+TEST_F(RegistryTest, AStorePutBackIntoWriteAheadLoggingIsTakenOutOfItAgain) {
+  Registry running(env.registryPath());
+  ASSERT_TRUE(running.createKey("K"));
+  for (const char* value : {"1", "2", "3"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(running.setValue("K", "v", RegType::Sz, sz(value)));
+    EXPECT_EQ(Visit("PRAGMA journal_mode"), "delete");
+    EXPECT_FALSE(QFileInfo::exists(env.registryPath() + "-wal"));
+    ASSERT_EQ(Visit("PRAGMA journal_mode=WAL"), "wal");
+  }
+  ASSERT_TRUE(running.setValue("K", "v", RegType::Sz, sz("4")));
+  EXPECT_EQ(Visit("PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(Visit("SELECT CAST(data AS TEXT) FROM reg_values"), "4");
+}
+
 TEST_F(RegistryTest, ReadOnlyAccessReadsButNeverWrites) {
   {
     Registry reg(env.registryPath());

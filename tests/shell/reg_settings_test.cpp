@@ -5,21 +5,33 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <functional>
+#include <memory>
+
+#include <sqlite3.h>
+
 #include "platform/registry.h"
 #include "platform/secret_store.h"
 #include "shell/log.h"
+#include "shell/main_frame.h"
+#include "shell/program_settings.h"
 #include "shell/reg_settings.h"
+#include "support/in_place.h"
+#include "support/store_holder.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
 using platform::Registry;
 using platform::RegType;
 using testing_support::ScopedProgramEnv;
+using testing_support::StoreHolder;
 
 namespace {
 
@@ -260,6 +272,156 @@ TEST_F(RegSettingsTest, WithoutSecretServiceKeyringADeclinedKeyringIsAskedOnce) 
   EXPECT_FALSE(log.contains("did not answer")) << log.toStdString();
   Registry machine(env.registryPath());
   EXPECT_TRUE(machine.queryValue(kKey, "SMTPPass")) << "the password stays in the file";
+}
+
+// --- the store that cannot take a save now -----------------------------------
+
+// How long another program holds the store at most, and how long a window
+// may take meanwhile: a moment, far below what it holds.
+constexpr int kHoldMs = 8000;
+constexpr int kMomentMs = 1000;
+
+// The standing failures as the main window's status line shows them.
+struct RecordingFrame : SilentFrame {
+  RecordingFrame() { SetFrame(this); }
+  ~RecordingFrame() override { SetFrame(nullptr); }
+  void SetFailure(StandingFailure which, const QString& text) override { failures[int(which)] = text; }
+  QString Said() const { return failures.values().join(" | "); }
+  QMap<int, QString> failures;
+};
+
+// What another connection finds in the store.
+QString Stored(const QString& path, const char* name) {
+  Registry other(path);
+  const auto value = other.queryValue(kKey, name);
+  return value ? QString::fromUtf8(value->data.chopped(1)) : QString("(none)");
+}
+
+// Another program holds the store while the program settings window opens
+// and saves (as the running program has read its settings at its start):
+// reading it, which holds off every write, or with a write lock, which
+// holds off reads too.  Neither the opening nor "Save and Exit" waits on it
+// more than a moment; the window shows what is stored; what was saved reads
+// back as saved, is said on the status line and in the log (which settings,
+// why), and is in the store once the other program lets go, the word gone.
+TEST_F(RegSettingsTest, AWindowsSaveWaitsOnNoOtherProgramAndIsWrittenOnceItLetsGo) {
+  RecordingFrame frame;
+  for (const StoreHolder::Kind kind : {StoreHolder::Reading, StoreHolder::Writing}) {
+    SCOPED_TRACE(StoreHolder::Name(kind));
+    ASSERT_TRUE(settings.SaveSetting("Settings", "Time", "7"));
+    ASSERT_TRUE(settings.SaveSetting("Settings", "SPCLocal", "0"));
+    ProgramSettingsForm().Load(settings);  // the start
+    QFile::remove(LogFilePath());
+
+    StoreHolder other(env.registryPath(), kind, kHoldMs);
+    ASSERT_TRUE(other.holding());
+    QElapsedTimer took;
+    took.start();
+    ProgramSettingsForm window;
+    window.Load(settings);
+    EXPECT_EQ(window.txtTimer.Text(), "7");
+    window.SetSPCLocal(1);
+    window.txtTimer.SetText("9");
+    EXPECT_EQ(window.Save(settings), std::nullopt);
+    EXPECT_LT(took.elapsed(), kMomentMs) << "the window waited on the other program";
+    EXPECT_EQ(settings.GetSetting("Settings", "SPCLocal", "x"), "1");
+    EXPECT_EQ(settings.GetSetting("Settings", "Time", "x"), "9");
+    const QString said = frame.Said();
+    EXPECT_TRUE(said.contains("SPCLocal") && said.contains("Time") &&
+                said.contains("the settings store is in use by another program"))
+        << said.toStdString();
+    const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
+    EXPECT_TRUE(log.contains("SPCLocal") && log.contains("the settings store is in use by another program"))
+        << log.toStdString();
+
+    other.LetGo();
+    EXPECT_FALSE(other.LetGoByDeadline());
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+      return Stored(env.registryPath(), "SPCLocal") == "1" && Stored(env.registryPath(), "Time") == "9";
+    })) << "SPCLocal "
+        << Stored(env.registryPath(), "SPCLocal").toStdString();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return !frame.Said().contains("not saved"); }))
+        << frame.Said().toStdString();
+  }
+}
+
+// A full disk, or a folder that may not be written, during a save: the
+// values are kept (they read back as saved) and said with why; once the
+// disk has room again, or the folder may be written, they are in the store.
+TEST_F(RegSettingsTest, ASaveOnAFullDiskOrInAReadOnlyFolderIsKeptUntilTheStoreTakesIt) {
+  RecordingFrame frame;
+  if (!testing_support::NoReadOverride().without()) GTEST_SKIP() << "the rights that override file modes stay here";
+  struct Case {
+    const char* name;
+    std::function<std::function<void()>()> fault;  // gives what ends it
+    const char* why;
+  } const cases[] = {
+      {"a full disk",
+       [] {
+         auto disk = std::make_shared<testing_support::FullDisk>();
+         return [disk]() mutable { disk.reset(); };
+       },
+       "full"},
+      {"a folder that may not be written",
+       [&] {
+         // As root, without the rights that override file modes meanwhile.
+         const QByteArray folder = QFile::encodeName(env.root());
+         ::chmod(folder.constData(), 0555);
+         auto plainUser = std::make_shared<testing_support::NoReadOverride>();
+         return [plainUser, folder]() mutable {
+           plainUser.reset();
+           ::chmod(folder.constData(), 0755);
+         };
+       },
+       "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(settings.SaveSetting("Settings", "Time", "7"));
+    ProgramSettingsForm window;
+    window.Load(settings);
+    window.txtTimer.SetText("9");
+    {
+      std::function<void()> end = c.fault();
+      QElapsedTimer took;
+      took.start();
+      EXPECT_EQ(window.Save(settings), std::nullopt);
+      EXPECT_LT(took.elapsed(), kMomentMs);
+      EXPECT_EQ(settings.GetSetting("Settings", "Time", "x"), "9");
+      end();
+    }
+    EXPECT_EQ(Stored(env.registryPath(), "Time"), "7") << "written through the fault?";
+    const QString said = frame.Said();
+    EXPECT_TRUE(said.contains("Time") && said.contains(c.why)) << said.toStdString();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return Stored(env.registryPath(), "Time") == "9"; }));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return !frame.Said().contains("not saved"); }))
+        << frame.Said().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(testing_support::readFile(LogFilePath())).contains("Time"));
+  }
+}
+
+// Another tool keeps the store in write-ahead logging in a folder that may
+// not be written, so that it cannot be taken out of it: saves go on
+// through the log, and that is said once.
+TEST_F(RegSettingsTest, AStoreKeptInWriteAheadLoggingInAReadOnlyFolderIsSaidOnce) {
+  ASSERT_TRUE(settings.SaveSetting("Settings", "Time", "7"));
+  sqlite3* tool = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(env.registryPath()).constData(), &tool), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(tool, "PRAGMA journal_mode=WAL; PRAGMA user_version = 7", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const QByteArray folder = QFile::encodeName(env.root());
+  ::chmod(folder.constData(), 0555);
+  {
+    testing_support::NoReadOverride plainUser;
+    ASSERT_TRUE(plainUser.without());
+    EXPECT_TRUE(settings.SaveSetting("Settings", "Time", "8"));
+    EXPECT_TRUE(settings.SaveSetting("Settings", "Time", "9"));
+  }
+  ::chmod(folder.constData(), 0755);
+  sqlite3_close(tool);
+  EXPECT_EQ(Stored(env.registryPath(), "Time"), "9");
+  const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
+  EXPECT_EQ(log.count("write-ahead logging"), 1) << log.toStdString();
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ int main(int argc, char* argv[]) {
   QTextStream out(stdout);
   if (a.size() < 2) return 2;
   CRegSettings settings;
+  // Another process on the store, as the upload program: it waits for a lock as long as it takes.
+  settings.SetLockWait(15000);
   const QString cmd = a.value(1);
   if (cmd == "get" && a.size() == 5) {
     out << settings.GetSetting(a[2], a[3], a[4]);

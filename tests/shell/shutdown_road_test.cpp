@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include "fake_services.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
+#include "shell/log.h"
 #include "shell/program_settings.h"
 #include "shell/program_state.h"
 #include "shell/reg_settings.h"
 #include "shell/shutdown_road.h"
 #include "shell/tasks.h"
+#include "support/store_holder.h"
 #include "support/test_env.h"
 
 namespace {
@@ -148,6 +151,43 @@ TEST_F(ShutdownRoadTest, AnExitBeforeTheStartUpSavesNothingItDidNotLoad) {
   EXPECT_EQ(settings.GetSetting("Settings", "SWRLoc", "none"), "none");
   EXPECT_EQ(settings.GetSetting("Settings", "Server", ""), "1");
   EXPECT_EQ(services.log.last(), "end");
+}
+
+// While another program reads the settings store (which holds off every
+// write), the exit's saves wait on it no more than a moment: what the
+// store takes before the end (the other program let go meanwhile) is in
+// it; what it does not take is logged by name, and the end comes all the
+// same, without a box.
+TEST_F(ShutdownRoadTest, TheExitsSavesWaitOnNoOtherProgram) {
+  using testing_support::StoreHolder;
+  const QString names = "SWRState, SWRLoc, SWRState2, SWRLoc2, Server";
+  for (const bool letGoBeforeTheEnd : {true, false}) {
+    SCOPED_TRACE(letGoBeforeTheEnd ? "let go before the end" : "held past the end");
+    for (const char* name : {"SWRState", "SWRLoc", "SWRState2", "SWRLoc2"})
+      settings.SaveSetting("Settings", name, "Texas");
+    settings.SaveSetting("Settings", "Server", "0");
+    QFile::remove(LogFilePath());
+    services.log.clear();
+    StoreHolder other(env.registryPath(), StoreHolder::Reading, 8000);
+    ASSERT_TRUE(other.holding());
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(road.QueryUnload(UnloadMode::SystemShutdown));
+    EXPECT_LT(took.elapsed(), 2000) << "the exit waited on the other program";
+    if (letGoBeforeTheEnd) other.LetGo();
+    took.restart();
+    road.Unload();
+    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_EQ(services.log.last(), "end");
+    EXPECT_FALSE(other.LetGoByDeadline());
+    other.LetGo();
+    platform::Registry stored(env.registryPath());
+    const auto server = stored.queryValue("Software\\Kestrelon Inc\\Galecrest\\Settings", "Server");
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->data, letGoBeforeTheEnd ? QByteArray("2\0", 2) : QByteArray("0\0", 2));
+    const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
+    EXPECT_EQ(log.contains("Settings not saved: " + names), !letGoBeforeTheEnd) << log.toStdString();
+  }
 }
 
 TEST_F(ShutdownRoadTest, PurgesGifsAndHourlyProductsOnly) {

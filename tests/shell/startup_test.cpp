@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
 
 #include "platform/program_folder.h"
 #include "platform/registry.h"
@@ -12,7 +18,10 @@
 #include "shell/settings_schema.h"
 #include "shell/startup.h"
 #include "shell/tasks.h"
+#include "support/in_place.h"
+#include "support/store_holder.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -133,6 +142,96 @@ TEST_F(StartupTest, ARefusedRegistryEndsWithTheConfigurationError) {
   EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Configuration Error: This software will not run correctly wit");
   EXPECT_TRUE(StartupSequence::RegistryErrorText().contains("Kestrelon Inc."));
   EXPECT_EQ(StartupSequence::RegistryErrorText().count("\r\n"), 4);
+}
+
+// The first start of a new version writes it.  While another program reads
+// the store (which holds off every write), or its disk is full, the start
+// waits on it no more than a moment and goes on: the version reads back as
+// written and is in the store once the store can take it.  A store that
+// cannot be written at all (its folder may not be written) or opened ends
+// the start with the configuration error, also when the version is not new.
+TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
+  using testing_support::StoreHolder;
+  if (!testing_support::NoReadOverride().without()) GTEST_SKIP() << "the rights that override file modes stay here";
+  struct Case {
+    const char* name;
+    const char* stored;                                   // the version that ran last
+    std::function<std::function<void()>(const QString&)>  // the fault, given the store; gives what ends it
+        fault;
+    bool goesOn;
+  } const cases[] = {
+      {"another program reading the store", "4100",
+       [](const QString& path) {
+         auto other = std::make_shared<StoreHolder>(path, StoreHolder::Reading, 8000);
+         return [other] {
+           EXPECT_FALSE(other->LetGoByDeadline()) << "the start waited on the other program";
+           other->LetGo();
+         };
+       },
+       true},
+      {"a full disk", "4100",
+       [](const QString&) {
+         auto disk = std::make_shared<testing_support::FullDisk>();
+         return [disk]() mutable { disk.reset(); };
+       },
+       true},
+      {"a folder that may not be written", "4200",
+       [](const QString& path) {
+         const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+         ::chmod(folder.constData(), 0555);
+         auto plainUser = std::make_shared<testing_support::NoReadOverride>();
+         return [plainUser, folder]() mutable {
+           plainUser.reset();
+           ::chmod(folder.constData(), 0755);
+         };
+       },
+       false},
+      {"a file that is no store", nullptr,
+       [](const QString& path) {
+         writeFile(path, QByteArray(4096, 'x'));
+         return [] {};
+       },
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir().mkpath(env.root() + QStringLiteral("/store%1").arg(++n));
+    const QString path = env.root() + QStringLiteral("/store%1/registry.sqlite").arg(n);
+    if (c.stored) {
+      platform::Registry earlier(path);
+      CRegSettings before("Galecrest", &earlier);
+      ASSERT_TRUE(before.SaveSetting("Settings", "AppInfo", "1"));
+      ASSERT_TRUE(before.SaveSetting("Settings", "Version", c.stored));
+    }
+    auto stored = [&] {
+      platform::Registry other(path);
+      return CRegSettings("Galecrest", &other).GetSetting("Settings", "Version", "none");
+    };
+    platform::Registry store(path);
+    CRegSettings program("Galecrest", &store);
+    StartupSequence start(host, program);
+    host.calls.clear();
+    {
+      const std::function<void()> end = c.fault(path);
+      QElapsedTimer took;
+      took.start();
+      EXPECT_EQ(start.Main(), c.goesOn ? StartupSequence::Outcome::Continue : StartupSequence::Outcome::End);
+      EXPECT_LT(took.elapsed(), 2000);
+      if (c.goesOn) {
+        EXPECT_EQ(program.GetSetting("Settings", "Version", "none"), "4200");
+      }
+      end();
+    }
+    EXPECT_EQ(
+        host.calls.contains("ShowMessage Galecrest Configuration Error: This software will not run correctly wit"),
+        !c.goesOn)
+        << host.calls.join(", ").toStdString();
+    if (c.goesOn) {
+      EXPECT_EQ(stored(), c.stored) << "written through the fault?";
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return stored() == "4200"; })) << stored().toStdString();
+    }
+  }
 }
 
 TEST_F(StartupTest, AnUnreadableConfigurationEndsTheProgram) {

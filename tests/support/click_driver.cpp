@@ -55,6 +55,17 @@
 //              data-source list with a click and clicks the item of that
 //              caption (the box it may bring is answered with "answer"):
 //                click driver: choosing <item>
+//   options open
+//              clicks "Display/Server Options..." in the main window's Setup
+//              menu, and says how long the settings window took to show and
+//              what its check interval box holds:
+//                click driver: options opened in <ms> ms, warnings every <text>
+//   options tick <check box>
+//              clicks the settings window's check box of that object name:
+//                click driver: ticked <name>   (or: unticked <name>)
+//   options save
+//              clicks the settings window's "Save and Exit":
+//                click driver: Save and Exit returned after <ms> ms
 // A command that finds no map window says:
 //   click driver: no map window
 // From the start it also watches the main window and says when it first
@@ -68,7 +79,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -368,6 +381,59 @@ void ChooseDataSource(const QString& caption) {
   });
 }
 
+// The settings window, when it is shown.
+QWidget* OptionsWindow() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("frmDisplayOptions") && top->isVisible()) return top;
+  return nullptr;
+}
+
+void DriveOptions(const QString& command) {
+  if (command == QLatin1String("open")) {
+    QElapsedTimer took;
+    took.start();
+    if (!ChooseMainMenuItem("mnuDisplay")) {
+      Say(QStringLiteral("the Setup menu did not offer Display/Server Options..."));
+      return;
+    }
+    const qint64 ms = took.elapsed();
+    QWidget* window = OptionsWindow();
+    auto* interval = window ? window->findChild<QLineEdit*>(QStringLiteral("txtTimer")) : nullptr;
+    if (!interval) {
+      Say(QStringLiteral("the settings window did not show"));
+      return;
+    }
+    Say(QStringLiteral("options opened in %1 ms, warnings every %2").arg(ms).arg(interval->text()));
+    return;
+  }
+  QWidget* window = OptionsWindow();
+  if (!window) {
+    Say(QStringLiteral("no settings window"));
+    return;
+  }
+  if (command.startsWith(QLatin1String("tick "))) {
+    auto* box = window->findChild<QCheckBox*>(command.mid(5));
+    if (!box) {
+      Say(QStringLiteral("the settings window has no ") + command.mid(5));
+      return;
+    }
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    Say((box->isChecked() ? QStringLiteral("ticked ") : QStringLiteral("unticked ")) + box->objectName());
+  } else if (command == QLatin1String("save")) {
+    auto* save = window->findChild<QPushButton*>(QStringLiteral("cmdDisplayExit"));
+    if (!save) {
+      Say(QStringLiteral("the settings window has no Save and Exit"));
+      return;
+    }
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(save, Qt::LeftButton);
+    Say(QStringLiteral("Save and Exit returned after %1 ms").arg(took.elapsed()));
+  } else {
+    Say(QStringLiteral("unknown command options ") + command);
+  }
+}
+
 void Drive(const QString& command) {
   if (command == QLatin1String("click"))
     ClickRadarSite();
@@ -399,6 +465,8 @@ void Drive(const QString& command) {
     DriveMap(command);
   else if (command.startsWith(QLatin1String("source ")))
     ChooseDataSource(command.mid(7));
+  else if (command.startsWith(QLatin1String("options ")))
+    DriveOptions(command.mid(8));
   else
     Say(QStringLiteral("unknown command ") + command);
 }

@@ -714,12 +714,15 @@ void MapWindow::CloseSteps() {
     return coloursFile_.Write(map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
   });
   step("settings", [&] {
-    return setting::Save(settings_, setting::MapState, StateName) &&
-           setting::Save(settings_, setting::MapAbbrev, StateCode) &&
-           setting::Save(settings_, setting::MapStartup,
-                         mnuStartup->isChecked() ? QStringLiteral("True") : QStringLiteral("False")) &&
-           setting::Save(settings_, setting::MapTray,
-                         mnuTrayIcon->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    // One write; what the store cannot take now it keeps, and says.
+    SettingsBatch batch(settings_);
+    setting::Save(settings_, setting::MapState, StateName);
+    setting::Save(settings_, setting::MapAbbrev, StateCode);
+    setting::Save(settings_, setting::MapStartup,
+                  mnuStartup->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    setting::Save(settings_, setting::MapTray,
+                  mnuTrayIcon->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    return batch.End();
   });
   step("tray icon", [&] {
     delete tray_;

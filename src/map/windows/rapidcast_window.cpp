@@ -296,6 +296,7 @@ void RapidcastWindow::LoadSteps() {
 void RapidcastWindow::ClosingSteps() {
   closed_ = true;
   gRapidcastLoaded = false;
+  SettingsBatch batch(settings_);
   setting::Save(settings_, setting::RapidcastIndex,
                 optXMIT[0]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
   setting::Save(settings_, setting::RapidcastSummary,
@@ -314,6 +315,7 @@ void RapidcastWindow::ClosingSteps() {
   setting::Save(settings_, setting::RapidcastTray,
                 mnuMin->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
   setting::Save(settings_, setting::RapidcastPassive, Tick(chkPassive->isChecked()));
+  batch.End();
   delete tray_;
   tray_ = nullptr;
   StopScroll();

@@ -254,6 +254,7 @@ void SaveWindow::Form_Load() {
 }
 
 void SaveWindow::SaveSettings() {
+  SettingsBatch batch(settings_);
   setting::Save(settings_, setting::WWAFTP, chkFTP->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   setting::Save(settings_, setting::WWAFTPPort, txtFTPPort->text());
   setting::Save(settings_, setting::WWALocal, chkLocal->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));

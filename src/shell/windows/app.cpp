@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QSessionManager>
@@ -143,7 +144,9 @@ class ProgramHost : public StartupHost {
     return lock_ ? lock_->trouble() : platform::FileLock::Trouble::Folder;
   }
   void InstallShippedData() override { platform::installShippedData(); }
-  void CreateSplash() override { splash_ = std::make_unique<SplashWindow>(); }
+  void CreateSplash() override {
+    if (!splash_) splash_ = std::make_unique<SplashWindow>();
+  }
   config_file::ReadOutcome LoadConfiguration() override {
     config_file::StartupConfig config;
     const config_file::ReadOutcome outcome =
@@ -170,6 +173,31 @@ class ProgramHost : public StartupHost {
   }
   void ShowOwner(const QString& name) override {
     if (splash_) splash_->SetOwner(name);
+  }
+  bool WaitForSettingsStore(const QString& word, const std::function<bool()>& ready) override {
+    std::fprintf(stderr, "%s\n", word.toLocal8Bit().constData());
+    std::fflush(stderr);
+    CreateSplash();
+    splash_->SetStoreWord(word);
+    splash_->show();
+    // The start's own loop (the first-run wizard has one too): the splash
+    // paints, and a termination signal ends it.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (ready()) loop.quit();
+    });
+    poll.start(250);
+    if (!ready()) loop.exec();
+    splash_->SetStoreWord(QString());
+    splash_->hide();
+    return !gTerminatedAtStart;
+  }
+  void SaySettingsStore(const QString& word) override {
+    std::fprintf(stderr, "%s\n", word.toLocal8Bit().constData());
+    std::fflush(stderr);
+    CreateSplash();
+    splash_->SetStoreWord(word);
   }
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void ShowSplash() override {

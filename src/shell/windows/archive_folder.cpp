@@ -179,9 +179,12 @@ bool ArchiveFolderDialog::Ok() {
                           QStringLiteral("Galecrest"));
     return false;
   }
-  setting::Save(settings_, setting::SaveDrive, Drive1->currentText());
-  setting::Save(settings_, setting::SaveDir, CurrentDir());
-  setting::Save(settings_, setting::SavePath, Text1->text());
+  {
+    SettingsBatch batch(settings_);
+    setting::Save(settings_, setting::SaveDrive, Drive1->currentText());
+    setting::Save(settings_, setting::SaveDir, CurrentDir());
+    setting::Save(settings_, setting::SavePath, Text1->text());
+  }
   close();
   return true;
 }

@@ -223,6 +223,8 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   connect(&commands_, &CommandTable::changed, this, &MainWindow::UpdateEnabled);
   for (int c = 0; c < kCommandCount; ++c) UpdateEnabled(Command(c));
   SetFrame(this);
+  // Settings the store has not taken yet (said before the window was there).
+  SetFailure(StandingFailure::Settings, settings_.UnsavedText());
 }
 
 MainWindow::~MainWindow() {

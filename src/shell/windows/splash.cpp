@@ -23,10 +23,21 @@ SplashWindow::SplashWindow() {
   for (QLabel* l : {lblName, lblVersion}) l->setStyleSheet(QStringLiteral("color: white; background: transparent"));
   lblName->setGeometry(20, height() - 56, width() - 40, 20);
   lblVersion->setGeometry(20, height() - 32, width() - 40, 20);
+  lblStore = new QLabel(this);
+  lblStore->setObjectName(QStringLiteral("lblStore"));
+  lblStore->setWordWrap(true);
+  lblStore->setStyleSheet(QStringLiteral("color: white; background-color: #b00000; padding: 4px"));
+  lblStore->setGeometry(20, 20, width() - 40, 80);
+  lblStore->hide();
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 void SplashWindow::SetOwner(const QString& name) { lblName->setText(name); }
+
+void SplashWindow::SetStoreWord(const QString& word) {
+  lblStore->setText(word);
+  lblStore->setVisible(!word.isEmpty());
+}
 
 void SplashWindow::LoadPicture() {
   const QPixmap picture = ProgramFolderPicture(QStringLiteral("galecrest.jpg"), QStringLiteral("Startup"), size());
