@@ -69,7 +69,7 @@ enum class MainImage {
 // pass that failed or was stopped (until a later pass goes to its end), and
 // settings that the settings store has not taken yet (until it has).
 enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept, BookmarkPass, Settings };
-inline constexpr int kStandingFailures = 8;
+inline constexpr int kStandingFailures = int(StandingFailure::Settings) + 1;  // (the last one)
 
 // What the status line says: the newest text of any owner, and beside
 // it the standing failures, the newest first, until their owners end them.
