@@ -931,12 +931,7 @@ void ProductServer::Read(QTcpSocket* socket) {
           Log(QStringLiteral("%1 %2 oversize").arg(QString::fromLatin1(method), path));
         } else if constexpr (std::is_same_v<Kind, Reset>) {
           const Response response = Resolve(path);
-          QByteArray header = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
-                              "\r\nContent-Type: " + response.contentType +
-                              "\r\nContent-Length: " + QByteArray::number(response.body.size());
-          if (!response.lastModified.isEmpty() && !omitLastModified_)
-            header += "\r\nLast-Modified: " + response.lastModified;
-          socket->write(header + "\r\nConnection: close\r\n\r\n" +
+          socket->write(Header(response) +
                         (method == "HEAD" ? QByteArray() : response.body.left(response.body.size() / 4)));
           socket->flush();
           socket->abort();
@@ -949,12 +944,7 @@ void ProductServer::Read(QTcpSocket* socket) {
           Write(socket, method, path, {200, "application/zip", QByteArray(), "Thu, 01 Jan 2015 00:00:00 GMT"});
         } else if constexpr (std::is_same_v<Kind, Drip>) {
           const Response response = Resolve(path);
-          QByteArray header = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
-                              "\r\nContent-Type: " + response.contentType +
-                              "\r\nContent-Length: " + QByteArray::number(response.body.size());
-          if (!response.lastModified.isEmpty() && !omitLastModified_)
-            header += "\r\nLast-Modified: " + response.lastModified;
-          socket->write(header + "\r\nConnection: close\r\n\r\n");
+          socket->write(Header(response));
           auto drip = std::make_shared<Dripping>();
           drip->body = method == "HEAD" ? QByteArray() : response.body;
           drip->timer = new QTimer(socket);
@@ -1084,16 +1074,19 @@ ProductServer::Response ProductServer::Resolve(const QString& path) {
   return notFound;
 }
 
-void ProductServer::Write(QTcpSocket* socket, const QByteArray& method, const QString& path, const Response& response,
-                          bool shortBody) {
-  const bool head = method == "HEAD";
+QByteArray ProductServer::Header(const Response& response) const {
   QByteArray header = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonPhrase(response.status) +
                       "\r\nContent-Type: " + response.contentType +
                       "\r\nContent-Length: " + QByteArray::number(response.body.size());
   if (!response.lastModified.isEmpty() && !omitLastModified_) header += "\r\nLast-Modified: " + response.lastModified;
   if (response.status == 405) header += "\r\nAllow: GET, HEAD";
-  header += "\r\nConnection: close\r\n\r\n";
-  socket->write(header);
+  return header + "\r\nConnection: close\r\n\r\n";
+}
+
+void ProductServer::Write(QTcpSocket* socket, const QByteArray& method, const QString& path, const Response& response,
+                          bool shortBody) {
+  const bool head = method == "HEAD";
+  socket->write(Header(response));
   qsizetype sent = 0;
   if (!head) {
     sent = shortBody ? response.body.size() / 2 : response.body.size();

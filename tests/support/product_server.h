@@ -44,11 +44,11 @@ class ProductServer : public QObject {
   struct Redirect {  // 302 Found to location ("http://127.0.0.2:8080/weather/KDMX.zip")
     QString location;
   };
-  struct Oversize {};  // the true headers but a Content-Length of 1 GiB, a little of the body, then closed
-  struct Reset {};     // the true headers, a quarter of the body, then the connection reset
-  struct NotZip {};    // 200, application/zip, a Last-Modified of its own, and bytes that are no zip archive
-  struct Empty {};     // 200, application/zip, a Last-Modified of its own, and no bytes at all
-  struct Drip {        // the true headers, then one byte of the body every everyMs milliseconds, the
+  struct Oversize {};    // the true headers but a Content-Length of 1 GiB, a little of the body, then closed
+  struct Reset {};       // the true headers, a quarter of the body, then the connection reset
+  struct NotZip {};      // 200, application/zip, a Last-Modified of its own, and bytes that are no zip archive
+  struct Empty {};       // 200, application/zip, a Last-Modified of its own, and no bytes at all
+  struct Drip {          // the true headers, then one byte of the body every everyMs milliseconds, the
     int everyMs = 5000;  // whole body in the end; Release(path) sends the rest at once, Cut(path) hangs up
   };
   using Fault = std::variant<Slow, Hold, Drop, NotFound, ErrorPage, ShortBody, Corrupt, ServerError, Redirect, Oversize,
@@ -254,6 +254,8 @@ class ProductServer : public QObject {
 
   void Read(QTcpSocket* socket);
   void Reply(QTcpSocket* socket, const QByteArray& method, const QString& path, Answer answer);
+  // The reply's status line and headers, up to the blank line.
+  QByteArray Header(const Response& response) const;
   void Write(QTcpSocket* socket, const QByteArray& method, const QString& path, const Response& response,
              bool shortBody = false);
   Response Resolve(const QString& path);

@@ -60,14 +60,16 @@ class GcuploadTest : public ::testing::Test {
     ASSERT_TRUE(setting::Save(settings, setting::WWAFTPPassword, kPassword));
     setting::Save(settings, setting::WWAFTPRemoteDir, folder);
   }
-  QProcessEnvironment Environment() const {
+  // secretService: false, a session bus that does not answer.
+  QProcessEnvironment Environment(bool secretService = true) const {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("GALECREST_HOME", env.home());
     e.insert("GALECREST_REGISTRY", env.registryPath());
+    if (!secretService) e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
     return e;
   }
-  void Start(QProcess& p) const {
-    p.setProcessEnvironment(Environment());
+  void Start(QProcess& p, bool secretService = true) const {
+    p.setProcessEnvironment(Environment(secretService));
     p.start(testing_support::binDir() + "/gcupload", {});
   }
   // One run to its end.
@@ -403,10 +405,8 @@ TEST_F(GcuploadTest, ALogThatIsNoFileIsLeftAsItIsAndSaid) {
                    InPlaceOfFile::Name(kind));
       InPlaceOfFile there(log, kind);
       ASSERT_TRUE(there.made());
-      QProcessEnvironment e = Environment();
-      if (!secretService) e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
       QProcess p;
-      p.setProcessEnvironment(e);
+      p.setProcessEnvironment(Environment(secretService));
       testing_support::StartWithoutFileRights(p, testing_support::binDir() + "/gcupload");
       ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs)) << "gcupload hangs";
       EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -452,11 +452,8 @@ TEST_F(GcuploadTest, WithoutASecretServiceItOnlyAppends) {
     ASSERT_TRUE(writeFile(log, before));
     struct stat was {};
     ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &was), 0);
-    QProcessEnvironment e = Environment();
-    e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
     QProcess p;
-    p.setProcessEnvironment(e);
-    p.start(testing_support::binDir() + "/gcupload", {});
+    Start(p, false);
     ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.readAllStandardError(), "");
@@ -504,11 +501,8 @@ TEST_F(GcuploadTest, WithoutASecretServiceAnUploadThatWorksLogsNoFailure) {
   }
   QFile::remove(env.home() + "/galecrest.log");
   const QByteArray jpg = Image("galecrest_wwa.jpg");
-  QProcessEnvironment e = Environment();
-  e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.root() + "/no-such-bus");
   QProcess p;
-  p.setProcessEnvironment(e);
-  p.start(testing_support::binDir() + "/gcupload", {});
+  Start(p, false);
   ASSERT_TRUE(p.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.readAllStandardError(), "");

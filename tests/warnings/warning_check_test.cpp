@@ -64,6 +64,15 @@ namespace {
 
 using namespace check_testing;
 
+// Run without a watch of warnings/ (GALECREST_TEST_WITHOUT_INOTIFY), the
+// system gives this process no inotify instance.
+void ExpectNoWatchWhenAsked() {
+  if (!qEnvironmentVariableIsSet("GALECREST_TEST_WITHOUT_INOTIFY")) return;
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch >= 0) ::close(watch);
+  ASSERT_LT(watch, 0) << "the system gives an inotify instance";
+}
+
 TEST_F(CheckTest, AFirstCheckListsTheMatchingPartsAndDropsTheOthers) {
   EXPECT_EQ(Check(), CheckEnd::Finished);
   EXPECT_EQ(gServerURLs[0], server.PrimaryUrl());
@@ -193,11 +202,7 @@ TEST_F(CheckTest, AnUnchangedBundleIsNotFetchedAgainButItsProductsAreExamined) {
 // warnings/ (CheckWithoutWatch below), when GALECREST_TEST_WITHOUT_INOTIFY
 // says the system gives this process no inotify instance.
 TEST_F(CheckTest, APartStoredAgainAfterItsFilesWentHasOneRow) {
-  if (qEnvironmentVariableIsSet("GALECREST_TEST_WITHOUT_INOTIFY")) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch >= 0) ::close(watch);
-    ASSERT_LT(watch, 0) << "the system gives an inotify instance";
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectNoWatchWhenAsked());
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
   const WarningRow tornado = ActiveWarningList[0];
@@ -288,11 +293,7 @@ TEST_F(CheckTest, AStatementStoredUnderANamesakeIsNotStoredAgainWhenTheFirstGoes
 // GALECREST_TEST_WITHOUT_INOTIFY says the system gives this process no
 // inotify instance.
 TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
-  if (qEnvironmentVariableIsSet("GALECREST_TEST_WITHOUT_INOTIFY")) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch >= 0) ::close(watch);
-    ASSERT_LT(watch, 0) << "the system gives an inotify instance";
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectNoWatchWhenAsked());
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
   const QStringList rows = RowTexts();
