@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "folder_arg.h"
 #include "served_products.h"
 
 #include "config/alarm_table.h"
@@ -54,13 +55,8 @@ Cpu CpuSeconds() {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  QString folder = QDir::tempPath();
   QStringList args = app.arguments().mid(1);
-  const qsizetype folderAt = args.indexOf(QStringLiteral("--folder"));
-  if (folderAt >= 0 && folderAt + 1 < args.size()) {
-    folder = args[folderAt + 1];
-    args.remove(folderAt, 2);
-  }
+  const QString folder = TakeFolderArg(args);
   const QString products = !args.isEmpty() ? args[0] : QStringLiteral(GALECREST_DEFAULT_PRODUCTS);
   const int rounds = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
   QTemporaryDir home(folder + QStringLiteral("/bench_check-XXXXXX"));

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "folder_arg.h"
 #include "served_products.h"
 
 #include "platform/clock.h"
@@ -58,13 +59,8 @@ class FirstAlarm : public WarningAlerts {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  QString folder = QDir::tempPath();
   QStringList args = app.arguments().mid(1);
-  const qsizetype folderAt = args.indexOf(QStringLiteral("--folder"));
-  if (folderAt >= 0 && folderAt + 1 < args.size()) {
-    folder = args[folderAt + 1];
-    args.remove(folderAt, 2);
-  }
+  const QString folder = TakeFolderArg(args);
   const int delay = !args.isEmpty() ? std::max(0, args[0].toInt()) : 1000;
   const int rounds = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
   QTemporaryDir home(folder + QStringLiteral("/bench_first_alarm-XXXXXX"));

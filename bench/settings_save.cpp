@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "folder_arg.h"
+
 #include "platform/registry.h"
 #include "shell/program_settings.h"
 #include "shell/reg_settings.h"
@@ -44,13 +46,8 @@ extern "C" int fsync(int fd) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  QString folder = QDir::tempPath();
   QStringList args = app.arguments().mid(1);
-  const qsizetype folderAt = args.indexOf(QStringLiteral("--folder"));
-  if (folderAt >= 0 && folderAt + 1 < args.size()) {
-    folder = args[folderAt + 1];
-    args.remove(folderAt, 2);
-  }
+  const QString folder = TakeFolderArg(args);
   const int saves = args.isEmpty() ? 40 : std::max(1, args[0].toInt());
   QTemporaryDir scratch(folder + QStringLiteral("/bench_settings_save-XXXXXX"));
   if (!scratch.isValid()) {
