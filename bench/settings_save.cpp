@@ -8,7 +8,6 @@
 // the disk the settings would be on.  The last line gives the median save.
 // Goal: one transaction per save (at most 4 syncs), and at most 5 ms.
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
