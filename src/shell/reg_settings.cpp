@@ -49,6 +49,22 @@ RegValue TextValue(const QString& name, const QString& text) {
   return RegValue{name, RegType::Sz, data};
 }
 
+// The store's wait for another program's lock, for the calls of one
+// scope; then the settings' own again, however the scope is left.
+class LockWait {
+ public:
+  LockWait(platform::Registry& registry, int ms, int after) : registry_(registry), after_(after) {
+    registry_.setLockWait(ms);
+  }
+  ~LockWait() { registry_.setLockWait(after_); }
+  LockWait(const LockWait&) = delete;
+  LockWait& operator=(const LockWait&) = delete;
+
+ private:
+  platform::Registry& registry_;
+  int after_;
+};
+
 // One change taking the place of an earlier change of the same value.
 template <typename Change>
 void Merge(std::vector<Change>& into, const Change& change) {
@@ -135,23 +151,20 @@ const CRegSettings::Change* CRegSettings::Pending(const QString& keyPath, const 
 
 StoreTrouble CRegSettings::LoadCopy(int waitMs) const {
   if (copyLoaded_) return StoreTrouble::None;
-  registry_->setLockWait(waitMs);
+  const LockWait wait(*registry_, waitMs, lockWaitMs_);
   const QString app = GetKeyPath(QString());
   const std::optional<QStringList> sections = registry_->enumSubkeys(app);
   if (registry_->trouble() != StoreTrouble::None) return registry_->trouble();
+  QStringList paths{app};
+  for (const QString& section : sections.value_or(QStringList())) paths << app + QLatin1Char('\\') + section;
   std::map<QString, std::optional<RegValue>> copy;
-  for (const QString& path : QStringList{app} + [&] {
-         QStringList paths;
-         for (const QString& section : sections.value_or(QStringList())) paths << app + QLatin1Char('\\') + section;
-         return paths;
-       }()) {
+  for (const QString& path : paths) {
     const std::optional<std::vector<RegValue>> values = registry_->enumValues(path);
     if (registry_->trouble() != StoreTrouble::None) return registry_->trouble();
     for (const RegValue& value : values.value_or(std::vector<RegValue>())) copy[CopyName(path, value.name)] = value;
   }
   copy_ = std::move(copy);
   copyLoaded_ = true;
-  registry_->setLockWait(lockWaitMs_);
   return StoreTrouble::None;
 }
 
@@ -171,9 +184,11 @@ std::optional<QString> CRegSettings::ReadPlain(const QString& section, const QSt
   const auto now = std::chrono::steady_clock::now();
   const int wait = now < quietUntil_ ? 0 : lockWaitMs_;
   LoadCopy(wait);
-  registry_->setLockWait(wait);
-  const std::optional<RegValue> value = registry_->queryValue(path, name);
-  registry_->setLockWait(lockWaitMs_);
+  std::optional<RegValue> value;
+  {
+    const LockWait waiting(*registry_, wait, lockWaitMs_);
+    value = registry_->queryValue(path, name);
+  }
   if (registry_->trouble() == StoreTrouble::None) {
     copy_[CopyName(path, name)] = value;
     return TextOf(value);
@@ -193,7 +208,7 @@ bool CRegSettings::SavePlain(const QString& section, const QString& key, const Q
 bool CRegSettings::DeletePlain(const QString& section, const QString& key) {
   if (key.isEmpty()) {
     // The whole section: at once or not at all.
-    registry_->setLockWait(lockWaitMs_);
+    const LockWait wait(*registry_, lockWaitMs_, lockWaitMs_);
     const QString path = GetKeyPath(section);
     if (!registry_->deleteKey(GetKeyPath(QString()), section)) return false;
     const QString prefix = path.toLower() + QChar(0);
@@ -230,9 +245,11 @@ bool CRegSettings::WriteKept(std::vector<Change> more, int waitMs, bool* changed
   for (const Change& change : unsaved_)
     changes.push_back({change.keyPath, change.name,
                        change.value ? std::optional<RegValue>(TextValue(change.name, *change.value)) : std::nullopt});
-  registry_->setLockWait(waitMs);
-  const bool written = registry_->apply(changes);
-  registry_->setLockWait(lockWaitMs_);
+  bool written = false;
+  {
+    const LockWait wait(*registry_, waitMs, lockWaitMs_);
+    written = registry_->apply(changes);
+  }
   if (registry_->keptInWriteAheadLog())
     LogEventOnce(QStringLiteral("CRegSettings"), 1,
                  QStringLiteral("The settings store is kept in write-ahead logging by another program and its folder "
@@ -388,8 +405,11 @@ bool CRegSettings::DeleteSetting(const QString& section, const QString& key) {
 
 std::optional<std::vector<std::pair<QString, QString>>> CRegSettings::GetAllSettings(const QString& section) const {
   const QString path = GetKeyPath(section);
-  registry_->setLockWait(lockWaitMs_);
-  std::optional<std::vector<RegValue>> values = registry_->enumValues(path);
+  std::optional<std::vector<RegValue>> values;
+  {
+    const LockWait wait(*registry_, lockWaitMs_, lockWaitMs_);
+    values = registry_->enumValues(path);
+  }
   if (registry_->trouble() != StoreTrouble::None) {
     // What this program last read or wrote of the section.
     const QString prefix = path.toLower() + QChar(0);
