@@ -339,52 +339,56 @@ void Registry::note(Db* db, bool ok) {
   noteTrouble(Classify(db->failure.code, db->failure.systemError), db->failure.text);
 }
 
+bool Registry::openWriter() {
+  if (writeDb_) return true;
+  if (mode_ == Mode::ReadOnly) {
+    noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("opened for reading only"));
+    return false;
+  }
+  // A missing file is created here, so that it is private to the user
+  // from its first byte (SQLite gives its side files the same
+  // permissions).  Only a new file is ever opened and closed by us beside
+  // SQLite: a descriptor of an existing one, closed, takes with it every
+  // lock this process holds on the file, those of its open transactions
+  // included.
+  QFileInfo fi(path_);
+  QDir().mkpath(fi.absolutePath());
+  QByteArray native = QFile::encodeName(path_);
+  int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != EEXIST) {
+    const int error = errno;
+    noteTrouble(Classify(SQLITE_IOERR, error), QString::fromLocal8Bit(strerror(error)));
+    if (trouble_ == StoreTrouble::Failed) trouble_ = StoreTrouble::CannotOpen;
+    return false;
+  }
+  MakePrivate(path_);
+  auto db = std::make_unique<Db>();
+  const int opened =
+      sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (opened != SQLITE_OK) {
+    noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0),
+                QString::fromUtf8(sqlite3_errstr(opened)));
+    return false;
+  }
+  // SQLite falls back to reading a file it may not write.
+  if (sqlite3_db_readonly(db->db, "main") != 0) {
+    noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("the file may not be written"));
+    return false;
+  }
+  sqlite3_busy_timeout(db->db, lockWaitMs_);
+  // Once the store is open for writing, reading goes through the same
+  // connection; the reading one goes, so that it does not keep the store
+  // in write-ahead logging.
+  readDb_.reset();
+  writeDb_ = std::move(db);
+  return true;
+}
+
 Registry::Db* Registry::connection(bool forWrite) {
   noteTrouble(StoreTrouble::None);
-  if (forWrite && !writeDb_) {
-    if (mode_ == Mode::ReadOnly) {
-      noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("opened for reading only"));
-      return nullptr;
-    }
-    // A missing file is created here, so that it is private to the user
-    // from its first byte (SQLite gives its side files the same
-    // permissions).  Only a new file is ever opened and closed by us beside
-    // SQLite: a descriptor of an existing one, closed, takes with it every
-    // lock this process holds on the file, those of its open transactions
-    // included.
-    QFileInfo fi(path_);
-    QDir().mkpath(fi.absolutePath());
-    QByteArray native = QFile::encodeName(path_);
-    int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-    } else if (errno != EEXIST) {
-      const int error = errno;
-      noteTrouble(Classify(SQLITE_IOERR, error), QString::fromLocal8Bit(strerror(error)));
-      if (trouble_ == StoreTrouble::Failed) trouble_ = StoreTrouble::CannotOpen;
-      return nullptr;
-    }
-    MakePrivate(path_);
-    auto db = std::make_unique<Db>();
-    const int opened =
-        sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (opened != SQLITE_OK) {
-      noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0),
-                  QString::fromUtf8(sqlite3_errstr(opened)));
-      return nullptr;
-    }
-    // SQLite falls back to reading a file it may not write.
-    if (sqlite3_db_readonly(db->db, "main") != 0) {
-      noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("the file may not be written"));
-      return nullptr;
-    }
-    sqlite3_busy_timeout(db->db, lockWaitMs_);
-    // Once the store is open for writing, reading goes through the same
-    // connection; the reading one goes, so that it does not keep the store
-    // in write-ahead logging.
-    readDb_.reset();
-    writeDb_ = std::move(db);
-  }
+  if (forWrite && !openWriter()) return nullptr;
   if (writeDb_) {
     Db* db = writeDb_.get();
     if (!forWrite) return db;
@@ -431,10 +435,29 @@ template <typename Fn>
 bool Registry::read(Fn&& fn) {
   Db* db = connection(false);
   if (!db) return false;
-  const bool ok = db->transaction(false, [&] {
-    if (!db->readSchema()) return false;
-    return !db->schemaReady || fn(db);
-  });
+  auto readIn = [&fn](Db* in) {
+    return in->transaction(false, [&] {
+      if (!in->readSchema()) return false;
+      return !in->schemaReady || fn(in);
+    });
+  };
+  bool ok = readIn(db);
+  // A connection that only reads cannot put right what a writer left
+  // behind when it was killed inside a write (its journal, still "hot"
+  // beside the file; a write-ahead log that wants recovery): SQLite
+  // refuses it the read as read-only.  A connection that may write rolls
+  // it back (recovers it) with its first read, so the store is read again
+  // through one; the store is read-only only when none can be opened.
+  if (!ok && db == readDb_.get() && (db->failure.code & 0xff) == SQLITE_READONLY) {
+    const QString left = db->failure.text;
+    if (!openWriter()) {
+      troubleDetail_ = troubleDetail_ + QStringLiteral("; a write that was cut off left its journal (") + left +
+                       QStringLiteral(") that only a program that may write the store can roll back");
+      return false;
+    }
+    db = writeDb_.get();
+    ok = readIn(db);
+  }
   note(db, ok);
   return ok;
 }
@@ -448,19 +471,6 @@ bool Registry::write(Fn&& fn) {
   return ok;
 }
 
-bool Registry::createKey(const QString& keyPath) {
-  return write([&](Db* db) { return db->resolve(keyPath, true).has_value(); });
-}
-
-bool Registry::keyExists(const QString& keyPath) {
-  bool exists = false;
-  read([&](Db* db) {
-    exists = db->resolve(keyPath, false).has_value();
-    return true;
-  });
-  return exists;
-}
-
 std::optional<RegValue> Registry::queryValue(const QString& keyPath, const QString& name) {
   std::optional<RegValue> result;
   read([&](Db* db) {
@@ -468,20 +478,6 @@ std::optional<RegValue> Registry::queryValue(const QString& keyPath, const QStri
     return true;
   });
   return result;
-}
-
-bool Registry::setValue(const QString& keyPath, const QString& name, RegType type, const QByteArray& data) {
-  return write([&](Db* db) {
-    auto id = db->resolve(keyPath, false);
-    return id && db->upsert(*id, name, type, data);
-  });
-}
-
-bool Registry::deleteValue(const QString& keyPath, const QString& name) {
-  return write([&](Db* db) {
-    auto id = db->resolve(keyPath, false);
-    return id && db->remove(*id, name);
-  });
 }
 
 bool Registry::apply(std::vector<RegChange>& changes) {
@@ -580,18 +576,6 @@ std::optional<QStringList> Registry::enumSubkeys(const QString& keyPath) {
     return true;
   });
   return result;
-}
-
-std::optional<RegKeyInfo> Registry::queryInfo(const QString& keyPath) {
-  auto values = enumValues(keyPath);
-  if (!values) return std::nullopt;
-  RegKeyInfo info;
-  info.valueCount = int(values->size());
-  for (const RegValue& v : *values) {
-    info.maxValueNameLength = std::max(info.maxValueNameLength, int(v.name.size()));
-    info.maxValueDataLength = std::max(info.maxValueDataLength, int(v.data.size()));
-  }
-  return info;
 }
 
 }  // namespace platform

@@ -53,12 +53,6 @@ struct RegChange {
   bool changed = false;           // set by apply: the store holds something else now
 };
 
-struct RegKeyInfo {
-  int valueCount = 0;
-  int maxValueNameLength = 0;  // in characters
-  int maxValueDataLength = 0;  // in bytes
-};
-
 class Registry {
  public:
   enum class Mode { ReadWrite, ReadOnly };
@@ -97,23 +91,19 @@ class Registry {
   // be taken out of it, because its folder may not be written.
   bool keptInWriteAheadLog() const { return keptInWal_; }
 
-  // Creates every missing key on the path; true when the key exists afterwards.
-  bool createKey(const QString& keyPath);
-  bool keyExists(const QString& keyPath);
   std::optional<RegValue> queryValue(const QString& keyPath, const QString& name);
-  // Writes a value into an existing key.
-  bool setValue(const QString& keyPath, const QString& name, RegType type, const QByteArray& data);
-  bool deleteValue(const QString& keyPath, const QString& name);
   // Deletes one subkey of parentPath; fails when it is missing or still has subkeys.
   bool deleteKey(const QString& parentPath, const QString& subkey);
   // The key's values in the order they were first written; nullopt when the key is missing.
   std::optional<std::vector<RegValue>> enumValues(const QString& keyPath);
   std::optional<QStringList> enumSubkeys(const QString& keyPath);
-  std::optional<RegKeyInfo> queryInfo(const QString& keyPath);
 
  private:
   struct Db;
   Db* connection(bool forWrite);
+  // The connection that may write, opened (the file made) when it is not
+  // yet; false when it cannot be (trouble says why).
+  bool openWriter();
   // A read or a write transaction on the store; false when it failed (trouble says why).
   template <typename Fn>
   bool read(Fn&& fn);

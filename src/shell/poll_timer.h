@@ -38,8 +38,6 @@ class PollTimer : public QObject {
   void SetInterval(std::chrono::milliseconds interval);
 
   std::chrono::milliseconds Interval() const { return interval_; }
-  bool IsStarted() const { return started_; }
-  bool IsHeld() const { return held_; }
   // Started and not held: its next tick comes when it is due.
   bool IsActive() const { return started_ && !held_; }
   // When its next tick is due (nothing while it is stopped).  A held timer

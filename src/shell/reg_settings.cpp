@@ -174,7 +174,11 @@ StoreTrouble CRegSettings::ReadStore() {
   return LoadCopy(lockWaitMs_);
 }
 
-StoreTrouble CRegSettings::CheckWritable() { return registry_->writable(); }
+StoreTrouble CRegSettings::CheckWritable(QString* detail) {
+  const StoreTrouble trouble = registry_->writable();
+  if (detail) *detail = trouble == StoreTrouble::None ? QString() : registry_->troubleDetail();
+  return trouble;
+}
 
 std::optional<QString> CRegSettings::ReadPlain(const QString& section, const QString& key) const {
   const QString path = GetKeyPath(section);

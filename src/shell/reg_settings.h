@@ -98,12 +98,13 @@ class CRegSettings {
   // answered (or holds nothing yet); Busy while another program holds it.
   platform::StoreTrouble ReadStore();
   // The start: whether the store can be written at all; another program's
-  // lock is no reason here (None, ReadOnly, CannotOpen, Failed).
-  platform::StoreTrouble CheckWritable();
-  // Why the last write did not reach the store (None when it did).
+  // lock is no reason here (None, ReadOnly, CannotOpen, Failed); detail:
+  // SQLite's or the system's words for it.
+  platform::StoreTrouble CheckWritable(QString* detail = nullptr);
+  // Why the last write did not reach the store (None when it did), and
+  // SQLite's or the system's words for it.
   platform::StoreTrouble LastTrouble() const { return trouble_; }
-  // Whether values are kept that the store has not taken yet.
-  bool HasUnsaved() const { return !unsaved_.empty(); }
+  QString LastTroubleDetail() const { return troubleDetail_; }
   // What the status line says of them: which settings and why; empty when none.
   QString UnsavedText() const;
   // Says them in the log again (the start empties the log after its first write).

@@ -10,6 +10,7 @@
 
 #include "platform/file_roads.h"
 #include "platform/program_folder.h"
+#include "platform/servers.h"
 #include "shell/frame_hold.h"
 #include "shell/log.h"
 #include "shell/program_state.h"
@@ -44,14 +45,29 @@ void SweepLeftovers() {
 
 int StartupSequence::VersionNumber() { return kVersionMajor * 1000 + kVersionMinor * 100 + kVersionRevision; }
 
-QString StartupSequence::RegistryErrorText() {
-  return QStringLiteral(
-      "This software will not run correctly without proper permissions in the system registry.\r\n"
-      "You are mostly likely seeing this message because you are running a Windows 2000/3 or XP server.\r\n"
-      "Please give Galecrest users proper write permissions in the HKEY_Local_Machine/Software section...\r\n"
-      "Galecrest keeps its settings under Software/Kestrelon Inc./Galecrest in its settings file "
-      "(registry.sqlite); make sure that file and its folder can be written, or write to our support staff.\r\n"
-      "Support: support@galecrest.net");
+QString StartupSequence::RegistryErrorText(const QString& storePath, platform::StoreTrouble trouble,
+                                           const QString& detail) {
+  QString cause;
+  switch (trouble) {
+    case platform::StoreTrouble::ReadOnly:
+      cause = QStringLiteral("it or its folder may not be written");
+      break;
+    case platform::StoreTrouble::CannotOpen:
+      cause = QStringLiteral("it cannot be opened as a settings file");
+      break;
+    default:
+      cause = QStringLiteral("it cannot be written");
+      break;
+  }
+  if (!detail.isEmpty()) cause += QStringLiteral(" (") + detail + QLatin1Char(')');
+  return QStringLiteral("Galecrest cannot keep its settings in its settings file ") + storePath +
+         QStringLiteral(": ") + cause +
+         QStringLiteral(
+             ".\r\n"
+             "Make sure that you may read and write that file and its folder, or start Galecrest with "
+             "GALECREST_REGISTRY naming a settings file that you may; or write to our support staff.\r\n"
+             "Support: ") +
+         platform::serverAddress(platform::kSupportAddress);
 }
 
 QString StartupSequence::StoreInUseText(const QString& storePath) {
@@ -171,13 +187,18 @@ StartupSequence::Outcome StartupSequence::Main() {
   // holds, or on a full disk, keeps the version until it can take it, and
   // the start goes on; one that cannot be opened or written ends it.
   platform::StoreTrouble trouble = platform::StoreTrouble::None;
+  QString troubleDetail;
   if (!numeric || previous != version) {
-    if (!setting::Save(settings_, setting::Version, QString::number(version))) trouble = settings_.LastTrouble();
+    if (!setting::Save(settings_, setting::Version, QString::number(version))) {
+      trouble = settings_.LastTrouble();
+      troubleDetail = settings_.LastTroubleDetail();
+    }
   } else {
-    trouble = settings_.CheckWritable();
+    trouble = settings_.CheckWritable(&troubleDetail);
   }
   if (trouble == platform::StoreTrouble::ReadOnly || trouble == platform::StoreTrouble::CannotOpen) {
-    host_.ShowMessage(RegistryErrorText(), QStringLiteral("Galecrest Configuration Error"));
+    host_.ShowMessage(RegistryErrorText(settings_.StorePath(), trouble, troubleDetail),
+                      QStringLiteral("Galecrest Configuration Error"));
     return Outcome::End;
   }
   if (!settings_.UnsavedText().isEmpty()) host_.SaySettingsStore(settings_.UnsavedText());

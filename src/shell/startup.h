@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/file_roads.h"
+#include "platform/registry.h"
 #include "shell/config_file.h"
 
 class CRegSettings;
@@ -118,7 +119,8 @@ class StartupSequence {
   // further step runs, the timers do not start and done is not called.
   void OrderedStartup(std::function<void()> done = {});
 
-  static QString RegistryErrorText();
+  // The configuration error: the settings file cannot be opened or written for good (why, and SQLite's words).
+  static QString RegistryErrorText(const QString& storePath, platform::StoreTrouble trouble, const QString& detail);
   // What the start says while another program holds the settings store.
   static QString StoreInUseText(const QString& storePath);
   static QString CorruptConfigurationText();

@@ -9,12 +9,15 @@
 #include <functional>
 
 #include "platform/registry.h"
+#include "support/registry_values.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
 using platform::Registry;
 using platform::RegType;
 using platform::RegValue;
+using testing_support::PutValue;
+using testing_support::RemoveValue;
 
 namespace {
 
@@ -62,10 +65,9 @@ class WriteAheadUser {
 
 TEST_F(RegistryTest, KeysAndValuesIgnoreCaseAndKeepTheirFirstSpelling) {
   Registry reg(env.registryPath());
-  ASSERT_TRUE(reg.createKey("Software\\Kestrelon Inc\\Galecrest\\Settings"));
-  EXPECT_TRUE(reg.keyExists("SOFTWARE\\kestrelon inc\\GALECREST\\settings"));
-  ASSERT_TRUE(reg.setValue("Software\\Kestrelon Inc\\Galecrest\\Settings", "EMWINMessage", RegType::Sz, sz("1")));
-  ASSERT_TRUE(reg.setValue("software\\kestrelon inc\\galecrest\\settings", "EMWINmessage", RegType::Sz, sz("2")));
+  ASSERT_TRUE(PutValue(reg, "Software\\Kestrelon Inc\\Galecrest\\Settings", "EMWINMessage", RegType::Sz, sz("1")));
+  EXPECT_TRUE(reg.enumValues("SOFTWARE\\kestrelon inc\\GALECREST\\settings"));
+  ASSERT_TRUE(PutValue(reg, "software\\kestrelon inc\\galecrest\\settings", "EMWINmessage", RegType::Sz, sz("2")));
 
   auto values = reg.enumValues("Software\\Kestrelon Inc\\Galecrest\\Settings");
   ASSERT_TRUE(values);
@@ -76,11 +78,10 @@ TEST_F(RegistryTest, KeysAndValuesIgnoreCaseAndKeepTheirFirstSpelling) {
 
 TEST_F(RegistryTest, EnumerationKeepsFirstWriteOrderAndTypes) {
   Registry reg(env.registryPath());
-  ASSERT_TRUE(reg.createKey("A\\B"));
-  reg.setValue("A\\B", "zeta", RegType::Sz, sz("z"));
-  reg.setValue("A\\B", "alpha", RegType::Dword, QByteArray("\x01\0\0\0", 4));
-  reg.setValue("A\\B", "", RegType::Sz, sz("default"));
-  reg.setValue("A\\B", "ZETA", RegType::Sz, sz("z2"));  // rewrite keeps the place
+  PutValue(reg, "A\\B", "zeta", RegType::Sz, sz("z"));
+  PutValue(reg, "A\\B", "alpha", RegType::Dword, QByteArray("\x01\0\0\0", 4));
+  PutValue(reg, "A\\B", "", RegType::Sz, sz("default"));
+  PutValue(reg, "A\\B", "ZETA", RegType::Sz, sz("z2"));  // rewrite keeps the place
 
   auto values = reg.enumValues("A\\B");
   ASSERT_TRUE(values);
@@ -89,12 +90,64 @@ TEST_F(RegistryTest, EnumerationKeepsFirstWriteOrderAndTypes) {
   EXPECT_EQ((*values)[0].data, sz("z2"));
   EXPECT_EQ((*values)[1].type, RegType::Dword);
   EXPECT_EQ((*values)[2].name, "");
+}
 
-  auto info = reg.queryInfo("A\\B");
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->valueCount, 3);
-  EXPECT_EQ(info->maxValueNameLength, 5);
-  EXPECT_EQ(info->maxValueDataLength, 8);
+// A writer killed (or the power cut) inside its transaction, once its
+// journal is complete and some of its pages are in the file, leaves the
+// journal "hot" beside the store.  Copies of the store and its journal
+// taken while such a transaction is open are that store; false when the
+// transaction did not spill into the file.
+bool CutOffWrite(const QString& from, const QString& to) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(QFile::encodeName(from).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db,
+                         "PRAGMA cache_size = 2; BEGIN; "
+                         "UPDATE reg_values SET data = CAST('new' || char(0) AS BLOB); "
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                         "INSERT INTO reg_values SELECT 1000 + i, 'filler', 1, randomblob(3000) FROM n",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
+  ok = ok && QFileInfo(from + "-journal").size() > 0;
+  QFile::remove(to);
+  QFile::remove(to + "-journal");
+  ok = ok && QFile::copy(from, to) && QFile::copy(from + "-journal", to + "-journal");
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return ok;
+}
+
+// The next program on such a store, even one that only reads it (the start
+// reads its settings first), rolls the journal back: it reads the values
+// as they were before the cut-off write, never half of it, and can write.
+// Only a program that may not write the store is refused it, and says why.
+TEST_F(RegistryTest, AWriteCutOffInsideItsTransactionIsRolledBackByTheNextReader) {
+  const QString key = "Software\\Kestrelon Inc\\Galecrest\\Settings";
+  {
+    Registry earlier(env.registryPath());
+    ASSERT_TRUE(PutValue(earlier, key, "Time", RegType::Sz, sz("7")));
+    ASSERT_TRUE(PutValue(earlier, key, "SPCTIME", RegType::Sz, sz("15")));
+  }
+  const QString cut = env.root() + "/cut.sqlite";
+  ASSERT_TRUE(CutOffWrite(env.registryPath(), cut));
+  {
+    Registry reader(cut, Registry::Mode::ReadOnly);
+    EXPECT_FALSE(reader.queryValue(key, "Time"));
+    EXPECT_EQ(reader.trouble(), platform::StoreTrouble::ReadOnly);
+    EXPECT_TRUE(reader.troubleDetail().contains("journal")) << reader.troubleDetail().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(cut + "-journal"));
+  }
+  Registry next(cut);
+  const std::optional<std::vector<RegValue>> values = next.enumValues(key);
+  EXPECT_EQ(next.trouble(), platform::StoreTrouble::None) << next.troubleDetail().toStdString();
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->size(), 2u);
+  EXPECT_EQ((*values)[0].data, sz("7"));
+  EXPECT_EQ((*values)[1].data, sz("15"));
+  EXPECT_FALSE(QFileInfo::exists(cut + "-journal"));
+  EXPECT_TRUE(PutValue(next, key, "Time", RegType::Sz, sz("8")));
+  QProcess visitor;
+  visitor.start(testing_support::binDir() + "/store_visitor", {cut, "PRAGMA integrity_check"});
+  ASSERT_TRUE(visitor.waitForFinished(testing_support::kProgramDeadlineMs));
+  EXPECT_EQ(visitor.readAllStandardOutput().trimmed(), "ok");
 }
 
 TEST_F(RegistryTest, MissingKeysAndMalformedPathsFail) {
@@ -103,34 +156,34 @@ TEST_F(RegistryTest, MissingKeysAndMalformedPathsFail) {
   EXPECT_FALSE(reg.queryValue("A", "x"));
   EXPECT_FALSE(QFileInfo::exists(env.registryPath()));
 
-  EXPECT_FALSE(reg.setValue("A", "x", RegType::Sz, sz("1")));  // key must exist
-  EXPECT_FALSE(reg.createKey("Software\\\\Galecrest"));
-  EXPECT_FALSE(reg.createKey("Software\\"));
-  EXPECT_FALSE(reg.deleteValue("A", "x"));
+  EXPECT_FALSE(PutValue(reg, "Software\\\\Galecrest", "x", RegType::Sz, sz("1")));
+  EXPECT_FALSE(PutValue(reg, "Software\\", "x", RegType::Sz, sz("1")));
+  EXPECT_FALSE(RemoveValue(reg, "A", "x"));
   EXPECT_FALSE(reg.enumValues("A"));
-  ASSERT_TRUE(reg.createKey("A"));
-  EXPECT_FALSE(reg.deleteValue("A", "x"));
+  ASSERT_TRUE(PutValue(reg, "A", "y", RegType::Sz, sz("1")));
+  EXPECT_FALSE(RemoveValue(reg, "A", "x"));
+  EXPECT_TRUE(RemoveValue(reg, "A", "Y"));
+  EXPECT_FALSE(reg.queryValue("A", "y"));
 }
 
 TEST_F(RegistryTest, DeleteKeyRefusesAKeyWithSubkeys) {
   Registry reg(env.registryPath());
-  ASSERT_TRUE(reg.createKey("App\\Settings\\Child"));
-  reg.setValue("App\\Settings", "v", RegType::Sz, sz("1"));
+  ASSERT_TRUE(PutValue(reg, "App\\Settings\\Child", "c", RegType::Sz, sz("1")));
+  PutValue(reg, "App\\Settings", "v", RegType::Sz, sz("1"));
   EXPECT_FALSE(reg.deleteKey("App", "Settings"));
   EXPECT_TRUE(reg.deleteKey("App\\Settings", "child"));
   EXPECT_TRUE(reg.deleteKey("App", "SETTINGS"));
-  EXPECT_FALSE(reg.keyExists("App\\Settings"));
+  EXPECT_FALSE(reg.enumValues("App\\Settings"));
   EXPECT_FALSE(reg.deleteKey("App", "Settings"));
   // Recreating the key starts it empty.
-  ASSERT_TRUE(reg.createKey("App\\Settings"));
+  ASSERT_TRUE(PutValue(reg, "App\\Settings", "w", RegType::Sz, sz("1")));
   EXPECT_FALSE(reg.queryValue("App\\Settings", "v"));
 }
 
 TEST_F(RegistryTest, FileIsPrivateAndSurvivesReopening) {
   {
     Registry reg(env.registryPath());
-    ASSERT_TRUE(reg.createKey("K"));
-    ASSERT_TRUE(reg.setValue("K", "v", RegType::Binary, QByteArray("\0\1\2", 3)));
+    ASSERT_TRUE(PutValue(reg, "K", "v", RegType::Binary, QByteArray("\0\1\2", 3)));
   }
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(env.registryPath()).constData(), &st), 0);
@@ -156,15 +209,14 @@ TEST_F(RegistryTest, AnExistingFileAndItsCompanionsBecomePrivate) {
     const char* name;
     std::function<bool(Registry&)> open;
   } const cases[] = {
-      {"a write", [](Registry& r) { return r.setValue("K", "Password", RegType::Sz, sz("s3cret")); }},
+      {"a write", [](Registry& r) { return PutValue(r, "K", "Password", RegType::Sz, sz("s3cret")); }},
       {"a read", [](Registry& r) { return r.queryValue("K", "v").has_value(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
       Registry first(env.registryPath());
-      ASSERT_TRUE(first.createKey("K"));
-      ASSERT_TRUE(first.setValue("K", "v", RegType::Sz, sz("1")));
+      ASSERT_TRUE(PutValue(first, "K", "v", RegType::Sz, sz("1")));
     }
     // An older user keeps the store open, so that its companions are there.
     WriteAheadUser older(env.registryPath());
@@ -186,17 +238,16 @@ TEST_F(RegistryTest, AnExistingFileAndItsCompanionsBecomePrivate) {
 TEST_F(RegistryTest, AStoreLeftInWriteAheadLoggingIsTakenOutOfIt) {
   {
     Registry earlier(env.registryPath());
-    ASSERT_TRUE(earlier.createKey("K"));
-    ASSERT_TRUE(earlier.setValue("K", "v", RegType::Sz, sz("1")));
+    ASSERT_TRUE(PutValue(earlier, "K", "v", RegType::Sz, sz("1")));
   }
   auto older = std::make_unique<WriteAheadUser>(env.registryPath());
   ASSERT_TRUE(older->ok());
   Registry running(env.registryPath());
   EXPECT_EQ(running.queryValue("K", "v").value_or(RegValue{}).data, sz("1"));
-  ASSERT_TRUE(running.setValue("K", "v", RegType::Sz, sz("2")));
+  ASSERT_TRUE(PutValue(running, "K", "v", RegType::Sz, sz("2")));
   EXPECT_EQ(Visit("PRAGMA journal_mode"), "wal") << "the older user still has it open";
   older.reset();
-  ASSERT_TRUE(running.setValue("K", "w", RegType::Sz, sz("3")));
+  ASSERT_TRUE(PutValue(running, "K", "w", RegType::Sz, sz("3")));
   EXPECT_EQ(Visit("PRAGMA journal_mode"), "delete");
   EXPECT_FALSE(QFileInfo::exists(env.registryPath() + "-wal"));
   EXPECT_EQ(Visit("SELECT CAST(data AS TEXT) FROM reg_values ORDER BY name"), "2\n3");
@@ -208,15 +259,14 @@ TEST_F(RegistryTest, AStoreLeftInWriteAheadLoggingIsTakenOutOfIt) {
 // out of it again, every time.
 TEST_F(RegistryTest, AStorePutBackIntoWriteAheadLoggingIsTakenOutOfItAgain) {
   Registry running(env.registryPath());
-  ASSERT_TRUE(running.createKey("K"));
   for (const char* value : {"1", "2", "3"}) {
     SCOPED_TRACE(value);
-    ASSERT_TRUE(running.setValue("K", "v", RegType::Sz, sz(value)));
+    ASSERT_TRUE(PutValue(running, "K", "v", RegType::Sz, sz(value)));
     EXPECT_EQ(Visit("PRAGMA journal_mode"), "delete");
     EXPECT_FALSE(QFileInfo::exists(env.registryPath() + "-wal"));
     ASSERT_EQ(Visit("PRAGMA journal_mode=WAL"), "wal");
   }
-  ASSERT_TRUE(running.setValue("K", "v", RegType::Sz, sz("4")));
+  ASSERT_TRUE(PutValue(running, "K", "v", RegType::Sz, sz("4")));
   EXPECT_EQ(Visit("PRAGMA journal_mode"), "delete");
   EXPECT_EQ(Visit("SELECT CAST(data AS TEXT) FROM reg_values"), "4");
 }
@@ -224,16 +274,15 @@ TEST_F(RegistryTest, AStorePutBackIntoWriteAheadLoggingIsTakenOutOfItAgain) {
 TEST_F(RegistryTest, ReadOnlyAccessReadsButNeverWrites) {
   {
     Registry reg(env.registryPath());
-    ASSERT_TRUE(reg.createKey("K"));
-    ASSERT_TRUE(reg.setValue("K", "v", RegType::Sz, sz("1")));
+    ASSERT_TRUE(PutValue(reg, "K", "v", RegType::Sz, sz("1")));
   }
   Registry ro(env.registryPath(), Registry::Mode::ReadOnly);
   auto v = ro.queryValue("K", "v");
   ASSERT_TRUE(v);
   EXPECT_EQ(v->data, sz("1"));
-  EXPECT_FALSE(ro.createKey("K2"));
-  EXPECT_FALSE(ro.setValue("K", "v", RegType::Sz, sz("2")));
-  EXPECT_FALSE(ro.deleteValue("K", "v"));
+  EXPECT_FALSE(PutValue(ro, "K2", "v", RegType::Sz, sz("2")));
+  EXPECT_FALSE(PutValue(ro, "K", "v", RegType::Sz, sz("2")));
+  EXPECT_FALSE(RemoveValue(ro, "K", "v"));
   EXPECT_EQ(ro.queryValue("K", "v")->data, sz("1"));
 }
 
@@ -262,22 +311,19 @@ TEST_F(RegistryTest, AnotherProcessOpeningAndClosingTheStoreLosesNothing) {
     QFile::remove(env.registryPath());
     {  // an earlier run
       Registry earlier(env.registryPath());
-      ASSERT_TRUE(earlier.createKey(key));
-      ASSERT_TRUE(earlier.setValue(key, "Version", RegType::Sz, sz("4100")));
+      ASSERT_TRUE(PutValue(earlier, key, "Version", RegType::Sz, sz("4100")));
     }
     {
       Registry running(env.registryPath());
       // The start: the settings read first, then the version written.
       ASSERT_TRUE(running.queryValue(key, "Version"));
-      ASSERT_TRUE(running.createKey(key));
-      ASSERT_TRUE(running.setValue(key, "Version", RegType::Sz, sz("4200")));
+      ASSERT_TRUE(PutValue(running, key, "Version", RegType::Sz, sz("4200")));
       if (looked) lookInto();
       EXPECT_EQ(visit(), "1");
       // The settings saved while the program runs, the other program coming between them.
       int count = 1;
       for (const auto& [name, value] : saved) {
-        ASSERT_TRUE(running.createKey(key));
-        ASSERT_TRUE(running.setValue(key, name, RegType::Sz, sz(value)));
+        ASSERT_TRUE(PutValue(running, key, name, RegType::Sz, sz(value)));
         if (looked) lookInto();
         EXPECT_EQ(visit(), QByteArray::number(++count)) << name;
       }
@@ -296,7 +342,7 @@ TEST_F(RegistryTest, AnotherProcessOpeningAndClosingTheStoreLosesNothing) {
 
 TEST_F(RegistryTest, MachineStoreFollowsTheEnvironment) {
   EXPECT_EQ(Registry::defaultPath(), env.registryPath());
-  ASSERT_TRUE(Registry::machine().createKey("X"));
+  ASSERT_TRUE(PutValue(Registry::machine(), "X", "v", RegType::Sz, sz("1")));
   EXPECT_TRUE(QFileInfo::exists(env.registryPath()));
 }
 

@@ -25,11 +25,13 @@
 #include "shell/reg_settings.h"
 #include "support/in_place.h"
 #include "support/store_holder.h"
+#include "support/registry_values.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
 using platform::Registry;
 using platform::RegType;
+using testing_support::PutValue;
 using testing_support::ScopedProgramEnv;
 using testing_support::StoreHolder;
 
@@ -57,10 +59,9 @@ TEST_F(RegSettingsTest, ReadsBackWhatItStoresUnderTheSectionKey) {
 }
 
 TEST_F(RegSettingsTest, DefaultsEmptyTextAndOddValues) {
-  ASSERT_TRUE(registry.createKey(kKey));
-  registry.setValue(kKey, "ZeroSize", RegType::Sz, QByteArray());
-  registry.setValue(kKey, "NoNul", RegType::Sz, QByteArray("abc"));
-  registry.setValue(kKey, "Number", RegType::Dword, QByteArray("\x07\0\0\0", 4));
+  PutValue(registry, kKey, "ZeroSize", RegType::Sz, QByteArray());
+  PutValue(registry, kKey, "NoNul", RegType::Sz, QByteArray("abc"));
+  PutValue(registry, kKey, "Number", RegType::Dword, QByteArray("\x07\0\0\0", 4));
   ASSERT_TRUE(settings.SaveSetting("Settings", "Empty", ""));
   ASSERT_TRUE(settings.SaveSetting("Settings", "Text", "Storm Watch, à la carte"));
 
@@ -130,8 +131,7 @@ TEST_F(RegSettingsTest, DeleteValueAndSection) {
 
 TEST_F(RegSettingsTest, GetAllSettingsListsTextValuesInStoredOrder) {
   EXPECT_FALSE(settings.GetAllSettings("Settings"));
-  ASSERT_TRUE(registry.createKey(kKey));
-  registry.setValue(kKey, "Number", RegType::Dword, QByteArray("\1\0\0\0", 4));
+  PutValue(registry, kKey, "Number", RegType::Dword, QByteArray("\1\0\0\0", 4));
   EXPECT_FALSE(settings.GetAllSettings("Settings"));  // no text value at all
 
   settings.SaveSetting("Settings", "Zulu", "z");
@@ -245,8 +245,7 @@ TEST_F(RegSettingsTest, WithoutSecretServiceKeyringADeclinedKeyringIsAskedOnce) 
   if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) GTEST_SKIP() << "no gnome-keyring-daemon";
   {
     Registry machine(env.registryPath());
-    ASSERT_TRUE(machine.createKey(kKey));
-    ASSERT_TRUE(machine.setValue(kKey, "SMTPPass", RegType::Sz, QByteArray("kept in the file\0", 17)));
+    ASSERT_TRUE(PutValue(machine, kKey, "SMTPPass", RegType::Sz, QByteArray("kept in the file\0", 17)));
   }
   QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
   session.remove("DISPLAY");

@@ -33,6 +33,7 @@ struct RecordingHost : StartupHost, SilentFrame {
   RecordingHost() { SetFrame(this); }
   ~RecordingHost() override { SetFrame(nullptr); }
   QStringList calls;
+  QStringList messages;  // the whole texts of the boxes shown
   bool otherCopy = false, wizardAccepts = true, folderWritable = true;
   config_file::ReadOutcome config = config_file::ReadOutcome::Read;
   ProgramSettings program{true, false, false};
@@ -50,6 +51,7 @@ struct RecordingHost : StartupHost, SilentFrame {
   void SelectPrinter(const QString& name) override { calls << "SelectPrinter " + name; }
   void ShowMessage(const QString& text, const QString& title) override {
     calls << "ShowMessage " + title + ": " + text.left(40);
+    messages << text;
   }
   bool RunFirstRunWizard() override { return calls << "RunFirstRunWizard", wizardAccepts; }
   void ShowOwner(const QString& name) override { calls << "ShowOwner " + name; }
@@ -139,9 +141,12 @@ TEST_F(StartupTest, ARefusedRegistryEndsWithTheConfigurationError) {
   CRegSettings refused("Galecrest", &readOnly);
   StartupSequence s(host, refused);
   EXPECT_EQ(s.Main(), StartupSequence::Outcome::End);
-  EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Configuration Error: This software will not run correctly wit");
-  EXPECT_TRUE(StartupSequence::RegistryErrorText().contains("Kestrelon Inc."));
-  EXPECT_EQ(StartupSequence::RegistryErrorText().count("\r\n"), 4);
+  EXPECT_EQ(host.calls.last(), "ShowMessage Galecrest Configuration Error: Galecrest cannot keep its settings in it");
+  // It names the file and why.
+  ASSERT_FALSE(host.messages.isEmpty());
+  EXPECT_TRUE(host.messages.last().contains(env.registryPath() + ": it or its folder may not be written"))
+      << host.messages.last().toStdString();
+  EXPECT_FALSE(host.messages.last().contains("Windows"));
 }
 
 // The first start of a new version writes it.  While another program reads
@@ -159,6 +164,7 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
     std::function<std::function<void()>(const QString&)>  // the fault, given the store; gives what ends it
         fault;
     bool goesOn;
+    const char* cause;  // what the configuration error says of the file
   } const cases[] = {
       {"another program reading the store", "4100",
        [](const QString& path) {
@@ -168,13 +174,13 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
            other->LetGo();
          };
        },
-       true},
+       true, nullptr},
       {"a full disk", "4100",
        [](const QString&) {
          auto disk = std::make_shared<testing_support::FullDisk>();
          return [disk]() mutable { disk.reset(); };
        },
-       true},
+       true, nullptr},
       {"a folder that may not be written", "4200",
        [](const QString& path) {
          const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -185,13 +191,13 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
            ::chmod(folder.constData(), 0755);
          };
        },
-       false},
+       false, "it or its folder may not be written"},
       {"a file that is no store", nullptr,
        [](const QString& path) {
          writeFile(path, QByteArray(4096, 'x'));
          return [] {};
        },
-       false},
+       false, "it cannot be opened as a settings file (file is not a database)"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -224,9 +230,13 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
       end();
     }
     EXPECT_EQ(
-        host.calls.contains("ShowMessage Galecrest Configuration Error: This software will not run correctly wit"),
+        host.calls.contains("ShowMessage Galecrest Configuration Error: Galecrest cannot keep its settings in it"),
         !c.goesOn)
         << host.calls.join(", ").toStdString();
+    if (!c.goesOn) {
+      ASSERT_FALSE(host.messages.isEmpty());
+      EXPECT_TRUE(host.messages.last().contains(path + ": " + c.cause)) << host.messages.last().toStdString();
+    }
     if (c.goesOn) {
       EXPECT_EQ(stored(), c.stored) << "written through the fault?";
       EXPECT_TRUE(testing_support::WaitUntil([&] { return stored() == "4200"; })) << stored().toStdString();

@@ -163,6 +163,10 @@ class ProgramHost : public StartupHost {
         QPrinterInfo::availablePrinterNames().contains(deviceName) ? deviceName : QPrinterInfo::defaultPrinterName();
   }
   void ShowMessage(const QString& text, const QString& title) override {
+    // The start's critical words end the program: a terminal it was started from reads them too.
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(),
+                 QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).toLocal8Bit().constData());
+    std::fflush(stderr);
     platform::showMessage(text, title, platform::MsgIcon::Critical);
   }
   bool RunFirstRunWizard() override {
