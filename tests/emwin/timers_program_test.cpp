@@ -55,8 +55,6 @@ const QString kCheckRead = "TORDMXIA.TXT";
 const QString kNationalRead = "SELWNSUS.TXT";
 const QString kTropicalRead = "HAPT31US.TXT";
 
-QByteArray Crlf(const QList<QByteArray>& lines) { return lines.join("\r\n") + "\r\n"; }
-
 // The opens of the files of a folder, by name, as they come.
 class OpenWatch {
  public:
@@ -126,12 +124,7 @@ class TimersProgram : public ::testing::Test {
          std::vector<std::pair<QString, QString>>{{"Time", "1"}, {"SPCTIME", "60"}, {"TPCTIME", "1"}, {"Startup", "0"}})
       settings.emplace_back(name, value);
     auto program = std::make_unique<DrivenProgram>(server.Url(), settings, QStringLiteral("galecrest_paced"));
-    const QByteArray shipped = readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.cfg"));
-    EXPECT_TRUE(writeFile(program->Home() + "/galecrest.cfg",
-                          shipped.left(shipped.indexOf("[Counties Selected]")) +
-                              Crlf({"[Counties Selected]", "Marshall,IA", "[County/Zone Codes]", "IAC127",
-                                    "[Marine Selected]", "[Marine Zone Codes]", "[NWS Office Headers]", "KDMX",
-                                    "[NWS Count]", "1", "[States]", "IA", "[States Count]", "1", "[Email]", "[End]"})));
+    EXPECT_TRUE(testing_support::WatchMarshallCounty(program->Home()));
     QProcessEnvironment environment = program->program.processEnvironment();
     environment.insert("GALECREST_TEST_PACE", QString::number(pace));
     environment.insert("GALECREST_SPC_WEB_SITE", server.Url());

@@ -5,21 +5,49 @@
 //   shell_probe read-many <section> <key> <count>    (prints each distinct value read)
 //   shell_probe log <count> <tag>                    (writes count error entries)
 //   shell_probe append-log <count> <tag>             (appends count entries, as the upload program does)
+//   shell_probe save-window                          (the program settings window's "Save and Exit",
+//                                                     nine of its values changed; prints "saved")
+//   shell_probe save-window-kept                     (the same while another program holds a write
+//                                                     lock on the store: prints "kept", lets go and
+//                                                     prints "saved" once the try again wrote them)
 //   shell_probe lock <path> <go>                     (when the file go is there, takes the lock at path
 //                                                     without waiting; prints "held", "refused" or
 //                                                     "unavailable: <why>", and holds it until stdin ends)
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "platform/file_roads.h"
 
 #include "shell/config_file.h"
 #include "shell/log.h"
+#include "shell/program_settings.h"
 #include "shell/reg_settings.h"
+#include "support/store_holder.h"
+
+namespace {
+
+// The settings window as loaded, nine of its values then changed.
+std::unique_ptr<ProgramSettingsForm> ChangedWindow(CRegSettings& settings) {
+  auto form = std::make_unique<ProgramSettingsForm>();
+  form->Load(settings);
+  for (auto [box, text] : {std::pair{&form->txtTimer, "5"}, std::pair{&form->txtSPCTime, "20"},
+                           std::pair{&form->txtTPCTime, "45"}, std::pair{&form->txtCrawlerSpeed, "40"}})
+    box->SetText(QString::fromLatin1(text));
+  form->txtCrawlerTime = QStringLiteral("10");
+  form->chkSPCLocal = 1;
+  form->chkCurrCondInet = 1;
+  form->txtProxy = QStringLiteral("proxy.example.org");
+  form->txtProxyPort = QStringLiteral("8080");
+  return form;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
@@ -47,6 +75,34 @@ int main(int argc, char* argv[]) {
       if (v != last) out << v << "\n";
       last = v;
     }
+    return 0;
+  }
+  if (cmd == "save-window" && a.size() == 2) {
+    settings.SetLockWait(platform::Registry::kLockWaitMs);
+    ChangedWindow(settings)->Save(settings);
+    out << (settings.LastTrouble() == platform::StoreTrouble::None ? "saved\n" : "not saved\n");
+    return 0;
+  }
+  if (cmd == "save-window-kept" && a.size() == 2) {
+    // As the program's window saves: waiting a moment at most.
+    settings.SetLockWait(platform::Registry::kLockWaitMs);
+    const std::unique_ptr<ProgramSettingsForm> window = ChangedWindow(settings);
+    {
+      // Another program's connection, through SQLite's own file layer.
+      testing_support::StoreHolder other(settings.StorePath(), testing_support::StoreHolder::Writing, 120000, "unix");
+      if (!other.holding()) return 1;
+      window->Save(settings);
+      if (settings.LastTrouble() != platform::StoreTrouble::Busy) return 1;
+      out << "kept\n";
+      out.flush();
+    }
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+      if (settings.LastTrouble() == platform::StoreTrouble::None) app.quit();
+    });
+    poll.start(50);
+    app.exec();
+    out << "saved\n";
     return 0;
   }
   if (cmd == "log" && a.size() == 4) {

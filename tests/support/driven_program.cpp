@@ -19,6 +19,17 @@ bool ServeDesMoinesTornado(ProductServer& server) {
   return true;
 }
 
+bool WatchMarshallCounty(const QString& home) {
+  const QByteArray shipped = readFile(QStringLiteral(GALECREST_SOURCE_DATA_DIR "/galecrest.cfg"));
+  const QList<QByteArray> lines = {"[Counties Selected]", "Marshall,IA", "[County/Zone Codes]", "IAC127",
+                                   "[Marine Selected]",   "[Marine Zone Codes]", "[NWS Office Headers]", "KDMX",
+                                   "[NWS Count]",         "1",           "[States]",            "IA",
+                                   "[States Count]",      "1",           "[Email]",             "[End]"};
+  return !shipped.isEmpty() && writeFile(home + QStringLiteral("/galecrest.cfg"),
+                                         shipped.left(shipped.indexOf("[Counties Selected]")) +
+                                             lines.join("\r\n") + "\r\n");
+}
+
 DrivenProgram::DrivenProgram(const QString& server, const std::vector<std::pair<QString, QString>>& settings,
                              const QString& programFile) {
   platform::installShippedData(QStringLiteral(GALECREST_SOURCE_DATA_DIR), Home());

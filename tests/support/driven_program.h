@@ -24,6 +24,10 @@ class ProductServer;
 // cannot serve.
 bool ServeDesMoinesTornado(ProductServer& server);
 
+// The configuration of a user who watches Marshall County, Iowa (office Des
+// Moines), written into the program folder home; false when it cannot be.
+bool WatchMarshallCounty(const QString& home);
+
 class DrivenProgram {
  public:
   // settings: values of the section "Settings" besides those that pass the

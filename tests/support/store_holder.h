@@ -25,10 +25,11 @@ class StoreHolder {
     return kind == Reading ? "another program reading the store" : "another program holding a write lock";
   }
 
-  StoreHolder(const QString& path, Kind kind, int deadlineMs) {
-    thread_ = std::thread([this, native = QFile::encodeName(path), kind, deadlineMs] {
+  // vfs: SQLite's file layer to open the store through (nullptr: the default one).
+  StoreHolder(const QString& path, Kind kind, int deadlineMs, const char* vfs = nullptr) {
+    thread_ = std::thread([this, native = QFile::encodeName(path), kind, deadlineMs, vfs] {
       sqlite3* db = nullptr;
-      bool held = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+      bool held = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, vfs) == SQLITE_OK;
       if (held) sqlite3_busy_timeout(db, deadlineMs);
       if (held && kind == Reading)
         held = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM reg_values", nullptr, nullptr, nullptr) == SQLITE_OK;
