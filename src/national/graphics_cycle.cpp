@@ -7,8 +7,6 @@
 #include "config/alarm_table.h"
 #include "library/graphic_product.h"
 #include "library/product_items.h"
-#include "national/national_downloads.h"
-#include "national/text_cycle.h"
 #include "platform/file_roads.h"
 #include "platform/message_box.h"
 #include "platform/program_folder.h"
@@ -93,6 +91,11 @@ void SetGraphicsTimeout(int seconds) { TimeoutSeconds() = seconds; }
 
 bool GraphicsCycleRunning() { return Running(); }
 
+CycleTransfer& PictureTransfer() {
+  static auto* inet = new CycleTransfer;  // lives as long as the program
+  return *inet;
+}
+
 const QStringList& StoredPictureNames() {
   static const QStringList names = [] {
     QStringList list;
@@ -112,7 +115,7 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
   // The caption, which says the cycle's progress: given back however the
   // cycle ends (left as it is on the program's way out).
   FrameHold held(FramePart::Caption);
-  CycleTransfer& inet = TextCycles::Instance().TransferOf(Group::National);
+  CycleTransfer& inet = PictureTransfer();
 
   for (const Picture& p : kPictures) SetBoth(p.item, false);
   bool selected[10] = {};
@@ -138,9 +141,9 @@ QCoro::Task<> SPCGDL(QString earlierFailure) {
     Running() = false;
   };
   // A stop asked for during the cycle (or a request cancelled from outside
-  // while the program goes on: the data source changed) is said and
-  // logged as the text cycle says it, the national products' failure until
-  // a later national run completes.  The program's own end (Exit, a
+  // while the program goes on) is said and logged as the text cycle says
+  // it, the national products' failure until a later national run
+  // completes.  The program's own end (Exit, a
   // termination signal, the session's end) ends it silently.
   const auto stopped = [stopsBefore] { return ProgramEnding() || StopRequestCount() != stopsBefore; };
   auto endStopped = [&](int from, bool byStop) {

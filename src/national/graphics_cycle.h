@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "national/national_downloads.h"
+
 // The request time-out in seconds (30); tests shorten it.
 void SetGraphicsTimeout(int seconds);
 
@@ -16,6 +18,9 @@ void SetGraphicsTimeout(int seconds);
 // failure, which stays said: no end text says "complete" after it.
 QCoro::Task<> SPCGDL(QString earlierFailure = QString());
 bool GraphicsCycleRunning();
+// The pictures' own transfer (the main window's Inet2): a national text run
+// on the alarm window's Inet2 runs beside them and never touches it.
+CycleTransfer& PictureTransfer();
 
 // The picture item's viewer ("mnuWW" ... "mnuSPCSevereG"): the stored
 // picture in a new picture window, or the message that the national

@@ -42,6 +42,11 @@ QString NoReply(const platform::TransferResult& reply) {
   return why.isEmpty() ? platform::TransferStatusWord(reply.status) : why;
 }
 
+// Why a request refused by a transfer that still runs another one got no
+// reply: it never went out, so no server timed out.  Nothing is cancelled
+// for it: the request under way is another's.
+const char* const kStillBusy = "still executing the last request";
+
 }  // namespace
 
 void SetDownloadTimeouts(const DownloadTimeouts& timeouts) { Timeouts() = timeouts; }
@@ -76,9 +81,12 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
       break;
     case TransferStatus::Cancelled:
       co_return QStringLiteral("cancelled");
+    case TransferStatus::Busy:  // the run goes on with what Incoming/ holds
+      LogEvent(tag, 35764, QStringLiteral("Not requested (") + QFileInfo(bundle).fileName() + QStringLiteral("): ") +
+                               QLatin1String(kStillBusy));
+      co_return QStringLiteral("error");
     case TransferStatus::Timeout:
     case TransferStatus::ConnectFailed:
-    case TransferStatus::Busy:
     case TransferStatus::ShortBody:
     case TransferStatus::TooLarge:
       if (noReply) *noReply = NoReply(reply);
@@ -127,8 +135,10 @@ QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString ur
       co_return QStringLiteral("timeout");
     case TransferStatus::Cancelled:
       co_return QStringLiteral("cancelled");
+    case TransferStatus::Busy:  // the product is skipped, and said not received
+      if (noReply) *noReply = QLatin1String(kStillBusy);
+      co_return QStringLiteral("error");
     case TransferStatus::ConnectFailed:
-    case TransferStatus::Busy:
     case TransferStatus::ShortBody:
     case TransferStatus::TooLarge:
       // The national cycle ends its run; the tropical one skips the

@@ -55,8 +55,11 @@ struct WriteFailure {
 // which file ("KSPC.zip", "SELWNSUS.txt").  A request without a whole
 // reply gives "timeout"; noReply (when given) then says what kept it from
 // one when it did not time out ("connection closed without a reply
-// (host:port)"), and stays empty when it did.  A request cancelled from
-// outside (the exit road, a change of the data source) gives "cancelled".
+// (host:port)"), and stays empty when it did.  A request that the transfer
+// refuses because it still runs another one never went out: it is no
+// time-out but "error", logged, and nothing is cancelled.  A request
+// cancelled from outside (the exit road, a change of the data source)
+// gives "cancelled".
 QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString url, WriteFailure* writeFailure = nullptr,
                                     QString* noReply = nullptr);
 
@@ -68,6 +71,8 @@ QCoro::Task<QString> DownloadBundle(CycleTransfer& inet, Group group, QString ur
 // that times out gives "timeout"; so does, in the national group, one
 // without a whole reply for another reason, said in noReply as above; in
 // the tropical group such a request gives "error" (the product is skipped),
-// and noReply says why.  A request cancelled from outside gives "cancelled".
+// and noReply says why.  A request that the transfer refuses because it
+// still runs another one gives "error" in both groups, noReply saying so.
+// A request cancelled from outside gives "cancelled".
 QCoro::Task<QString> DownloadSingle(CycleTransfer& inet, Group group, QString url, QString* writeFailure = nullptr,
                                     QString* noReply = nullptr);

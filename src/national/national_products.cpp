@@ -17,11 +17,6 @@ QCoro::Task<> StartTropical() { co_await TextCycles::Instance().TPCDL(); }
 
 QCoro::Task<> StartGraphics() { co_await SPCGDL(); }
 
-CycleTransfer& PictureTransfer() {
-  static auto* inet = new CycleTransfer;  // lives as long as the program
-  return *inet;
-}
-
 }  // namespace
 
 void NationalProducts::SPCDL() { StartNational(true); }

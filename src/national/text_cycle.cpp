@@ -203,8 +203,10 @@ QCoro::Task<> TextCycles::TPCDL() { co_await Run(Group::Tropical); }
 
 QCoro::Task<> TextCycles::SPCDL() {
   // Dropped whole while a national text run is under way (a national tick
-  // that fell due while F2's run held the timer comes at once): its
-  // pictures would share that run's transfer.
+  // that fell due while F2's run held the timer comes at once): the run
+  // under way is the one the command asks for, and brings the pictures
+  // when its own command asked for them.  A text run beside the pictures
+  // has a transfer of its own and never touches theirs.
   if (Running(Group::National)) co_return;
   // A stop asked for while the text cycle runs ends the pictures too, and
   // so does the program's end.
@@ -313,6 +315,11 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
 }
 
 QCoro::Task<QString> TextCycles::Run(Group group) {
+  for (;;)
+    if (const std::optional<QString> said = co_await RunOnce(group)) co_return *said;
+}
+
+QCoro::Task<std::optional<QString>> TextCycles::RunOnce(Group group) {
   const int slot = group == Group::National ? 0 : 1;
   if (running_[slot]) co_return QString();  // a start during a run is dropped
   running_[slot] = true;
@@ -325,6 +332,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   // does); the flag stays as it is for a warning check that runs meanwhile.
   const int stopsBefore = StopRequestCount();
   const auto stopped = [stopsBefore] { return ProgramEnding() || StopRequestCount() != stopsBefore; };
+  const DataSource source = Options().dataSource;
 
   int soundRow = 0, totalWeight = 0, taken = 0;
   QString bundleWord;
@@ -362,8 +370,8 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   const QString stopText = QStringLiteral("Stopped (") +
                            (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
   const Ending stop = {18, stopText, stopText};
-  // A request cancelled from outside while the program goes on (the data
-  // source changed in the program settings).
+  // A request cancelled from outside while the program goes on and its
+  // data source stays (the alarm settings window closed).
   const QString cancelText = QStringLiteral("Download cancelled (") +
                              (national ? QStringLiteral("national products)") : QStringLiteral("tropical products)"));
   const Ending cancelled = {18, cancelText, cancelText};
@@ -396,13 +404,24 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
   // A run ended by a request: a stop asked for meanwhile (the exit road
   // cancels the requests) is said as the stop.
   auto ended = [&](const Ending& ending) { return failed(stopped() ? stop : ending); };
+  // A request cancelled from outside.  A change of the data source, which
+  // cancels the downloads, is no failure: nothing is logged or said, what
+  // the run took is given back, and it begins again (nullopt) from the
+  // source then in force.  Any other cancel is the run's failure.
+  auto cancelledRun = [&]() -> std::optional<QString> {
+    if (stopped() || Options().dataSource == source) return ended(cancelled);
+    held.GiveBack();
+    inet.Cancel();
+    running_[slot] = false;
+    return std::nullopt;
+  };
 
   if (Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryProductFolder()) {
     held.SetCaption(QLatin1String(t.bundleCaption));
     const QString url = gServerURLs[0] + QLatin1String(t.bundle);
     QString noReply;
     bundleWord = co_await DownloadBundle(inet, group, url, &writeFailure, &noReply);
-    if (bundleWord == QLatin1String("cancelled")) co_return ended(cancelled);
+    if (bundleWord == QLatin1String("cancelled")) co_return cancelledRun();
     if (bundleWord == QLatin1String("timeout")) {
       // Logged with what kept it from a reply when it was no time-out.
       const QString logged = QStringLiteral("Request timed out (") + QLatin1String(t.bundle) + QLatin1Char(')');
@@ -450,7 +469,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
       const Outcome outcome =
           co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut, &notReceived);
       if (outcome == Outcome::Timeout) co_return ended(timedOut);
-      if (outcome == Outcome::Cancelled) co_return ended(cancelled);
+      if (outcome == Outcome::Cancelled) co_return cancelledRun();
       // A product that cannot be stored: logged, and said, where it failed.
       if (outcome == Outcome::Failed) co_return failed({0, QString(), writeFailure.Status()});
       continue;
@@ -465,7 +484,7 @@ QCoro::Task<QString> TextCycles::Run(Group group) {
       const Outcome outcome =
           co_await TakeProduct(group, row, id, &soundRow, &seen, &writeFailure, &timedOut, &notReceived);
       if (outcome == Outcome::Timeout) co_return ended(timedOut);
-      if (outcome == Outcome::Cancelled) co_return ended(cancelled);
+      if (outcome == Outcome::Cancelled) co_return cancelledRun();
       if (outcome == Outcome::Failed) co_return failed({0, QString(), writeFailure.Status()});
       if (rest.size() < 9) {
         const QString why = QStringLiteral("galecrest.ini: the line of row %1 in ").arg(row) +

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 #include "national/national_downloads.h"
 
@@ -42,6 +43,7 @@ class TextCycles {
   // The national text cycle, then the graphics cycle unless stopped;
   // dropped whole while a national text run is under way.
   QCoro::Task<> SPCDL();
+  // The text runs' transfers (the pictures have theirs: PictureTransfer).
   CycleTransfer& TransferOf(Group group) { return group == Group::National ? national_ : tropical_; }
   bool Running(Group group) const { return running_[group == Group::National ? 0 : 1]; }
 
@@ -65,8 +67,12 @@ class TextCycles {
   };
   // One run; what it said of its failure on the status line (a file it
   // could not write, a stop, a request that timed out, a catalogue that
-  // cannot be read), empty when it said none.
+  // cannot be read), empty when it said none.  A run that a change of the
+  // data source cancelled begins again.
   QCoro::Task<QString> Run(Group group);
+  // One try of it: nullopt when a change of the data source cancelled it
+  // (it gave back what it took, and said and logged nothing).
+  QCoro::Task<std::optional<QString>> RunOnce(Group group);
   // writeFailure: set when a file of the product could not be written (its
   // download or copy into the work file: the product is skipped; its copy
   // into the store: the run ends).  timedOut: set with Outcome::Timeout.

@@ -47,7 +47,7 @@ class NationalService {
   virtual void TPCDL() = 0;                         // tropical cycle
   virtual Transfer& NationalTransfer() = 0;         // the alarm window's Inet2
   virtual Transfer& TropicalTransfer() = 0;         // the alarm window's Inet3
-  virtual Transfer& NationalPictureTransfer() = 0;  // the main window's Inet2 (cancelled at exit, never waited for)
+  virtual Transfer& NationalPictureTransfer() = 0;  // the main window's Inet2: the national pictures
   // The viewers of the stored national and tropical products, by the name
   // of the text window's product item that runs them ("mnuATLBul" ...
   // "mnuSPCSevereG"): texts go into the shared text window, pictures into

@@ -17,8 +17,9 @@
 bool ShutdownRoad::AnyTransferBusy() {
   Neighbours& s = Services();
   return s.warnings->WarningTransfer().StillExecuting() || s.national->NationalTransfer().StillExecuting() ||
-         s.national->TropicalTransfer().StillExecuting() || s.conditions->ConditionsTransfer().StillExecuting() ||
-         s.library->LibraryTransfer().StillExecuting() || RunningTasks::Instance().Busy();
+         s.national->NationalPictureTransfer().StillExecuting() || s.national->TropicalTransfer().StillExecuting() ||
+         s.conditions->ConditionsTransfer().StillExecuting() || s.library->LibraryTransfer().StillExecuting() ||
+         RunningTasks::Instance().Busy();
 }
 
 void ShutdownRoad::CancelTransfers() {

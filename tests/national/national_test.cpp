@@ -445,6 +445,51 @@ TEST_F(CycleTest, TheNationalCommandDuringANationalRunIsDroppedWithItsPictures) 
   EXPECT_EQ(server.RequestCount("/weather/KSPC.zip"), 1);
 }
 
+// F2 pressed again while the pictures of the last one come in (its menu
+// item is enabled once the texts are done): the texts are asked for and
+// stored beside the pictures, which come whole; nothing says or logs a
+// time-out or a cancel.  The second command's own pictures are dropped
+// while the first's run.
+TEST_F(CycleTest, TheNationalCommandAgainDuringItsPicturesCutsNothing) {
+  ServeNational();
+  const char* bundle = "/weather/KSPC.zip";
+  const char* picture = "/climo/reports/today.gif";
+  server.Script(picture, {{200, "image/gif", "GIF89a picture"}});
+  server.SetFault(picture, ProductServer::Hold{});
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  TextCycles::Instance().SetGraphicsCycle(&SPCGDL);
+  Check({9});
+  QCoro::Task<> first = TextCycles::Instance().SPCDL();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  ASSERT_FALSE(TextCycles::Instance().Running(Group::National));
+  ASSERT_TRUE(GraphicsCycleRunning());
+  ASSERT_EQ(Stored("national").size(), 1);
+  for (const QString& f : Stored("national")) QFile::remove(platform::programPath("national/" + f));
+  TextCycles::Instance().ForgetSession();
+  frame.calls.clear();
+
+  QCoro::Task<> second = TextCycles::Instance().SPCDL();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return frame.calls.contains("F2 on"); }))
+      << frame.calls.join("\n").toStdString();
+  EXPECT_EQ(Statuses(), QStringList({"Status: Checking for new national products...",
+                                     "National Text Download complete"}));
+  EXPECT_EQ(server.RequestCount(bundle), 2) << "the second run asked for the texts";
+  EXPECT_EQ(Stored("national").size(), 1) << Stored("national").join(" ").toStdString();
+  EXPECT_TRUE(GraphicsCycleRunning()) << "the pictures still come";
+  EXPECT_EQ(server.Held(), 1);
+
+  server.ClearFault(picture);
+  server.Release(picture);
+  Await(std::move(second), 60000);
+  Await(std::move(first), 60000);
+  EXPECT_EQ(server.RequestCount(picture), 1) << "the second command's pictures were dropped";
+  EXPECT_EQ(readFile(platform::programPath("national/spcreports.png")), "GIF89a picture");
+  EXPECT_EQ(Statuses().last(), "National products download complete") << Statuses().join("\n").toStdString();
+  const QByteArray log = readFile(LogFilePath());
+  for (const char* never : {"timed out", "busy", "cancelled", "Occured in function/sub SPC", "Occured in function/sub DL"})
+    EXPECT_FALSE(log.contains(never)) << never << " in\n" << log.toStdString();
+}
+
 TEST_F(CycleTest, ARefusedSingleDownloadEndsTheNationalRunAndSkipsATropicalProduct) {
   gServerURLs[0] = QString("http://127.0.0.1:%1/ingest_files/").arg(testing_support::SmtpTestServer::ClosedPort());
   Check({1, 2, 10});
@@ -1172,8 +1217,10 @@ class CyclesBesideTheChecks : public CycleTest {
     timers.forward = false;
     scheduler.StopAll();
     for (Group group : {Group::National, Group::Tropical}) TextCycles::Instance().TransferOf(group).Cancel();
+    national.NationalPictureTransfer().Cancel();
     EXPECT_TRUE(testing_support::WaitUntil([] {
-      return !TextCycles::Instance().Running(Group::National) && !TextCycles::Instance().Running(Group::Tropical);
+      return !TextCycles::Instance().Running(Group::National) && !TextCycles::Instance().Running(Group::Tropical) &&
+             !GraphicsCycleRunning();
     }));
     ForgetFrameHolds();
     ResetServices();
@@ -1244,6 +1291,60 @@ TEST_F(CyclesBesideTheChecks, TheChecksComeAtTheirIntervalWhileARunWaitsAndAfter
     server.ClearFault(bundle);
     server.Release(bundle);
   }
+}
+
+// A national run whose bundle drips fails (the server hangs up) while a
+// national tick falls due; the tick owed at the run's give-back starts the
+// next run just as the run's pictures begin.  That run asks for the texts
+// and stores them beside the pictures, which come whole: nothing but the
+// failed run says or logs a time-out, and nothing says a cancel.
+TEST_F(CyclesBesideTheChecks, TheTickOwedAsThePicturesBeginCutsNothing) {
+  const char* bundle = "/weather/KSPC.zip";
+  const char* picture = "/products/watch/validww.png";
+  server.AddProduct("KSPC", "SELWNSUS", ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow));
+  server.Script(picture, {{200, "image/gif", "GIF89a watches"}});
+  server.SetFault(picture, ProductServer::Hold{});
+  server.SetFault(bundle, ProductServer::Drip{});
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  TextCycles::Instance().SetGraphicsCycle(&SPCGDL);
+  Check({1});
+  const QString timedOut = "status Request timed out. Please wait and try again later.";
+  scheduler.Start();
+
+  // The bundle drips past a national interval (two main ones).
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  const Clock::time_point dripping = Clock::now();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return checks.Since(dripping) >= 2; }));
+  ASSERT_TRUE(TextCycles::Instance().Running(Group::National));
+  ASSERT_EQ(server.RequestCount(bundle), 1);
+  timers.calls.clear();
+  server.ClearFault(bundle);
+  server.Cut(bundle);
+
+  // The run fails; its pictures begin, and the next run comes beside them.
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return timers.calls.count("F2 on") >= 2; }))
+      << timers.calls.join("\n").toStdString();
+  timers.forward = false;
+  scheduler.StopAll();
+  ASSERT_TRUE(testing_support::WaitUntil([] { return !TextCycles::Instance().Running(Group::National); }));
+  EXPECT_EQ(timers.calls.count(timedOut), 1) << timers.calls.join("\n").toStdString();
+  EXPECT_TRUE(timers.calls.contains("status National Text Download complete")) << timers.calls.join("\n").toStdString();
+  EXPECT_GE(server.RequestCount(bundle), 2) << "the next run asked for the texts";
+  EXPECT_EQ(Stored("national"), QStringList({"202612141030SELMKC.TXT"}));
+  EXPECT_TRUE(GraphicsCycleRunning()) << "the pictures still come";
+  EXPECT_EQ(server.Held(), 1);
+
+  server.ClearFault(picture);
+  server.Release(picture);
+  ASSERT_TRUE(testing_support::WaitUntil([] { return !GraphicsCycleRunning(); }));
+  EXPECT_EQ(server.RequestCount(picture), 1);
+  EXPECT_EQ(readFile(platform::programPath("national/ww.png")), "GIF89a watches");
+  EXPECT_EQ(timers.calls.filter("timed out").size(), 1) << timers.calls.join("\n").toStdString();
+  EXPECT_TRUE(timers.calls.filter("cancelled").isEmpty()) << timers.calls.join("\n").toStdString();
+  const QString log = QString::fromUtf8(readFile(LogFilePath()));
+  EXPECT_EQ(log.count("Request timed out"), 1) << log.toStdString();
+  EXPECT_FALSE(log.contains("busy")) << log.toStdString();
+  EXPECT_FALSE(log.contains("cancelled")) << log.toStdString();
 }
 
 }  // namespace

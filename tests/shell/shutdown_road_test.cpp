@@ -130,6 +130,19 @@ TEST_F(ShutdownRoadTest, TheSessionEndingEntersAtTheQueryUnloadAndWaitsForNoClic
   EXPECT_TRUE(services.log.contains("WriteSettings, failures logged")) << "a failed rewrite shows no box";
 }
 
+// The national pictures' transfer (the main window's Inet2) is one the
+// exit road waits for: the session's end while only the pictures come in
+// cancels them before anything is saved.
+TEST_F(ShutdownRoadTest, TheNationalPicturesAreWaitedFor) {
+  services.mainInet2.busy = true;
+  road.UnloadMainWindow(UnloadMode::SystemShutdown);
+  EXPECT_TRUE(services.log.contains("cancel Inet2"));
+  EXPECT_TRUE(services.log.contains("start shutdown timer"));
+  EXPECT_FALSE(services.log.contains("end"));
+  road.ShutdownTick();
+  EXPECT_EQ(services.log.last(), "end");
+}
+
 // Once the session's end has entered the exit road, with nothing busy, no
 // task starts any more: what a box held up finds the program closing.
 TEST_F(ShutdownRoadTest, OnceTheEndHasBegunNoTaskStarts) {

@@ -43,6 +43,7 @@
 #include "shell/startup.h"
 #include "shell/tasks.h"
 #include "shell/windows/main_window.h"
+#include "shell/windows/settings_dialog.h"
 #include "support/product_server.h"
 #include "support/quiet_start.h"
 #include "support/smtp_test_server.h"
@@ -636,6 +637,69 @@ TEST_F(StoredProductsTest, EachCyclesFailureStaysSaidThroughTheOthersRuns) {
   server.ClearFault(nationalBundle);
   run(Qt::Key_F2, Group::National);
   EXPECT_EQ(window->Status(), "National products download complete");
+}
+
+// The data source changes in the program settings while F2 or F3 waits
+// for its bundle, which that cancels: no failure, so nothing of a cancel is
+// logged or said, and the run begins again from the source chosen (the
+// EMWIN store) and completes.
+TEST_F(StoredProductsTest, ARunThatAChangeOfDataSourceCancelsIsNoFailure) {
+  const QByteArray gif = readFile(QStringLiteral(GALECREST_LIBRARY_FIXTURES "/RADALLUS.GIF"));
+  ASSERT_FALSE(gif.isEmpty());
+  qputenv("GALECREST_SPC_WEB_SITE", server.Url().toUtf8());
+  const QString emwinStore = env.root() + "/store";
+  ASSERT_TRUE(QDir().mkpath(emwinStore));
+  ASSERT_TRUE(writeFile(emwinStore + "/SELWNSUS.TXT",
+                        ProductServer::ShiftNationalProduct(Fixture("SEL9_202205012048.txt"), kNow)));
+  ASSERT_TRUE(writeFile(emwinStore + "/HAPT31US.TXT",
+                        ProductServer::ShiftNationalProduct(Fixture("TCPAT1_202010120245.txt"), kNow)));
+  settings.SaveSetting("Settings", "EMWINTextDir", emwinStore);
+  ASSERT_TRUE(LoadEmwinStore(settings));
+  Cell(1, kColCheck, "YES");   // a text and the watch map
+  Cell(10, kColCheck, "YES");  // a tropical bulletin
+  const struct {
+    const char* what;
+    Qt::Key key;
+    const char* bundle;
+    const char* store;
+    const char* end;
+  } cases[] = {
+      {"F2", Qt::Key_F2, "/weather/KSPC.zip", "national", "National products download complete"},
+      {"F3", Qt::Key_F3, "/weather/KTPC.zip", "tropical", "Download complete"},
+  };
+  const QString log = env.home() + "/galecrest.log";
+  auto ended = [] {
+    return !TextCycles::Instance().Running(Group::National) && !TextCycles::Instance().Running(Group::Tropical) &&
+           !GraphicsCycleRunning();
+  };
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.SaveSetting("Settings", "Server", "0");
+    ProgramSettingsDialog& dialog = ProgramSettingsDialog::Open(settings, window.get());
+    ASSERT_EQ(Options().dataSource, DataSource::Internet);
+    server.Script("/products/watch/validww.png", {{200, "image/gif", gif}});
+    server.SetFault(c.bundle, ProductServer::Hold{});
+    server.ClearRequests();
+    QFile::remove(log);
+    QTest::keyClick(window.get(), c.key);
+    ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+    server.ClearFault(c.bundle);
+    dialog.ChooseDataSource(2);
+    ASSERT_EQ(Options().dataSource, DataSource::EmwinNetwork);
+    ASSERT_TRUE(WaitUntil(ended, kProgramDeadlineMs));
+    delete &dialog;
+
+    EXPECT_EQ(window->Status(), c.end);
+    EXPECT_EQ(Stored(c.store).filter(".TXT").size(), 1) << "the run began again from the EMWIN store";
+    EXPECT_EQ(server.RequestCount(c.bundle), 1);
+    const QByteArray logged = readFile(log);
+    EXPECT_FALSE(logged.contains("cancelled")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Occured in function/sub SPC")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("Occured in function/sub TPC")) << logged.toStdString();
+    server.Release(c.bundle);  // the cancelled request, long gone
+  }
 }
 
 // F3 on the backup server, which closes the connection of one product
