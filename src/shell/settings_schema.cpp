@@ -138,12 +138,144 @@ const std::vector<const Key*>& AllKeys() {
   return keys;
 }
 
+namespace {
+
+// Whether the key is the value of that section and name (any case).
+bool Names(const Key& key, const QString& section, const QString& name) {
+  return section.compare(key.Section(), Qt::CaseInsensitive) == 0 && name.compare(key.Name(), Qt::CaseInsensitive) == 0;
+}
+
+// The windows' titles.
+constexpr const char* kNoWindow = "";
+constexpr const char* kMain = "Galecrest";  // followed by the version, or by what the program is doing
+constexpr const char* kSetup = "Galecrest Setup";
+constexpr const char* kProgramSettings = "Galecrest Program Settings";
+constexpr const char* kAlarms = "Galecrest Configuration/Alarm Settings";
+constexpr const char* kLocations = "Galecrest Location Setup";
+constexpr const char* kEmail = "E-mail/Pager Settings";
+constexpr const char* kArchive = "Auto Save Directory";
+constexpr const char* kBrowser = "Weather Information Browser";
+constexpr const char* kLinkEditor = "Change URL";
+constexpr const char* kIngestSetup = "EMWIN Standalone Ingestor Settings";
+constexpr const char* kMap = "Current Watches and Warnings";  // followed by "for" and the state's name
+constexpr const char* kMapUpload = "Galecrest Real-Time Map Upload Settings";
+constexpr const char* kRapidcast = "Rapidcast Summary Web Plug-in";
+
+struct ShownKey {
+  const Key* key;
+  const char* window;
+  const char* caption;
+};
+
+constexpr ShownKey kShown[] = {
+    {&Version, kNoWindow, "Version that last ran"},
+    {&AppInfo, kSetup, "I Agree"},
+    {&Name, kSetup, "Your Name"},
+    {&Printer, kAlarms, "Printer Options"},
+    {&openmessage, kNoWindow, "Welcome note not shown again"},
+    {&EMWINMessage, kNoWindow, "EMWIN set-up note not shown again"},
+    {&RapidcastAuto, kRapidcast, "Load Rapidcast Plug-in at startup"},
+    {&MapStartup, kMap, "Load Real-Time Map Display at Startup"},
+    {&EMWINAuto, kIngestSetup, "Auto-run EMWIN Ingestor on Program Start-up"},
+    {&WWAFTP, kMapUpload, "Upload Image To Web Server"},
+    {&URL, kNoWindow, "Data source of an older release"},
+    {&Server, kProgramSettings, "Choose a Server or EMWIN Stream"},
+    {&SPCLocal, kProgramSettings, "Alarm/Display only Storm Prediction Center weather watches"},
+    {&Time, kProgramSettings, "Check for new warnings every"},
+    {&WinStartup, kProgramSettings, "Load Galecrest at Windows Startup"},
+    {&Startup, kProgramSettings, "Auto-download warnings on Startup"},
+    {&CurrCondInet, kProgramSettings, "Use Internet to retrieve current conditions"},
+    {&Min, kProgramSettings, "Minimize Window on Startup"},
+    {&Max, kProgramSettings, "Maximize Window on Startup"},
+    {&Sys, kProgramSettings, "System Tray on Startup"},
+    {&EMWINTextDir, kProgramSettings, "EMWIN Text Data Directory"},
+    {&EMWINGraphicsDir, kProgramSettings, "EMWIN Graphics Data Directory"},
+    {&TPCTIME, kProgramSettings, "Check for new tropical products every"},
+    {&SPCTIME, kProgramSettings, "Check for new national products every"},
+    {&CrawlSpeed, kProgramSettings, "Speed of warning scroller/crawler"},
+    {&CrawlTime, kProgramSettings, "Keep scroller/crawler active for"},
+    {&ProxyCheck, kProgramSettings, "Use a proxy server"},
+    {&ProxyServer, kProgramSettings, "Proxy"},
+    {&ProxyPort, kProgramSettings, "Proxy Port"},
+    {&EMWINVersions, kIngestSetup, "Number of versions to keep of each product"},
+    {&SWRState, kMain, "Location 1: Choose a State or Province"},
+    {&SWRLoc, kMain, "Location 1: Now Choose A Location"},
+    {&SWRState2, kMain, "Location 2: Choose a State or Province"},
+    {&SWRLoc2, kMain, "Location 2: Now Choose A Location"},
+    {&CityStZip, kMain, "Local Forecast by \"City, St\" or Zip Code"},
+    {&WWAFTPServer, kMapUpload, "ftp://"},
+    {&WWAFTPPort, kMapUpload, "Port"},
+    {&WWAFTPUsername, kMapUpload, "Username"},
+    {&WWAFTPRemoteDir, kMapUpload, "Remote Directory (if needed)"},
+    {&WWALocal, kMapUpload, "Store Local Copy (install directory)"},
+    {&WWASaveFormat, kMapUpload, "Store as galecrest_wwa.jpg"},
+    {&JpegQual, kMapUpload, "Quality %"},
+    {&RapidcastIndex, kRapidcast, "Transmission"},
+    {&RapidcastSummary, kRapidcast, "Summary"},
+    {&RapidcastLead, kRapidcast, "Lead-in"},
+    {&RapidcastEnd, kRapidcast, "Closing"},
+    {&RapidcastDefault, kRapidcast, "Default Message"},
+    {&RapidcastLocalDir, kRapidcast, "Local Directory"},
+    {&RapidcastFTP, kRapidcast, "FTP Server"},
+    {&RapidcastFTPPort, kRapidcast, "Port"},
+    {&RapidcastUsername, kRapidcast, "Username"},
+    {&RapidcastRemoteDir, kRapidcast, "Remote Directory"},
+    {&RapidcastTime, kRapidcast, "Generate Summary Every"},
+    {&RapidcastTray, kRapidcast, "Minimize on Startup"},
+    {&RapidcastPassive, kRapidcast, "Passive Transfer"},
+    {&MapTopMost, kMap, "Keep This Window On Top"},
+    {&MapState, kMap, "States A-M/N-W"},
+    {&MapAbbrev, kMap, "States A-M/N-W"},
+    {&MapCity, kMap, "Show Major Cities"},
+    {&MapCounty, kMap, "Show County Names"},
+    {&MapBlink, kMap, "Blink Warnings"},
+    {&MapTray, kMap, "Minimize to Tray Icon on Startup"},
+    {&newmapmessage, kNoWindow, "Missing map files note not shown again"},
+    {&EMWINPort, kIngestSetup, "Comm Port"},
+    {&EMWINBaud, kIngestSetup, "Baud Rate"},
+    {&EMWINBackupPort, kIngestSetup, "Backup Comm Port"},
+    {&EMWINBackupBaud, kIngestSetup, "Backup Baud Rate"},
+    {&EMWINSwitchover, kIngestSetup, "Auto-Switchover"},
+    {&EMWINInternetSwitchover, kIngestSetup, "Use Internet Feed During Signal Loss"},
+    {&EMWINDataLossCheck, kIngestSetup, "Send email/page after 5 minutes"},
+    {&EMWINDataLossEmail, kIngestSetup, "E-mail/Pager/Cell-Phone Address"},
+    {&EMWINMin, kIngestSetup, "Minimize on Startup"},
+    {&EMWINMax, kIngestSetup, "Maximize on Startup"},
+    {&EMWINSys, kIngestSetup, "System Tray Icon"},
+    {&EMWINInternet, kBrowser, "Use Internet to retrieve files not found on harddrive"},
+    {&SoundFile, kAlarms, "Audio Alarm Test"},
+    {&Marine, kLocations, "Marine Zone Configuration"},
+    {&SaveDrive, kArchive, "Drive"},
+    {&SaveDir, kArchive, "Directory tree"},
+    {&SavePath, kArchive, "Save directory"},
+    {&EmailFrom, kEmail, "From (Your) E-mail Address"},
+    {&EmailServer, kEmail, "Outgoing Mail (SMTP) Server"},
+    {&SMTPPort, kEmail, "SMTP Port"},
+    {&EmailEncryptFlag, kEmail, "Encryption Options"},
+    {&SMTPAuth, kEmail, "SMTP Server Requires Authentication"},
+    {&SMTPUser, kEmail, "Username"},
+    {&SMTPAllowPlainLogin, kEmail, "Allow the login without SSL or TLS"},
+    {&EmailLead, kEmail, "Header"},
+    {&EmailTrailer, kEmail, "Trailer"},
+    {&SMTPPass, kEmail, "Password"},
+    {&WWAFTPPassword, kMapUpload, "Password"},
+    {&RapidcastPwd, kRapidcast, "Password"},
+};
+
+}  // namespace
+
 bool IsPasswordName(const QString& section, const QString& name) {
   for (const Key* k : AllKeys())
-    if (k->form == Form::Password && section.compare(k->Section(), Qt::CaseInsensitive) == 0 &&
-        name.compare(k->Name(), Qt::CaseInsensitive) == 0)
-      return true;
+    if (k->form == Form::Password && Names(*k, section, name)) return true;
   return false;
+}
+
+Shown ShownAs(const QString& section, const QString& name) {
+  for (const ShownKey& shown : kShown)
+    if (Names(*shown.key, section, name)) return {QString::fromUtf8(shown.window), QString::fromUtf8(shown.caption)};
+  for (const Key& password : kJumpmarkPasswords)
+    if (Names(password, section, name)) return {QString::fromUtf8(kLinkEditor), QStringLiteral("Password")};
+  return {QString(), name};
 }
 
 QString Get(const CRegSettings& store, const Key& key) {

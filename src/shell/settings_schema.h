@@ -251,6 +251,17 @@ const std::vector<const Key*>& AllKeys();
 // Whether a value name (any case) of the section holds a password.
 bool IsPasswordName(const QString& section, const QString& name);
 
+// How the program's windows show a value of the store: the window's title as the user sees it (such as
+// "Galecrest Program Settings") and the caption of the control that holds the value, without its '&' (such as
+// "Auto-download warnings on Startup"). A value no window shows (the version that last ran, a one-time note's
+// tick) has a short plain description as its caption and an empty window. Names are matched without regard to
+// case; a name the schema does not know comes back as itself with an empty window.
+struct Shown {
+  QString window;
+  QString caption;
+};
+Shown ShownAs(const QString& section, const QString& name);
+
 // Reading and writing through the store.
 QString Get(const CRegSettings& store, const Key& key);
 bool Save(CRegSettings& store, const Key& key, const QString& value);

@@ -36,6 +36,7 @@
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "support/ftp_test_server.h"
+#include "support/shown_captions.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -168,6 +169,11 @@ TEST_F(MapSaveTest, TheDialogsSettings) {
     save.grab().save(QString::fromLocal8Bit(shots) + "/map-upload.png");
   }
   EXPECT_FALSE(readFile(env.registryPath()).contains("\"pw\"")) << "the password is not in the store";
+}
+
+TEST_F(MapSaveTest, TheSchemaNamesItsValuesAsTheDialogShowsThem) {
+  // The two ticks, the format, the quality and the account's five.
+  EXPECT_EQ(testing_support::ExpectCaptionsShown(SaveWindow::Load(settings)), 9);
 }
 
 TEST_F(MapSaveTest, SaveAndHideWritesInItsOrder) {

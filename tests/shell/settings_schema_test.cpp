@@ -32,6 +32,50 @@ TEST(SettingsSchema, PasswordsAreRoutedToTheSecretPathInAnyCase) {
   EXPECT_TRUE(CRegSettings::IsSecretName("Jumpmarks", "password3"));
 }
 
+TEST(SettingsSchema, EveryValueIsNamedAsTheWindowsShowIt) {
+  std::vector<const setting::Key*> keys = setting::AllKeys();
+  keys.push_back(&setting::JumpmarkPassword(19));
+  QStringList unshown;
+  for (const setting::Key* key : keys) {
+    SCOPED_TRACE(key->name);
+    const setting::Shown shown = setting::ShownAs(key->Section().toUpper(), key->Name().toLower());
+    EXPECT_FALSE(shown.caption.isEmpty());
+    EXPECT_NE(shown.caption.toLower(), key->Name().toLower()) << "a caption of the schema, not the store's name";
+    EXPECT_LE(shown.caption.size(), 60) << "short enough for the status line";
+    EXPECT_FALSE(shown.caption.contains('&'));
+    EXPECT_FALSE(shown.caption.endsWith(':') || shown.caption.endsWith("...")) << shown.caption.toStdString();
+    if (shown.window.isEmpty()) unshown << key->Name();
+  }
+  EXPECT_EQ(unshown, QStringList({"Version", "openmessage", "EMWINMessage", "URL", "newmapmessage"}));
+
+  struct Case {
+    const char* section;
+    const char* name;
+    const char* window;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"Settings", "Startup", "Galecrest Program Settings", "Auto-download warnings on Startup"},
+      {"settings", "spclocal", "Galecrest Program Settings",
+       "Alarm/Display only Storm Prediction Center weather watches"},
+      {"Settings", "Time", "Galecrest Program Settings", "Check for new warnings every"},
+      {"Settings", "Sys", "Galecrest Program Settings", "System Tray on Startup"},
+      {"Settings", "WWASaveFormat", "Galecrest Real-Time Map Upload Settings", "Store as galecrest_wwa.jpg"},
+      {"Settings", "Version", "", "Version that last ran"},
+      {"Jumpmarks", "PASSWORD7", "Change URL", "Password"},
+      // Names the schema does not know, a link password's name in the wrong section among them.
+      {"Settings", "NoSuchValue", "", "NoSuchValue"},
+      {"Settings", "Password7", "", "Password7"},
+      {"Elsewhere", "Time", "", "Time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const setting::Shown shown = setting::ShownAs(c.section, c.name);
+    EXPECT_EQ(shown.window, c.window);
+    EXPECT_EQ(shown.caption, c.caption);
+  }
+}
+
 TEST(SettingsSchema, DefaultsAndReads) {
   testing_support::ScopedProgramEnv env;
   platform::Registry registry(env.registryPath());

@@ -25,6 +25,7 @@
 #include "shell/windows/main_window.h"
 #include "shell/windows/settings_dialog.h"
 #include "support/find_control.h"
+#include "support/shown_captions.h"
 #include "support/test_env.h"
 
 using testing_support::Find;
@@ -199,6 +200,12 @@ TEST_F(SettingsDialogTest, TheCrawlerTestAndSaveAndExit) {
   EXPECT_EQ(settings.GetSetting("Settings", "CrawlTime", ""), "5") << "a lifetime the load could not use is not stored";
   EXPECT_EQ(settings.GetSetting("Settings", "Max", ""), "True");
   EXPECT_EQ(Options().checkInterval, 7);
+}
+
+TEST_F(SettingsDialogTest, TheSchemaNamesItsValuesAsTheDialogShowsThem) {
+  // The data source, the three intervals, the crawler's two, the window mode's
+  // three, the three check boxes, the EMWIN block's three and the proxy's three.
+  EXPECT_EQ(testing_support::ExpectCaptionsShown(Dialog()), 18);
 }
 
 TEST_F(SettingsDialogTest, Screenshot) {
