@@ -262,13 +262,32 @@ struct Registry::Db {
     return RegValue{s.colText(0), RegType(s.colInt(1)), s.colBlob(2)};
   }
 
-  // Whether the change would leave the store otherwise than it is.
-  bool differs(const RegChange& change) {
+  // What the store holds of the change's value.
+  std::optional<RegValue> current(const RegChange& change) {
     const std::optional<sqlite3_int64> key = resolve(change.keyPath, false);
-    if (!key) return change.value.has_value();
-    const std::optional<RegValue> stored = value(*key, change.name);
-    if (!change.value) return stored.has_value();
-    return !stored || stored->type != change.value->type || stored->data != change.value->data;
+    if (!key) return std::nullopt;
+    return value(*key, change.name);
+  }
+
+  // Whether the change is to be written: it would leave the store otherwise
+  // than it is, and the store still holds what the change was made over.
+  // Sets the change's superseded and found when it does not.
+  bool toWrite(RegChange& change) {
+    change.superseded = false;
+    change.found.reset();
+    const std::optional<RegValue> stored = current(change);
+    if (Same(stored, change.value)) return false;
+    if (change.onlyOver && !Same(stored, *change.onlyOver)) {
+      change.superseded = true;
+      change.found = stored;
+      return false;
+    }
+    return true;
+  }
+
+  static bool Same(const std::optional<RegValue>& a, const std::optional<RegValue>& b) {
+    if (!a || !b) return !a && !b;
+    return a->type == b->type && a->data == b->data;
   }
 
   bool upsert(sqlite3_int64 key, const QString& name, RegType type, const QByteArray& data) {
@@ -481,13 +500,17 @@ std::optional<RegValue> Registry::queryValue(const QString& keyPath, const QStri
 }
 
 bool Registry::apply(std::vector<RegChange>& changes) {
-  for (RegChange& change : changes) change.changed = false;
+  for (RegChange& change : changes) {
+    change.changed = false;
+    change.superseded = false;
+    change.found.reset();
+  }
   // First, without a write lock: whether anything is to be written at all.
   bool any = true;
   if (!read([&](Db* db) {
         any = false;
-        for (const RegChange& change : changes)
-          if (db->differs(change)) any = true;
+        for (RegChange& change : changes)
+          if (db->toWrite(change)) any = true;
         return true;
       }) &&
       trouble_ != StoreTrouble::None)
@@ -495,7 +518,8 @@ bool Registry::apply(std::vector<RegChange>& changes) {
   if (!any) return true;
   return write([&](Db* db) {
     for (RegChange& change : changes) {
-      if (!db->differs(change)) continue;
+      change.changed = false;
+      if (!db->toWrite(change)) continue;
       if (change.value) {
         auto id = db->resolve(change.keyPath, true);
         if (!id || !db->upsert(*id, change.name, change.value->type, change.value->data)) return false;

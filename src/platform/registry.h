@@ -50,7 +50,12 @@ struct RegChange {
   QString keyPath;
   QString name;
   std::optional<RegValue> value;  // its type and data; nullopt deletes
-  bool changed = false;           // set by apply: the store holds something else now
+  // When set, the change is made only while the store holds this (nullopt
+  // inside: no value): a value another program changed since is kept.
+  std::optional<std::optional<RegValue>> onlyOver{};
+  bool changed = false;     // set by apply: the store holds something else now
+  bool superseded = false;  // set by apply: the store held another value than onlyOver, and keeps it
+  std::optional<RegValue> found{};  // set by apply with superseded: what the store holds
 };
 
 class Registry {
@@ -81,7 +86,9 @@ class Registry {
 
   // Every change in one transaction.  A value that already holds the data
   // is not written again, so that a write changing nothing takes no write
-  // lock and costs the disk nothing.  True when all are in the store.
+  // lock and costs the disk nothing; nor is one that no longer holds what
+  // its change was made over (onlyOver).  True when all the others are in
+  // the store.
   bool apply(std::vector<RegChange>& changes);
   // The store can be opened for writing and its folder takes the journal
   // SQLite writes beside it: None, ReadOnly or CannotOpen (or Failed);

@@ -49,6 +49,17 @@ RegValue TextValue(const QString& name, const QString& text) {
   return RegValue{name, RegType::Sz, data};
 }
 
+std::optional<RegValue> StoredForm(const QString& name, const std::optional<QString>& value) {
+  return value ? std::optional<RegValue>(TextValue(name, *value)) : std::nullopt;
+}
+
+// Whether a stored value (or its absence) is what a save would store.
+bool Holds(const std::optional<RegValue>& stored, const QString& name, const std::optional<QString>& value) {
+  if (!stored || !value) return !stored && !value;
+  const RegValue wanted = TextValue(name, *value);
+  return stored->type == wanted.type && stored->data == wanted.data;
+}
+
 // The store's wait for another program's lock, for the calls of one
 // scope; then the settings' own again, however the scope is left.
 class LockWait {
@@ -206,7 +217,7 @@ std::optional<QString> CRegSettings::ReadPlain(const QString& section, const QSt
 bool CRegSettings::SavePlain(const QString& section, const QString& key, const QString& value) {
   const QString path = GetKeyPath(section);
   if (!WellFormed(path)) return false;
-  return Store({path, ValueName(key), value});
+  return Store({section, path, ValueName(key), value});
 }
 
 bool CRegSettings::DeletePlain(const QString& section, const QString& key) {
@@ -222,10 +233,19 @@ bool CRegSettings::DeletePlain(const QString& section, const QString& key) {
   const QString path = GetKeyPath(section);
   if (!WellFormed(path)) return false;
   bool changed = false;
-  return Store({path, ValueName(key), std::nullopt}, &changed) && changed;
+  return Store({section, path, ValueName(key), std::nullopt}, &changed) && changed;
 }
 
-bool CRegSettings::Store(const Change& change, bool* changed) {
+std::optional<std::optional<RegValue>> CRegSettings::Known(const QString& keyPath, const QString& name) const {
+  const auto known = copy_.find(CopyName(keyPath, name));
+  if (known != copy_.end()) return known->second;
+  // The whole key was read: it had no such value.
+  if (copyLoaded_) return std::optional<RegValue>();
+  return std::nullopt;
+}
+
+bool CRegSettings::Store(Change change, bool* changed) {
+  change.base = Known(change.keyPath, change.name);
   if (batchDepth_ > 0) {
     Merge(batch_, change);
     if (changed) *changed = true;
@@ -241,14 +261,37 @@ bool CRegSettings::CloseBatch() {
   return WriteKept(std::move(changes), lockWaitMs_);
 }
 
+void CRegSettings::Keep(Change change) {
+  for (auto kept = unsaved_.begin(); kept != unsaved_.end(); ++kept) {
+    if (!SameValue(kept->keyPath, kept->name, change.keyPath, change.name)) continue;
+    // What the program knew before the first of them stays its base.
+    change.base = kept->base;
+    change.kept = kept->kept;
+    if (change.base && Holds(*change.base, change.name, change.value))
+      unsaved_.erase(kept);  // put back as it was: nothing to write
+    else
+      *kept = change;
+    return;
+  }
+  unsaved_.push_back(change);
+}
+
 bool CRegSettings::WriteKept(std::vector<Change> more, int waitMs, bool* changed) {
-  for (const Change& change : more) Merge(unsaved_, change);
+  if (changed) *changed = false;
+  // A value the save leaves as this program last read or wrote it is not
+  // the save's to write: another program may have changed it since.
+  for (const Change& change : more)
+    if (!change.base || !Holds(*change.base, change.name, change.value) || Pending(change.keyPath, change.name))
+      Keep(change);
   if (unsaved_.empty()) return true;
   std::vector<platform::RegChange> changes;
   changes.reserve(unsaved_.size());
-  for (const Change& change : unsaved_)
-    changes.push_back({change.keyPath, change.name,
-                       change.value ? std::optional<RegValue>(TextValue(change.name, *change.value)) : std::nullopt});
+  for (const Change& change : unsaved_) {
+    platform::RegChange c{change.keyPath, change.name, StoredForm(change.name, change.value)};
+    // Kept since an earlier save: only over what the program knew then.
+    if (change.kept) c.onlyOver = change.base;
+    changes.push_back(std::move(c));
+  }
   bool written = false;
   {
     const LockWait wait(*registry_, waitMs, lockWaitMs_);
@@ -263,16 +306,29 @@ bool CRegSettings::WriteKept(std::vector<Change> more, int waitMs, bool* changed
     for (const platform::RegChange& c : changes)
       if (SameValue(c.keyPath, c.name, more.back().keyPath, more.back().name)) *changed = c.changed;
   if (written) {
-    const QStringList names = UnsavedNames();
-    for (const Change& change : unsaved_)
-      copy_[CopyName(change.keyPath, change.name)] =
-          change.value ? std::optional<RegValue>(TextValue(change.name, *change.value)) : std::nullopt;
+    std::vector<Change> done = std::move(unsaved_);
     unsaved_.clear();
+    std::vector<const Change*> saved, passedOver;
+    for (std::size_t i = 0; i < done.size(); ++i) {
+      const QString name = CopyName(done[i].keyPath, done[i].name);
+      if (changes[i].superseded) {
+        copy_[name] = changes[i].found;
+        passedOver.push_back(&done[i]);
+      } else {
+        copy_[name] = StoredForm(done[i].name, done[i].value);
+        saved.push_back(&done[i]);
+      }
+    }
     trouble_ = StoreTrouble::None;
     if (retry_) retry_->stop();
-    Unsay(names);
+    if (!passedOver.empty())
+      LogEvent(QStringLiteral("CRegSettings"), 1,
+               QStringLiteral("Not saved, as another program changed them in the settings store since: ") +
+                   Naming(passedOver, false) + QStringLiteral("; they keep that program's values."));
+    Unsay(saved);
     return true;
   }
+  for (Change& change : unsaved_) change.kept = true;
   trouble_ = registry_->trouble() == StoreTrouble::None ? StoreTrouble::Failed : registry_->trouble();
   troubleDetail_ = registry_->troubleDetail();
   Say();
@@ -289,28 +345,69 @@ void CRegSettings::RetryLater() {
   retry_->start(trouble_ == StoreTrouble::Busy ? kRetryBusyMs : kRetryOtherMs);
 }
 
-QStringList CRegSettings::UnsavedNames() const {
-  // A window saves all its values; those that hold what the store held when
-  // this program last read or wrote them are not worth a word.
-  QStringList names;
-  for (const Change& change : unsaved_) {
-    const auto known = copy_.find(CopyName(change.keyPath, change.name));
-    if (known != copy_.end() && TextOf(known->second) == change.value) continue;
-    names << (change.name.isEmpty() ? QStringLiteral("*") : change.name);
+std::vector<const CRegSettings::Change*> CRegSettings::Unsaved() const {
+  std::vector<const Change*> changes;
+  for (const Change& change : unsaved_) changes.push_back(&change);
+  return changes;
+}
+
+QString CRegSettings::Naming(const std::vector<const Change*>& changes, bool fit) {
+  // By window, in the order they were saved: "caption", "caption" of the
+  // window; those that no window shows by their captions alone.
+  QStringList windows;
+  std::vector<QStringList> captions;
+  for (const Change* change : changes) {
+    const setting::Shown shown =
+        setting::ShownAs(change->section, change->name.isEmpty() ? QStringLiteral("*") : change->name);
+    qsizetype at = windows.indexOf(shown.window);
+    if (at < 0) {
+      at = windows.size();
+      windows << shown.window;
+      captions.emplace_back();
+    }
+    captions[std::size_t(at)] << QLatin1Char('"') + shown.caption + QLatin1Char('"');
   }
-  return names;
+  auto joined = [](QStringList parts) {
+    if (parts.size() < 2) return parts.join(QString());
+    const QString last = parts.takeLast();
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+  };
+  QStringList each;
+  for (qsizetype i = 0; i < windows.size(); ++i)
+    each << joined(captions[std::size_t(i)]) + (windows[i].isEmpty() ? QString() : QStringLiteral(" of ") + windows[i]);
+  const QString all = each.join(QStringLiteral("; "));
+  // The status line has room for a few; many are counted by window.
+  constexpr int kRoom = 120;
+  if (!fit || (changes.size() <= 3 && all.size() <= kRoom)) return all;
+  QStringList counted;
+  for (qsizetype i = 0; i < windows.size(); ++i) {
+    const qsizetype n = captions[std::size_t(i)].size();
+    QString what = QString::number(n);
+    if (i == 0)
+      what += n == 1 ? QStringLiteral(" setting") : QStringLiteral(" settings");
+    else if (windows[i].isEmpty())
+      what += n == 1 ? QStringLiteral(" other") : QStringLiteral(" others");
+    counted << what + (windows[i].isEmpty() ? QString() : QStringLiteral(" of ") + windows[i]);
+  }
+  return joined(counted);
 }
 
 QString CRegSettings::UnsavedText() const {
-  const QStringList names = UnsavedNames();
-  if (names.isEmpty()) return QString();
-  return QStringLiteral("Settings not saved yet: ") + names.join(QStringLiteral(", ")) + QStringLiteral(" (") +
-         TroubleText(trouble_) + QStringLiteral("). Galecrest saves them as soon as the store takes them.");
+  const std::vector<const Change*> changes = Unsaved();
+  if (changes.empty()) return QString();
+  const bool one = changes.size() == 1;
+  return (one ? QStringLiteral("Setting not saved yet: ") : QStringLiteral("Settings not saved yet: ")) +
+         Naming(changes, true) + QStringLiteral(" (") + TroubleText(trouble_) + QStringLiteral("). Galecrest saves ") +
+         (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" as soon as the store takes ") +
+         (one ? QStringLiteral("it.") : QStringLiteral("them."));
 }
 
 void CRegSettings::LogUnsaved() const {
-  const QString text = UnsavedText();
-  if (!text.isEmpty()) LogEvent(QStringLiteral("CRegSettings"), 1, text + StoreNote());
+  const std::vector<const Change*> changes = Unsaved();
+  if (changes.empty()) return;
+  LogEvent(QStringLiteral("CRegSettings"), 1,
+           QStringLiteral("Not saved yet: ") + Naming(changes, false) + QStringLiteral(" (") + TroubleText(trouble_) +
+               QStringLiteral("). Galecrest saves them as soon as the store takes them.") + StoreNote());
 }
 
 QString CRegSettings::StoreNote() const {
@@ -320,9 +417,10 @@ QString CRegSettings::StoreNote() const {
 
 void CRegSettings::Say() {
   const QString text = UnsavedText();
-  Frame().SetFailure(StandingFailure::Settings, text);
+  Frame().SetFailure(StandingFailure::Settings, StatusWord());
   if (text.isEmpty()) return;
-  const QStringList names = UnsavedNames();
+  QStringList names;
+  for (const Change& change : unsaved_) names << change.keyPath + QLatin1Char('\\') + change.name;
   bool newNames = false;
   for (const QString& name : names)
     if (!saidNames_.contains(name, Qt::CaseInsensitive)) newNames = true;
@@ -332,28 +430,53 @@ void CRegSettings::Say() {
   LogUnsaved();
 }
 
-void CRegSettings::Unsay(const QStringList& names) {
+void CRegSettings::Unsay(const std::vector<const Change*>& written) {
+  // A save of this run written: what the last run's end could not save is said no more.
+  if (!written.empty() && !notSavedAtLastEnd_.isEmpty()) {
+    notSavedAtLastEnd_.clear();
+    Frame().SetFailure(StandingFailure::Settings, QString());
+  }
   if (saidTrouble_ == StoreTrouble::None) return;
   saidTrouble_ = StoreTrouble::None;
   saidNames_.clear();
   Frame().SetFailure(StandingFailure::Settings, QString());
-  LogEvent(
-      QStringLiteral("CRegSettings"), 1,
-      QStringLiteral("Settings saved now that the settings store takes them: ") + names.join(QStringLiteral(", ")));
+  if (!written.empty())
+    LogEvent(QStringLiteral("CRegSettings"), 1,
+             QStringLiteral("Saved now that the settings store takes them: ") + Naming(written, false));
 }
+
+namespace {
+const QString kNotSaved = QStringLiteral("Settings not saved: ");
+const QString kKeepBefore = QStringLiteral("; they keep the values stored before.");
+}  // namespace
 
 void CRegSettings::SaveUnsavedAtExit() {
   if (unsaved_.empty() || WriteKept({}, kExitWaitMs)) return;
-  const QStringList names = UnsavedNames();
-  if (!names.isEmpty())
-    LogEvent(QStringLiteral("CRegSettings"), 1,
-             QStringLiteral("Settings not saved: ") + names.join(QStringLiteral(", ")) + QStringLiteral(" (") +
-                 TroubleText(trouble_) + QStringLiteral("); they keep the values stored before.") + StoreNote());
+  LogEvent(QStringLiteral("CRegSettings"), 1,
+           kNotSaved + Naming(Unsaved(), true) + QStringLiteral(" (") + TroubleText(trouble_) + QLatin1Char(')') +
+               kKeepBefore + StoreNote());
   unsaved_.clear();
   if (retry_) retry_->stop();
   saidTrouble_ = StoreTrouble::None;
   saidNames_.clear();
   Frame().SetFailure(StandingFailure::Settings, QString());
+}
+
+QString CRegSettings::NotSavedAtLastEnd(const QByteArray& log) {
+  const QString text = QString::fromUtf8(log);
+  const qsizetype from = text.lastIndexOf(kNotSaved);
+  if (from < 0) return QString();
+  const qsizetype to = text.indexOf(kKeepBefore, from);
+  if (to < 0) return QString();
+  return QStringLiteral("Settings not saved when Galecrest last ended: ") +
+         text.mid(from + kNotSaved.size(), to - from - kNotSaved.size()) + kKeepBefore;
+}
+
+void CRegSettings::SayNotSavedAtLastEnd(const QString& words) {
+  notSavedAtLastEnd_ = words;
+  if (words.isEmpty()) return;
+  LogEvent(QStringLiteral("CRegSettings"), 1, words);
+  if (unsaved_.empty()) Frame().SetFailure(StandingFailure::Settings, words);
 }
 
 QString CRegSettings::GetSecretSetting(const QString& section, const QString& key, const QString& defaultValue) const {

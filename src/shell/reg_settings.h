@@ -12,13 +12,18 @@
 // cannot take now is kept here, reads back as saved, and is written as
 // soon as the store takes it: tried again on a timer of the thread's event
 // loop, last at the exit.  Until then it is said, once, on the main
-// window's status line and in the log, with the settings and why; when it
-// is written the status line's word goes.  So a caller needs nothing of a
-// save's false (the value is not in the store yet): the store itself keeps
-// it and tells the user.  Reads answer from the store; while it cannot
-// answer, from the copy kept here of what this program last read (the
-// whole key at the first read) or wrote.  A window's save goes to the
-// store as one transaction (SettingsBatch).
+// window's status line and in the log, with the settings (as the windows
+// show them) and why; when it is written the status line's word goes.  So
+// a caller needs nothing of a save's false (the value is not in the store
+// yet): the store itself keeps it and tells the user.  A save writes only
+// what it changes: a value that holds what this program last read or wrote
+// of it is left as the store has it, and a kept value is written later
+// only while the store still holds what the program knew when it was
+// saved (another program's change made meanwhile stays, and is logged).
+// Reads answer from the store; while it cannot answer, from the copy kept
+// here of what this program last read (the whole key at the first read) or
+// wrote.  A window's save goes to the store as one transaction
+// (SettingsBatch).
 
 #include <QString>
 #include <QStringList>
@@ -107,11 +112,20 @@ class CRegSettings {
   QString LastTroubleDetail() const { return troubleDetail_; }
   // What the status line says of them: which settings and why; empty when none.
   QString UnsavedText() const;
+  // The status line's word on the settings: those not saved yet, else what
+  // the last run's end could not save; empty when none.
+  QString StatusWord() const { return unsaved_.empty() ? notSavedAtLastEnd_ : UnsavedText(); }
   // Says them in the log again (the start empties the log after its first write).
   void LogUnsaved() const;
   // The last try, at the exit (it waits kExitWaitMs at most); what still
   // cannot be written is logged and given up.
   void SaveUnsavedAtExit();
+  // What the exit of the run that wrote the log could not save (it logged
+  // it), in words for the status line; empty when it saved everything.
+  static QString NotSavedAtLastEnd(const QByteArray& log);
+  // Says that on the status line and in the log, until a save of this run
+  // is written.
+  void SayNotSavedAtLastEnd(const QString& words);
   // The words for why the store did not take a value.
   static QString TroubleText(platform::StoreTrouble trouble);
 
@@ -119,9 +133,16 @@ class CRegSettings {
   friend class SettingsBatch;
   // A value to set, or without one to delete, under a key path.
   struct Change {
+    QString section;
     QString keyPath;
     QString name;
     std::optional<QString> value;
+    // What this program last read or wrote of the value before the change
+    // (nullopt inside: no value); nullopt when it never read it.
+    std::optional<std::optional<platform::RegValue>> base{};
+    // The store did not take it when it was saved: later it is written only
+    // over its base.
+    bool kept = false;
   };
 
   QString GetKeyPath(const QString& section) const;
@@ -132,14 +153,22 @@ class CRegSettings {
   void NoteSecretFallback() const;
 
   // Into the open batch, or written now with what is kept.
-  bool Store(const Change& change, bool* changed = nullptr);
+  bool Store(Change change, bool* changed = nullptr);
   // What is kept and more, in one transaction; what the store does not
-  // take stays kept, is said and tried again.
+  // take stays kept, is said and tried again.  changed: whether the last
+  // of more changed the store.
   bool WriteKept(std::vector<Change> more, int waitMs, bool* changed = nullptr);
+  // A change into what is kept, in place of an earlier one of the same value.
+  void Keep(Change change);
+  // What this program last read or wrote of a value; nullopt when it never did.
+  std::optional<std::optional<platform::RegValue>> Known(const QString& keyPath, const QString& name) const;
   void RetryLater();
   void Say();
-  void Unsay(const QStringList& names);
-  QStringList UnsavedNames() const;
+  void Unsay(const std::vector<const Change*>& written);
+  // The settings, as the windows show them: fit for the status line
+  // (counted by window when they are many), or each of them (the log).
+  static QString Naming(const std::vector<const Change*>& changes, bool fit);
+  std::vector<const Change*> Unsaved() const;
   // For the log: the store's file, and SQLite's words for the failure.
   QString StoreNote() const;
   const Change* Pending(const QString& keyPath, const QString& name) const;
@@ -161,6 +190,7 @@ class CRegSettings {
   QString troubleDetail_;
   platform::StoreTrouble saidTrouble_ = platform::StoreTrouble::None;
   QStringList saidNames_;
+  QString notSavedAtLastEnd_;  // said until a save of this run is written
   std::unique_ptr<QTimer> retry_;
   // What this program last read or wrote, by folded key path and name;
   // nullopt: known to be missing.

@@ -206,6 +206,9 @@ StartupSequence::Outcome StartupSequence::Main() {
     if (!host_.RunFirstRunWizard()) return Outcome::End;
   }
   host_.ShowOwner(setting::Get(settings_, setting::Name));
+  // What the last run's end could not save it logged, and the log starts anew: said again below.
+  const QString notSavedAtLastEnd =
+      CRegSettings::NotSavedAtLastEnd(platform::readLog(LogFilePath()).value_or(QByteArray()));
   QFile::remove(platform::programPath(QStringLiteral("galecrest.log")));
   // The new log says what the start met of the settings store.
   if (storeWaitMs_ > 0)
@@ -214,6 +217,7 @@ StartupSequence::Outcome StartupSequence::Main() {
                  .arg(double(storeWaitMs_) / 1000.0, 0, 'f', 1)
                  .arg(settings_.StorePath()));
   settings_.LogUnsaved();
+  settings_.SayNotSavedAtLastEnd(notSavedAtLastEnd);
   if (numeric && previous < version) {
     EmptyFolder(QStringLiteral("Incoming"));
     EmptyFolder(QStringLiteral("warnings"));

@@ -325,12 +325,16 @@ TEST_F(RegSettingsTest, AWindowsSaveWaitsOnNoOtherProgramAndIsWrittenOnceItLetsG
     EXPECT_LT(took.elapsed(), kMomentMs) << "the window waited on the other program";
     EXPECT_EQ(settings.GetSetting("Settings", "SPCLocal", "x"), "1");
     EXPECT_EQ(settings.GetSetting("Settings", "Time", "x"), "9");
+    // Named as the window shows them; on the status line, counted when they are many.
     const QString said = frame.Said();
-    EXPECT_TRUE(said.contains("SPCLocal") && said.contains("Time") &&
+    EXPECT_TRUE(said.contains("of Galecrest Program Settings") &&
                 said.contains("the settings store is in use by another program"))
         << said.toStdString();
+    EXPECT_LT(said.size(), 200) << said.toStdString();
     const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
-    EXPECT_TRUE(log.contains("SPCLocal") && log.contains("the settings store is in use by another program"))
+    EXPECT_TRUE(log.contains("\"Alarm/Display only Storm Prediction Center weather watches\"") &&
+                log.contains("\"Check for new warnings every\"") &&
+                log.contains("the settings store is in use by another program"))
         << log.toStdString();
 
     other.LetGo();
@@ -342,6 +346,74 @@ TEST_F(RegSettingsTest, AWindowsSaveWaitsOnNoOtherProgramAndIsWrittenOnceItLetsG
     EXPECT_TRUE(testing_support::WaitUntil([&] { return !frame.Said().contains("not saved"); }))
         << frame.Said().toStdString();
   }
+}
+
+// A save kept while another program holds a write lock writes later only
+// what the user changed in the window, and only over what the program knew
+// when the user saved: values the other program changed by hand meanwhile
+// stay as it left them (the others of the window's values, and one the
+// user changed too: the other's change came later, and is logged), and a
+// value put back before the store took it is not written at all.
+TEST_F(RegSettingsTest, AKeptSaveWritesOnlyWhatTheUserChangedOverNothingChangedSince) {
+  RecordingFrame frame;
+  for (const char* name : {"Time", "SPCTIME", "TPCTIME", "SPCLocal", "CrawlTime"})
+    ASSERT_TRUE(settings.SaveSetting("Settings", name, QMap<QString, QString>{{"Time", "7"},
+                                                                               {"SPCTIME", "15"},
+                                                                               {"TPCTIME", "30"},
+                                                                               {"SPCLocal", "0"},
+                                                                               {"CrawlTime", "5"}}[name]));
+  {  // every value of the window stored, as after its first save
+    ProgramSettingsForm first;
+    first.Load(settings);
+    ASSERT_EQ(first.Save(settings), std::nullopt);
+  }
+  ProgramSettingsForm window;
+  window.Load(settings);
+  QFile::remove(LogFilePath());
+
+  // The other program: a write lock held on a connection of its own.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(env.registryPath()).constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  window.SetSPCLocal(1);
+  window.txtTPCTime.SetText("45");
+  window.txtCrawlerTime = "10";
+  EXPECT_EQ(window.Save(settings), std::nullopt);
+  // Only what the user changed is said.
+  EXPECT_TRUE(frame.Said().startsWith("Settings not saved yet: 3 settings of Galecrest Program Settings ("))
+      << frame.Said().toStdString();
+  const QString kept = QString::fromUtf8(testing_support::readFile(LogFilePath()));
+  EXPECT_TRUE(kept.contains("Not saved yet: \"Alarm/Display only Storm Prediction Center weather watches\", "
+                            "\"Check for new tropical products every\" and \"Keep scroller/crawler active for\" "
+                            "of Galecrest Program Settings ("))
+      << kept.toStdString();
+  // The user puts one back before the store takes it.
+  ProgramSettingsForm again;
+  again.Load(settings);
+  EXPECT_EQ(again.txtCrawlerTime, "10");
+  again.txtCrawlerTime = "5";
+  EXPECT_EQ(again.Save(settings), std::nullopt);
+  // The other program changes values by hand, the window's tropical interval among them, and lets go.
+  for (const char* change : {"UPDATE reg_values SET data = CAST('3' || char(0) AS BLOB) WHERE name = 'Time'",
+                             "UPDATE reg_values SET data = CAST('30' || char(0) AS BLOB) WHERE name = 'SPCTIME'",
+                             "UPDATE reg_values SET data = CAST('60' || char(0) AS BLOB) WHERE name = 'TPCTIME'",
+                             "UPDATE reg_values SET data = CAST('6' || char(0) AS BLOB) WHERE name = 'CrawlTime'"})
+    ASSERT_EQ(sqlite3_exec(other, change, nullptr, nullptr, nullptr), SQLITE_OK) << change;
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return Stored(env.registryPath(), "SPCLocal") == "1"; }));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return !frame.Said().contains("not saved"); }))
+      << frame.Said().toStdString();
+  EXPECT_EQ(Stored(env.registryPath(), "Time"), "3");
+  EXPECT_EQ(Stored(env.registryPath(), "SPCTIME"), "30");
+  EXPECT_EQ(Stored(env.registryPath(), "TPCTIME"), "60");
+  EXPECT_EQ(Stored(env.registryPath(), "CrawlTime"), "6");
+  EXPECT_EQ(settings.GetSetting("Settings", "TPCTIME", "x"), "60");
+  const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
+  EXPECT_TRUE(log.contains("Not saved, as another program changed them in the settings store since: "
+                           "\"Check for new tropical products every\" of Galecrest Program Settings"))
+      << log.toStdString();
 }
 
 // A full disk, or a folder that may not be written, during a save: the
@@ -391,11 +463,12 @@ TEST_F(RegSettingsTest, ASaveOnAFullDiskOrInAReadOnlyFolderIsKeptUntilTheStoreTa
     }
     EXPECT_EQ(Stored(env.registryPath(), "Time"), "7") << "written through the fault?";
     const QString said = frame.Said();
-    EXPECT_TRUE(said.contains("Time") && said.contains(c.why)) << said.toStdString();
+    EXPECT_TRUE(said.contains("of Galecrest Program Settings") && said.contains(c.why)) << said.toStdString();
     EXPECT_TRUE(testing_support::WaitUntil([&] { return Stored(env.registryPath(), "Time") == "9"; }));
     EXPECT_TRUE(testing_support::WaitUntil([&] { return !frame.Said().contains("not saved"); }))
         << frame.Said().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(testing_support::readFile(LogFilePath())).contains("Time"));
+    EXPECT_TRUE(
+        QString::fromUtf8(testing_support::readFile(LogFilePath())).contains("\"Check for new warnings every\""));
   }
 }
 

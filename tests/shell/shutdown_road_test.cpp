@@ -173,7 +173,7 @@ TEST_F(ShutdownRoadTest, AnExitBeforeTheStartUpSavesNothingItDidNotLoad) {
 // same, without a box.
 TEST_F(ShutdownRoadTest, TheExitsSavesWaitOnNoOtherProgram) {
   using testing_support::StoreHolder;
-  const QString names = "SWRState, SWRLoc, SWRState2, SWRLoc2, Server";
+  const QString names = "4 settings of Galecrest and 1 of Galecrest Program Settings";
   for (const bool letGoBeforeTheEnd : {true, false}) {
     SCOPED_TRACE(letGoBeforeTheEnd ? "let go before the end" : "held past the end");
     for (const char* name : {"SWRState", "SWRLoc", "SWRState2", "SWRLoc2"})

@@ -224,7 +224,7 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   for (int c = 0; c < kCommandCount; ++c) UpdateEnabled(Command(c));
   SetFrame(this);
   // Settings the store has not taken yet (said before the window was there).
-  SetFailure(StandingFailure::Settings, settings_.UnsavedText());
+  SetFailure(StandingFailure::Settings, settings_.StatusWord());
 }
 
 MainWindow::~MainWindow() {
