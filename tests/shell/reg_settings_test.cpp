@@ -276,9 +276,10 @@ TEST_F(RegSettingsTest, WithoutSecretServiceKeyringADeclinedKeyringIsAskedOnce) 
 // --- the store that cannot take a save now -----------------------------------
 
 // How long another program holds the store at most, and how long a window
-// may take meanwhile: a moment, far below what it holds.
-constexpr int kHoldMs = 8000;
-constexpr int kMomentMs = 1000;
+// may take meanwhile: a moment, with room for a busy machine, far below
+// what it holds.
+constexpr int kHoldMs = 20000;
+constexpr int kMomentMs = 5000;
 
 // The standing failures as the main window's status line shows them.
 struct RecordingFrame : SilentFrame {

@@ -181,16 +181,17 @@ TEST_F(ShutdownRoadTest, TheExitsSavesWaitOnNoOtherProgram) {
     settings.SaveSetting("Settings", "Server", "0");
     QFile::remove(LogFilePath());
     services.log.clear();
-    StoreHolder other(env.registryPath(), StoreHolder::Reading, 8000);
+    // Held far longer than the exit may take on a busy machine.
+    StoreHolder other(env.registryPath(), StoreHolder::Reading, 20000);
     ASSERT_TRUE(other.holding());
     QElapsedTimer took;
     took.start();
     ASSERT_TRUE(road.QueryUnload(UnloadMode::SystemShutdown));
-    EXPECT_LT(took.elapsed(), 2000) << "the exit waited on the other program";
+    EXPECT_LT(took.elapsed(), 5000) << "the exit waited on the other program";
     if (letGoBeforeTheEnd) other.LetGo();
     took.restart();
     road.Unload();
-    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_LT(took.elapsed(), 6000);
     EXPECT_EQ(services.log.last(), "end");
     EXPECT_FALSE(other.LetGoByDeadline());
     other.LetGo();

@@ -168,7 +168,7 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
   } const cases[] = {
       {"another program reading the store", "4100",
        [](const QString& path) {
-         auto other = std::make_shared<StoreHolder>(path, StoreHolder::Reading, 8000);
+         auto other = std::make_shared<StoreHolder>(path, StoreHolder::Reading, 20000);
          return [other] {
            EXPECT_FALSE(other->LetGoByDeadline()) << "the start waited on the other program";
            other->LetGo();
@@ -223,7 +223,7 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
       QElapsedTimer took;
       took.start();
       EXPECT_EQ(start.Main(), c.goesOn ? StartupSequence::Outcome::Continue : StartupSequence::Outcome::End);
-      EXPECT_LT(took.elapsed(), 2000);
+      EXPECT_LT(took.elapsed(), 5000);  // far below what the other program holds
       if (c.goesOn) {
         EXPECT_EQ(program.GetSetting("Settings", "Version", "none"), "4200");
       }

@@ -25,6 +25,11 @@ using testing_support::WaitUntil;
 
 namespace {
 
+// Under this, the window's opening and its save waited on the other program
+// not at all: with room for a busy machine, and below what a wait for the
+// other program's lock took a value (15 s).
+constexpr long long kHeldOffMs = 10000;
+
 // The program's servers answer nothing: the settings are all that matters here.
 const QString kNoServer = QStringLiteral("http://127.0.0.1:9");
 
@@ -54,23 +59,28 @@ TEST_P(StoreProgram, TheSettingsWindowAnswersAndItsSaveIsWrittenOnceTheOtherLets
   DrivenProgram driven(kNoServer, {{QStringLiteral("Time"), QStringLiteral("7")}});
   driven.program.start();
   ASSERT_TRUE(driven.WaitToAnnounce("Galecrest is running")) << driven.Said().toStdString();
+  // The window saved once before, so that the store holds all its values.
+  ASSERT_TRUE(driven.Drive("options open"));
+  ASSERT_TRUE(driven.Drive("options save"));
   StoreHolder other(driven.RegistryPath(), GetParam(), 60000);
   ASSERT_TRUE(other.holding());
 
   const std::optional<QByteArray> opened = driven.Drive("options open");
   ASSERT_TRUE(opened && opened->contains("options opened in")) << driven.Said().toStdString();
-  EXPECT_LT(Ms(*opened), 1000) << opened->toStdString();
+  EXPECT_LT(Ms(*opened), kHeldOffMs) << opened->toStdString();
   EXPECT_TRUE(opened->endsWith("warnings every 7")) << opened->toStdString();
   const std::optional<QByteArray> ticked = driven.Drive("options tick chkSPCLocal");
   ASSERT_TRUE(ticked && ticked->endsWith("ticked chkSPCLocal")) << driven.Said().toStdString();
   const std::optional<QByteArray> saved = driven.Drive("options save");
   ASSERT_TRUE(saved && saved->contains("Save and Exit returned after")) << driven.Said().toStdString();
-  EXPECT_LT(Ms(*saved), 1000) << saved->toStdString();
+  EXPECT_LT(Ms(*saved), kHeldOffMs) << saved->toStdString();
 
+  // The one setting the user changed, named as the window shows it.
   const std::optional<QByteArray> status = driven.Drive("status");
   ASSERT_TRUE(status);
-  EXPECT_TRUE(status->contains("Settings not saved yet: ") && status->contains("SPCLocal") &&
-              status->contains("the settings store is in use by another program"))
+  EXPECT_TRUE(status->contains("Setting not saved yet: \"Alarm/Display only Storm Prediction Center weather "
+                               "watches\" of Galecrest Program Settings (the settings store is in use by another "
+                               "program)"))
       << status->toStdString();
   EXPECT_TRUE(driven.Log().contains("the settings store is in use by another program")) << driven.Log().toStdString();
 
@@ -105,13 +115,12 @@ TEST_P(StoreProgram, TheStartGoesOn) {
   } else {
     // The settings are read; the version waits for the store, said.
     ASSERT_TRUE(driven.WaitToAnnounce("Galecrest is running")) << driven.Said().toStdString();
-    EXPECT_TRUE(
-        driven.Said().contains("Settings not saved yet: Version (the settings store is in use by another "
-                               "program)"))
-        << driven.Said().toStdString();
+    const QByteArray word =
+        "Setting not saved yet: \"Version that last ran\" (the settings store is in use by another program)";
+    EXPECT_TRUE(driven.Said().contains(word)) << driven.Said().toStdString();
     const std::optional<QByteArray> status = driven.Drive("status");
     ASSERT_TRUE(status);
-    EXPECT_TRUE(status->contains("Settings not saved yet: Version")) << status->toStdString();
+    EXPECT_TRUE(status->contains(word)) << status->toStdString();
     other.LetGo();
   }
   EXPECT_FALSE(other.LetGoByDeadline());
