@@ -1,6 +1,7 @@
 #include "reg_settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -162,6 +163,8 @@ const CRegSettings::Change* CRegSettings::Pending(const QString& keyPath, const 
 
 StoreTrouble CRegSettings::LoadCopy(int waitMs) const {
   if (copyLoaded_) return StoreTrouble::None;
+  // One wait for the whole key, however many reads it takes.
+  const QDeadlineTimer deadline(waitMs);
   const LockWait wait(*registry_, waitMs, lockWaitMs_);
   const QString app = GetKeyPath(QString());
   const std::optional<QStringList> sections = registry_->enumSubkeys(app);
@@ -170,6 +173,7 @@ StoreTrouble CRegSettings::LoadCopy(int waitMs) const {
   for (const QString& section : sections.value_or(QStringList())) paths << app + QLatin1Char('\\') + section;
   std::map<QString, std::optional<RegValue>> copy;
   for (const QString& path : paths) {
+    registry_->setLockWait(int(deadline.remainingTime()));
     const std::optional<std::vector<RegValue>> values = registry_->enumValues(path);
     if (registry_->trouble() != StoreTrouble::None) return registry_->trouble();
     for (const RegValue& value : values.value_or(std::vector<RegValue>())) copy[CopyName(path, value.name)] = value;

@@ -19,6 +19,9 @@ namespace {
 
 const QString kUnknown = QStringLiteral("Error details not available. : ");
 
+// How long gcupload waits in all for another program's lock on the settings store.
+constexpr int kStoreWaitMs = 15000;
+
 void LogError(int number, const QString& text) {
   AppendUploadEntry(QStringLiteral("Map Upload Error: ") + QString::number(number) + QStringLiteral(" : ") + text);
 }
@@ -63,10 +66,20 @@ int RunUpload() {
   if (!single.locked()) return 0;
 
   CRegSettings settings(QStringLiteral("Galecrest"));
-  // No window waits on it: another program's lock is waited for as long as ever.
-  settings.SetLockWait(15000);
   settings.SetCompany(QStringLiteral("Kestrelon Inc"));
   settings.SetAppName(QStringLiteral("Galecrest"));
+  // No window waits on it: another program's lock is waited for, once, for
+  // the whole account; past that the map is not uploaded, and why is logged.
+  settings.SetLockWait(kStoreWaitMs);
+  const platform::StoreTrouble trouble = settings.ReadStore();
+  if (trouble != platform::StoreTrouble::None) {
+    QString why = CRegSettings::TroubleText(trouble);
+    why[0] = why[0].toUpper();
+    LogError(1, why + QStringLiteral(" (") + settings.StorePath() + QStringLiteral("): the map images were not uploaded"));
+    return 0;
+  }
+  // Read now: a lock taken meanwhile is waited on a moment at most (the values read come from the copy read).
+  settings.SetLockWait(platform::Registry::kLockWaitMs);
   platform::FtpAccount account;
   account.host = setting::Get(settings, setting::WWAFTPServer);
   account.user = setting::Get(settings, setting::WWAFTPUsername);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include "shell/system_routines.h"
 #include "support/ftp_test_server.h"
 #include "support/in_place.h"
+#include "support/store_holder.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "uploader/uploader.h"
@@ -341,6 +343,28 @@ TEST_F(GcuploadTest, MissingSettingsAndNoImages) {
             "Map Upload Error: 1 : Please run the Galecrest save utility and enter your FTP server, "
             "username and password");
   EXPECT_TRUE(Events("CONNECT").isEmpty());
+}
+
+// Another program holds a write lock on the settings store for long (a
+// database browser left so): gcupload waits for it once, for the whole
+// account, then ends without the upload and says why; it never takes the
+// account for missing.
+TEST_F(GcuploadTest, UnderAStoreHeldForLongItEndsAfterOneWaitAndSaysWhy) {
+  Image("galecrest_wwa.jpg");
+  testing_support::StoreHolder other(env.registryPath(), testing_support::StoreHolder::Writing, 200000);
+  ASSERT_TRUE(other.holding());
+  QElapsedTimer took;
+  took.start();
+  Run();
+  // One wait of 15 s in all, with room for a busy machine; a wait per value read took 15 s each.
+  EXPECT_LT(took.elapsed(), 45000);
+  EXPECT_FALSE(other.LetGoByDeadline());
+  other.LetGo();
+  EXPECT_TRUE(Log().contains("Map Upload Error: 1 : The settings store is in use by another program (" +
+                             env.registryPath() + "): the map images were not uploaded"))
+      << Log().toStdString();
+  EXPECT_FALSE(Log().contains("Please run the Galecrest save utility")) << Log().toStdString();
+  EXPECT_TRUE(Events("STOR").isEmpty());
 }
 
 TEST_F(GcuploadTest, OneCopyAtATimeAndACutUploadLeavesTheLastImage) {
