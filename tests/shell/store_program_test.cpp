@@ -130,6 +130,63 @@ TEST_P(StoreProgram, TheStartGoesOn) {
   End(driven);
 }
 
+// The start waits for a store another program holds with a write lock
+// for long: the user ends it there, from the start's window (its Quit
+// button, Escape, its close as the window manager closes it).
+TEST(StoreWait, TheUserEndsTheStartsWaitFromItsWindow) {
+  for (const char* how : {"splash quit", "splash escape", "splash close"}) {
+    SCOPED_TRACE(how);
+    DrivenProgram driven(kNoServer, {});
+    StoreHolder other(driven.RegistryPath(), StoreHolder::Writing, 200000);
+    ASSERT_TRUE(other.holding());
+    driven.program.start();
+    ASSERT_TRUE(driven.WaitToSay("Galecrest is waiting: the settings store is in use by another program"))
+        << driven.Said().toStdString();
+    const std::optional<QByteArray> done = driven.Drive(how);
+    ASSERT_TRUE(done && !done->contains("no start window")) << driven.Said().toStdString();
+    ASSERT_TRUE(driven.program.waitForFinished(kProgramDeadlineMs)) << "still waiting";
+    EXPECT_EQ(driven.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(driven.program.exitCode(), 0);
+    EXPECT_FALSE(driven.WaitToAnnounce("Galecrest is starting", 0));
+    EXPECT_FALSE(other.LetGoByDeadline());
+  }
+}
+
+// Another program holds the store from a save of the settings window to
+// the program's end: the exit could not save the setting, and the next
+// start says so on its status line and in its new log.
+TEST(StoreWait, WhatTheExitCouldNotSaveIsSaidAtTheNextStart) {
+  DrivenProgram driven(kNoServer, {});
+  driven.program.start();
+  ASSERT_TRUE(driven.WaitToAnnounce("Galecrest is running")) << driven.Said().toStdString();
+  ASSERT_TRUE(driven.Drive("options open"));
+  ASSERT_TRUE(driven.Drive("options save"));
+  {
+    StoreHolder other(driven.RegistryPath(), StoreHolder::Reading, kProgramDeadlineMs);
+    ASSERT_TRUE(other.holding());
+    ASSERT_TRUE(driven.Drive("options open"));
+    ASSERT_TRUE(driven.Drive("options tick chkSPCLocal"));
+    ASSERT_TRUE(driven.Drive("options save"));
+    driven.program.terminate();
+    ASSERT_TRUE(driven.program.waitForFinished(kProgramDeadlineMs));
+    EXPECT_FALSE(other.LetGoByDeadline());
+  }
+  EXPECT_EQ(Stored(driven.RegistryPath(), "SPCLocal"), "0");
+
+  driven.program.start();
+  ASSERT_TRUE(driven.WaitToAnnounce("Galecrest is running")) << driven.Said().toStdString();
+  // The window's setting, and the four of the main window's panels the exit saves.
+  const QByteArray word =
+      "Settings not saved when Galecrest last ended: 1 setting of Galecrest Program Settings and 4 of Galecrest (the "
+      "settings store is in use by another program); they keep the values stored before.";
+  const std::optional<QByteArray> status = driven.Drive("status");
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->contains(word)) << status->toStdString();
+  EXPECT_TRUE(driven.Log().contains(word)) << driven.Log().toStdString();
+  driven.program.terminate();
+  ASSERT_TRUE(driven.program.waitForFinished(kProgramDeadlineMs));
+}
+
 std::string KindName(const ::testing::TestParamInfo<StoreHolder::Kind>& kind) {
   return kind.param == StoreHolder::Reading ? "Reading" : "WriteLocked";
 }

@@ -66,6 +66,16 @@
 //   options save
 //              clicks the settings window's "Save and Exit":
 //                click driver: Save and Exit returned after <ms> ms
+//   splash quit
+//              clicks the Quit button of the start's window while the start
+//              waits for the settings store:
+//                click driver: clicked Quit
+//   splash escape
+//              presses Escape in that window:
+//                click driver: pressed Escape
+//   splash close
+//              closes that window as the window manager's close does:
+//                click driver: closed the start's window
 // A command that finds no map window says:
 //   click driver: no map window
 // From the start it also watches the main window and says when it first
@@ -434,6 +444,31 @@ void DriveOptions(const QString& command) {
   }
 }
 
+// The start's window while it waits for the settings store.
+void DriveSplash(const QString& command) {
+  QWidget* splash = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("frmSplash") && top->isVisible()) splash = top;
+  auto* quit = splash ? splash->findChild<QPushButton*>(QStringLiteral("cmdQuit")) : nullptr;
+  if (!quit || !quit->isVisible()) {
+    Say(QStringLiteral("no start window waiting"));
+    return;
+  }
+  // Said first: the program may end at once.
+  if (command == QLatin1String("quit")) {
+    Say(QStringLiteral("clicked Quit"));
+    QTimer::singleShot(0, quit, [quit] { QTest::mouseClick(quit, Qt::LeftButton); });
+  } else if (command == QLatin1String("escape")) {
+    Say(QStringLiteral("pressed Escape"));
+    QTimer::singleShot(0, splash, [splash] { QTest::keyClick(splash, Qt::Key_Escape); });
+  } else if (command == QLatin1String("close")) {
+    Say(QStringLiteral("closed the start's window"));
+    QTimer::singleShot(0, splash, [splash] { splash->close(); });
+  } else {
+    Say(QStringLiteral("unknown command splash ") + command);
+  }
+}
+
 void Drive(const QString& command) {
   if (command == QLatin1String("click"))
     ClickRadarSite();
@@ -467,6 +502,8 @@ void Drive(const QString& command) {
     ChooseDataSource(command.mid(7));
   else if (command.startsWith(QLatin1String("options ")))
     DriveOptions(command.mid(8));
+  else if (command.startsWith(QLatin1String("splash ")))
+    DriveSplash(command.mid(7));
   else
     Say(QStringLiteral("unknown command ") + command);
 }

@@ -182,20 +182,26 @@ class ProgramHost : public StartupHost {
     std::fprintf(stderr, "%s\n", word.toLocal8Bit().constData());
     std::fflush(stderr);
     CreateSplash();
-    splash_->SetStoreWord(word);
-    splash_->show();
     // The start's own loop (the first-run wizard has one too): the splash
-    // paints, and a termination signal ends it.
+    // paints, and a termination signal ends it, and so does the user there.
     QEventLoop loop;
+    bool quit = false;
+    splash_->SetWaiting(word, [&] {
+      quit = true;
+      loop.quit();
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
       if (ready()) loop.quit();
     });
     poll.start(250);
     if (!ready()) loop.exec();
-    splash_->SetStoreWord(QString());
-    splash_->hide();
-    return !gTerminatedAtStart;
+    splash_->EndWaiting();
+    if (quit) {
+      std::fprintf(stderr, "Galecrest ends: the user ended the start while it waited for the settings store.\n");
+      std::fflush(stderr);
+    }
+    return !gTerminatedAtStart && !quit;
   }
   void SaySettingsStore(const QString& word) override {
     std::fprintf(stderr, "%s\n", word.toLocal8Bit().constData());
