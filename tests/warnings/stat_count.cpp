@@ -14,63 +14,43 @@ namespace {
 
 std::atomic<long> gLooks{0};
 
-void Count(const char* path) {
-  if (!path) return;
-  const size_t size = std::strlen(path);
-  if (size >= 4 && std::memcmp(path + size - 4, ".TXT", 4) == 0) ++gLooks;
-}
+// The C library's functions passed on to.
+enum Function { kStat, kStat64, kLstat, kLstat64, kFstatat, kFstatat64, kStatx };
+constexpr const char* kNames[] = {"stat", "stat64", "lstat", "lstat64", "fstatat", "fstatat64", "statx"};
 
-// The C library's function of the name.
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+// A look at path counted (a name of the store's form) and passed on to the
+// C library's function.
+template <Function kFunction, typename... Args>
+int PassOn(const char* path, Args... args) {
+  static const auto next = reinterpret_cast<int (*)(Args...)>(::dlsym(RTLD_NEXT, kNames[kFunction]));
+  const size_t size = path ? std::strlen(path) : 0;
+  if (size >= 4 && std::memcmp(path + size - 4, ".TXT", 4) == 0) ++gLooks;
+  return next(args...);
 }
 
 }  // namespace
 
 extern "C" {
 
-int stat(const char* __restrict path, struct stat* __restrict info) noexcept {
-  static const auto next = Next<int (*)(const char*, struct stat*)>("stat");
-  Count(path);
-  return next(path, info);
-}
-
+int stat(const char* __restrict path, struct stat* __restrict info) noexcept { return PassOn<kStat>(path, path, info); }
 int stat64(const char* __restrict path, struct stat64* __restrict info) noexcept {
-  static const auto next = Next<int (*)(const char*, struct stat64*)>("stat64");
-  Count(path);
-  return next(path, info);
+  return PassOn<kStat64>(path, path, info);
 }
-
 int lstat(const char* __restrict path, struct stat* __restrict info) noexcept {
-  static const auto next = Next<int (*)(const char*, struct stat*)>("lstat");
-  Count(path);
-  return next(path, info);
+  return PassOn<kLstat>(path, path, info);
 }
-
 int lstat64(const char* __restrict path, struct stat64* __restrict info) noexcept {
-  static const auto next = Next<int (*)(const char*, struct stat64*)>("lstat64");
-  Count(path);
-  return next(path, info);
+  return PassOn<kLstat64>(path, path, info);
 }
-
 int fstatat(int folder, const char* __restrict path, struct stat* __restrict info, int flags) noexcept {
-  static const auto next = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
-  Count(path);
-  return next(folder, path, info, flags);
+  return PassOn<kFstatat>(path, folder, path, info, flags);
 }
-
 int fstatat64(int folder, const char* __restrict path, struct stat64* __restrict info, int flags) noexcept {
-  static const auto next = Next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
-  Count(path);
-  return next(folder, path, info, flags);
+  return PassOn<kFstatat64>(path, folder, path, info, flags);
 }
-
 int statx(int folder, const char* __restrict path, int flags, unsigned int mask,
           struct statx* __restrict info) noexcept {
-  static const auto next = Next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
-  Count(path);
-  return next(folder, path, flags, mask, info);
+  return PassOn<kStatx>(path, folder, path, flags, mask, info);
 }
 
 }  // extern "C"

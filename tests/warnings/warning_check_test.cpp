@@ -290,53 +290,14 @@ TEST_F(CheckTest, AStatementStoredUnderANamesakeIsNotStoredAgainWhenTheFirstGoes
 
 // A listed part's file removed alone (by hand, by a cleaning tool), its
 // product's file left: the next check writes the part again with the same
-// bytes and the warning stays listed, row for row, as after a restart.  Run
-// again without a watch of warnings/ (CheckWithoutWatch below), when
+// bytes and the warning stays listed, row for row, as after a restart.  A
+// row the user deleted from the list (Delete on the grid's row) before its
+// part file went stays deleted, and nothing is raised for it: for a
+// warning's row and an update's; the next start lists it again.  Run again
+// without a watch of warnings/ (CheckWithoutWatch below), when
 // GALECREST_TEST_WITHOUT_INOTIFY says the system gives this process no
 // inotify instance.
-TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
-  ASSERT_NO_FATAL_FAILURE(ExpectNoWatchWhenAsked());
-  ASSERT_EQ(Check(), CheckEnd::Finished);
-  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
-  const QStringList rows = RowTexts();
-  const std::map<QString, QByteArray> files = RowFiles();
-  const struct {
-    const char* what;
-    QStringList removed;
-    const char* added;  // a county no product names, chosen meanwhile
-  } cases[] = {
-      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}, nullptr},
-      {"the statement's second part", {"201807192145DMXSVS2.TXT"}, nullptr},
-      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}, nullptr},
-      {"the tornado warning's part, a county chosen meanwhile", {"201807192145DMXTOR1.TXT"}, "IAC001"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const QString& name : c.removed) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
-    if (c.added) gLocationSet.countyCodes << c.added;
-    alerts.parts.clear();
-    for (int check = 1; check <= 2; ++check) {
-      SCOPED_TRACE(check);
-      ASSERT_EQ(Check(), CheckEnd::Finished);
-      EXPECT_EQ(RowTexts(), rows);
-      EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), 4);
-      EXPECT_EQ(RowFiles(), files);
-      // (A second alert of a part written again would be no fault.)
-      for (const MatchedPart& part : alerts.parts)
-        EXPECT_TRUE(c.removed.contains(QFileInfo(part.file).fileName())) << part.file.toStdString();
-    }
-  }
-  ExpectTheReloadAgrees();
-}
-
-// A row the user deleted from the list (Delete on the grid's row), then its
-// part file removed alone (by hand, by a cleaning tool), its product's file
-// left: the next check writes the part again with the same bytes and raises
-// nothing, and the row stays deleted; the next start lists it again.  For a
-// warning's row and for an update's.  Run again without a watch of
-// warnings/ (CheckWithoutWatch below), when GALECREST_TEST_WITHOUT_INOTIFY
-// says the system gives this process no inotify instance.
-TEST_F(CheckTest, ADeletedRowStaysDeletedWhenItsPartFileGoes) {
+TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas) {
   ASSERT_NO_FATAL_FAILURE(ExpectNoWatchWhenAsked());
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
@@ -344,35 +305,48 @@ TEST_F(CheckTest, ADeletedRowStaysDeletedWhenItsPartFileGoes) {
   const std::map<QString, QByteArray> files = RowFiles();
   const struct {
     const char* what;
-    QString file;
-    const char* type;
+    QStringList removed;
+    const char* added;    // a county no product names, chosen meanwhile
+    const char* deleted;  // the row the user deleted first (its file), its type
   } cases[] = {
-      {"a warning's row", WarningsFolder() + "/201807192145DMXTOR1.TXT", "Tornado Warning"},
-      {"an update's row", WarningsFolder() + "/201807192145DMXSVS2.TXT", "Tornado Warning - Update"},
+      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}, nullptr, nullptr},
+      {"the statement's second part", {"201807192145DMXSVS2.TXT"}, nullptr, nullptr},
+      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}, nullptr, nullptr},
+      {"the tornado warning's part, a county chosen meanwhile", {"201807192145DMXTOR1.TXT"}, "IAC001", nullptr},
+      {"the tornado warning's part, its row deleted", {"201807192145DMXTOR1.TXT"}, nullptr, "Tornado Warning"},
+      {"the update's part, its row deleted", {"201807192145DMXSVS2.TXT"}, nullptr, "Tornado Warning - Update"},
   };
-  QStringList deleted;
+  QStringList rows = all;
+  std::map<QString, QByteArray> listed = files;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto at = std::find_if(ActiveWarningList.cbegin(), ActiveWarningList.cend(),
-                                 [&c](const WarningRow& row) { return row.Filename == c.file; });
-    ASSERT_NE(at, ActiveWarningList.cend()) << Types().join("\n").toStdString();
-    EXPECT_EQ(at->WarningType, c.type);
-    ASSERT_TRUE(ActiveWarningsModel::Instance().RemoveRow(int(at - ActiveWarningList.cbegin())));  // Delete on the row
-    deleted << c.file;
-    ASSERT_TRUE(QFile::remove(c.file));
+    if (c.deleted) {
+      const QString file = WarningsFolder() + "/" + c.removed[0];
+      const auto at = std::find_if(ActiveWarningList.cbegin(), ActiveWarningList.cend(),
+                                   [&file](const WarningRow& row) { return row.Filename == file; });
+      ASSERT_NE(at, ActiveWarningList.cend()) << Types().join("\n").toStdString();
+      EXPECT_EQ(at->WarningType, c.deleted);
+      ASSERT_TRUE(ActiveWarningsModel::Instance().RemoveRow(int(at - ActiveWarningList.cbegin())));
+      rows.removeIf([&c](const QString& row) { return row.startsWith(c.removed[0] + " | "); });
+      listed.erase(file);
+    }
+    for (const QString& name : c.removed) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
+    if (c.added) gLocationSet.countyCodes << c.added;
     alerts.parts.clear();
     for (int check = 1; check <= 2; ++check) {
       SCOPED_TRACE(check);
       ASSERT_EQ(Check(), CheckEnd::Finished);
-      EXPECT_EQ(readFile(c.file), files.at(c.file)) << "written again with the same bytes";
-      for (const WarningRow& row : ActiveWarningList)
-        EXPECT_FALSE(deleted.contains(row.Filename)) << "listed again: " << row.Filename.toStdString();
-      EXPECT_EQ(ActiveWarningList.size(), size_t(4 - deleted.size()));
-      EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), 4 - deleted.size());
-      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+      EXPECT_EQ(RowTexts(), rows);
+      EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), rows.size());
+      EXPECT_EQ(RowFiles(), listed);
+      for (const QString& name : c.removed)
+        EXPECT_EQ(readFile(WarningsFolder() + "/" + name), files.at(WarningsFolder() + "/" + name));
+      // (A second alert of a part written again would be no fault, unless its row was deleted.)
+      for (const MatchedPart& part : alerts.parts)
+        EXPECT_TRUE(!c.deleted && c.removed.contains(QFileInfo(part.file).fileName())) << part.file.toStdString();
     }
   }
-  // The next start lists them again.
+  // The next start lists every row again, and its check raises nothing.
   ActiveWarningsModel::Instance().Replace({});
   ReloadStoredWarnings();
   EXPECT_EQ(RowTexts(), all);
@@ -2827,17 +2801,11 @@ TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
   RunWithoutWatch("CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow");
 }
 
-// The check of CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed
+// The check of CheckTest.APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas
 // without a watch of warnings/: someone else's change is told by the
 // folder's times alone.
-TEST(CheckWithoutWatch, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
-  RunWithoutWatch("CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed");
-}
-
-// The check of CheckTest.ADeletedRowStaysDeletedWhenItsPartFileGoes without
-// a watch of warnings/.
-TEST(CheckWithoutWatch, ADeletedRowStaysDeletedWhenItsPartFileGoes) {
-  RunWithoutWatch("CheckTest.ADeletedRowStaysDeletedWhenItsPartFileGoes");
+TEST(CheckWithoutWatch, APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas) {
+  RunWithoutWatch("CheckTest.APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas");
 }
 
 // --- the pieces -------------------------------------------------------------
