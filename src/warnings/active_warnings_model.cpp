@@ -128,6 +128,7 @@ void ActiveWarningsModel::Update(WarningList list) {
 
 bool ActiveWarningsModel::RemoveRow(int r) {
   if (r < 0 || r >= int(ActiveWarningList.size())) return false;
+  NoteRowDeleted(ActiveWarningList[size_t(r)]);
   beginRemoveRows(QModelIndex(), r, r);
   ActiveWarningList.erase(ActiveWarningList.begin() + r);
   endRemoveRows();

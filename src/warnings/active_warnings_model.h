@@ -33,8 +33,8 @@ class ActiveWarningsModel : public QAbstractTableModel {
   // the new ones inserted at the top, so that the grid keeps its selection
   // and lays out only those rows; otherwise as Replace.
   void Update(WarningList list);
-  // Takes row r out of ActiveWarningList (its stored file stays); false
-  // when there is no such row.
+  // Takes row r out of ActiveWarningList (its stored file stays), as the
+  // user deleted it (NoteRowDeleted); false when there is no such row.
   bool RemoveRow(int r);
 };
 

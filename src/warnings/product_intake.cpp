@@ -378,10 +378,13 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   const QString office3 = line.field.right(3);
   const QString proposed = warningsFolder_ + StampText(productExpiry) + office3 + label + QStringLiteral(".TXT");
   QString stored, suffix, cannotStore;
-  const StoreResult found = FindStoreName(proposed, product.text, &stored, &suffix, &cannotStore,
-                                          [this]() -> StoreFiles& { return ListedStore(); });
+  CutShortCopy copy;  // the store's copy of it cut short, which it completes
+  const StoreResult found = FindStoreName(
+      proposed, product.text, &stored, &suffix, &cannotStore, [this]() -> StoreFiles& { return ListedStore(); }, &copy);
   if (found == StoreResult::Duplicate) co_return;
   if (found == StoreResult::Failed) throw CheckFault{75, cannotStore};
+  const bool completes = found == StoreResult::Completes;
+  const std::string_view beginning(copy.text.constData(), size_t(copy.text.size()));
   const QString storedName = QFileInfo(stored).fileName();
   const QString issue = StampText(issueStamp);
   KeptFiles kept{run_, {}};
@@ -403,6 +406,16 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   base.alarmRow = alarmRow;
 
   const std::vector<decoder::Segment>& segments = product.segments.parts;
+  if (segments.empty() && completes) {
+    // Its copy cut short, handled whole too, was listed and alerted when it
+    // was stored: the whole text takes its place.
+    KeptFiles{run_, {}}.Write(stored, product.text);
+    NoteWritten(storedName, product.text.size());
+    MoveStoreFile(copy.path, stored);
+    NoteStoredFile(std::string_view(product.text.constData(), size_t(product.text.size())), productExpiry);
+    NoteStored(stored, product.text.size(), {});
+    co_return;
+  }
   if (segments.empty()) {
     // Handled whole: the stored file is the one listed, and it stays only
     // when it concerns the user and is still valid.
@@ -427,9 +440,28 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   }
 
   // Cut into parts: the whole product stays in the store, for later copies
-  // to be compared with.
-  kept.Write(stored, product.text);
-  NoteWritten(storedName, product.text.size());
+  // to be compared with.  A product that completes its copy cut short takes
+  // that copy's place once its new parts are written (a failure before
+  // leaves the copy, for the next check to complete).
+  const decoder::Segments cut = completes ? decoder::SplitSegments(beginning) : decoder::Segments{};
+  const QString copyName = QFileInfo(copy.path).fileName();
+  if (!completes) {
+    kept.Write(stored, product.text);
+    NoteWritten(storedName, product.text.size());
+  } else if (NamesAnEnding(beginning)) {
+    // What the copy ended, the whole product ended: its own rows are not ended by it.
+    RemarkEndings(
+        ProductMark(beginning, cut),
+        ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments));
+    endingsByEvent_.reset();
+  }
+  // The copy's part files, as the whole product has them: where each was,
+  // where it goes (its name follows the product's), and its bytes.
+  struct Completed {
+    QString was, path;
+    QByteArray bytes;
+  };
+  std::vector<Completed> completed;
   Stamp lastsUntil = productExpiry;
   for (const decoder::Segment& segment : segments)
     if (!segment.expiry.bad) lastsUntil = std::max(lastsUntil, segment.expiry.expiry);
@@ -444,13 +476,32 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     // Its own kind and colours, the product's label.
     NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
 
+    if (size_t(k) <= cut.parts.size()) {
+      // A part of the copy cut short: kept, listed and alerted when that
+      // copy was taken in (or left out then, as now).  Its file takes the
+      // whole product's bytes (its trailer is the whole product's).
+      const QByteArray cutText = cut.FileText(cut.parts[size_t(k - 1)]);
+      const PartPlace was =
+          FindOrFreePartFile(warningsFolder_, PartNameFor(copyName, k, partExpiry), cutText, ListedStore());
+      if (!was.present) continue;
+      QByteArray fileText = product.segments.FileText(segment);
+      const QString path =
+          copyName.mid(12) == storedName.mid(12)
+              ? was.path
+              : FindOrFreePartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, ListedStore())
+                    .path;
+      parts << QFileInfo(path).fileName();
+      if (fileText != cutText || path != was.path) completed.push_back({was.path, path, std::move(fileText)});
+      continue;
+    }
+
     QStringList codes = segment.ugc.codes;
     const bool matched = matcher_.Match(codes);
     if (!matched || partExpiry <= run_.utcNow) continue;
+    const QByteArray fileText = product.segments.FileText(segment);
     // A part whose warning has ended at every place it concerns (by a
     // product of this walk, or one stored before) is not kept, listed or
     // alerted; one still in force somewhere is, for those places.
-    const QByteArray fileText = product.segments.FileText(segment);
     const QStringList shown = NotEnded(product.segments, segment, issueStamp, fileText, codes);
     if (shown.isEmpty() && !codes.isEmpty()) continue;
     const PartPlace place =
@@ -471,6 +522,17 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     co_await ListAndAlert(std::move(part), shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
                           segment.kind.back);
   }
+  if (completes) {
+    // (A file that cannot be written keeps what it held.)
+    for (const Completed& part : completed) {
+      KeptFiles{run_, {}}.Write(part.path, part.bytes);
+      NoteWritten(QFileInfo(part.path).fileName(), part.bytes.size());
+      MoveStoreFile(part.was, part.path);
+    }
+    KeptFiles{run_, {}}.Write(stored, product.text);
+    NoteWritten(storedName, product.text.size());
+    MoveStoreFile(copy.path, stored);
+  }
   // Every part that concerns the user is in the store now.
   NoteStored(stored, product.text.size(), std::move(parts));
   co_return;
@@ -478,7 +540,8 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
 
 StoreFiles& ProductIntake::ListedStore() {
   if (!storeListed_) {
-    storeFiles_.List(warningsFolder_);
+    // Its names alone: a file is looked at only where a namesake is compared.
+    storeFiles_.ListNames(warningsFolder_);
     storeListed_ = true;
   }
   return storeFiles_;
@@ -486,6 +549,23 @@ StoreFiles& ProductIntake::ListedStore() {
 
 void ProductIntake::NoteWritten(const QString& name, qint64 size) {
   if (storeListed_) storeFiles_.Insert(name, size);
+}
+
+void ProductIntake::MoveStoreFile(const QString& from, const QString& to) {
+  if (from == to) return;
+  RemoveStoreFile(from);
+  if (storeListed_) storeFiles_.Remove(QFileInfo(from).fileName());
+  // Its row lists the file at its new name: this run's in place, an earlier
+  // one listed again there (the earlier row goes with its file).
+  for (WarningRow& row : IncomingWarningList)
+    if (row.Filename == from) row.Filename = to;
+  for (const WarningRow& row : ActiveWarningList) {
+    if (row.Filename != from || RowWasDeleted(from)) continue;
+    WarningRow moved = row;
+    moved.Filename = to;
+    moved.file.reset();
+    IncomingWarningList.push_back(std::move(moved));
+  }
 }
 
 WarningRow PartRow(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones, int fore,

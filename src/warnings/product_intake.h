@@ -226,11 +226,14 @@ class ProductIntake {
   // A product stored with every part that concerns the user, and the part
   // files it kept.
   void NoteStored(const QString& stored, qint64 size, QStringList parts);
-  // The names in warnings/, listed when first asked for in the intake and
-  // kept up to date by what it writes (NoteWritten: a file of the store,
-  // by name, and its size).
+  // The names in warnings/ (without their sizes), listed when first asked
+  // for in the intake and kept up to date by what it writes (NoteWritten: a
+  // file of the store, by name, and its size).
   StoreFiles& ListedStore();
   void NoteWritten(const QString& name, qint64 size);
+  // A file of the store whose bytes were written at another name (from and
+  // to, full paths) removed, and its row moved there.
+  void MoveStoreFile(const QString& from, const QString& to);
 
   // --- the store matched again (store_match.cpp) ---
   // Where a stored product came from: the office, identifier and catalogue
@@ -295,6 +298,7 @@ class ProductIntake {
   std::optional<ProductCatalogue> catalogue_;                   // read when the store is matched again
   QHash<QString, std::vector<CatalogueRow>> catalogueRows_;     // the user's catalogue rows by office field
   QSet<QString> listedFiles_;                                   // the files the lists show
+  std::optional<CheckFault> writeFault_;                        // the first part not written back
   StoreFiles storeFiles_;                                       // the names in warnings/ and their sizes
   bool storeListed_ = false;                                    // storeFiles_ listed (once per intake)
   std::optional<QHash<QString, EventEndings>> endingsByEvent_;  // the known endings by their event

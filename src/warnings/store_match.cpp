@@ -163,6 +163,16 @@ const EventEndings& KnownEndings() {
   return state.endings;
 }
 
+void RemarkEndings(const QString& from, const QString& to) {
+  KnownEndings();
+  StoreState& state = State();
+  for (EventEnding& ending : state.endings)
+    if (ending.product == from) {
+      ending.product = to;
+      state.endingsChanged = true;
+    }
+}
+
 void NoteStoredProduct(const QString& name, const QStringList& codes, std::string_view text, Stamp lastsUntil) {
   StoreState& state = State();
   StoreState::Named named;
@@ -372,20 +382,32 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
       // new ones if the user deleted it.
       if (listedFiles_.contains(file)) {
         NameRowAtRebuild(file, shown, segment.ugc.isZone);
-      } else if (earlier) {
+      } else if (earlier && !DeletedRowStands(file, shown)) {
         MatchedPart matched = take();
         matched.englishExpire = FormatStampLocal(StampText(partExpiry), true);
         ListAgain(matched, shown, segment);
       }
       continue;
     }
-    KeptFiles kept{run_, {}};
-    kept.Write(file, fileText);
+    try {
+      KeptFiles kept{run_, {}};
+      kept.Write(file, fileText);
+    } catch (const CheckFault& fault) {
+      // Not written back (a full disk): a row still shown stays listed while
+      // its product's file holds it; the next check writes it.  The other
+      // parts and products are matched all the same.
+      if (!writeFault_) writeFault_ = fault;
+      if (listedFiles_.contains(file)) KeepRowAtRebuild(file);
+      continue;
+    }
     storeFiles_.Insert(QFileInfo(file).fileName(), fileText.size());
     result.parts << QFileInfo(file).fileName();
     if (listedFiles_.contains(file)) continue;  // its row is still shown: its alerts went out
-    if (parts.contains(QFileInfo(file).fileName())) {
-      // Written before (and lost since, or set aside): its alerts went out then.
+    if (parts.contains(QFileInfo(file).fileName()) || RowWasDeleted(file)) {
+      // Written before (and lost since, or set aside): its alerts went out
+      // then.  A row the user deleted stays deleted, unless the part now
+      // concerns a place its row did not name.
+      if (DeletedRowStands(file, shown)) continue;
       MatchedPart matched = take();
       matched.englishExpire = FormatStampLocal(StampText(partExpiry), true);
       ListAgain(matched, shown, segment);
@@ -410,9 +432,12 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
   const bool othersChanged = state.namesSeen.Look(nullptr) == StoreNamesSeen::Since::Unknown;
   if (!changed && state.matched && !othersChanged) co_return;
 
-  // The store as it is: its names and sizes, and the files the lists show.
-  const std::vector<std::pair<QString, qint64>> files = storeFiles_.List(warningsFolder_);
+  // The store as it is: its names and sizes, and the files the lists show;
+  // a product an older release stored twice is one product.
+  std::vector<std::pair<QString, qint64>> files = storeFiles_.List(warningsFolder_);
   storeListed_ = true;
+  if (FoldIdenticalNamesakes(warningsFolder_, storeFiles_))
+    std::erase_if(files, [this](const auto& file) { return !storeFiles_.Contains(file.first); });
   if (othersChanged) {
     // The products with a part file missing are matched again (their parts
     // written again, their rows listed again); when nothing else is, only they.
@@ -498,6 +523,7 @@ QCoro::Task<> ProductIntake::MatchStoreAgain(std::function<bool()> closing) {
       slice.restart();
     }
   }
+  if (writeFault_) throw *writeFault_;  // the store is matched again at the next check
   run_.matchedStore = std::move(matched);
 }
 

@@ -49,6 +49,9 @@ void ForgetPartFiles(const QStringList& names);
 // matching: those of the record, of every file the reload read, and of
 // every product taken in since.
 const EventEndings& KnownEndings();
+// A stored copy cut short completed by the whole product: the endings the
+// copy made (its mark, from) are the whole product's (its mark, to).
+void RemarkEndings(const QString& from, const QString& to);
 
 // --- what the reload and the intake note of the store ----------------------
 

@@ -227,6 +227,47 @@ void NameRowAtRebuild(const QString& file, const QStringList& codes, bool zones)
   RowsToName().insert(file, {codes, zones});
 }
 
+namespace {
+
+// The rows to keep at the next rebuild though their files are missing.
+QSet<QString>& RowsToKeep() {
+  static QSet<QString> rows;
+  return rows;
+}
+
+// The rows the user deleted: file -> the places the row named then (upper
+// case) and its expiry.
+struct DeletedRow {
+  QSet<QString> codes;
+  QString expire;
+};
+QHash<QString, DeletedRow>& DeletedRows() {
+  static QHash<QString, DeletedRow> rows;
+  return rows;
+}
+
+}  // namespace
+
+void KeepRowAtRebuild(const QString& file) { RowsToKeep().insert(file); }
+
+void NoteRowDeleted(const WarningRow& row) {
+  DeletedRow deleted;
+  for (const QString& code : row.Codes) deleted.codes.insert(code.toUpper());
+  deleted.expire = row.Expire;
+  DeletedRows().insert(row.Filename, std::move(deleted));
+}
+
+bool RowWasDeleted(const QString& file) { return DeletedRows().contains(file); }
+
+bool DeletedRowStands(const QString& file, const QStringList& codes) {
+  const auto deleted = DeletedRows().constFind(file);
+  if (deleted == DeletedRows().constEnd()) return false;
+  return std::all_of(codes.cbegin(), codes.cend(),
+                     [&deleted](const QString& code) { return deleted->codes.contains(code.toUpper()); });
+}
+
+void ForgetDeletedRows() { DeletedRows().clear(); }
+
 void RebuildActiveList(Stamp utcNow) { RebuildActiveList(utcNow, {}, {}); }
 
 MainImage WarningsPicture() { return ActiveWarningList.empty() ? MainImage::NoWarnings : MainImage::WarningsActive; }
@@ -263,6 +304,15 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
     listed.reserve(qsizetype(IncomingWarningList.size()));
     for (const WarningRow& row : IncomingWarningList) listed.insert(row.Filename);
   }
+  // The rows listed again are no longer the user's deleted rows; those
+  // whose warnings have expired are forgotten.
+  QHash<QString, DeletedRow>& deleted = DeletedRows();
+  if (!deleted.isEmpty()) {
+    for (const WarningRow& row : IncomingWarningList) deleted.remove(row.Filename);
+    deleted.removeIf([utcNow](QHash<QString, DeletedRow>::iterator row) { return row->expire.toLongLong() <= utcNow; });
+  }
+  QSet<QString> keep;
+  keep.swap(RowsToKeep());
   // Surviving rows of the active list follow the rows of this run; what is
   // learnt of a row's file stays with it.
   std::vector<size_t> kept;
@@ -274,7 +324,12 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
       RemoveStoreFile(row.Filename);
       continue;
     }
-    if (!row.file || !unchanged(row)) row.file = ReadRowFile(row.Filename, row.file);
+    if (!row.file || !unchanged(row)) {
+      std::shared_ptr<const RowFile> read = ReadRowFile(row.Filename, row.file);
+      // (A part that could not be written back is as it was: its product holds it.)
+      if (!read && keep.contains(row.Filename)) read = row.file;
+      row.file = std::move(read);
+    }
     if (!row.file) continue;  // the file is gone
     if (!row.file->stormReport) kept.push_back(i);
   }

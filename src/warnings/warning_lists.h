@@ -100,7 +100,8 @@ void SetWarningsView(WarningsView* view);
 // deleted).  What it needs of the files is kept with the rows
 // (RowFile); while no file of warnings/ has been added, removed or renamed
 // since the last rebuild, the rows' files are taken to be there as they
-// were, and the grid changes only by the rows that come and go.
+// were, and the grid changes only by the rows that come and go.  A row
+// listed again is no longer one the user deleted (NoteRowDeleted).
 void RebuildActiveList(Stamp utcNow, const std::vector<EventEnding>& endings,
                        const std::vector<EventEnding>& newRowEndings);
 void RebuildActiveList(Stamp utcNow);
@@ -113,6 +114,24 @@ MainImage WarningsPicture();
 // zones.ini when zones, else counties.ini): the places of a row that the
 // user's places changed, changed in the grid with the rest of the rebuild.
 void NameRowAtRebuild(const QString& file, const QStringList& codes, bool zones);
+
+// The row of file stays at the next rebuild though its file is missing: its
+// part could not be written back (a full disk), and its product's file in
+// the store holds it.  Only the next rebuild keeps it so.
+void KeepRowAtRebuild(const QString& file);
+
+// The rows the user deleted from the list (Remove, the Delete key) since the
+// start: a check lists such a row again only for a place it did not name
+// when it was deleted (a place chosen since), not when its file is written
+// again; the reload at the next start lists it again while it is valid.
+void NoteRowDeleted(const WarningRow& row);
+// Whether the user deleted the row of file and codes (the places it would
+// name now) name no place it did not name then.
+bool DeletedRowStands(const QString& file, const QStringList& codes);
+// Whether the user deleted the row of file.
+bool RowWasDeleted(const QString& file);
+// The start's reload lists every row again.
+void ForgetDeletedRows();
 
 // "*LSR*.TXT" files of warnings/ that are still valid and concern the
 // user's locations (or name no place), deleting the expired.

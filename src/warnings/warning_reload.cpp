@@ -169,12 +169,20 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   const QString folder = WarningsFolder() + QLatin1Char('/');
   StoreFiles files;  // the names, measured only where a part has namesakes
   files.Name(folder, names);
+  // A product an older release stored twice is one product, with one row per part.
+  QStringList walked = names;
+  if (FoldIdenticalNamesakes(folder, files)) {
+    walked = files.Names();
+    walked.sort();
+  }
+  // Every row valid is listed, those the user deleted included.
+  ForgetDeletedRows();
   EventEndings endings;
   QStringList left;  // the names still in the store after the walk
-  left.reserve(names.size());
+  left.reserve(walked.size());
   BeginStartupReading();
   const NameTablesHeld tables;
-  for (const QString& name : names) {
+  for (const QString& name : walked) {
     // A file that fails is logged and the walk goes on with the next.
     try {
       if (ReloadFile(folder, name, utcNow, matcher, endings, files)) left << name;

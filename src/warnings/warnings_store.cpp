@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -94,24 +95,66 @@ QString PartNameFor(const QString& storedName, int part, Stamp expiry) {
   return StampText(expiry) + PartFileName(storedName, part).mid(12);
 }
 
+namespace {
+
+// Whether held is a beginning of product (a copy of it cut short): the
+// product's first bytes, fewer than all.  A text without "$$" gains a "$$"
+// line when it is normalised; one that holds no other is a beginning when
+// the text before it is.
+bool IsBeginningOf(const QByteArray& held, const QByteArray& product) {
+  static const QByteArray kAddedEnd = QByteArrayLiteral("\r\n\r\n$$\r\n");
+  const QByteArray text =
+      held.endsWith(kAddedEnd) && held.count("$$") == 1 ? held.left(held.size() - kAddedEnd.size()) : held;
+  return !text.trimmed().isEmpty() && text.size() < product.size() && held != product && product.startsWith(text);
+}
+
+}  // namespace
+
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName, QString* suffix,
-                          QString* why, const std::function<StoreFiles&()>& listed) {
+                          QString* why, const std::function<StoreFiles&()>& listed, CutShortCopy* copy) {
   if (suffix) suffix->clear();
   const QByteArray excerpt = product.mid(19, 200);
-  // What a name holds: the product, another text, nothing (nothing that
-  // can be read: it was set aside), or what cannot be read nor moved away.
-  enum class Holds { Product, Other, Free, Kept };
+  // What a name holds: the product (or more of it), a beginning of it (a
+  // copy cut short), another text, nothing (nothing that can be read: it
+  // was set aside), or what cannot be read nor moved away.
+  enum class Holds { Product, Beginning, Other, Free, Kept };
   platform::ReadFailure kept = platform::ReadFailure::None;
+  QByteArray read;  // the text the last look read
   auto look = [&](const QString& candidate) {
     platform::ReadFailure failure = platform::ReadFailure::None;
-    const std::optional<QByteArray> stored = platform::readWholeFile(candidate, platform::kReadCap, &failure);
-    if (stored) return stored->contains(excerpt) ? Holds::Product : Holds::Other;
+    std::optional<QByteArray> stored = platform::readWholeFile(candidate, platform::kReadCap, &failure);
+    if (stored) {
+      read = std::move(*stored);
+      if (IsBeginningOf(read, product)) return Holds::Beginning;
+      return read.contains(excerpt) || IsBeginningOf(product, read) ? Holds::Product : Holds::Other;
+    }
     if (failure == platform::ReadFailure::Missing || SetUnreadableAside(candidate, failure)) return Holds::Free;
     kept = failure;
     return Holds::Kept;
   };
+  // The suffix and name of number n (1: the name itself).
+  auto named = [&fileName](int n) {
+    const QString chosen = n == 1 ? QString() : QStringLiteral("_%1_").arg(n);
+    return std::pair{chosen, n == 1 ? fileName : WithSuffix(fileName, chosen)};
+  };
+  // The copy cut short found, which the product completes.
+  std::optional<CutShortCopy> cutShort;
+  // The product's name taken (n, its number): stored, or completing its copy.
+  auto take = [&](int n) {
+    const auto [chosen, candidate] = named(n);
+    if (suffix) *suffix = chosen;
+    if (freeName) *freeName = candidate;
+    if (!cutShort) return StoreResult::Stored;
+    if (copy) *copy = *cutShort;
+    return StoreResult::Completes;
+  };
   const Holds bare = look(fileName);
   if (bare == Holds::Product) return StoreResult::Duplicate;
+  int cutNumber = 0;  // the first of the names that holds a copy cut short
+  if (bare == Holds::Beginning) {
+    cutShort = CutShortCopy{fileName, read};
+    cutNumber = 1;
+  }
 
   // Every namesake there is compared before a name is taken: one that a gap
   // in the numbers (a namesake removed, expired or deleted by hand) leaves
@@ -122,20 +165,48 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
     files = &listed();
   } else {
     files = &own.emplace();
-    files->List(QFileInfo(fileName).path());
+    files->ListNames(QFileInfo(fileName).path());
   }
   const QString name = QFileInfo(fileName).fileName();
   QHash<int, Holds> seen;  // by number: what the namesakes looked at hold
   for (const QString& namesake : files->StoredNamesakes(name)) {
     if (namesake == name) continue;
     const int n = StoredNamesakeNumber(namesake);
-    const Holds holds = look(WithSuffix(fileName, QStringLiteral("_%1_").arg(n)));
+    const Holds holds = look(named(n).second);
     if (holds == Holds::Product) {
-      if (suffix) *suffix = QStringLiteral("_%1_").arg(n);
+      if (suffix) *suffix = named(n).first;
       return StoreResult::Duplicate;
+    }
+    if (holds == Holds::Beginning && !cutShort) {
+      cutShort = CutShortCopy{named(n).second, read};
+      cutNumber = n;
     }
     if (holds == Holds::Free) files->Remove(namesake);
     seen.insert(n, holds);
+  }
+  // No namesake holds the whole product: one that holds its beginning is
+  // completed by it, in its place.
+  if (cutShort) return take(cutNumber);
+
+  // A copy cut short has the expiry of its own last segment: it may stand
+  // under another expiry stamp.  The product's name is then the one of the
+  // copy's suffix when that is free.
+  int preferred = 0;
+  const QString folder = QFileInfo(fileName).path() + QLatin1Char('/');
+  for (const QString& other : files->StoredProductsOf(name.mid(12, 6))) {
+    if (StoredNamesakeOf(other) == name) continue;  // (looked at above)
+    std::optional<QByteArray> text = platform::readWholeFile(folder + other);
+    if (!text) continue;
+    if (IsBeginningOf(product, *text)) return StoreResult::Duplicate;
+    if (cutShort || !IsBeginningOf(*text, product)) continue;
+    cutShort = CutShortCopy{folder + other, std::move(*text)};
+    preferred = std::max(1, StoredNamesakeNumber(other));
+  }
+  if (preferred > 0) {
+    const Holds holds = preferred == 1             ? bare
+                        : seen.contains(preferred) ? seen.value(preferred)
+                                                   : look(named(preferred).second);
+    if (holds == Holds::Free) return take(preferred);
   }
 
   // The first free name.  A name held by what cannot be read is freed; one
@@ -145,19 +216,18 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
   constexpr int kMaxPassedOver = 8;
   int passedOver = 0;
   for (int n = 1;; ++n) {
-    const QString chosen = n == 1 ? QString() : QStringLiteral("_%1_").arg(n);
-    const QString candidate = n == 1 ? fileName : WithSuffix(fileName, chosen);
+    const auto [chosen, candidate] = named(n);
     const Holds holds = n == 1 ? bare : seen.contains(n) ? seen.value(n) : look(candidate);
     if (holds == Holds::Product) {  // (there since the names were listed)
       if (suffix) *suffix = chosen;
       return StoreResult::Duplicate;
     }
-    if (holds == Holds::Other) continue;
-    if (holds == Holds::Free) {
-      if (suffix) *suffix = chosen;
-      if (freeName) *freeName = candidate;
-      return StoreResult::Stored;
+    if (holds == Holds::Beginning) {
+      cutShort = CutShortCopy{candidate, read};
+      return take(n);
     }
+    if (holds == Holds::Other) continue;
+    if (holds == Holds::Free) return take(n);
     if (++passedOver < kMaxPassedOver && !FolderClosed(fileName)) continue;
     if (suffix) *suffix = chosen;
     if (why) *why = CannotStoreWords(fileName, kept);
@@ -222,24 +292,46 @@ std::optional<QByteArray> StoreFiles::Read(const QString& name, platform::ReadFa
   return platform::readListedFile(AT_FDCWD, folderPath_ + QLatin1Char('/') + name, platform::kReadCap, failure);
 }
 
-void StoreFiles::Name(const QString& folder, const QStringList& names) {
+void StoreFiles::Open(const QString& folder) {
   sizes_.clear();
   suffixed_.clear();
   storedSuffixed_.clear();
+  productsOf_.clear();
   folderPath_ = folder;
   if (folder_ >= 0) ::close(folder_);
   folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void StoreFiles::Name(const QString& folder, const QStringList& names) {
+  Open(folder);
   sizes_.reserve(names.size());
   for (const QString& name : names) Insert(name, kNotMeasured);
 }
 
+void StoreFiles::ListNames(const QString& folder) {
+  Open(folder);
+  if (folder_ < 0) return;
+  // The names as the folder lists them (its entries' types with them): no
+  // file is looked at, whatever the store holds.  What is no plain file is
+  // found so by whoever opens it.
+  const int listing = ::fcntl(folder_, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const size_t size = ::strlen(entry->d_name);
+    if (entry->d_name[0] == '.' || size < 4 || ::memcmp(entry->d_name + size - 4, ".TXT", 4) != 0 ||
+        entry->d_type == DT_DIR)
+      continue;
+    Insert(QFile::decodeName(QByteArray(entry->d_name, qsizetype(size))), kNotMeasured);
+  }
+  ::closedir(dir);
+}
+
 std::vector<std::pair<QString, qint64>> StoreFiles::List(const QString& folder) {
-  sizes_.clear();
-  suffixed_.clear();
-  storedSuffixed_.clear();
-  folderPath_ = folder;
-  if (folder_ >= 0) ::close(folder_);
-  folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Open(folder);
   std::vector<std::pair<QString, qint64>> files = platform::listFileSizes(folder, QStringLiteral(".TXT"));
   sizes_.reserve(qsizetype(files.size()));
   for (const auto& [name, size] : files) Insert(name, size);
@@ -254,6 +346,7 @@ void StoreFiles::Insert(const QString& name, qint64 size) {
   if (base != name) suffixed_[base] << name;
   const QString stored = StoredNamesakeOf(name);
   if (stored != name) storedSuffixed_[stored] << name;
+  if (name.size() >= 22 && IsStoredProductName(name)) productsOf_[name.mid(12, 6)] << name;
 }
 
 void StoreFiles::Remove(const QString& name) {
@@ -262,6 +355,7 @@ void StoreFiles::Remove(const QString& name) {
   if (base != name) suffixed_[base].removeAll(name);
   const QString stored = StoredNamesakeOf(name);
   if (stored != name) storedSuffixed_[stored].removeAll(name);
+  if (name.size() >= 22 && IsStoredProductName(name)) productsOf_[name.mid(12, 6)].removeAll(name);
 }
 
 QStringList StoreFiles::StoredNamesakes(const QString& name) const {
@@ -273,6 +367,13 @@ QStringList StoreFiles::StoredNamesakes(const QString& name) const {
   std::sort(others.begin(), others.end(),
             [](const QString& a, const QString& b) { return StoredNamesakeNumber(a) < StoredNamesakeNumber(b); });
   return found + others;
+}
+
+QStringList StoreFiles::NamesWithStoredNamesakes() const {
+  QStringList names;
+  for (auto it = storedSuffixed_.cbegin(); it != storedSuffixed_.cend(); ++it)
+    if (!it->isEmpty()) names << it.key();
+  return names;
 }
 
 bool StoreFiles::HasOtherNamesakes(const QString& name) const {
@@ -324,6 +425,84 @@ PartPlace FindOrFreePartFile(const QString& folder, const QString& name, const Q
   for (int n = 2; files.Contains(free); ++n)
     free = name.left(name.size() - 4) + QStringLiteral("_%1").arg(n) + name.right(4);
   return {folder + free, false};
+}
+
+namespace {
+
+// The store's copy of a product stored twice (copy, a "_n_" namesake of
+// the product stored first, which holds the same bytes) taken away: each
+// of its part files that the first's part holds byte for byte is removed,
+// one the first lacks takes the first's part name, and then the copy goes.
+void FoldNamesake(const QString& folder, StoreFiles& files, const QString& copy, const QByteArray& text,
+                  const QString& first) {
+  // The stems after the expiry stamp: office, label and suffix.
+  const QString copyStem = copy.mid(12, copy.size() - 16), firstStem = first.mid(12, first.size() - 16);
+  // The copy's parts are the files of its part names that hold its parts' bytes.
+  const decoder::Segments segments = decoder::SplitSegments(std::string_view(text.constData(), size_t(text.size())));
+  std::vector<QByteArray> partTexts;
+  for (const decoder::Segment& segment : segments.parts) partTexts.push_back(segments.FileText(segment));
+  StoreChange change;
+  for (const QString& name : files.Names()) {
+    // E, the stem, the part number k, maybe "_m" (a part's namesake), ".TXT".
+    if (IsStoredProductName(name) || name.size() < 17 + copyStem.size() ||
+        QStringView(name).mid(12, copyStem.size()) != copyStem)
+      continue;
+    const QStringView rest = QStringView(name).mid(12 + copyStem.size(), name.size() - 16 - copyStem.size());
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits].isDigit()) ++digits;
+    const QStringView after = rest.mid(digits);
+    bool ok = digits > 0 && rest[0] != QLatin1Char('0');
+    if (ok && !after.isEmpty()) {
+      ok = after.size() >= 2 && after[0] == QLatin1Char('_');
+      for (qsizetype i = 1; ok && i < after.size(); ++i) ok = after[i].isDigit();
+    }
+    const int k = ok ? rest.left(digits).toInt() : 0;
+    if (k < 1 || k > int(partTexts.size())) continue;
+    const std::optional<QByteArray> bytes = files.Read(name);
+    if (!bytes || *bytes != partTexts[size_t(k - 1)]) continue;  // another product's part
+    const QString path = folder + name;
+    change.Touches(path);
+    const PartPlace place = FindOrFreePartFile(
+        folder, name.left(12) + firstStem + QString::number(k) + QStringLiteral(".TXT"), *bytes, files);
+    if (!place.present) {
+      change.Touches(place.path);
+      if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(place.path).constData()) == 0) {
+        files.Remove(name);
+        files.Insert(place.path.mid(folder.size()), bytes->size());
+      }
+      continue;
+    }
+    if (QFile::remove(path)) files.Remove(name);
+  }
+  change.Touches(folder + copy);
+  if (QFile::remove(folder + copy)) {
+    files.Remove(copy);
+    LogEvent(kTag, 1,
+             QStringLiteral("A product stored twice is kept once: ") + copy + QStringLiteral(" removed, ") + first +
+                 QStringLiteral(" holds the same"));
+  }
+}
+
+}  // namespace
+
+bool FoldIdenticalNamesakes(const QString& folder, StoreFiles& files) {
+  bool folded = false;
+  for (const QString& base : files.NamesWithStoredNamesakes()) {
+    // The texts of the namesakes kept, the lowest number first.
+    std::vector<std::pair<QString, QByteArray>> kept;
+    for (const QString& name : files.StoredNamesakes(base)) {
+      std::optional<QByteArray> text = files.Read(name);
+      if (!text) continue;  // (what cannot be read is left to its readers)
+      const auto same = std::find_if(kept.cbegin(), kept.cend(), [&text](const auto& k) { return k.second == *text; });
+      if (same == kept.cend()) {
+        kept.emplace_back(name, std::move(*text));
+        continue;
+      }
+      FoldNamesake(folder, files, name, *text, same->first);
+      folded = true;
+    }
+  }
+  return folded;
 }
 
 // --- the program's own changes ---------------------------------------------------

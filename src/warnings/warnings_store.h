@@ -17,6 +17,7 @@
 enum class StoreResult {
   Stored,     // a new product, now in the store
   Duplicate,  // the store already holds it
+  Completes,  // the store holds its beginning (a copy cut short): the product takes that file's place whole
   Failed,     // it cannot be stored; the next check tries again
 };
 
@@ -27,21 +28,36 @@ QString WarningsFolder();
 
 class StoreFiles;
 
+// A stored product's copy cut short (a reply cut off can be taken for
+// whole): where it is and its text.
+struct CutShortCopy {
+  QString path;
+  QByteArray text;
+};
+
 // Whether the store holds a product: Duplicate when the file fileName (a
 // full path without suffix) or a namesake with the suffix "_2_", "_3_" ...
-// holds its 200 characters from the 20th on; else Stored, freeName (and
-// suffix, empty or "_n_") naming the first free of them, where it goes.
-// Every namesake there is compared first, wherever the numbers have gaps
-// (a namesake expired or deleted while a later one stays).  The namesakes
-// are those of the store's names that listed gives (listed when first
-// called, and only when fileName does not hold the product; the folder is
-// listed when none is given).  A name held by what cannot be read is set
-// aside and free; one that cannot be moved away either is passed over, a
-// few times at most: then Failed, with why (the folder that cannot be
-// looked in, say).
+// holds its 200 characters from the 20th on, or a stored product of the
+// same office and label (any expiry stamp) holds it whole with more after
+// it (it is a copy cut short).  Completes when none does but one of them
+// holds a beginning of it (a copy of it cut short: its text is the
+// product's first bytes), copy receiving where and what; the product takes
+// that copy's place whole, under freeName (and suffix): the copy's own
+// name when it is fileName or a namesake of it (the product's first copy
+// found there), else the first free of them, the copy's suffix first.
+// Else Stored, freeName (and suffix, empty or "_n_") naming the first free
+// of them, where it goes.  Every namesake there is compared first,
+// wherever the numbers have gaps (a namesake expired or deleted while a
+// later one stays).  The namesakes and the other products are those of the
+// store's names that listed gives (listed when first called, and only when
+// fileName does not hold the product; the folder's names are listed when
+// none is given).  A name held by what cannot be read is set aside and
+// free; one that cannot be moved away either is passed over, a few times
+// at most: then Failed, with why (the folder that cannot be looked in,
+// say).
 StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QString* freeName,
                           QString* suffix = nullptr, QString* why = nullptr,
-                          const std::function<StoreFiles&()>& listed = {});
+                          const std::function<StoreFiles&()>& listed = {}, CutShortCopy* copy = nullptr);
 
 // Writes a file of the store whole or not at all (the folder is made when
 // missing); why receives what failed.  The file is on the disk once durable
@@ -85,6 +101,9 @@ class StoreFiles {
   std::vector<std::pair<QString, qint64>> List(const QString& folder);
   // The files of folder by the names given, measured only when asked.
   void Name(const QString& folder, const QStringList& names);
+  // The names of folder that end in ".TXT" (not its subfolders, not hidden
+  // ones) as the folder lists them, none measured: no file is looked at.
+  void ListNames(const QString& folder);
   // A file of the folder listed or named (platform::readListedFile).
   std::optional<QByteArray> Read(const QString& name, platform::ReadFailure* failure = nullptr) const;
   bool Contains(const QString& name) const { return sizes_.contains(name); }
@@ -100,13 +119,23 @@ class StoreFiles {
   QStringList StoredNamesakes(const QString& name) const;
   // Whether a namesake of the name other than itself is there.
   bool HasOtherNamesakes(const QString& name) const;
+  // The stored products' names that have "_n_" namesakes there (the name
+  // itself there or not).
+  QStringList NamesWithStoredNamesakes() const;
+  // The stored products there of an office and label (characters 13 to 18
+  // of their names, "DMXSVS"), whatever their expiry stamps and suffixes.
+  QStringList StoredProductsOf(const QString& officeLabel) const { return productsOf_.value(officeLabel); }
+  // Every name there.
+  QStringList Names() const { return sizes_.keys(); }
 
  private:
+  void Open(const QString& folder);
   QHash<QString, qint64> sizes_;
-  QHash<QString, QStringList> suffixed_;  // a part name -> its suffixed namesakes that are there
+  QHash<QString, QStringList> suffixed_;        // a part name -> its suffixed namesakes that are there
   QHash<QString, QStringList> storedSuffixed_;  // a stored product's name -> its "_n_" namesakes there
-  QString folderPath_;                    // the folder listed or named
-  int folder_ = -1;                       // the same, open: its files are opened by name alone
+  QHash<QString, QStringList> productsOf_;      // an office and label -> the stored products there
+  QString folderPath_;                          // the folder listed or named
+  int folder_ = -1;                             // the same, open: its files are opened by name alone
 };
 
 // Where a part's bytes are in warnings/ (folder, ending in "/", and the part
@@ -126,6 +155,14 @@ struct PartPlace {
 };
 PartPlace FindOrFreePartFile(const QString& folder, const QString& name, const QByteArray& bytes, StoreFiles& files,
                              const QStringList& lookFirst = {}, const QString& inHand = {});
+
+// A stored product's "_n_" namesake that holds the very bytes of its name
+// or of a namesake with a lower number is that product stored twice (as an
+// older release could store it): one product.  The copy is removed, and so
+// are its part files that the first's hold byte for byte; one of them that
+// the first lacks takes the first's part name.  files (the names of folder,
+// ending in "/") is kept up to date.  Whether any was.
+bool FoldIdenticalNamesakes(const QString& folder, StoreFiles& files);
 
 // --- the program's own changes to warnings/ ----------------------------------------
 

@@ -53,6 +53,8 @@
 
 #include "blank_ended_ugc.h"
 #include "check_fixture.h"
+#include "stat_count.h"
+#include "store_settled.h"
 
 using platform::DownloadStatus;
 using testing_support::Await;
@@ -288,28 +290,46 @@ TEST_F(CheckTest, AStatementStoredUnderANamesakeIsNotStoredAgainWhenTheFirstGoes
 
 // A listed part's file removed alone (by hand, by a cleaning tool), its
 // product's file left: the next check writes the part again with the same
-// bytes and the warning stays listed, row for row, as after a restart.  Run
-// again without a watch of warnings/ (CheckWithoutWatch below), when
+// bytes and the warning stays listed, row for row, as after a restart.  A
+// row the user deleted from the list (Delete on the grid's row) before its
+// part file went stays deleted, and nothing is raised for it: for a
+// warning's row and an update's; the next start lists it again.  Run again
+// without a watch of warnings/ (CheckWithoutWatch below), when
 // GALECREST_TEST_WITHOUT_INOTIFY says the system gives this process no
 // inotify instance.
-TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
+TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas) {
   ASSERT_NO_FATAL_FAILURE(ExpectNoWatchWhenAsked());
   ASSERT_EQ(Check(), CheckEnd::Finished);
   ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
-  const QStringList rows = RowTexts();
+  const QStringList all = RowTexts();
   const std::map<QString, QByteArray> files = RowFiles();
   const struct {
     const char* what;
     QStringList removed;
-    const char* added;  // a county no product names, chosen meanwhile
+    const char* added;    // a county no product names, chosen meanwhile
+    const char* deleted;  // the row the user deleted first (its file), its type
   } cases[] = {
-      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}, nullptr},
-      {"the statement's second part", {"201807192145DMXSVS2.TXT"}, nullptr},
-      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}, nullptr},
-      {"the tornado warning's part, a county chosen meanwhile", {"201807192145DMXTOR1.TXT"}, "IAC001"},
+      {"the tornado warning's part", {"201807192145DMXTOR1.TXT"}, nullptr, nullptr},
+      {"the statement's second part", {"201807192145DMXSVS2.TXT"}, nullptr, nullptr},
+      {"both parts of the statement", {"201807192114DMXSVS1.TXT", "201807192145DMXSVS2.TXT"}, nullptr, nullptr},
+      {"the tornado warning's part, a county chosen meanwhile", {"201807192145DMXTOR1.TXT"}, "IAC001", nullptr},
+      {"the tornado warning's part, its row deleted", {"201807192145DMXTOR1.TXT"}, nullptr, "Tornado Warning"},
+      {"the update's part, its row deleted", {"201807192145DMXSVS2.TXT"}, nullptr, "Tornado Warning - Update"},
   };
+  QStringList rows = all;
+  std::map<QString, QByteArray> listed = files;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.deleted) {
+      const QString file = WarningsFolder() + "/" + c.removed[0];
+      const auto at = std::find_if(ActiveWarningList.cbegin(), ActiveWarningList.cend(),
+                                   [&file](const WarningRow& row) { return row.Filename == file; });
+      ASSERT_NE(at, ActiveWarningList.cend()) << Types().join("\n").toStdString();
+      EXPECT_EQ(at->WarningType, c.deleted);
+      ASSERT_TRUE(ActiveWarningsModel::Instance().RemoveRow(int(at - ActiveWarningList.cbegin())));
+      rows.removeIf([&c](const QString& row) { return row.startsWith(c.removed[0] + " | "); });
+      listed.erase(file);
+    }
     for (const QString& name : c.removed) ASSERT_TRUE(QFile::remove(WarningsFolder() + "/" + name));
     if (c.added) gLocationSet.countyCodes << c.added;
     alerts.parts.clear();
@@ -317,14 +337,215 @@ TEST_F(CheckTest, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
       SCOPED_TRACE(check);
       ASSERT_EQ(Check(), CheckEnd::Finished);
       EXPECT_EQ(RowTexts(), rows);
-      EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), 4);
-      EXPECT_EQ(RowFiles(), files);
-      // (A second alert of a part written again would be no fault.)
+      EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), rows.size());
+      EXPECT_EQ(RowFiles(), listed);
+      for (const QString& name : c.removed)
+        EXPECT_EQ(readFile(WarningsFolder() + "/" + name), files.at(WarningsFolder() + "/" + name));
+      // (A second alert of a part written again would be no fault, unless its row was deleted.)
       for (const MatchedPart& part : alerts.parts)
-        EXPECT_TRUE(c.removed.contains(QFileInfo(part.file).fileName())) << part.file.toStdString();
+        EXPECT_TRUE(!c.deleted && c.removed.contains(QFileInfo(part.file).fileName())) << part.file.toStdString();
     }
   }
+  // The next start lists every row again, and its check raises nothing.
+  ActiveWarningsModel::Instance().Replace({});
+  ReloadStoredWarnings();
+  EXPECT_EQ(RowTexts(), all);
+  alerts.parts.clear();
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), all);
+  EXPECT_TRUE(alerts.parts.empty());
+}
+
+// A statement that an older release stored twice, "...DMXSVS.TXT" and
+// "..._2_.TXT" of the same bytes (with the second copy's parts, or without
+// them: a kill before they were written), is one product: the start lists
+// one row per part and the checks after it the same, raising nothing; the
+// second copy goes from the store.
+TEST_F(CheckTest, AProductStoredTwiceByAnOlderReleaseIsOneProduct) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  const QStringList files = {"201807192114DMXSVS1.TXT", "201807192145DMXSVS.TXT", "201807192145DMXSVS2.TXT"};
+  for (const bool withParts : {true, false}) {
+    SCOPED_TRACE(withParts ? "the second copy with its parts" : "the second copy without its parts");
+    StartAfresh({"KDMX"}, {"IAC127", "IAC169"});
+    server.AddProduct("SVSDMXIA", svs);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(Stored(), files);
+    const QStringList rows = RowTexts();
+    ASSERT_EQ(rows.size(), 2);
+    const std::map<QString, QByteArray> parts = RowFiles();
+
+    // The older release's second copy.
+    const QString folder = WarningsFolder() + "/";
+    ASSERT_TRUE(QFile::copy(folder + "201807192145DMXSVS.TXT", folder + "201807192145DMXSVS_2_.TXT"));
+    if (withParts) {
+      ASSERT_TRUE(QFile::copy(folder + "201807192114DMXSVS1.TXT", folder + "201807192114DMXSVS_2_1.TXT"));
+      ASSERT_TRUE(QFile::copy(folder + "201807192145DMXSVS2.TXT", folder + "201807192145DMXSVS_2_2.TXT"));
+    }
+    alerts.parts.clear();
+    ActiveWarningsModel::Instance().Replace({});
+    ReloadStoredWarnings();
+    EXPECT_EQ(RowTexts(), rows) << "the start";
+    EXPECT_EQ(Stored(), files);
+    for (int check = 1; check <= 2; ++check) {
+      SCOPED_TRACE(check);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_EQ(RowTexts(), rows);
+      EXPECT_EQ(RowFiles(), parts);
+      EXPECT_EQ(Stored(), files);
+      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+    }
+    ExpectTheReloadAgrees();
+  }
+}
+
+// A listed part's file removed alone while the disk is full: it cannot be
+// written back, which the status line and a message say, and its row stays
+// listed while its product's file holds it; once there is room the part is
+// written again with its bytes, and nothing is raised.
+TEST_F(CheckTest, ARowStaysListedWhileItsPartCannotBeWrittenBack) {
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
+  const QStringList rows = RowTexts();
+  const std::map<QString, QByteArray> files = RowFiles();
+  const QString part = WarningsFolder() + "/201807192145DMXTOR1.TXT";
+  ASSERT_TRUE(files.count(part));
+  ASSERT_TRUE(QFile::remove(part));
+  alerts.parts.clear();
+
+  for (int check = 1; check <= 2; ++check) {
+    SCOPED_TRACE(check);
+    {
+      FullDisk full;
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+    }
+    EXPECT_TRUE(frame.Status().contains("Unable to write to disk")) << frame.Status().toStdString();
+    EXPECT_EQ(messages.size(), 1) << "said once for the run of failed checks";
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(RowTexts(), rows);
+    EXPECT_EQ(ActiveWarningsModel::Instance().rowCount(), 4);
+  }
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("cannot write to the disk")) << messages[0].toStdString();
+
+  // Room again.
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  EXPECT_EQ(RowTexts(), rows);
+  EXPECT_EQ(RowFiles(), files);
+  EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+  EXPECT_FALSE(frame.Status().contains("Unable to write to disk")) << frame.Status().toStdString();
   ExpectTheReloadAgrees();
+}
+
+// A reply cut off inside its body can be taken for whole: the statement
+// for Story and Marshall stored short, cut after its first segment (Story's
+// cancellation), under the expiry of that segment.  Its whole copy at the
+// next check completes it: the store and the list are those the whole copy
+// alone gives, Marshall's update is listed and alerted once, Story's
+// cancellation is not alerted again, and the checks after it raise
+// nothing.  A copy cut short that comes after the whole raises nothing
+// either.  The same for a warning of several segments of one expiry
+// (stored short under the whole product's name): a place of its second
+// segment is alerted once.
+TEST_F(CheckTest, AProductStoredShortIsCompletedByItsWholeCopy) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  const QByteArray warning = WithUgc(tor, "IAC127-169-192145-", "IAC127-192145-");
+  // The warning again for Story, as a second segment of the same expiry.
+  const qsizetype ugc = warning.indexOf("IAC127-192145-"), end = warning.indexOf("$$", ugc) + 2;
+  const QByteArray torTwice = warning.left(end) + "\n\n" +
+                              QByteArray(warning.mid(ugc, end - ugc)).replace("IAC127-", "IAC169-") + warning.mid(end);
+  const struct {
+    const char* what;
+    const char* id;
+    QByteArray whole;
+    QString alerted;  // the part the whole copy alerts
+  } cases[] = {
+      {"a statement", "SVSDMXIA", svs, "201807192145DMXSVS2.TXT"},
+      {"a warning of two segments", "TORDMXIA", torTwice, "201807192145DMXTOR2.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const qsizetype cut = c.whole.indexOf("$$\n") + 3;  // after the first segment
+    ASSERT_GT(cut, 2);
+    ASSERT_GT(c.whole.indexOf("$$", cut), cut) << "a second segment";
+
+    // What the whole copy alone gives.
+    StartAfresh({"KDMX"}, {"IAC127", "IAC169"});
+    server.AddProduct(c.id, c.whole);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    const QStringList rows = RowTexts();
+    std::map<QString, QByteArray> store;
+    for (const QString& name : Stored()) store[name] = readFile(WarningsFolder() + "/" + name);
+    ASSERT_EQ(alerts.parts.size(), 2u);
+
+    StartAfresh({"KDMX"}, {"IAC127", "IAC169"});
+    server.AddProduct(c.id, c.whole.left(cut));
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(alerts.parts.size(), 1u);
+    ASSERT_EQ(RowTexts().size(), 1);
+    alerts.parts.clear();
+    SetClock(Utc(2018, 7, 19, 21, 7));
+    server.AddProduct(c.id, c.whole);
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    ASSERT_EQ(alerts.parts.size(), 1u);
+    EXPECT_EQ(QFileInfo(alerts.parts[0].file).fileName(), c.alerted);
+    EXPECT_EQ(RowTexts(), rows);
+    std::map<QString, QByteArray> completed;
+    for (const QString& name : Stored()) completed[name] = readFile(WarningsFolder() + "/" + name);
+    EXPECT_TRUE(completed == store) << Stored().join(" ").toStdString();
+    ExpectTheReloadAgrees();
+
+    alerts.parts.clear();
+    SetClock(Utc(2018, 7, 19, 21, 8));
+    for (const bool cutAgain : {false, true}) {
+      SCOPED_TRACE(cutAgain ? "a copy cut short after the whole" : "the whole copy again");
+      server.AddProduct(c.id, cutAgain ? c.whole.left(cut) : c.whole);
+      ASSERT_EQ(Check(), CheckEnd::Finished);
+      EXPECT_TRUE(alerts.parts.empty()) << alerts.parts[0].file.toStdString();
+      EXPECT_EQ(RowTexts(), rows);
+      std::map<QString, QByteArray> now;
+      for (const QString& name : Stored()) now[name] = readFile(WarningsFolder() + "/" + name);
+      EXPECT_TRUE(now == store) << Stored().join(" ").toStdString();
+    }
+  }
+}
+
+// A statement stored under "..._2_" (the name without a suffix holds
+// another statement of the same office, expiry and label) is compared at
+// every check with its namesakes, which the check finds among the store's
+// names without a look at each stored file: with 8,000 files in the store a
+// check looks at a few of them by name (stat, lstat, fstatat, statx), not
+// at each.
+TEST_F(CheckTest, NamesakesAreFoundWithoutALookAtEachStoredFile) {
+  const QByteArray svs = Fixture("SVSDMX_201807192105.txt");
+  const QByteArray reissued = QByteArray(svs).replace("405 PM CDT", "406 PM CDT");
+  StartAfresh({"KDMX"}, {"IAC127", "IAC169"});
+  server.AddProduct("SVSDMXIA", svs);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  SetClock(Utc(2018, 7, 19, 21, 7));
+  server.AddProduct("SVSDMXIA", reissued);
+  ASSERT_EQ(Check(), CheckEnd::Finished);
+  ASSERT_TRUE(Stored().contains("201807192145DMXSVS_2_.TXT")) << Stored().join(" ").toStdString();
+  const QStringList rows = RowTexts();
+  ASSERT_EQ(rows.size(), 4);
+
+  // 8,000 files in the store, left alone as an idle program's store is between checks.
+  const QByteArray part = readFile(ActiveWarningList[0].Filename);
+  constexpr int kStored = 8000;
+  for (int i = int(Stored().size()); i < kStored; ++i)
+    ASSERT_TRUE(writeFile(WarningsFolder() + QStringLiteral("/209912312359BENBEN%1.TXT").arg(i), part));
+  ASSERT_EQ(Stored().size(), kStored);
+  ASSERT_TRUE(testing_support::WaitUntil(StoreFolderSettled));
+  ASSERT_EQ(Check(), CheckEnd::Finished);  // (someone else's change: the store is looked at once)
+  alerts.parts.clear();
+
+  for (int check = 1; check <= 2; ++check) {
+    SCOPED_TRACE(check);
+    const long looks = testing_support::StoreNameLooks();
+    ASSERT_EQ(Check(), CheckEnd::Finished);
+    EXPECT_LT(testing_support::StoreNameLooks() - looks, 50);
+    EXPECT_TRUE(alerts.parts.empty());
+    EXPECT_EQ(RowTexts(), rows);
+  }
 }
 
 TEST_F(CheckTest, TheNextCheckAfterAPartsExpiryDropsIt) {
@@ -2580,11 +2801,11 @@ TEST(CheckWithoutWatch, APartStoredAgainAfterItsFilesWentHasOneRow) {
   RunWithoutWatch("CheckTest.APartStoredAgainAfterItsFilesWentHasOneRow");
 }
 
-// The check of CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed
+// The check of CheckTest.APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas
 // without a watch of warnings/: someone else's change is told by the
 // folder's times alone.
-TEST(CheckWithoutWatch, APartFileRemovedAloneIsWrittenAgainAndStaysListed) {
-  RunWithoutWatch("CheckTest.APartFileRemovedAloneIsWrittenAgainAndStaysListed");
+TEST(CheckWithoutWatch, APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas) {
+  RunWithoutWatch("CheckTest.APartFileRemovedAloneIsWrittenAgainAndItsRowStaysAsItWas");
 }
 
 // --- the pieces -------------------------------------------------------------
