@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QSet>
 #include <csignal>
 
@@ -82,10 +83,6 @@ class MapSaveTest : public ::testing::Test {
     return *w;
   }
   QString Log() const { return QString::fromUtf8(readFile(env.home() + "/galecrest.log")); }
-  static void KeyRelease(QWidget* box) {
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
-    QCoreApplication::sendEvent(box, &release);
-  }
   void Account(const FtpTestServer& s) {
     setting::Save(settings, setting::WWAFTPServer, "127.0.0.1");
     setting::Save(settings, setting::WWAFTPPort, QString::number(s.Port()));
@@ -138,17 +135,23 @@ TEST_F(MapSaveTest, TheDialogsSettings) {
   save.optFormat[1]->click();
   EXPECT_FALSE(save.txtJpeg->isEnabled());
   EXPECT_FALSE(save.vsbJpeg->isEnabled());
-  // The four account boxes save on every key release, the others wait for "Save && Hide".
-  save.txtFTP->setText("ftp.example.net");
-  KeyRelease(save.txtFTP);
+  // What is typed into the four account boxes is saved once the user is
+  // done with the box (not at every key: the store may be held by another
+  // program), the others wait for "Save && Hide".
+  save.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&save));
+  QTest::mouseClick(save.txtFTP, Qt::LeftButton);
+  QTest::keyClicks(save.txtFTP, "ftp.example.net");
+  EXPECT_EQ(setting::Get(settings, setting::WWAFTPServer), "") << "saved before the user was done";
+  QTest::mouseClick(save.txtPassword, Qt::LeftButton);  // the box left
   EXPECT_EQ(setting::Get(settings, setting::WWAFTPServer), "ftp.example.net");
-  save.txtPassword->setText("pw");
-  KeyRelease(save.txtPassword);
+  QTest::keyClicks(save.txtPassword, "pw");
+  QTest::keyClick(save.txtPassword, Qt::Key_Tab);
   EXPECT_EQ(setting::Get(settings, setting::WWAFTPPassword), "pw");
   save.txtFTPPort->setText("2121");
-  KeyRelease(save.txtFTPPort);
+  QTest::mouseClick(save.txtFTPPort, Qt::LeftButton);
+  QTest::mouseClick(save.txtUsername, Qt::LeftButton);
   EXPECT_EQ(setting::Get(settings, setting::WWAFTPPort), "21") << "the port box saves nothing by itself";
-  save.show();
   save.cmdExit->click();
   EXPECT_FALSE(save.isVisible()) << "hidden, still loaded";
   EXPECT_EQ(SaveWindow::IfLoaded(), &save);

@@ -714,7 +714,8 @@ void MapWindow::CloseSteps() {
     return coloursFile_.Write(map::MapColoursLines(Colours).join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
   });
   step("settings", [&] {
-    // One write; what the store cannot take now it keeps, and says.
+    // One write; what the store cannot take now it keeps, says and writes
+    // later: no failure of the close.
     SettingsBatch batch(settings_);
     setting::Save(settings_, setting::MapState, StateName);
     setting::Save(settings_, setting::MapAbbrev, StateCode);
@@ -722,7 +723,8 @@ void MapWindow::CloseSteps() {
                   mnuStartup->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
     setting::Save(settings_, setting::MapTray,
                   mnuTrayIcon->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
-    return batch.End();
+    batch.End();
+    return true;
   });
   step("tray icon", [&] {
     delete tray_;

@@ -210,7 +210,10 @@ SaveWindow::SaveWindow(CRegSettings& settings) : settings_(settings) {
     txtJpeg->setText(QString::number(Spinner()));
     keptQuality_ = Spinner();
   });
-  for (QLineEdit* saved : {txtFTP, txtUsername, txtPassword, txtRemoteDir}) saved->installEventFilter(this);
+  for (QLineEdit* typed : {txtFTP, txtUsername, txtPassword, txtRemoteDir}) {
+    connect(typed, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+    connect(typed, &QLineEdit::editingFinished, this, [this] { SaveTyped(); });
+  }
   connect(cmdExit, &QPushButton::clicked, this, [this] {
     SaveSettings();
     hide();
@@ -254,6 +257,7 @@ void SaveWindow::Form_Load() {
 }
 
 void SaveWindow::SaveSettings() {
+  typed_ = false;
   SettingsBatch batch(settings_);
   setting::Save(settings_, setting::WWAFTP, chkFTP->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   setting::Save(settings_, setting::WWAFTPPort, txtFTPPort->text());
@@ -267,11 +271,14 @@ void SaveWindow::SaveSettings() {
                 optFormat[0]->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-bool SaveWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyRelease &&
-      (watched == txtFTP || watched == txtUsername || watched == txtPassword || watched == txtRemoteDir))
-    SaveSettings();
-  return QDialog::eventFilter(watched, event);
+void SaveWindow::SaveTyped() {
+  if (typed_) SaveSettings();
+}
+
+void SaveWindow::hideEvent(QHideEvent* event) {
+  // Hidden or closed (the close box ends the dialog): what was typed is kept.
+  SaveTyped();
+  QDialog::hideEvent(event);
 }
 
 QString SaveWindow::StatusText() const { return status_->text(); }

@@ -24,6 +24,8 @@ class SaveWindow : public QDialog {
 
   // Writes the nine settings from the controls.
   void SaveSettings();
+  // What was typed into the account's four boxes is saved when the user is
+  // done with it: the box left (or Enter), the dialog hidden or closed.
   // The map window as an image, and the image handed to gcupload when uploading is on.
   void StoreWWA();
   // Ends the upload this program started if it still runs.
@@ -40,7 +42,7 @@ class SaveWindow : public QDialog {
   QPushButton* cmdExit;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   explicit SaveWindow(CRegSettings& settings);
@@ -49,8 +51,11 @@ class SaveWindow : public QDialog {
   void SetSpinner(int quality);
   int Spinner() const;
   void SaveFailed(int number, const QString& description);
+  // The settings saved when the account's boxes were typed into since the last save.
+  void SaveTyped();
 
   CRegSettings& settings_;
   QLabel* status_;
   int keptQuality_ = 80;
+  bool typed_ = false;  // the account's boxes typed into since the last save
 };
