@@ -358,6 +358,18 @@ void Registry::note(Db* db, bool ok) {
   noteTrouble(Classify(db->failure.code, db->failure.systemError), db->failure.text);
 }
 
+std::unique_ptr<Registry::Db> Registry::open(int flags) {
+  MakePrivate(path_);
+  auto db = std::make_unique<Db>();
+  const int opened = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (opened != SQLITE_OK) {
+    noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0), QString::fromUtf8(sqlite3_errstr(opened)));
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db->db, lockWaitMs_);
+  return db;
+}
+
 bool Registry::openWriter() {
   if (writeDb_) return true;
   if (mode_ == Mode::ReadOnly) {
@@ -382,21 +394,13 @@ bool Registry::openWriter() {
     if (trouble_ == StoreTrouble::Failed) trouble_ = StoreTrouble::CannotOpen;
     return false;
   }
-  MakePrivate(path_);
-  auto db = std::make_unique<Db>();
-  const int opened =
-      sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (opened != SQLITE_OK) {
-    noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0),
-                QString::fromUtf8(sqlite3_errstr(opened)));
-    return false;
-  }
+  std::unique_ptr<Db> db = open(SQLITE_OPEN_READWRITE);
+  if (!db) return false;
   // SQLite falls back to reading a file it may not write.
   if (sqlite3_db_readonly(db->db, "main") != 0) {
     noteTrouble(StoreTrouble::ReadOnly, QStringLiteral("the file may not be written"));
     return false;
   }
-  sqlite3_busy_timeout(db->db, lockWaitMs_);
   // Once the store is open for writing, reading goes through the same
   // connection; the reading one goes, so that it does not keep the store
   // in write-ahead logging.
@@ -427,19 +431,8 @@ Registry::Db* Registry::connection(bool forWrite) {
     return db;
   }
   if (!readDb_) {
-    QByteArray native = QFile::encodeName(path_);
     if (!QFileInfo::exists(path_)) return nullptr;  // nothing stored yet: every read misses
-    MakePrivate(path_);
-    auto db = std::make_unique<Db>();
-    const int opened =
-        sqlite3_open_v2(native.constData(), &db->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (opened != SQLITE_OK) {
-      noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0),
-                  QString::fromUtf8(sqlite3_errstr(opened)));
-      return nullptr;
-    }
-    sqlite3_busy_timeout(db->db, lockWaitMs_);
-    readDb_ = std::move(db);
+    readDb_ = open(SQLITE_OPEN_READONLY);
   }
   return readDb_.get();
 }

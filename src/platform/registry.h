@@ -108,6 +108,9 @@ class Registry {
  private:
   struct Db;
   Db* connection(bool forWrite);
+  // A connection to the store's file (made private first); nullptr when it
+  // cannot be opened (trouble says why).
+  std::unique_ptr<Db> open(int flags);
   // The connection that may write, opened (the file made) when it is not
   // yet; false when it cannot be (trouble says why).
   bool openWriter();
