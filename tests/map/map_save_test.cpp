@@ -139,12 +139,15 @@ TEST_F(MapSaveTest, TheDialogsSettings) {
   // done with the box (not at every key: the store may be held by another
   // program), the others wait for "Save && Hide".
   save.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&save));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&save, testing_support::kProgramDeadlineMs));
+  // Each box's text chosen whole (Ctrl+A) and typed over.
   QTest::mouseClick(save.txtFTP, Qt::LeftButton);
+  QTest::keyClick(save.txtFTP, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(save.txtFTP, "ftp.example.net");
   EXPECT_EQ(setting::Get(settings, setting::WWAFTPServer), "") << "saved before the user was done";
   QTest::mouseClick(save.txtPassword, Qt::LeftButton);  // the box left
   EXPECT_EQ(setting::Get(settings, setting::WWAFTPServer), "ftp.example.net");
+  QTest::keyClick(save.txtPassword, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(save.txtPassword, "pw");
   QTest::keyClick(save.txtPassword, Qt::Key_Tab);
   EXPECT_EQ(setting::Get(settings, setting::WWAFTPPassword), "pw");
