@@ -315,6 +315,10 @@ QCoro::Task<TextCycles::Outcome> TextCycles::TakeProduct(Group group, int row, Q
 }
 
 QCoro::Task<QString> TextCycles::Run(Group group) {
+  // Each try ends the run but one that a change of the data source
+  // cancelled; the next try runs on the source then in force, and only
+  // another change (the user's, or the receiver's fall-back or return)
+  // begins it again.  A stop or the program's end ends it.
   for (;;)
     if (const std::optional<QString> said = co_await RunOnce(group)) co_return *said;
 }

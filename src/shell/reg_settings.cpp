@@ -421,7 +421,7 @@ QString CRegSettings::StoreNote() const {
 
 void CRegSettings::Say() {
   const QString text = UnsavedText();
-  Frame().SetFailure(StandingFailure::Settings, StatusWord());
+  Frame().SetFailure(StandingFailure::Settings, text.isEmpty() ? notSavedAtLastEnd_ : text);
   if (text.isEmpty()) return;
   QStringList names;
   for (const Change& change : unsaved_) names << change.keyPath + QLatin1Char('\\') + change.name;
