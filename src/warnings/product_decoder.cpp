@@ -2345,6 +2345,19 @@ void CutSegments(const Lines& lines, const BlockStarts& ugcLines, Segments& resu
     }
     currentHasUgc = false;
   }
+  // Lines after the last "$$" line that begin a UGC line are a segment cut
+  // short (a copy cut inside it), not a trailer for every part: the parts
+  // then end with the "$$" line's own end.
+  const size_t lastEnd = text.rfind("$$");
+  const size_t after = lastEnd == std::string_view::npos ? lines.size() : LineAt(lines, text, uint32_t(lastEnd)) + 1;
+  for (size_t k = after; k < lines.size() && !result.trailer.isEmpty(); ++k) {
+    if (!storeUgcLine(k) && !BeginsLikeUgcLine(lines[k])) continue;
+    // (The trailer's first line ends at its first CR or LF, a CR right before an LF with the LF.)
+    const qsizetype cr = result.trailer.indexOf('\r'), lf = result.trailer.indexOf('\n');
+    const qsizetype end = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
+    if (end >= 0) result.trailer.truncate(end + (end == cr && end + 1 == lf ? 2 : 1));
+    break;
+  }
 }
 
 // The parts' UGC texts one after another.  When they make the product's

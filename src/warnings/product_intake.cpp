@@ -405,26 +405,48 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   base.productId = line.id;
   base.alarmRow = alarmRow;
 
-  const std::vector<decoder::Segment>& segments = product.segments.parts;
-  if (segments.empty() && completes) {
-    // Its copy cut short, handled whole too, was listed and alerted when it
-    // was stored: the whole text takes its place.
-    KeptFiles{run_, {}}.Write(stored, product.text);
-    NoteWritten(storedName, product.text.size());
-    MoveStoreFile(copy.path, stored);
-    NoteStoredFile(std::string_view(product.text.constData(), size_t(product.text.size())), productExpiry);
-    NoteStored(stored, product.text.size(), {});
-    co_return;
+  // The store's copy of the product cut short, cut into its parts as its
+  // own intake cut it: what it kept of the places, and under which names.
+  std::optional<decoder::Segments> cut;
+  if (completes) {
+    cut = decoder::SplitSegments(beginning);
+    const QByteArray category = line.id.left(3).toUpper().toLatin1();
+    decoder::DecodeSegments(*cut, std::string_view(category.constData(), size_t(category.size())), platform::clock());
   }
+  const QString copyName = QFileInfo(copy.path).fileName();
+  // A copy without parts (cut before its first UGC line, or a product
+  // without one) was listed whole and alerted for the places it named (for
+  // every place when it named none).
+  const bool copyWhole = cut && cut->parts.empty();
+  QStringList copyWholeCodes;
+  if (copyWhole) {
+    copyWholeCodes = decoder::DecodeUgc(decoder::SplitLines(beginning)).codes;
+    matcher_.Match(copyWholeCodes);
+  }
+  if (completes && NamesAnEnding(beginning)) {
+    // What the copy ended, the whole product ended: its own rows are not ended by it.
+    RemarkEndings(
+        ProductMark(beginning, *cut),
+        ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments));
+    endingsByEvent_.reset();
+  }
+
+  const std::vector<decoder::Segment>& segments = product.segments.parts;
   if (segments.empty()) {
     // Handled whole: the stored file is the one listed, and it stays only
-    // when it concerns the user and is still valid.
-    if (productExpiry < run_.utcNow) co_return;
+    // when it concerns the user and is still valid.  A copy cut short that
+    // was listed whole raised the alerts of this product then: its file
+    // takes the product's place, its row the product's, and nothing is
+    // raised again.
     QStringList codes = product.ugc.codes;
-    const bool matched = matcher_.Match(codes);
-    if (!matched || productExpiry <= run_.utcNow) co_return;
+    if (productExpiry < run_.utcNow || !matcher_.Match(codes) || productExpiry <= run_.utcNow) {
+      if (completes) RemoveCopyCutShort(copy.path, *cut, QString(), copyWhole);
+      co_return;
+    }
     kept.Write(stored, product.text);
     NoteWritten(storedName, product.text.size());
+    NoteStoredHeading(storedName, product.text);
+    if (completes) RemoveCopyCutShort(copy.path, *cut, stored, copyWhole);
     MatchedPart part = base;
     part.file = stored;
     part.currentExpiry = productExpiry;
@@ -433,8 +455,16 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     part.text = QString::fromLatin1(product.text);
     part.codes = codes;
     NoteStoredFile(std::string_view(product.text.constData(), size_t(product.text.size())), productExpiry);
-    co_await ListAndAlert(std::move(part), codes, product.ugc.states, product.ugc.isZone, product.kind.fore,
-                          product.kind.back);
+    if (copyWhole) {
+      if (!RowWasDeleted(copy.path)) {
+        part.englishExpire = FormatStampLocal(StampText(productExpiry), true);
+        ListAgain(part, codes, product.ugc.states, product.ugc.isZone, product.kind.fore, product.kind.back);
+      }
+      MoveDeletedRow(copy.path, stored);
+    } else {
+      co_await ListAndAlert(std::move(part), codes, product.ugc.states, product.ugc.isZone, product.kind.fore,
+                            product.kind.back);
+    }
     NoteStored(stored, product.text.size(), {});
     co_return;
   }
@@ -442,20 +472,32 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   // Cut into parts: the whole product stays in the store, for later copies
   // to be compared with.  A product that completes its copy cut short takes
   // that copy's place once its new parts are written (a failure before
-  // leaves the copy, for the next check to complete).
-  const decoder::Segments cut = completes ? decoder::SplitSegments(beginning) : decoder::Segments{};
-  const QString copyName = QFileInfo(copy.path).fileName();
-  if (!completes) {
+  // leaves the copy, for the next check to complete).  A copy listed whole
+  // concerned no place of its own: it goes once they are, and the product
+  // is new.
+  const bool completesParts = completes && !copyWhole;
+  if (!completesParts) {
     kept.Write(stored, product.text);
     NoteWritten(storedName, product.text.size());
-  } else if (NamesAnEnding(beginning)) {
-    // What the copy ended, the whole product ended: its own rows are not ended by it.
-    RemarkEndings(
-        ProductMark(beginning, cut),
-        ProductMark(std::string_view(product.text.constData(), size_t(product.text.size())), product.segments));
-    endingsByEvent_.reset();
+    NoteStoredHeading(storedName, product.text);
   }
-  // The copy's part files, as the whole product has them: where each was,
+  // The copy's parts the store holds (the part files its intake kept,
+  // each under its own expiry), by number: where each is.
+  std::map<int, QString> copyParts;
+  if (completesParts) {
+    for (int k = 1; k <= int(cut->parts.size()); ++k) {
+      const decoder::Segment& was = cut->parts[size_t(k - 1)];
+      if (was.expiry.bad) continue;
+      const PartPlace place = FindOrFreePartFile(warningsFolder_, PartNameFor(copyName, k, was.expiry.expiry),
+                                                 cut->FileText(was), ListedStore());
+      if (place.present) copyParts[k] = place.path;
+    }
+  }
+  // The part files the copy's intake wrote, as the store's record knows them.
+  QSet<QString> copyWritten;
+  if (completesParts)
+    for (const QString& name : RecordedParts(run_, copyName)) copyWritten.insert(PartNamesakeOf(name));
+  // The copy's part files as the whole product has them: where each was,
   // where it goes (its name follows the product's), and its bytes.
   struct Completed {
     QString was, path;
@@ -476,25 +518,6 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     // Its own kind and colours, the product's label.
     NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
 
-    if (size_t(k) <= cut.parts.size()) {
-      // A part of the copy cut short: kept, listed and alerted when that
-      // copy was taken in (or left out then, as now).  Its file takes the
-      // whole product's bytes (its trailer is the whole product's).
-      const QByteArray cutText = cut.FileText(cut.parts[size_t(k - 1)]);
-      const PartPlace was =
-          FindOrFreePartFile(warningsFolder_, PartNameFor(copyName, k, partExpiry), cutText, ListedStore());
-      if (!was.present) continue;
-      QByteArray fileText = product.segments.FileText(segment);
-      const QString path =
-          copyName.mid(12) == storedName.mid(12)
-              ? was.path
-              : FindOrFreePartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, ListedStore())
-                    .path;
-      parts << QFileInfo(path).fileName();
-      if (fileText != cutText || path != was.path) completed.push_back({was.path, path, std::move(fileText)});
-      continue;
-    }
-
     QStringList codes = segment.ugc.codes;
     const bool matched = matcher_.Match(codes);
     if (!matched || partExpiry <= run_.utcNow) continue;
@@ -504,6 +527,54 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     // alerted; one still in force somewhere is, for those places.
     const QStringList shown = NotEnded(product.segments, segment, issueStamp, fileText, codes);
     if (shown.isEmpty() && !codes.isEmpty()) continue;
+    MatchedPart part = base;
+    part.currentExpiry = partExpiry;
+    part.partExpiry = partExpiry;
+
+    // The same part of the copy cut short, which its intake kept (listed
+    // and alerted for the places it named, or left out then as now): its
+    // file takes the whole product's bytes and name, its row the whole
+    // product's, and only a place it did not name is alerted.  Its file
+    // lost since it was written is written again; a part the copy did not
+    // keep (cut inside its UGC line, say, or never written: the program
+    // ended first) is new.
+    const decoder::Segment* was =
+        completesParts && size_t(k) <= cut->parts.size() ? &cut->parts[size_t(k - 1)] : nullptr;
+    QStringList wasCodes = was ? was->ugc.codes : QStringList();
+    const auto copyPart = copyParts.find(k);
+    const QString from = copyPart != copyParts.end() ? copyPart->second : QString();
+    const bool copyKept = was && !was->expiry.bad && was->expiry.expiry >= run_.utcNow && matcher_.Match(wasCodes) &&
+                          (!from.isEmpty() || copyWritten.contains(PartNameFor(copyName, k, was->expiry.expiry)));
+    if (copyKept) {
+      const QString path =
+          !from.isEmpty() && QFileInfo(from).fileName() == PartNameFor(storedName, k, partExpiry)
+              ? from
+              : FindOrFreePartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, ListedStore())
+                    .path;
+      if (copyPart != copyParts.end()) copyParts.erase(copyPart);
+      parts << QFileInfo(path).fileName();
+      if (from != path || cut->FileText(*was) != fileText) completed.push_back({from, path, fileText});
+      part.file = path;
+      TakeSegment(part, product.segments, segment, fileText, k, issue + office3 + label + suffix);
+      part.englishExpire = FormatStampLocal(StampText(partExpiry), true);
+      QStringList fresh = shown;
+      fresh.removeIf([&wasCodes](const QString& code) { return wasCodes.contains(code, Qt::CaseInsensitive); });
+      const QString deletedAt = !from.isEmpty() ? from : path;
+      if (!fresh.isEmpty() && !DeletedRowStands(deletedAt, shown)) {
+        part.codes = fresh;
+        co_await ListAndAlert(std::move(part), shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
+                              segment.kind.back);
+      } else if (!RowWasDeleted(deletedAt)) {
+        // (A row that shows the part as it is already stays as it stands.)
+        const WarningRow again =
+            PartRow(part, shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore, segment.kind.back);
+        if (std::none_of(ActiveWarningList.cbegin(), ActiveWarningList.cend(),
+                         [&again](const WarningRow& listed) { return listed == again; }))
+          ListAgain(part, shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore, segment.kind.back);
+      }
+      continue;
+    }
+
     const PartPlace place =
         FindOrFreePartFile(warningsFolder_, PartNameFor(storedName, k, partExpiry), fileText, ListedStore());
     const QString& current = place.path;
@@ -513,29 +584,61 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     if (place.present) continue;
     kept.Write(current, fileText);
     NoteWritten(QFileInfo(current).fileName(), fileText.size());
-    MatchedPart part = base;
     part.file = current;
-    part.currentExpiry = partExpiry;
-    part.partExpiry = partExpiry;
     TakeSegment(part, product.segments, segment, fileText, k, issue + office3 + label + suffix);
     part.codes = shown;
+    if (copyWhole && !copyWholeCodes.isEmpty()) {
+      // The places the copy listed whole named were alerted with it.
+      part.codes.removeIf(
+          [&copyWholeCodes](const QString& code) { return copyWholeCodes.contains(code, Qt::CaseInsensitive); });
+      if (part.codes.isEmpty()) {
+        part.englishExpire = FormatStampLocal(StampText(partExpiry), true);
+        ListAgain(part, shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore, segment.kind.back);
+        continue;
+      }
+    }
     co_await ListAndAlert(std::move(part), shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore,
                           segment.kind.back);
   }
-  if (completes) {
+  if (completesParts) {
     // (A file that cannot be written keeps what it held.)
     for (const Completed& part : completed) {
       KeptFiles{run_, {}}.Write(part.path, part.bytes);
       NoteWritten(QFileInfo(part.path).fileName(), part.bytes.size());
-      MoveStoreFile(part.was, part.path);
+      if (!part.was.isEmpty()) ReplaceStoreFile(part.was, part.path);
     }
+    // The copy's parts that the whole product does not keep (its own
+    // expiry has passed, say) go with their rows.
+    for (const auto& [k, path] : copyParts) ReplaceStoreFile(path, QString());
     KeptFiles{run_, {}}.Write(stored, product.text);
     NoteWritten(storedName, product.text.size());
-    MoveStoreFile(copy.path, stored);
+    NoteStoredHeading(storedName, product.text);
+    ReplaceStoreFile(copy.path, stored);
   }
+  if (copyWhole) RemoveCopyCutShort(copy.path, *cut, stored, true);
   // Every part that concerns the user is in the store now.
   NoteStored(stored, product.text.size(), std::move(parts));
   co_return;
+}
+
+void ProductIntake::RemoveCopyCutShort(const QString& path, const decoder::Segments& cut, const QString& stored,
+                                       bool withRow) {
+  const QString name = QFileInfo(path).fileName();
+  for (int k = 1; k <= int(cut.parts.size()); ++k) {
+    const decoder::Segment& segment = cut.parts[size_t(k - 1)];
+    if (segment.expiry.bad) continue;
+    const PartPlace place = FindOrFreePartFile(warningsFolder_, PartNameFor(name, k, segment.expiry.expiry),
+                                               cut.FileText(segment), ListedStore());
+    if (place.present) ReplaceStoreFile(place.path, QString());
+  }
+  if (path != stored) {
+    ReplaceStoreFile(path, QString());
+  } else {
+    IncomingWarningList.erase(std::remove_if(IncomingWarningList.begin(), IncomingWarningList.end(),
+                                             [&path](const WarningRow& row) { return row.Filename == path; }),
+                              IncomingWarningList.end());
+    if (withRow) DropRowAtRebuild(path);
+  }
 }
 
 StoreFiles& ProductIntake::ListedStore() {
@@ -551,21 +654,16 @@ void ProductIntake::NoteWritten(const QString& name, qint64 size) {
   if (storeListed_) storeFiles_.Insert(name, size);
 }
 
-void ProductIntake::MoveStoreFile(const QString& from, const QString& to) {
+void ProductIntake::ReplaceStoreFile(const QString& from, const QString& to) {
   if (from == to) return;
   RemoveStoreFile(from);
   if (storeListed_) storeFiles_.Remove(QFileInfo(from).fileName());
-  // Its row lists the file at its new name: this run's in place, an earlier
-  // one listed again there (the earlier row goes with its file).
-  for (WarningRow& row : IncomingWarningList)
-    if (row.Filename == from) row.Filename = to;
-  for (const WarningRow& row : ActiveWarningList) {
-    if (row.Filename != from || RowWasDeleted(from)) continue;
-    WarningRow moved = row;
-    moved.Filename = to;
-    moved.file.reset();
-    IncomingWarningList.push_back(std::move(moved));
-  }
+  // Its rows go with it (an earlier one at the next rebuild, as its file is
+  // gone); a row the user deleted stays deleted at the new name.
+  IncomingWarningList.erase(std::remove_if(IncomingWarningList.begin(), IncomingWarningList.end(),
+                                           [&from](const WarningRow& row) { return row.Filename == from; }),
+                            IncomingWarningList.end());
+  if (!to.isEmpty()) MoveDeletedRow(from, to);
 }
 
 WarningRow PartRow(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones, int fore,

@@ -232,8 +232,14 @@ class ProductIntake {
   StoreFiles& ListedStore();
   void NoteWritten(const QString& name, qint64 size);
   // A file of the store whose bytes were written at another name (from and
-  // to, full paths) removed, and its row moved there.
-  void MoveStoreFile(const QString& from, const QString& to);
+  // to, full paths; no name when they were not kept) removed with its rows:
+  // the rows of the file at its new name stand in their place.
+  void ReplaceStoreFile(const QString& from, const QString& to);
+  // A copy cut short of a product the check takes in (at path, cut into
+  // its parts: cut) removed with its part files and their rows, the product being
+  // stored at stored; withRow: the copy's own row (it was listed whole)
+  // goes too, where the product takes its name.
+  void RemoveCopyCutShort(const QString& path, const decoder::Segments& cut, const QString& stored, bool withRow);
 
   // --- the store matched again (store_match.cpp) ---
   // Where a stored product came from: the office, identifier and catalogue
@@ -265,7 +271,8 @@ class ProductIntake {
   // Lists a part already in the store whose row the lists do not show,
   // without raising its alerts again (they went out for the places it
   // concerned before).
-  void ListAgain(const MatchedPart& part, const QStringList& rowCodes, const decoder::Segment& segment);
+  void ListAgain(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones, int fore,
+                 int back);
 
   ProductSource source_;
   CheckRun& run_;

@@ -297,10 +297,10 @@ QStringList ProductIntake::NotEnded(const decoder::Segments& segments, const dec
   return endings.empty() ? codes : CodesNotEnded(text, issue, PartMark(fileText), codes, endings);
 }
 
-void ProductIntake::ListAgain(const MatchedPart& part, const QStringList& rowCodes, const decoder::Segment& segment) {
+void ProductIntake::ListAgain(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones,
+                              int fore, int back) {
   if (part.text.contains(QLatin1String("LSR"))) return;  // storm reports are not listed
-  IncomingWarningList.push_back(
-      PartRow(part, rowCodes, segment.ugc.states, segment.ugc.isZone, segment.kind.fore, segment.kind.back));
+  IncomingWarningList.push_back(PartRow(part, rowCodes, states, zones, fore, back));
   listedFiles_.insert(part.file);
   Services().warnings->WarningsChanged = true;
 }
@@ -385,7 +385,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
       } else if (earlier && !DeletedRowStands(file, shown)) {
         MatchedPart matched = take();
         matched.englishExpire = FormatStampLocal(StampText(partExpiry), true);
-        ListAgain(matched, shown, segment);
+        ListAgain(matched, shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore, segment.kind.back);
       }
       continue;
     }
@@ -410,7 +410,7 @@ QCoro::Task<ProductIntake::Rematched> ProductIntake::MatchProductAgain(QString p
       if (DeletedRowStands(file, shown)) continue;
       MatchedPart matched = take();
       matched.englishExpire = FormatStampLocal(StampText(partExpiry), true);
-      ListAgain(matched, shown, segment);
+      ListAgain(matched, shown, segment.ugc.states, segment.ugc.isZone, segment.kind.fore, segment.kind.back);
       continue;
     }
     NoteNewProductKinds(run_.newKinds, segment.kind.newKinds);
@@ -539,6 +539,14 @@ QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing) 
   } catch (const std::exception& e) {
     LogEvent(kTag, 1, QString::fromLocal8Bit(e.what()));
   }
+}
+
+QStringList RecordedParts(const CheckRun& run, const QString& storedName) {
+  if (const auto stored = run.storedProducts.constFind(storedName); stored != run.storedProducts.constEnd())
+    return stored->parts;
+  const StoreLedger& record = Record(State());
+  const auto kept = record.complete.constFind(storedName);
+  return kept != record.complete.constEnd() ? kept->parts : QStringList();
 }
 
 void ForgetPartFiles(const QStringList& names) {

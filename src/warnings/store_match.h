@@ -41,6 +41,11 @@ QCoro::Task<> MatchStoredProducts(CheckRun& run, std::function<bool()> closing);
 // next check.
 void NoteStoreMatched(const CheckRun& run);
 
+// The part files the store's record (or the run, when it stored it) gives
+// a stored product (its file name): written, and alerted, before.  None
+// when neither knows it.
+QStringList RecordedParts(const CheckRun& run, const QString& storedName);
+
 // Part files that the endings of their warnings took away (file names):
 // the store's record no longer gives them to their products.
 void ForgetPartFiles(const QStringList& names);

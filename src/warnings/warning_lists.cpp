@@ -250,6 +250,18 @@ QHash<QString, DeletedRow>& DeletedRows() {
 
 void KeepRowAtRebuild(const QString& file) { RowsToKeep().insert(file); }
 
+namespace {
+
+// The rows to drop at the next rebuild though their files stay.
+QSet<QString>& RowsToDrop() {
+  static QSet<QString> rows;
+  return rows;
+}
+
+}  // namespace
+
+void DropRowAtRebuild(const QString& file) { RowsToDrop().insert(file); }
+
 void NoteRowDeleted(const WarningRow& row) {
   DeletedRow deleted;
   for (const QString& code : row.Codes) deleted.codes.insert(code.toUpper());
@@ -264,6 +276,13 @@ bool DeletedRowStands(const QString& file, const QStringList& codes) {
   if (deleted == DeletedRows().constEnd()) return false;
   return std::all_of(codes.cbegin(), codes.cend(),
                      [&deleted](const QString& code) { return deleted->codes.contains(code.toUpper()); });
+}
+
+void MoveDeletedRow(const QString& from, const QString& to) {
+  if (from == to) return;
+  QHash<QString, DeletedRow>& rows = DeletedRows();
+  if (!rows.contains(from)) return;
+  rows.insert(to, rows.take(from));
 }
 
 void ForgetDeletedRows() { DeletedRows().clear(); }
@@ -311,8 +330,9 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
     for (const WarningRow& row : IncomingWarningList) deleted.remove(row.Filename);
     deleted.removeIf([utcNow](QHash<QString, DeletedRow>::iterator row) { return row->expire.toLongLong() <= utcNow; });
   }
-  QSet<QString> keep;
+  QSet<QString> keep, drop;
   keep.swap(RowsToKeep());
+  drop.swap(RowsToDrop());
   // Surviving rows of the active list follow the rows of this run; what is
   // learnt of a row's file stays with it.
   std::vector<size_t> kept;
@@ -320,6 +340,7 @@ void RebuildActiveList(Stamp utcNow, const EventEndings& endings, const EventEnd
   for (size_t i = 0; i < ActiveWarningList.size(); ++i) {
     WarningRow& row = ActiveWarningList[i];
     if (listed.contains(row.Filename)) continue;  // its file's row of this run stands in its place
+    if (drop.contains(row.Filename)) continue;    // its file holds another product now
     if (Expired(row, utcNow)) {
       RemoveStoreFile(row.Filename);
       continue;

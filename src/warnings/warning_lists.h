@@ -120,6 +120,11 @@ void NameRowAtRebuild(const QString& file, const QStringList& codes, bool zones)
 // the store holds it.  Only the next rebuild keeps it so.
 void KeepRowAtRebuild(const QString& file);
 
+// The row of file goes at the next rebuild though its file stays: the file
+// now holds another product (the whole copy of a product cut short, whose
+// copy had no parts and was listed whole).  Only the next rebuild drops it so.
+void DropRowAtRebuild(const QString& file);
+
 // The rows the user deleted from the list (Remove, the Delete key) since the
 // start: a check lists such a row again only for a place it did not name
 // when it was deleted (a place chosen since), not when its file is written
@@ -130,6 +135,9 @@ void NoteRowDeleted(const WarningRow& row);
 bool DeletedRowStands(const QString& file, const QStringList& codes);
 // Whether the user deleted the row of file.
 bool RowWasDeleted(const QString& file);
+// The part the user deleted the row of is now in file to (a copy cut short
+// completed by its whole copy): its row stays deleted there.
+void MoveDeletedRow(const QString& from, const QString& to);
 // The start's reload lists every row again.
 void ForgetDeletedRows();
 

@@ -104,6 +104,7 @@ bool ReloadFile(const QString& folder, const QString& name, Stamp utcNow, const 
     return false;
   }
   const bool stored = IsStoredProductName(name);
+  if (stored) NoteStoredHeading(name, *bytes);
   // A second copy of a part, as an older release could write one when the
   // part's own name had gone from the store: one part, one row.
   if (!stored && files.HasOtherNamesakes(name)) {
@@ -181,6 +182,7 @@ void ReloadStoredWarningFiles(const QStringList& names) {
   QStringList left;  // the names still in the store after the walk
   left.reserve(walked.size());
   BeginStartupReading();
+  ForgetStoredHeadings();
   const NameTablesHeld tables;
   for (const QString& name : walked) {
     // A file that fails is logged and the walk goes on with the next.

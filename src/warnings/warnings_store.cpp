@@ -188,19 +188,20 @@ StoreResult FindStoreName(const QString& fileName, const QByteArray& product, QS
   // completed by it, in its place.
   if (cutShort) return take(cutNumber);
 
-  // A copy cut short has the expiry of its own last segment: it may stand
-  // under another expiry stamp.  The product's name is then the one of the
-  // copy's suffix when that is free.
+  // A copy cut short takes its expiry from what it holds, and its label
+  // too when it was cut before what tells its kind: it may stand under
+  // another expiry stamp and label, with the product's heading.  The
+  // product's name is then the one of the copy's suffix when that is free.
   int preferred = 0;
   const QString folder = QFileInfo(fileName).path() + QLatin1Char('/');
-  for (const QString& other : files->StoredProductsOf(name.mid(12, 6))) {
+  for (const QString& other : StoredWithHeading(name.mid(12, 3), product, *files)) {
     if (StoredNamesakeOf(other) == name) continue;  // (looked at above)
-    std::optional<QByteArray> text = platform::readWholeFile(folder + other);
+    std::optional<QByteArray> text = files->Read(other);
     if (!text) continue;
     if (IsBeginningOf(product, *text)) return StoreResult::Duplicate;
     if (cutShort || !IsBeginningOf(*text, product)) continue;
     cutShort = CutShortCopy{folder + other, std::move(*text)};
-    preferred = std::max(1, StoredNamesakeNumber(other));
+    if (other.mid(15, 3) == name.mid(15, 3)) preferred = std::max(1, StoredNamesakeNumber(other));
   }
   if (preferred > 0) {
     const Holds holds = preferred == 1             ? bare
@@ -283,6 +284,73 @@ QString PartNamesakeOf(const QString& name) {
   return name.left(digits - 1) + QStringLiteral(".TXT");
 }
 
+namespace {
+
+// The headings of the store's products, by name and by heading (a hash of it).
+struct Headings {
+  QString folder;
+  QHash<QString, size_t> byName;
+  QMultiHash<size_t, QString> byHeading;
+};
+
+Headings& KnownHeadings() {
+  static Headings headings;
+  const QString folder = WarningsFolder();
+  if (headings.folder != folder) {
+    headings = Headings{};
+    headings.folder = folder;
+  }
+  return headings;
+}
+
+size_t HeadingKey(QByteArrayView heading) { return qHash(heading, 0); }
+
+}  // namespace
+
+QByteArrayView ProductHeading(const QByteArray& text) {
+  qsizetype start = 0;
+  while (start < text.size()) {
+    const qsizetype end = text.indexOf('\n', start);
+    if (end < 0) break;
+    const qsizetype length = end - start - (end > start && text[end - 1] == '\r' ? 1 : 0);
+    if (length >= 11) return QByteArrayView(text.constData(), end + 1);
+    start = end + 1;
+  }
+  return {};
+}
+
+void NoteStoredHeading(const QString& name, const QByteArray& text) {
+  Headings& headings = KnownHeadings();
+  if (const auto known = headings.byName.constFind(name); known != headings.byName.constEnd())
+    headings.byHeading.remove(*known, name);
+  const size_t key = HeadingKey(ProductHeading(text));
+  headings.byName.insert(name, key);
+  headings.byHeading.insert(key, name);
+}
+
+void ForgetStoredHeadings() {
+  Headings& headings = KnownHeadings();
+  headings.byName.clear();
+  headings.byHeading.clear();
+}
+
+QStringList StoredWithHeading(const QString& office, const QByteArray& text, StoreFiles& files) {
+  const QByteArrayView heading = ProductHeading(text);
+  if (heading.isEmpty()) return {};
+  Headings& headings = KnownHeadings();
+  if (!files.HeadingsLookedUp(office)) {
+    // (One that cannot be read counts as one without a heading.)
+    for (const QString& name : files.StoredProductsOf(office))
+      if (!headings.byName.contains(name)) NoteStoredHeading(name, files.Read(name).value_or(QByteArray()));
+    files.NoteHeadingsLookedUp(office);
+  }
+  QStringList found;
+  for (const QString& name : headings.byHeading.values(HeadingKey(heading)))
+    if (name.mid(12, 3) == office && files.Contains(name)) found << name;
+  found.sort();
+  return found;
+}
+
 StoreFiles::~StoreFiles() {
   if (folder_ >= 0) ::close(folder_);
 }
@@ -297,6 +365,7 @@ void StoreFiles::Open(const QString& folder) {
   suffixed_.clear();
   storedSuffixed_.clear();
   productsOf_.clear();
+  headingsLookedUp_.clear();
   folderPath_ = folder;
   if (folder_ >= 0) ::close(folder_);
   folder_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -346,7 +415,7 @@ void StoreFiles::Insert(const QString& name, qint64 size) {
   if (base != name) suffixed_[base] << name;
   const QString stored = StoredNamesakeOf(name);
   if (stored != name) storedSuffixed_[stored] << name;
-  if (name.size() >= 22 && IsStoredProductName(name)) productsOf_[name.mid(12, 6)] << name;
+  if (name.size() >= 22 && IsStoredProductName(name)) productsOf_[name.mid(12, 3)] << name;
 }
 
 void StoreFiles::Remove(const QString& name) {
@@ -355,7 +424,7 @@ void StoreFiles::Remove(const QString& name) {
   if (base != name) suffixed_[base].removeAll(name);
   const QString stored = StoredNamesakeOf(name);
   if (stored != name) storedSuffixed_[stored].removeAll(name);
-  if (name.size() >= 22 && IsStoredProductName(name)) productsOf_[name.mid(12, 6)].removeAll(name);
+  if (name.size() >= 22 && IsStoredProductName(name)) productsOf_[name.mid(12, 3)].removeAll(name);
 }
 
 QStringList StoreFiles::StoredNamesakes(const QString& name) const {

@@ -4,6 +4,7 @@
 // store suffix), and their part files E O L S k ".TXT", one per segment.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -80,6 +81,25 @@ bool IsStoredProductName(const QString& name);
 int StoredNamesakeNumber(const QString& name);
 QString StoredNamesakeOf(const QString& name);
 
+// --- the stored products by their heading -------------------------------------------
+
+// A product's heading: its text up to the end of its first line of 11
+// characters or more (the WMO heading, "WFUS53 KDMX 192054", with what
+// stands before it); empty when it has none.  A copy of the product cut
+// short anywhere after it shares it, whatever expiry stamp and label the
+// copy's name took.
+QByteArrayView ProductHeading(const QByteArray& text);
+// The headings of the stored products, noted by what reads or writes the
+// store's products (the start's reload, the intake), so that the copies of
+// a product are found without a look at each stored file.
+void NoteStoredHeading(const QString& name, const QByteArray& text);
+// The start's reload notes them afresh.
+void ForgetStoredHeadings();
+// The stored products among files of the office (its three letters in
+// their names) whose heading is that of text.  An office's product whose
+// heading is not known (put there by someone else, say) is read once.
+QStringList StoredWithHeading(const QString& office, const QByteArray& text, StoreFiles& files);
+
 // --- where a part's file is ------------------------------------------------------
 
 // A part takes the name of its product's part with its own expiry in front;
@@ -122,9 +142,13 @@ class StoreFiles {
   // The stored products' names that have "_n_" namesakes there (the name
   // itself there or not).
   QStringList NamesWithStoredNamesakes() const;
-  // The stored products there of an office and label (characters 13 to 18
-  // of their names, "DMXSVS"), whatever their expiry stamps and suffixes.
-  QStringList StoredProductsOf(const QString& officeLabel) const { return productsOf_.value(officeLabel); }
+  // The stored products there of an office (characters 13 to 15 of their
+  // names, "DMX"), whatever their expiry stamps, labels and suffixes.
+  QStringList StoredProductsOf(const QString& office) const { return productsOf_.value(office); }
+  // Whether the headings of an office's stored products there were looked
+  // up since the names were listed (StoredWithHeading).
+  bool HeadingsLookedUp(const QString& office) const { return headingsLookedUp_.contains(office); }
+  void NoteHeadingsLookedUp(const QString& office) { headingsLookedUp_.insert(office); }
   // Every name there.
   QStringList Names() const { return sizes_.keys(); }
 
@@ -133,7 +157,8 @@ class StoreFiles {
   QHash<QString, qint64> sizes_;
   QHash<QString, QStringList> suffixed_;        // a part name -> its suffixed namesakes that are there
   QHash<QString, QStringList> storedSuffixed_;  // a stored product's name -> its "_n_" namesakes there
-  QHash<QString, QStringList> productsOf_;      // an office and label -> the stored products there
+  QHash<QString, QStringList> productsOf_;      // an office -> the stored products there
+  QSet<QString> headingsLookedUp_;              // the offices whose products' headings are known
   QString folderPath_;                          // the folder listed or named
   int folder_ = -1;                             // the same, open: its files are opened by name alone
 };

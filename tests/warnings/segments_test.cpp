@@ -77,17 +77,13 @@ void AppendLine(QByteArray& to, std::string_view line) {
 // The store's cut: the header (the first line, then the lines up to the
 // first UGC line, trimmed), a part per segment ending in a "$$" line (one
 // without a UGC line stays with the part before, as do those past the
-// most), the trailer after the last "$$"; each part file is header, part,
-// trailer and CR LF, and is decoded from that text.  A UGC line is one of
-// the store's form that the decoder reads as a UGC line or that begins as
-// one.
+// most), the trailer after the last "$$" (only the rest of its line when a
+// line after it is a UGC line or begins as one: a segment cut short); each
+// part file is header, part, trailer and CR LF, and is decoded from that
+// text.  A UGC line is one of the store's form that the decoder reads as a
+// UGC line or that begins as one.
 Reference ReferenceCut(std::string_view text, std::string_view category, const platform::Clock& clock) {
   Reference result;
-  const size_t lastEnd = text.rfind("$$");
-  if (lastEnd != std::string_view::npos) {
-    const std::string_view trailer = text.substr(lastEnd + 2);
-    result.trailer = QByteArray(trailer.data(), qsizetype(trailer.size()));
-  }
   const std::vector<std::string_view> lines = decoder::SplitLines(text);
   if (lines.empty()) return result;
   const std::vector<uint32_t> read = decoder::UgcLinesRead(lines);
@@ -95,6 +91,19 @@ Reference ReferenceCut(std::string_view text, std::string_view category, const p
     return HasStoreUgcForm(TrimBlanks(lines[k])) &&
            (std::find(read.begin(), read.end(), uint32_t(k)) != read.end() || BeginsAsUgc(lines[k]));
   };
+  const size_t lastEnd = text.rfind("$$");
+  if (lastEnd != std::string_view::npos) {
+    std::string_view trailer = text.substr(lastEnd + 2);
+    const size_t lineEnd = trailer.find_first_of("\r\n");
+    const size_t next =
+        lineEnd == std::string_view::npos ? lineEnd : lineEnd + (trailer.substr(lineEnd, 2) == "\r\n" ? 2 : 1);
+    for (size_t k = 0; k < lines.size() && lineEnd != std::string_view::npos; ++k)
+      if (lines[k].data() >= trailer.data() + next && (isUgcLine(k) || BeginsAsUgc(lines[k]))) {
+        trailer = trailer.substr(0, next);
+        break;
+      }
+    result.trailer = QByteArray(trailer.data(), qsizetype(trailer.size()));
+  }
   result.header = QByteArray(lines[0].data(), qsizetype(lines[0].size()));
   size_t i = 1;
   std::string_view line;

@@ -9,5 +9,8 @@
 namespace testing_support {
 
 long StoreNameLooks();
+// The same for the opening of such a file by its name: open and openat
+// (and their 64-bit names).
+long StoreNameOpens();
 
 }  // namespace testing_support
