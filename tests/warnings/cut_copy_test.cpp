@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -64,6 +65,9 @@ const CutProduct kProducts[] = {
 // Where a product is cut: at the start of every line after the first, or
 // in the middle of every line of two characters or more.
 enum class Cut { AtLineStarts, InsideLines };
+
+void PrintTo(const CutProduct& product, std::ostream* out) { *out << product.name; }
+void PrintTo(Cut where, std::ostream* out) { *out << (where == Cut::AtLineStarts ? "at line starts" : "inside lines"); }
 
 std::vector<qsizetype> Cuts(const QByteArray& text, Cut where) {
   std::vector<qsizetype> cuts;
