@@ -1695,7 +1695,7 @@ TEST_F(CheckTest, ACheckThatAChangeOfDataSourceCancelsBeginsAgainFromTheNewSourc
   EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "an update";
   EXPECT_TRUE(frame.timer);
   EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
-  EXPECT_FALSE(readFile(log).contains("cancelled")) << readFile(log).toStdString();
+  EXPECT_FALSE(readFile(log).contains("GetWARN")) << "nothing of the cancel logged: " << readFile(log).toStdString();
   ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 0; }));
 }
 

@@ -362,7 +362,7 @@ TEST_F(StatusLineTest, ACheckThatAChangeOfDataSourceCancelsBeginsAgainFromTheNew
     EXPECT_FALSE(StatusLine().contains("Warning check")) << StatusLine().toStdString();
     EXPECT_EQ(LastUpdated(), c.updated) << "the check from the store succeeded";
     EXPECT_EQ(ActiveWarningList.size(), c.rows) << "the store's tornado warning is listed";
-    EXPECT_FALSE(readFile(log).contains("cancelled")) << readFile(log).toStdString();
+    EXPECT_TRUE(readFile(log).isEmpty()) << "nothing logged: " << readFile(log).toStdString();
 
     QTest::keyClick(source, Qt::Key_Up);
     ASSERT_EQ(Options().dataSource, DataSource::Internet);
