@@ -59,8 +59,9 @@ QString Caption(const QString& what, int percent) {
 }
 
 // Why the walk stopped before its end.  Cancelled: its download was
-// cancelled from outside while the program goes on (the data source
-// changed in the program settings).
+// cancelled from outside while the program goes on (a change of the data
+// source, which the run does not count as a failure, or any other cancel,
+// which it does).
 enum class Interrupt { None, Stop, Download, NoConnection, Cancelled, Fault };
 
 // The checks that have ended (EndedChecks).
@@ -167,6 +168,13 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   CheckFault fault;
   Slicer slicer;
 
+  // The changes of the data source while the run goes on (the program
+  // settings' list cancels the check's download as it changes it).
+  int sourceChanges = 0;
+  QObject sourceWatch;
+  QObject::connect(&DataSourceWatch(), &DataSourceChanges::Changed, &sourceWatch,
+                   [&sourceChanges] { ++sourceChanges; });
+
   // With no connection, and nothing taken in, the run ends at once; the
   // controls, the timer and the tray picture come back.
   auto noConnection = [&frame, &held] {
@@ -175,154 +183,174 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
     held.GiveBack();
   };
 
-  try {
-    // The server.
-    if (Options().dataSource == DataSource::Internet) {
-      LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging GetServ Begin"));
-      gServerURLs[0] = co_await GetServer(inet);
-      if (closing()) co_return CheckEnd::Cancelled;
-      LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging GetServ End"));
-    }
-
-    // The bundles.
-    UnpackedProducts unpacked;
-    const bool primary = Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryFolder();
-    if (primary) {
-      const QStringList offices = gLocationSet.offices;
-      const int n = int(offices.size());
-      for (int i = 0; i < n && interrupt == Interrupt::None; ++i) {
-        if (gStopRequested) {
-          interrupt = Interrupt::Stop;
-          break;
-        }
-        run.downloadResult = DownloadStatus::Error;
-        held.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
-        QString refused;
-        const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {},
-                                                              &run.writeFailure, &run.durable, &refused);
+  // A download that a change of the data source cancelled is no failure:
+  // nothing of it is logged or said, what the run took in before stays
+  // taken in, and the run begins again at once from the source then in
+  // force, with the closing steps once at its end.
+  for (;;) {
+    const int sourceChangesBefore = sourceChanges;
+    try {
+      // The server (a choice that a change of the data source cut short is not kept).
+      if (Options().dataSource == DataSource::Internet) {
+        LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging GetServ Begin"));
+        const QString server = co_await GetServer(inet);
         if (closing()) co_return CheckEnd::Cancelled;
-        if (result == DownloadStatus::Cancelled) {
+        if (sourceChanges != sourceChangesBefore) {
           interrupt = Interrupt::Cancelled;
-          break;
+        } else {
+          gServerURLs[0] = server;
+          LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging GetServ End"));
         }
-        run.downloadResult = result;
-        // The office's products from its last good bundle are still examined.
-        if (!refused.isEmpty()) run.failedDownloads.push_back({offices[i], refused});
-        if (result == DownloadStatus::NoNet) {
-          LogVerbose(QStringLiteral("GetW"), QStringLiteral("No Net Connection"));
-          noConnection();
-          co_return CheckEnd::NoConnection;
-        }
-        if (result == DownloadStatus::ConnectFailed || result == DownloadStatus::Timeout) {
-          interrupt = Interrupt::Download;
-          break;
-        }
-        LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip DONE: ") + offices[i]);
       }
-    }
 
-    // The walk over the offices and their catalogue rows.
-    if (interrupt == Interrupt::None) {
-      run.utcNow = CurrentUtcStamp();
-      run.soundRow = 0;
-      ProductCatalogue catalogue;
-      const QString cataloguePath = platform::programPath(QStringLiteral("galecrest.ini"));
-      // Missing, or there but no file to read (a named pipe, a device) or not the user's to read.
-      platform::ReadFailure failure = platform::ReadFailure::None;
-      if (!catalogue.Load(cataloguePath, &failure)) {
-        if (failure == platform::ReadFailure::Missing) throw CheckFault{53, QStringLiteral("File Not Found")};
-        throw CheckFault{75, platform::cannotReadText(QStringLiteral("galecrest.ini"), failure)};
-      }
-      AlarmTable& alarms = LiveAlarmTable();
-      const ProductSource source = Options().dataSource != DataSource::Internet ? ProductSource::Emwin
-                                   : primary                                    ? ProductSource::Bundles
-                                                                                : ProductSource::Backup;
-      ProductIntake intake(source, run, alarms, gLocationSet);
-      intake.SetUnpacked(&unpacked);
-      intake.SetBackup(&inet, gServerURLs[0]);
-
-      // Office by office, first the products of its rows (the backup
-      // server's, a few at a time), then each taken in knowing what all
-      // the products fetched so far end: a warning that a product of its
-      // own office's walk cancelled raises nothing, and the first alarm
-      // waits only for its own office's downloads.  Whatever ends the
-      // walk (the Stop command, the server out of reach, a fault of the
-      // catalogue), what it fetched is taken in before the check ends;
-      // only the program's exit leaves it.
-      std::optional<CheckFault> walkFault;
-      size_t takenIn = 0;
-      int n = int(gLocationSet.offices.size());
-      for (int i = 0; i <= n - 1 && interrupt == Interrupt::None && !walkFault; ++i) {
-        const QString office = gLocationSet.offices.value(i);
-        std::vector<WalkRow> rows;
-        const int section = catalogue.Section(office);
-        if (section < 0) {
-          walkFault = CheckFault{62, QStringLiteral("Input past end of file")};
-          break;
-        }
-        if (slicer.Due()) co_await Yield();
-        if (closing()) co_return CheckEnd::Cancelled;
-        int next = section + 1;
-        CatalogueLine line;
-        for (int j = 0; j <= 20; ++j) {
-          if (j != 4) {
-            const std::optional<QString> text = catalogue.Line(next++);
-            if (!text) {
-              walkFault = CheckFault{62, QStringLiteral("Input past end of file")};
-              break;
-            }
-            line = ParseCatalogueLine(*text);
+      // The bundles.
+      UnpackedProducts unpacked;
+      const bool primary = Options().dataSource == DataSource::Internet && gServerURLs[0] == PrimaryFolder();
+      if (primary && interrupt == Interrupt::None) {
+        const QStringList offices = gLocationSet.offices;
+        const int n = int(offices.size());
+        for (int i = 0; i < n && interrupt == Interrupt::None; ++i) {
+          if (gStopRequested) {
+            interrupt = Interrupt::Stop;
+            break;
           }
-          if (alarms.IsOn(kLocalGrid, j + 1, kColCheck)) rows.push_back({j, line});
-        }
-        frame.SetStatus(kChecking);
-        // (The arguments are made before the co_await: a temporary in a
-        // co_await expression is destroyed twice by GCC 12.)
-        std::function<bool()> stopped = [] { return bool(gStopRequested); };
-        std::function<bool()> ending = closing;
-        std::function<void(int)> progress = [&held, source, i, n](int j) {
-          if (source == ProductSource::Backup)
-            held.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), WalkProgress(i, j, n)));
-        };
-        QCoro::Task<RowOutcome> fetching =
-            intake.FetchOffice(office, std::move(rows), std::move(stopped), std::move(ending), std::move(progress));
-        const RowOutcome outcome = co_await fetching;
-        if (closing()) co_return CheckEnd::Cancelled;
-        if (outcome == RowOutcome::Cancelled) interrupt = Interrupt::Cancelled;
-        if (outcome == RowOutcome::Stopped) interrupt = Interrupt::Stop;
-        if (outcome == RowOutcome::EndWalk) interrupt = Interrupt::Download;  // "timeout", "cfailed", or refused
-        if (outcome == RowOutcome::EndCheck) {
-          // No connection: the check ends at once when the walk has nothing
-          // to take in (of this office or an earlier one); else what it
-          // took in gets the closing steps.
-          if (intake.FetchedCount() == 0) {
+          run.downloadResult = DownloadStatus::Error;
+          held.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), DownloadProgress(i, n)));
+          QString refused;
+          const DownloadStatus result = co_await DownloadBundle(inet, gServerURLs[0], offices[i], &unpacked, {},
+                                                                &run.writeFailure, &run.durable, &refused);
+          if (closing()) co_return CheckEnd::Cancelled;
+          if (result == DownloadStatus::Cancelled) {
+            interrupt = Interrupt::Cancelled;
+            break;
+          }
+          run.downloadResult = result;
+          // The office's products from its last good bundle are still examined.
+          if (!refused.isEmpty()) run.failedDownloads.push_back({offices[i], refused});
+          if (result == DownloadStatus::NoNet) {
+            LogVerbose(QStringLiteral("GetW"), QStringLiteral("No Net Connection"));
             noConnection();
             co_return CheckEnd::NoConnection;
           }
-          interrupt = Interrupt::NoConnection;
-        }
-        for (; takenIn < intake.FetchedCount(); ++takenIn) {
-          frame.SetStatus(kChecking);
-          co_await intake.TakeIn(takenIn);
-          if (closing()) co_return CheckEnd::Cancelled;
-          held.SetCaption(
-              Caption(QStringLiteral("Checking for new bulletins..."), WalkProgress(i, intake.FetchedRow(takenIn), n)));
-          if (slicer.Due()) {
-            co_await Yield();
-            if (closing()) co_return CheckEnd::Cancelled;
+          if (result == DownloadStatus::ConnectFailed || result == DownloadStatus::Timeout) {
+            interrupt = Interrupt::Download;
+            break;
           }
+          LogVerbose(QStringLiteral("GetW"), QStringLiteral("Verbose Logging Get Zip DONE: ") + offices[i]);
         }
-        if (interrupt == Interrupt::None && gStopRequested) interrupt = Interrupt::Stop;
-        n = int(gLocationSet.offices.size());
       }
-      if (walkFault) throw *walkFault;
+
+      // The walk over the offices and their catalogue rows.
+      if (interrupt == Interrupt::None) {
+        run.utcNow = CurrentUtcStamp();
+        ProductCatalogue catalogue;
+        const QString cataloguePath = platform::programPath(QStringLiteral("galecrest.ini"));
+        // Missing, or there but no file to read (a named pipe, a device) or not the user's to read.
+        platform::ReadFailure failure = platform::ReadFailure::None;
+        if (!catalogue.Load(cataloguePath, &failure)) {
+          if (failure == platform::ReadFailure::Missing) throw CheckFault{53, QStringLiteral("File Not Found")};
+          throw CheckFault{75, platform::cannotReadText(QStringLiteral("galecrest.ini"), failure)};
+        }
+        AlarmTable& alarms = LiveAlarmTable();
+        const ProductSource source = Options().dataSource != DataSource::Internet ? ProductSource::Emwin
+                                     : primary                                    ? ProductSource::Bundles
+                                                                                  : ProductSource::Backup;
+        ProductIntake intake(source, run, alarms, gLocationSet);
+        intake.SetUnpacked(&unpacked);
+        intake.SetBackup(&inet, gServerURLs[0]);
+
+        // Office by office, first the products of its rows (the backup
+        // server's, a few at a time), then each taken in knowing what all
+        // the products fetched so far end: a warning that a product of its
+        // own office's walk cancelled raises nothing, and the first alarm
+        // waits only for its own office's downloads.  Whatever ends the
+        // walk (the Stop command, the server out of reach, a fault of the
+        // catalogue), what it fetched is taken in before the check ends;
+        // only the program's exit leaves it.
+        std::optional<CheckFault> walkFault;
+        size_t takenIn = 0;
+        int n = int(gLocationSet.offices.size());
+        for (int i = 0; i <= n - 1 && interrupt == Interrupt::None && !walkFault; ++i) {
+          const QString office = gLocationSet.offices.value(i);
+          std::vector<WalkRow> rows;
+          const int section = catalogue.Section(office);
+          if (section < 0) {
+            walkFault = CheckFault{62, QStringLiteral("Input past end of file")};
+            break;
+          }
+          if (slicer.Due()) co_await Yield();
+          if (closing()) co_return CheckEnd::Cancelled;
+          int next = section + 1;
+          CatalogueLine line;
+          for (int j = 0; j <= 20; ++j) {
+            if (j != 4) {
+              const std::optional<QString> text = catalogue.Line(next++);
+              if (!text) {
+                walkFault = CheckFault{62, QStringLiteral("Input past end of file")};
+                break;
+              }
+              line = ParseCatalogueLine(*text);
+            }
+            if (alarms.IsOn(kLocalGrid, j + 1, kColCheck)) rows.push_back({j, line});
+          }
+          frame.SetStatus(kChecking);
+          // (The arguments are made before the co_await: a temporary in a
+          // co_await expression is destroyed twice by GCC 12.)
+          std::function<bool()> stopped = [] { return bool(gStopRequested); };
+          std::function<bool()> ending = closing;
+          std::function<void(int)> progress = [&held, source, i, n](int j) {
+            if (source == ProductSource::Backup)
+              held.SetCaption(Caption(QStringLiteral("Downloading Warning Data..."), WalkProgress(i, j, n)));
+          };
+          QCoro::Task<RowOutcome> fetching =
+              intake.FetchOffice(office, std::move(rows), std::move(stopped), std::move(ending), std::move(progress));
+          const RowOutcome outcome = co_await fetching;
+          if (closing()) co_return CheckEnd::Cancelled;
+          if (outcome == RowOutcome::Cancelled) interrupt = Interrupt::Cancelled;
+          if (outcome == RowOutcome::Stopped) interrupt = Interrupt::Stop;
+          if (outcome == RowOutcome::EndWalk) interrupt = Interrupt::Download;  // "timeout", "cfailed", or refused
+          if (outcome == RowOutcome::EndCheck) {
+            // No connection: the check ends at once when the walk has nothing
+            // to take in (of this office or an earlier one); else what it
+            // took in gets the closing steps.
+            if (intake.FetchedCount() == 0) {
+              noConnection();
+              co_return CheckEnd::NoConnection;
+            }
+            interrupt = Interrupt::NoConnection;
+          }
+          for (; takenIn < intake.FetchedCount(); ++takenIn) {
+            frame.SetStatus(kChecking);
+            co_await intake.TakeIn(takenIn);
+            if (closing()) co_return CheckEnd::Cancelled;
+            held.SetCaption(Caption(QStringLiteral("Checking for new bulletins..."),
+                                    WalkProgress(i, intake.FetchedRow(takenIn), n)));
+            if (slicer.Due()) {
+              co_await Yield();
+              if (closing()) co_return CheckEnd::Cancelled;
+            }
+          }
+          if (interrupt == Interrupt::None && gStopRequested) interrupt = Interrupt::Stop;
+          n = int(gLocationSet.offices.size());
+        }
+        if (walkFault) throw *walkFault;
+      }
+    } catch (const CheckFault& f) {
+      interrupt = Interrupt::Fault;
+      fault = f;
+    } catch (const std::exception& e) {
+      interrupt = Interrupt::Fault;
+      fault = CheckFault{1, QString::fromLocal8Bit(e.what())};
     }
-  } catch (const CheckFault& f) {
-    interrupt = Interrupt::Fault;
-    fault = f;
-  } catch (const std::exception& e) {
-    interrupt = Interrupt::Fault;
-    fault = CheckFault{1, QString::fromLocal8Bit(e.what())};
+    if (interrupt != Interrupt::Cancelled || sourceChanges == sourceChangesBefore) break;
+    // Begun again once the change is made whole (its other downloads
+    // cancelled, the windows set up for the new source).  What the old
+    // source refused is no concern of the new one's.
+    interrupt = Interrupt::None;
+    run.downloadResult = DownloadStatus::Ok;
+    run.failedDownloads.clear();
+    co_await Yield();
+    if (closing()) co_return CheckEnd::Cancelled;
   }
 
   // What the run could not do: said on the status line until a later check succeeds.

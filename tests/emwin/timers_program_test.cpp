@@ -116,13 +116,14 @@ class TimersProgram : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(testing_support::ServeDesMoinesTornado(server)); }
 
   // The program, its user watching Marshall County, Iowa (office Des
-  // Moines); warning checks every minute, national and tropical products
-  // every minute on the Internet servers (the national pictures only once
-  // an hour), no check at start-up.
+  // Moines); unless settings say otherwise, warning checks every minute,
+  // national and tropical products every minute on the Internet servers
+  // (the national pictures only once an hour), no check at start-up.
   std::unique_ptr<DrivenProgram> Program(std::vector<std::pair<QString, QString>> settings, int pace = kPace) {
     for (const auto& [name, value] :
          std::vector<std::pair<QString, QString>>{{"Time", "1"}, {"SPCTIME", "60"}, {"TPCTIME", "1"}, {"Startup", "0"}})
-      settings.emplace_back(name, value);
+      if (std::none_of(settings.begin(), settings.end(), [&name](const auto& given) { return given.first == name; }))
+        settings.emplace_back(name, value);
     auto program = std::make_unique<DrivenProgram>(server.Url(), settings, QStringLiteral("galecrest_paced"));
     EXPECT_TRUE(testing_support::WatchMarshallCounty(program->Home()));
     QProcessEnvironment environment = program->program.processEnvironment();
@@ -237,6 +238,73 @@ TEST_F(TimersProgram, ChecksKeepComingAcrossTheSettingsWindowsDataSources) {
   program->program.terminate();
   ASSERT_TRUE(program->program.waitForFinished(kProgramDeadlineMs));
   EXPECT_EQ(program->program.exitCode(), 0);
+}
+
+// Internet servers, a check every five minutes, the timers at their own
+// pace, and the check at start-up waiting on a server that holds the
+// office's bundle: the user switches "Display/Server Options..." to "EMWIN
+// Internet/LAN Connection" and back.  The switch cancels the check's
+// download, which is no failure: nothing of it is logged or said, and the
+// check begins again at once from the EMWIN store, long before the main
+// timer's first tick in that source would bring one.
+TEST_F(TimersProgram, ACheckThatASourceSwitchCancelsBeginsAgainFromTheNewSource) {
+  constexpr auto emwinCheck = 15000ms;  // the main timer's interval in an EMWIN source, at its own pace
+  QTemporaryDir store;
+  ASSERT_TRUE(store.isValid());
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(GALECREST_WARNING_FIXTURES "/TORDMX_201807192054.txt"), store.filePath(kCheckRead)));
+  OpenWatch reads(store.path());
+  ASSERT_TRUE(reads.Watching());
+  const QString bundle = "/weather/KDMX.zip";
+  server.SetFault(bundle, ProductServer::Hold{});
+  auto program = Program({{"Server", "0"},
+                          {"Time", "5"},
+                          {"Startup", "1"},
+                          {"EMWINTextDir", store.path() + "/"},
+                          {"EMWINGraphicsDir", store.path() + "/"}},
+                         1);
+  ASSERT_NO_FATAL_FAILURE(Start(*program));
+  ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs))
+      << "the check at start-up waits on no bundle";
+  const int checksAsked = server.RequestCount(ProductServer::kClockPath);
+
+  // "EMWIN Internet/LAN Connection": the check says nothing of the cancel
+  // and reads the store at once (well within a third of the main timer's
+  // interval in that source, the first tick of which would read it too).
+  const Clock::time_point switched = Clock::now();
+  const qsizetype boxesBefore = program->Said().count("message shown: ");
+  ASSERT_EQ(program->Drive("source EMWIN Internet/LAN Connection"),
+            "click driver: choosing EMWIN Internet/LAN Connection");
+  ASSERT_TRUE(WaitUntil([&] { return program->Said().count("message shown: ") > boxesBefore; }, kProgramDeadlineMs))
+      << program->Said().toStdString();
+  std::optional<QByteArray> status = program->Drive("status");
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->contains("Warning check")) << status->toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return reads.CountSince(kCheckRead, switched) >= 1; }, kProgramDeadlineMs))
+      << "no check read the store";
+  EXPECT_LT(Ms(reads.Since(kCheckRead, switched).front() - switched), Ms(emwinCheck / 3))
+      << "the store was read only at the main timer's tick";
+  ASSERT_EQ(program->Drive("answer"), "click driver: answered the message");
+
+  // And back to "Internet Servers (Default)".
+  ASSERT_EQ(program->Drive("source Internet Servers (Default)"), "click driver: choosing Internet Servers (Default)");
+  ASSERT_EQ(program->Drive("boxes"), "click driver: 0 message boxes open");
+  status = program->Drive("status");
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->contains("Warning check")) << status->toStdString();
+  EXPECT_FALSE(status->contains("cancelled")) << status->toStdString();
+  EXPECT_FALSE(status->endsWith("Last Updated: ")) << "the check from the store succeeded: " << status->toStdString();
+  EXPECT_EQ(server.RequestCount(ProductServer::kClockPath), checksAsked) << "no other check began";
+  EXPECT_EQ(server.RequestCount(bundle), 1);
+
+  server.ClearFault(bundle);
+  server.Release(bundle);
+  program->program.terminate();
+  ASSERT_TRUE(program->program.waitForFinished(kProgramDeadlineMs));
+  EXPECT_EQ(program->program.exitCode(), 0);
+  const QByteArray log = program->Log();
+  EXPECT_FALSE(log.contains("cancelled")) << log.toStdString();
+  EXPECT_FALSE(log.contains("GetWARN")) << log.toStdString();
 }
 
 // A receiver on a serial port, as EMWIN Standalone with "Use Internet Feed

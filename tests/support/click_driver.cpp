@@ -377,9 +377,15 @@ void ChooseDataSource(const QString& caption) {
   // After this command's turn: the choice may bring a box, whose own loop
   // runs until the next command answers it.
   // A window that shows meanwhile (an alert's crawler) closes the list
-  // before its item is clicked: the user opens it again.
+  // before its item is clicked: the user opens it again.  Each time the
+  // pointer goes onto the list first, as a hand's does before it clicks:
+  // a pointer left on the item from the time before would not move when
+  // sent there again, and the list, which sees no move, takes the click
+  // on its item for the end of the one that opened it and keeps the old
+  // choice.
   QTimer::singleShot(0, list, [list, index] {
     for (int tries = 0; tries < 5 && list->currentIndex() != index; ++tries) {
+      QTest::mouseMove(list, list->rect().center());
       QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
       QAbstractItemView* view = list->view();
       if (!view->isVisible()) continue;

@@ -1129,9 +1129,9 @@ TEST_F(CheckTest, AFolderAtABundlesNameIsTakenAwayAndTheOfficeChecked) {
 
     ASSERT_EQ(Check(), CheckEnd::Finished);
     const QByteArray logged = readFile(log);
-    EXPECT_TRUE(std::any_of(alerts.parts.begin(), alerts.parts.end(),
-                            [](const MatchedPart& part) { return part.productId == "TORDMXIA"; }))
-        << "the office's warning was not alerted";
+    EXPECT_TRUE(std::any_of(alerts.parts.begin(), alerts.parts.end(), [](const MatchedPart& part) {
+      return part.productId == "TORDMXIA";
+    })) << "the office's warning was not alerted";
     EXPECT_EQ(ActiveWarningList.size(), 4u) << Types().join("\n").toStdString();
     EXPECT_TRUE(messages.empty()) << messages.join("\n").toStdString();
     EXPECT_FALSE(frame.Status().contains("disk")) << frame.Status().toStdString();
@@ -1599,10 +1599,11 @@ TEST_F(CheckTest, TheNetworkGoneAfterAnOfficeWasTakenInEndsWithTheClosingSteps) 
 }
 
 // A check whose download is cancelled from outside while the program goes
-// on (the data source changed in the program settings), on its bundle and
-// on a backup product: the check gives back the main timer, the Update
-// commands, the tray picture and the caption, says that it did not
-// complete, and takes in what it fetched before.
+// on and its data source stays (a change of the data source is no failure:
+// the status line's tests), on its bundle and on a backup product: the
+// check gives back the main timer, the Update commands, the tray picture
+// and the caption, says that it did not complete, and takes in what it
+// fetched before.
 TEST_F(CheckTest, ACheckCancelledFromOutsideGivesBackWhatItHeld) {
   const struct {
     const char* what;
@@ -1646,6 +1647,56 @@ TEST_F(CheckTest, ACheckCancelledFromOutsideGivesBackWhatItHeld) {
     }
     ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 0; }));
   }
+}
+
+// A check on the backup server whose request for Des Moines' statement is
+// held when the data source changes to the EMWIN store, which cancels it
+// (as the program settings' list does): no failure.  Des Moines' tornado
+// warning, fetched before, is taken in and alerted; the check begins again
+// from the store, where the warning is the one already stored (not
+// alerted again) and the statement comes; the closing steps run once,
+// saying what came and no cancel, and the check is an update.
+TEST_F(CheckTest, ACheckThatAChangeOfDataSourceCancelsBeginsAgainFromTheNewSource) {
+  EmptyStore();
+  const QString log = env.home() + "/galecrest.log";
+  QFile::remove(log);
+  const QString store = env.root() + "/emwin";
+  ASSERT_TRUE(QDir().mkpath(store));
+  ASSERT_TRUE(writeFile(store + "/TORDMXIA.TXT", tor));
+  ASSERT_TRUE(writeFile(store + "/SVSDMXIA.TXT", Fixture("SVSDMX_201807192105.txt")));
+  UseEmwinStore(store, store, 1);
+  struct InternetAfter {
+    ~InternetAfter() { SwitchDataSource(DataSource::Internet); }
+  } internetAfter;
+  SetClock(Utc(2018, 7, 19, 21, 6), 21);  // the primary server's clock too far ahead: the backup server
+  const QString held = "/ingest_files/SVSDMXIA.TXT";
+  server.SetFault(held, ProductServer::Hold{});
+  QCoro::Task<CheckEnd> running = RunWarningCheck(inet);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 1; }));
+  ASSERT_EQ(server.RequestCount("/ingest_files/TORDMXIA.TXT"), 1);
+  SwitchDataSource(DataSource::EmwinNetwork);
+  inet.Cancel();
+  ASSERT_EQ(Await(std::move(running), 60000), CheckEnd::Finished);
+  server.ClearFault(held);
+  server.Release(held);
+
+  QStringList alerted;
+  for (const MatchedPart& part : alerts.parts) alerted << QFileInfo(part.file).fileName();
+  QStringList once = alerted;
+  once.removeDuplicates();
+  EXPECT_EQ(alerted.size(), once.size()) << "each part alerted once: " << alerted.join(", ").toStdString();
+  EXPECT_FALSE(alerted.filter("DMXTOR").isEmpty()) << "the warning fetched before the change was taken in";
+  EXPECT_FALSE(alerted.filter("DMXSVS").isEmpty())
+      << "the statement came from the store: " << alerted.join(", ").toStdString();
+  EXPECT_EQ(server.RequestCount(held), 1);
+  EXPECT_EQ(server.RequestCount(ProductServer::kClockPath), 1) << "the server was not asked again";
+  EXPECT_TRUE(frame.Status().startsWith("There are new warnings")) << frame.Status().toStdString();
+  EXPECT_FALSE(frame.Status().contains("cancelled")) << frame.Status().toStdString();
+  EXPECT_FALSE(frame.lastUpdated.isEmpty()) << "an update";
+  EXPECT_TRUE(frame.timer);
+  EXPECT_TRUE(frame.commands[Command::ManualUpdate]);
+  EXPECT_FALSE(readFile(log).contains("GetWARN")) << "nothing of the cancel logged: " << readFile(log).toStdString();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Held() == 0; }));
 }
 
 // The locations narrowed after a check: at the next check every row of the

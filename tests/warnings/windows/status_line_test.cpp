@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -291,12 +292,21 @@ TEST_F(StatusLineTest, ACheckStoppedWhileTheServerHangsIsNoUpdate) {
 
 // A check held on its bundle, and one held on a backup product, while the
 // user changes the data source in "Display/Server Options..." to "EMWIN
-// Standalone" and back: the change cancels the check's download, and the
-// check gives back the main timer, Update and the caption, and says that it
-// did not complete.  With the check interval at a minute, the main timer's
-// next tick runs a check again.  (The check is F1's, not one of the main
-// timer's ticks: none runs before the key, one right after it.)
-TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndUpdate) {
+// Standalone" and back: the change cancels the check's download, which is
+// no failure.  Nothing of it is logged or said; the check begins again at
+// once from the EMWIN store (the same check, which asks the server for
+// nothing more), lists its tornado warning, ends as a check that succeeded
+// and gives back the main timer, Update and the caption.  With the check
+// interval at a minute, the main timer's next tick runs a check on the
+// Internet servers again.  (The check is F1's, not one of the main timer's
+// ticks: none runs before the key, one right after it.)
+TEST_F(StatusLineTest, ACheckThatAChangeOfDataSourceCancelsBeginsAgainFromTheNewSource) {
+  const QString store = env.root() + "/store";
+  ASSERT_TRUE(QDir().mkpath(store));
+  ASSERT_TRUE(testing_support::writeFile(store + "/TORDMXIA.TXT", Fixture("TORDMX_201807192054.txt")));
+  settings.SaveSetting("Settings", "EMWINTextDir", store);
+  ASSERT_TRUE(LoadEmwinStore(settings));
+  const QString log = env.home() + "/galecrest.log";
   ReloadStoredWarnings();
   OptionsForTests().checkInterval = 1;
   platform::setInternetConnectedOverride(true);
@@ -310,18 +320,27 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     const char* what;
     int ahead;  // the server's clock ahead of the computer's, in minutes
     const char* path;
+    const char* found;  // what the check from the store says it found
+    size_t rows;        // and the rows listed then
+    const char* updated;
   } cases[] = {
-      {"held on its bundle", 0, "/weather/KDMX.zip"},
-      {"held on a backup product", 21, "/ingest_files/TORDMXIA.TXT"},
+      {"held on its bundle", 0, "/weather/KDMX.zip", "There are new warnings", 1, "Last Updated: 4:07 PM"},
+      {"held on a backup product", 21, "/ingest_files/TORDMXIA.TXT",
+       "There are no new watches, warnings, advisories, or statements", 3, "Last Updated: 4:08 PM"},
   };
+  int minutes = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    server.SetClockOffsetMinutes(serverClock + c.ahead);
+    // A minute later for each case, the server's clock too.
+    clock.set(kNow.addSecs(60 * ++minutes));
+    server.SetClockOffsetMinutes(serverClock + minutes + c.ahead);
     server.SetFault(c.path, ProductServer::Hold{});
+    QFile::remove(log);
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_NO_FATAL_FAILURE(PressF1());
     ASSERT_TRUE(WaitUntil([&] { return server.Held() == 1; }, kProgramDeadlineMs));
+    const int asked = ChecksStarted();
     EXPECT_FALSE(update->isEnabled());
     EXPECT_FALSE(window->Scheduler().MainTimer().IsActive()) << "the check holds the main timer";
 
@@ -334,22 +353,29 @@ TEST_F(StatusLineTest, ACheckCancelledByAChangeOfDataSourceGivesBackTheTimerAndU
     source->setFocus();
     QTest::keyClick(source, Qt::Key_Down);
     ASSERT_EQ(source->currentText(), "EMWIN Standalone");
+    EXPECT_TRUE(Checking()) << "the check goes on";
     ASSERT_TRUE(WaitUntil([this] { return !Checking(); }, kProgramDeadlineMs));
+    EXPECT_EQ(ChecksStarted(), asked) << "no other check began";
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_TRUE(StatusLine().startsWith(c.found)) << StatusLine().toStdString();
+    EXPECT_FALSE(StatusLine().contains("Warning check")) << StatusLine().toStdString();
+    EXPECT_EQ(LastUpdated(), c.updated) << "the check from the store succeeded";
+    EXPECT_EQ(ActiveWarningList.size(), c.rows) << "the store's tornado warning is listed";
+    EXPECT_TRUE(readFile(log).isEmpty()) << "nothing logged: " << readFile(log).toStdString();
+
     QTest::keyClick(source, Qt::Key_Up);
     ASSERT_EQ(Options().dataSource, DataSource::Internet);
     dialog.hide();
     server.ClearFault(c.path);
     server.Release(c.path);
-
-    EXPECT_TRUE(update->isEnabled());
-    EXPECT_EQ(window->windowTitle(), caption);
-    EXPECT_EQ(StatusLine(), "Warning check: Download cancelled before the check ended");
     ASSERT_TRUE(window->Scheduler().MainTimer().IsActive()) << "the main timer runs again";
-    // Its next tick, brought forward from a minute: a check.
+    // Its next tick, brought forward from a minute: a check on the Internet servers.
     ASSERT_NO_FATAL_FAILURE(NextTickChecks());
     EXPECT_FALSE(StatusLine().contains("Warning check")) << StatusLine().toStdString();
-    EXPECT_EQ(LastUpdated(), "Last Updated: 4:06 PM");
+    EXPECT_EQ(LastUpdated(), c.updated);
     EXPECT_EQ(ActiveWarningList.size(), 3u);
+    EXPECT_FALSE(readFile(log).contains("cancelled")) << readFile(log).toStdString();
   }
 }
 
