@@ -438,15 +438,15 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     // was listed whole raised the alerts of this product then: its file
     // takes the product's place, its row the product's, and nothing is
     // raised again.
+    // (The copy goes first: a start after a kill in between takes the
+    // product in as new, where a copy left beside it would stay for good.)
     QStringList codes = product.ugc.codes;
-    if (productExpiry < run_.utcNow || !matcher_.Match(codes) || productExpiry <= run_.utcNow) {
-      if (completes) RemoveCopyCutShort(copy.path, *cut, QString(), copyWhole);
-      co_return;
-    }
+    const bool keep = productExpiry >= run_.utcNow && matcher_.Match(codes) && productExpiry > run_.utcNow;
+    if (completes) RemoveCopyCutShort(copy.path, *cut, keep ? stored : QString(), copyWhole);
+    if (!keep) co_return;
     kept.Write(stored, product.text);
     NoteWritten(storedName, product.text.size());
     NoteStoredHeading(storedName, product.text);
-    if (completes) RemoveCopyCutShort(copy.path, *cut, stored, copyWhole);
     MatchedPart part = base;
     part.file = stored;
     part.currentExpiry = productExpiry;
@@ -473,9 +473,12 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
   // to be compared with.  A product that completes its copy cut short takes
   // that copy's place once its new parts are written (a failure before
   // leaves the copy, for the next check to complete).  A copy listed whole
-  // concerned no place of its own: it goes once they are, and the product
-  // is new.
+  // concerned no place of its own: it goes first, and the product is new.
+  // (The copy's file goes before the product's is written: a start after a
+  // kill in between takes the product in as new and finds its parts in the
+  // store, where a copy left beside it would stay for good.)
   const bool completesParts = completes && !copyWhole;
+  if (copyWhole) RemoveCopyCutShort(copy.path, *cut, stored, true);
   if (!completesParts) {
     kept.Write(stored, product.text);
     NoteWritten(storedName, product.text.size());
@@ -610,12 +613,11 @@ QCoro::Task<> ProductIntake::TakeIn(size_t i) {
     // The copy's parts that the whole product does not keep (its own
     // expiry has passed, say) go with their rows.
     for (const auto& [k, path] : copyParts) ReplaceStoreFile(path, QString());
+    ReplaceStoreFile(copy.path, stored);
     KeptFiles{run_, {}}.Write(stored, product.text);
     NoteWritten(storedName, product.text.size());
     NoteStoredHeading(storedName, product.text);
-    ReplaceStoreFile(copy.path, stored);
   }
-  if (copyWhole) RemoveCopyCutShort(copy.path, *cut, stored, true);
   // Every part that concerns the user is in the store now.
   NoteStored(stored, product.text.size(), std::move(parts));
   co_return;
