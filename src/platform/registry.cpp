@@ -363,7 +363,10 @@ std::unique_ptr<Registry::Db> Registry::open(int flags) {
   auto db = std::make_unique<Db>();
   const int opened = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (opened != SQLITE_OK) {
-    noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0), QString::fromUtf8(sqlite3_errstr(opened)));
+    const int error = db->db ? sqlite3_system_errno(db->db) : 0;
+    // A file opened only to be read that the process may not read.
+    const bool noRight = (flags & SQLITE_OPEN_READONLY) != 0 && (error == EACCES || error == EPERM);
+    noteTrouble(noRight ? StoreTrouble::Unreadable : Classify(opened, error), QString::fromUtf8(sqlite3_errstr(opened)));
     return nullptr;
   }
   sqlite3_busy_timeout(db->db, lockWaitMs_);
@@ -431,7 +434,15 @@ Registry::Db* Registry::connection(bool forWrite) {
     return db;
   }
   if (!readDb_) {
-    if (!QFileInfo::exists(path_)) return nullptr;  // nothing stored yet: every read misses
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
+      // A file that the process may not even look for (a folder on its way
+      // may not be read) is no missing one.
+      const int error = errno;
+      if (error == EACCES || error == EPERM)
+        noteTrouble(StoreTrouble::Unreadable, QString::fromLocal8Bit(strerror(error)));
+      return nullptr;  // else nothing stored yet: every read misses
+    }
     readDb_ = open(SQLITE_OPEN_READONLY);
   }
   return readDb_.get();
