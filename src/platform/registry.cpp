@@ -161,6 +161,7 @@ bool FolderWritable(const QString& path) {
 struct Registry::Db {
   sqlite3* db = nullptr;
   bool schemaReady = false;  // the store's tables are there
+  bool folderSynced = false;  // its writes sync the folder once their journal is deleted
   Failure failure;           // of the transaction under way
   ~Db() { sqlite3_close_v2(db); }
 
@@ -430,6 +431,15 @@ Registry::Db* Registry::connection(bool forWrite) {
       }
       db->schemaReady = true;
     }
+    // A write is done once its journal is deleted; the folder is synced
+    // after that too (SQLite's EXTRA level), so that a power cut right
+    // after a write said done cannot bring its journal back and undo it.
+    // The level is set outside a transaction, once the connection has read
+    // the store's tables (just above, or at an earlier write), so that it
+    // waits on no lock; and before the store is taken out of write-ahead
+    // logging, which rewrites the file's header in a write of its own.
+    if (!db->folderSynced)
+      db->folderSynced = sqlite3_exec(db->db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr) == SQLITE_OK;
     leaveWriteAheadLog(db);
     return db;
   }
