@@ -160,9 +160,9 @@ bool FolderWritable(const QString& path) {
 
 struct Registry::Db {
   sqlite3* db = nullptr;
-  bool schemaReady = false;  // the store's tables are there
+  bool schemaReady = false;   // the store's tables are there
   bool folderSynced = false;  // its writes sync the folder once their journal is deleted
-  Failure failure;           // of the transaction under way
+  Failure failure;            // of the transaction under way
   ~Db() { sqlite3_close_v2(db); }
 
   bool exec(const char* sql) {
@@ -367,7 +367,8 @@ std::unique_ptr<Registry::Db> Registry::open(int flags) {
     const int error = db->db ? sqlite3_system_errno(db->db) : 0;
     // A file opened only to be read that the process may not read.
     const bool noRight = (flags & SQLITE_OPEN_READONLY) != 0 && (error == EACCES || error == EPERM);
-    noteTrouble(noRight ? StoreTrouble::Unreadable : Classify(opened, error), QString::fromUtf8(sqlite3_errstr(opened)));
+    noteTrouble(noRight ? StoreTrouble::Unreadable : Classify(opened, error),
+                QString::fromUtf8(sqlite3_errstr(opened)));
     return nullptr;
   }
   sqlite3_busy_timeout(db->db, lockWaitMs_);

@@ -133,8 +133,8 @@ LocationDisplayLines ReadDisplayLines(const QString& path) {
 }
 
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
-                   const LocationDisplayLines& display, const QStringList& recipients,
-                   std::optional<int> marineArea, CRegSettings& settings, FailureReport report) {
+                   const LocationDisplayLines& display, const QStringList& recipients, std::optional<int> marineArea,
+                   CRegSettings& settings, FailureReport report) {
   // The open window's marine area, saved as every window saves its values:
   // the store writes it only when it is not what the program read of it
   // (the user picked another), so that another program's change made

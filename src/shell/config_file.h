@@ -84,8 +84,7 @@ enum class FailureReport { MessageBox, LogOnly };
 // as every window saves its values: written only when it is not what the
 // program read of it; without the window (nullopt) "Marine" is left alone.
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
-                   const LocationDisplayLines& display, const QStringList& recipients,
-                   std::optional<int> marineArea,
+                   const LocationDisplayLines& display, const QStringList& recipients, std::optional<int> marineArea,
                    CRegSettings& settings, FailureReport report = FailureReport::MessageBox);
 
 }  // namespace config_file

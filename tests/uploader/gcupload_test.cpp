@@ -412,9 +412,10 @@ TEST_F(GcuploadTest, AStoreItMayNotReadIsSaidAsSuchAndTheAccountIsNotAskedFor) {
       EXPECT_TRUE(log.isEmpty()) << log.toStdString();
       continue;
     }
-    EXPECT_TRUE(log.contains("Map Upload Error: 1 : The settings store cannot be read: no right to read it or its "
-                             "folder (" +
-                             store + "): the map images were not uploaded"))
+    EXPECT_TRUE(
+        log.contains("Map Upload Error: 1 : The settings store cannot be read: no right to read it or its "
+                     "folder (" +
+                     store + "): the map images were not uploaded"))
         << log.toStdString();
     EXPECT_FALSE(log.contains("Please run the Galecrest save utility")) << log.toStdString();
     EXPECT_FALSE(log.contains("written")) << log.toStdString();
