@@ -6,7 +6,8 @@
 //   bench_settings_save [--folder DIR] [saves]
 // The store is made in DIR (default: TMPDIR, else /tmp): give a folder on
 // the disk the settings would be on.  The last line gives the median save.
-// Goal: one transaction per save (at most 4 syncs), and at most 5 ms.
+// Goal: one transaction per save (at most 5 syncs, the folder's after the
+// journal's deletion among them), and at most 5 ms.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>

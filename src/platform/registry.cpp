@@ -160,8 +160,9 @@ bool FolderWritable(const QString& path) {
 
 struct Registry::Db {
   sqlite3* db = nullptr;
-  bool schemaReady = false;  // the store's tables are there
-  Failure failure;           // of the transaction under way
+  bool schemaReady = false;   // the store's tables are there
+  bool folderSynced = false;  // its writes sync the folder once their journal is deleted
+  Failure failure;            // of the transaction under way
   ~Db() { sqlite3_close_v2(db); }
 
   bool exec(const char* sql) {
@@ -363,7 +364,11 @@ std::unique_ptr<Registry::Db> Registry::open(int flags) {
   auto db = std::make_unique<Db>();
   const int opened = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (opened != SQLITE_OK) {
-    noteTrouble(Classify(opened, db->db ? sqlite3_system_errno(db->db) : 0), QString::fromUtf8(sqlite3_errstr(opened)));
+    const int error = db->db ? sqlite3_system_errno(db->db) : 0;
+    // A file opened only to be read that the process may not read.
+    const bool noRight = (flags & SQLITE_OPEN_READONLY) != 0 && (error == EACCES || error == EPERM);
+    noteTrouble(noRight ? StoreTrouble::Unreadable : Classify(opened, error),
+                QString::fromUtf8(sqlite3_errstr(opened)));
     return nullptr;
   }
   sqlite3_busy_timeout(db->db, lockWaitMs_);
@@ -427,11 +432,28 @@ Registry::Db* Registry::connection(bool forWrite) {
       }
       db->schemaReady = true;
     }
+    // A write is done once its journal is deleted; the folder is synced
+    // after that too (SQLite's EXTRA level), so that a power cut right
+    // after a write said done cannot bring its journal back and undo it.
+    // The level is set outside a transaction, once the connection has read
+    // the store's tables (just above, or at an earlier write), so that it
+    // waits on no lock; and before the store is taken out of write-ahead
+    // logging, which rewrites the file's header in a write of its own.
+    if (!db->folderSynced)
+      db->folderSynced = sqlite3_exec(db->db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr) == SQLITE_OK;
     leaveWriteAheadLog(db);
     return db;
   }
   if (!readDb_) {
-    if (!QFileInfo::exists(path_)) return nullptr;  // nothing stored yet: every read misses
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
+      // A file that the process may not even look for (a folder on its way
+      // may not be read) is no missing one.
+      const int error = errno;
+      if (error == EACCES || error == EPERM)
+        noteTrouble(StoreTrouble::Unreadable, QString::fromLocal8Bit(strerror(error)));
+      return nullptr;  // else nothing stored yet: every read misses
+    }
     readDb_ = open(SQLITE_OPEN_READONLY);
   }
   return readDb_.get();

@@ -40,6 +40,7 @@ enum class StoreTrouble {
   Busy,        // another connection holds a lock on the store past the wait
   Full,        // the disk (or the file's size limit) takes no more
   ReadOnly,    // the file or its folder may not be written
+  Unreadable,  // the file, or a folder on its way, may not be read
   CannotOpen,  // the file cannot be opened (made, read) as a store
   Failed,      // anything else SQLite reports
 };

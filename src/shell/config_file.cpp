@@ -133,12 +133,14 @@ LocationDisplayLines ReadDisplayLines(const QString& path) {
 }
 
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
-                   const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
+                   const LocationDisplayLines& display, const QStringList& recipients, std::optional<int> marineArea,
                    CRegSettings& settings, FailureReport report) {
-  // The marine area is written only when it changed.
+  // The open window's marine area, saved as every window saves its values:
+  // the store writes it only when it is not what the program read of it
+  // (the user picked another), so that another program's change made
+  // while the window was open stays.
   auto saveMarine = [&] {
-    const QString area = QString::number(marineArea);
-    if (setting::Get(settings, setting::Marine) != area) setting::Save(settings, setting::Marine, area);
+    if (marineArea) setting::Save(settings, setting::Marine, QString::number(*marineArea));
   };
   QString why;
   QString message = WriteFailureMessage();

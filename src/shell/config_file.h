@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "platform/file_roads.h"
 #include "shell/location_set.h"
@@ -79,9 +80,11 @@ enum class FailureReport { MessageBox, LogOnly };
 // is (a section line, or one holding a line feed) is refused with a
 // message naming it.  On failure the file stays as it was, the failure is
 // logged and reported and false is returned.  Either way the marine area
-// the location window shows (its list position) is saved as "Marine".
+// the open location window shows (its list position) is saved as "Marine",
+// as every window saves its values: written only when it is not what the
+// program read of it; without the window (nullopt) "Marine" is left alone.
 bool WriteSettings(const QString& path, const QString& tempPath, const LocationSet& locations,
-                   const LocationDisplayLines& display, const QStringList& recipients, int marineArea,
+                   const LocationDisplayLines& display, const QStringList& recipients, std::optional<int> marineArea,
                    CRegSettings& settings, FailureReport report = FailureReport::MessageBox);
 
 }  // namespace config_file

@@ -2,7 +2,6 @@
 
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
-#include "shell/settings_schema.h"
 
 namespace {
 std::function<std::optional<OpenLocationWindow>()>& Hook() {
@@ -18,7 +17,7 @@ bool SaveConfiguration(CRegSettings& settings, config_file::FailureReport report
   if (Hook()) window = Hook()();
   const LocationDisplayLines display =
       window ? window->display : config_file::ReadDisplayLines(config_file::ConfigPath());
-  const int marine = window ? window->marineArea : setting::Get(settings, setting::Marine).toInt();
+  const std::optional<int> marine = window ? std::optional<int>(window->marineArea) : std::nullopt;
   const bool written = config_file::WriteSettings(config_file::ConfigPath(), config_file::TempConfigPath(),
                                                   gLocationSet, display, gEmailRecipients, marine, settings, report);
   if (window && window->unload) window->unload();

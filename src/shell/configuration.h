@@ -1,9 +1,9 @@
 #pragma once
 // Saving the user's configuration: galecrest.cfg from the program's
 // locations and recipients, with the display lines and the marine area of
-// the location window when it is open (else those of the file and the
-// stored "Marine").  The location window installs itself while it is open;
-// saving unloads it.
+// the location window when it is open (else the display lines of the file,
+// and the stored "Marine" left as it is).  The location window installs
+// itself while it is open; saving unloads it.
 
 #include <functional>
 #include <optional>

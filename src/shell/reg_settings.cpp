@@ -146,6 +146,8 @@ QString CRegSettings::TroubleText(StoreTrouble trouble) {
       return QStringLiteral("the settings store cannot be written: disk full");
     case StoreTrouble::ReadOnly:
       return QStringLiteral("the settings store cannot be written: it or its folder is read-only");
+    case StoreTrouble::Unreadable:
+      return QStringLiteral("the settings store cannot be read: no right to read it or its folder");
     case StoreTrouble::CannotOpen:
       return QStringLiteral("the settings store cannot be opened");
     case StoreTrouble::Failed:

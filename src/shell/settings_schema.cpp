@@ -6,6 +6,7 @@
 
 #include "platform/program_folder.h"
 #include "platform/servers.h"
+#include "shell/jumpmarks.h"
 #include "shell/reg_settings.h"
 
 namespace setting {
@@ -203,7 +204,7 @@ constexpr ShownKey kShown[] = {
     {&SWRState2, kMain, "Location 2: Choose a State or Province"},
     {&SWRLoc2, kMain, "Location 2: Now Choose A Location"},
     {&CityStZip, kMain, "Local Forecast by \"City, St\" or Zip Code"},
-    {&WWAFTPServer, kMapUpload, "ftp://"},
+    {&WWAFTPServer, kMapUpload, "FTP Server (ftp://)"},
     {&WWAFTPPort, kMapUpload, "Port"},
     {&WWAFTPUsername, kMapUpload, "Username"},
     {&WWAFTPRemoteDir, kMapUpload, "Remote Directory (if needed)"},
@@ -273,8 +274,15 @@ bool IsPasswordName(const QString& section, const QString& name) {
 Shown ShownAs(const QString& section, const QString& name) {
   for (const ShownKey& shown : kShown)
     if (Names(*shown.key, section, name)) return {QString::fromUtf8(shown.window), QString::fromUtf8(shown.caption)};
-  for (const Key& password : kJumpmarkPasswords)
-    if (Names(password, section, name)) return {QString::fromUtf8(kLinkEditor), QStringLiteral("Password")};
+  // A link's password by its link: its place among the links (the first
+  // column 1 to 10, the second 11 to 20), and its title when it has one.
+  for (size_t i = 0; i < kJumpmarkPasswords.size(); ++i) {
+    if (!Names(kJumpmarkPasswords[i], section, name)) continue;
+    QString caption = QStringLiteral("Password of link %1").arg(i + 1);
+    const QString title = gJumpmarks[i].Caption.trimmed();
+    if (!title.isEmpty()) caption += QStringLiteral(" (") + title + QLatin1Char(')');
+    return {QString::fromUtf8(kLinkEditor), caption};
+  }
   return {QString(), name};
 }
 

@@ -254,8 +254,10 @@ bool IsPasswordName(const QString& section, const QString& name);
 // How the program's windows show a value of the store: the window's title as the user sees it (such as
 // "Galecrest Program Settings") and the caption of the control that holds the value, without its '&' (such as
 // "Auto-download warnings on Startup"). A value no window shows (the version that last ran, a one-time note's
-// tick) has a short plain description as its caption and an empty window. Names are matched without regard to
-// case; a name the schema does not know comes back as itself with an empty window.
+// tick) has a short plain description as its caption and an empty window; one whose control says too little has
+// plain words with the control's text in brackets ("FTP Server (ftp://)"), and a link's password names its link
+// ("Password of link 8 (Storm Prediction Center)"). Names are matched without regard to case; a name the schema
+// does not know comes back as itself with an empty window.
 struct Shown {
   QString window;
   QString caption;

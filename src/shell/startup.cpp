@@ -52,6 +52,9 @@ QString StartupSequence::RegistryErrorText(const QString& storePath, platform::S
     case platform::StoreTrouble::ReadOnly:
       cause = QStringLiteral("it or its folder may not be written");
       break;
+    case platform::StoreTrouble::Unreadable:
+      cause = QStringLiteral("it or its folder may not be read");
+      break;
     case platform::StoreTrouble::CannotOpen:
       cause = QStringLiteral("it cannot be opened as a settings file");
       break;
@@ -185,7 +188,7 @@ StartupSequence::Outcome StartupSequence::Main() {
   // The first start of a new version writes it; every start makes sure
   // that the store can be written at all.  A store that another program
   // holds, or on a full disk, keeps the version until it can take it, and
-  // the start goes on; one that cannot be opened or written ends it.
+  // the start goes on; one that cannot be opened, read or written ends it.
   platform::StoreTrouble trouble = platform::StoreTrouble::None;
   QString troubleDetail;
   if (!numeric || previous != version) {
@@ -196,7 +199,8 @@ StartupSequence::Outcome StartupSequence::Main() {
   } else {
     trouble = settings_.CheckWritable(&troubleDetail);
   }
-  if (trouble == platform::StoreTrouble::ReadOnly || trouble == platform::StoreTrouble::CannotOpen) {
+  if (trouble == platform::StoreTrouble::ReadOnly || trouble == platform::StoreTrouble::Unreadable ||
+      trouble == platform::StoreTrouble::CannotOpen) {
     host_.ShowMessage(RegistryErrorText(settings_.StorePath(), trouble, troubleDetail),
                       QStringLiteral("Galecrest Configuration Error"));
     return Outcome::End;

@@ -70,6 +70,8 @@ int RunUpload() {
   settings.SetAppName(QStringLiteral("Galecrest"));
   // No window waits on it: another program's lock is waited for, once, for
   // the whole account; past that the map is not uploaded, and why is logged.
+  // So is a store it may not read: the account is asked for only when the
+  // store was read and lacks it.
   settings.SetLockWait(kStoreWaitMs);
   const platform::StoreTrouble trouble = settings.ReadStore();
   if (trouble != platform::StoreTrouble::None) {

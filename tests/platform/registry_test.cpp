@@ -2,16 +2,76 @@
 // read-only access and two processes on one file.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "platform/registry.h"
 #include "support/registry_values.h"
 #include "support/test_env.h"
 #include "support/wait.h"
+
+namespace {
+
+// The syncs this process makes while a recording is on, on their way to the
+// C library (SQLite's among them): whether each was a folder's, and whether
+// the store's journal was there when it was made.
+struct Sync {
+  bool folder;
+  bool journalThere;
+};
+std::mutex gSyncsMutex;
+std::vector<Sync>* gSyncs = nullptr;
+QByteArray gJournal;
+
+void NoteSync(int fd) {
+  const std::lock_guard<std::mutex> lock(gSyncsMutex);
+  if (!gSyncs) return;
+  struct stat st {};
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  gSyncs->push_back({folder, ::access(gJournal.constData(), F_OK) == 0});
+}
+
+class SyncRecording {
+ public:
+  explicit SyncRecording(const QString& journal) {
+    const std::lock_guard<std::mutex> lock(gSyncsMutex);
+    gJournal = QFile::encodeName(journal);
+    gSyncs = &syncs_;
+  }
+  ~SyncRecording() { Stop(); }
+  std::vector<Sync> Stop() {
+    const std::lock_guard<std::mutex> lock(gSyncsMutex);
+    gSyncs = nullptr;
+    return syncs_;
+  }
+
+ private:
+  std::vector<Sync> syncs_;
+};
+
+}  // namespace
+
+// SQLite's syncs reach the C library through here.
+extern "C" int fdatasync(int fd) {
+  using Fn = int (*)(int);
+  static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fdatasync"));
+  NoteSync(fd);
+  return real(fd);
+}
+extern "C" int fsync(int fd) {
+  using Fn = int (*)(int);
+  static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
+  NoteSync(fd);
+  return real(fd);
+}
 
 using platform::Registry;
 using platform::RegType;
@@ -148,6 +208,29 @@ TEST_F(RegistryTest, AWriteCutOffInsideItsTransactionIsRolledBackByTheNextReader
   visitor.start(testing_support::binDir() + "/store_visitor", {cut, "PRAGMA integrity_check"});
   ASSERT_TRUE(visitor.waitForFinished(testing_support::kProgramDeadlineMs));
   EXPECT_EQ(visitor.readAllStandardOutput().trimmed(), "ok");
+}
+
+// A write that is done survives a power cut right after it: it ends by
+// deleting its journal, and the folder that held the journal is synced
+// after that, so that the journal cannot come back and undo the write.  A
+// write of nine values makes five syncs at most.
+TEST_F(RegistryTest, AWriteDoneIsOnTheDiskWithItsJournalGone) {
+  const QString key = "Software\\Kestrelon Inc\\Galecrest\\Settings";
+  Registry registry(env.registryPath());
+  ASSERT_TRUE(PutValue(registry, key, "Time", RegType::Sz, sz("1")));
+  std::vector<platform::RegChange> changes;
+  for (const char* name : {"Time", "SPCTIME", "TPCTIME", "CrawlSpeed", "CrawlTime", "SPCLocal", "CurrCondInet",
+                           "ProxyServer", "ProxyPort"})
+    changes.push_back({key, name, RegValue{name, RegType::Sz, sz("5")}});
+  SyncRecording recording(env.registryPath() + "-journal");
+  ASSERT_TRUE(registry.apply(changes));
+  const std::vector<Sync> syncs = recording.Stop();
+  EXPECT_FALSE(QFileInfo::exists(env.registryPath() + "-journal"));
+  EXPECT_LE(syncs.size(), 5u);
+  ASSERT_FALSE(syncs.empty());
+  EXPECT_TRUE(syncs.back().folder && !syncs.back().journalThere)
+      << "the last of " << syncs.size() << " syncs: " << (syncs.back().folder ? "a folder's" : "a file's")
+      << (syncs.back().journalThere ? ", the journal still there" : "");
 }
 
 TEST_F(RegistryTest, MissingKeysAndMalformedPathsFail) {

@@ -40,8 +40,10 @@ enum class Writer {
 
 // The calls the test kills each writer at: 1 to the most.  The last lies
 // beyond the writer's own calls, which the test asserts, so that every call
-// of the writer is a kill point.
-constexpr int MostCalls(Writer writer) { return writer == Writer::NewVersion ? 48 : 20; }
+// of the writer is a kill point.  The window's save makes 19 calls, the
+// first start of a new version 69 (four writes), each write ending with its
+// journal's deletion and the sync of the folder after it.
+constexpr int MostCalls(Writer writer) { return writer == Writer::NewVersion ? 70 : 21; }
 
 // The values the write changes: name, old, new.
 struct Changed {

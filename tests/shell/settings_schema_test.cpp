@@ -2,9 +2,11 @@
 // file, and defaults that follow the program folder.
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QSet>
 
 #include "platform/registry.h"
+#include "shell/jumpmarks.h"
 #include "shell/reg_settings.h"
 #include "shell/settings_schema.h"
 #include "support/test_env.h"
@@ -62,7 +64,8 @@ TEST(SettingsSchema, EveryValueIsNamedAsTheWindowsShowIt) {
       {"Settings", "Sys", "Galecrest Program Settings", "System Tray on Startup"},
       {"Settings", "WWASaveFormat", "Galecrest Real-Time Map Upload Settings", "Store as galecrest_wwa.jpg"},
       {"Settings", "Version", "", "Version that last ran"},
-      {"Jumpmarks", "PASSWORD7", "Change URL", "Password"},
+      {"Settings", "WWAFTPServer", "Galecrest Real-Time Map Upload Settings", "FTP Server (ftp://)"},
+      {"Jumpmarks", "PASSWORD7", "Change URL", "Password of link 8"},
       // Names the schema does not know, a link password's name in the wrong section among them.
       {"Settings", "NoSuchValue", "", "NoSuchValue"},
       {"Settings", "Password7", "", "Password7"},
@@ -74,6 +77,31 @@ TEST(SettingsSchema, EveryValueIsNamedAsTheWindowsShowIt) {
     EXPECT_EQ(shown.window, c.window);
     EXPECT_EQ(shown.caption, c.caption);
   }
+}
+
+// A user knows which setting each name means: no two values of one window
+// share a name (but the two that one control holds), and each link's
+// password is named by its link, its title too when it has one.
+TEST(SettingsSchema, EachValueOfAWindowHasANameOfItsOwn) {
+  QMap<QString, QString> seen;  // window and caption: the value's name
+  QStringList shared;
+  for (const setting::Key* key : setting::AllKeys()) {
+    const setting::Shown shown = setting::ShownAs(key->Section(), key->Name());
+    const QString named = shown.window + '|' + shown.caption;
+    if (seen.contains(named)) shared << seen[named] + " and " + key->Name();
+    seen.insert(named, key->Name());
+  }
+  // The map's state is kept as its name and its code, both chosen in one menu.
+  EXPECT_EQ(shared, QStringList({"MapState and MapAbbrev"}));
+
+  const QString links = "Change URL";
+  EXPECT_EQ(setting::ShownAs("Jumpmarks", "Password0").caption, "Password of link 1");
+  EXPECT_EQ(setting::ShownAs("jumpmarks", "password19").caption, "Password of link 20");
+  gJumpmarks[12].Caption = "Storm Prediction Center";
+  const setting::Shown titled = setting::ShownAs("Jumpmarks", "Password12");
+  gJumpmarks[12] = Jumpmark();
+  EXPECT_EQ(titled.window, links);
+  EXPECT_EQ(titled.caption, "Password of link 13 (Storm Prediction Center)");
 }
 
 TEST(SettingsSchema, DefaultsAndReads) {

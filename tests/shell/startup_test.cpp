@@ -153,8 +153,9 @@ TEST_F(StartupTest, ARefusedRegistryEndsWithTheConfigurationError) {
 // the store (which holds off every write), or its disk is full, the start
 // waits on it no more than a moment and goes on: the version reads back as
 // written and is in the store once the store can take it.  A store that
-// cannot be written at all (its folder may not be written) or opened ends
-// the start with the configuration error, also when the version is not new.
+// cannot be written at all (its folder may not be written), read (its folder
+// may not be read) or opened ends the start with the configuration error,
+// also when the version is not new.
 TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
   using testing_support::StoreHolder;
   if (!testing_support::NoReadOverride().without()) GTEST_SKIP() << "the rights that override file modes stay here";
@@ -192,6 +193,17 @@ TEST_F(StartupTest, TheStartGoesOnWhileTheStoreCannotTakeTheVersionNow) {
          };
        },
        false, "it or its folder may not be written"},
+      {"a folder that may not be read", "4200",
+       [](const QString& path) {
+         const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+         ::chmod(folder.constData(), 0);
+         auto plainUser = std::make_shared<testing_support::NoReadOverride>();
+         return [plainUser, folder]() mutable {
+           plainUser.reset();
+           ::chmod(folder.constData(), 0755);
+         };
+       },
+       false, "it or its folder may not be read"},
       {"a file that is no store", nullptr,
        [](const QString& path) {
          writeFile(path, QByteArray(4096, 'x'));

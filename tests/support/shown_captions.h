@@ -26,8 +26,11 @@ inline QStringList ControlTexts(const QWidget& window) {
 
 // Each value the schema shows in the window (by its title) has its caption at
 // the start of a control's text, ending with it or before a character that is
-// no letter or digit (a colon, a question mark, the shortened rest).  Gives the
-// number of values checked.
+// no letter or digit (a colon, a question mark, the shortened rest).  A
+// control whose own text says too little (the map upload's "ftp://") is
+// named by plain words with that text after them in brackets: the text in
+// the caption's last brackets is then the control's.  Gives the number of
+// values checked.
 inline int ExpectCaptionsShown(const QWidget& window) {
   const QStringList texts = ControlTexts(window);
   int checked = 0;
@@ -36,9 +39,15 @@ inline int ExpectCaptionsShown(const QWidget& window) {
     if (shown.window != window.windowTitle()) continue;
     ++checked;
     const QString& caption = shown.caption;
-    const bool found = std::any_of(texts.begin(), texts.end(), [&](const QString& text) {
-      return text.startsWith(caption) && (text.size() == caption.size() || !text[caption.size()].isLetterOrNumber());
-    });
+    auto on = [&](const QString& shownText) {
+      return std::any_of(texts.begin(), texts.end(), [&](const QString& text) {
+        return text.startsWith(shownText) &&
+               (text.size() == shownText.size() || !text[shownText.size()].isLetterOrNumber());
+      });
+    };
+    const qsizetype open = caption.lastIndexOf(QLatin1String(" ("));
+    const bool found = on(caption) || (open > 0 && caption.endsWith(QLatin1Char(')')) &&
+                                       on(caption.mid(open + 2, caption.size() - open - 3)));
     EXPECT_TRUE(found) << key->name << ": \"" << caption.toStdString() << "\" is on no control of \""
                        << window.windowTitle().toStdString() << '"';
   }

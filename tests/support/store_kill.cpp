@@ -2,8 +2,8 @@
 // program with LD_PRELOAD, it puts itself between SQLite and the files as
 // SQLite's default file layer, and counts the calls that change the
 // settings store's files on disk (a write, a truncation, a sync, a file
-// deleted: of the file named by GALECREST_REGISTRY and of the journal and
-// log SQLite keeps beside it).
+// deleted and the sync of its folder after it: of the file named by
+// GALECREST_REGISTRY and of the journal and log SQLite keeps beside it).
 //   GALECREST_TEST_STORE_KILL_AT=n     the process kills itself (SIGKILL)
 //                                      just before its n-th such call
 //   GALECREST_TEST_STORE_CALLS=<file>  the number of calls made so far is
@@ -115,9 +115,31 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
   return rc;
 }
 
+// The folder of a file just deleted synced, so that the deletion is on the
+// disk, as the default layer does it when asked to.
+int SyncFolderOf(const char* name) {
+  char folder[4096];
+  std::snprintf(folder, sizeof folder, "%s", name);
+  char* slash = std::strrchr(folder, '/');
+  if (!slash) return SQLITE_OK;
+  *(slash == folder ? slash + 1 : slash) = '\0';
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return SQLITE_OK;  // as the default layer: a folder that cannot be opened is not synced
+  const int synced = ::fsync(fd);
+  ::close(fd);
+  return synced == 0 ? SQLITE_OK : SQLITE_IOERR_DIR_FSYNC;
+}
+
+// A file of the store's deleted is a call; the sync of its folder that
+// SQLite asks after it (a journal deleted at the end of a write) is a call
+// of its own.
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-  if (OfTheStore(name)) Call();
-  return gBase->xDelete(gBase, name, syncDir);
+  if (!OfTheStore(name)) return gBase->xDelete(gBase, name, syncDir);
+  Call();
+  const int rc = gBase->xDelete(gBase, name, 0);
+  if (rc != SQLITE_OK || (syncDir & 1) == 0) return rc;
+  Call();
+  return SyncFolderOf(name);
 }
 
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return gBase->xAccess(gBase, name, flags, out); }

@@ -367,6 +367,62 @@ TEST_F(GcuploadTest, UnderAStoreHeldForLongItEndsAfterOneWaitAndSaysWhy) {
   EXPECT_TRUE(Events("STOR").isEmpty());
 }
 
+// The settings store, with the account in it, in a folder of its own that
+// gcupload may not read (mode 000), or the store's file itself so: gcupload
+// says that the store cannot be read and why, uploads nothing, and neither
+// asks for the account (it is stored) nor speaks of writing, which it never
+// does.  The same store readable: the images go up.
+TEST_F(GcuploadTest, AStoreItMayNotReadIsSaidAsSuchAndTheAccountIsNotAskedFor) {
+  const QString folder = env.root() + "/store";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString store = folder + "/registry.sqlite";
+  ASSERT_TRUE(QFile::copy(env.registryPath(), store));
+  struct Case {
+    const char* what;
+    const QString path;  // made unreadable: mode 000
+    bool readable;
+  };
+  const Case cases[] = {
+      {"the store readable", QString(), true},
+      {"its folder unreadable", folder, false},
+      {"the store's file unreadable", store, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(env.home() + "/galecrest.log");
+    QFile::remove(server.Root() + "/galecrest_wwa.jpg");
+    const QByteArray jpg = Image("galecrest_wwa.jpg");
+    struct stat was {};
+    if (!c.path.isEmpty()) {
+      ASSERT_EQ(::stat(QFile::encodeName(c.path).constData(), &was), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), 0), 0);
+    }
+    QProcess p;
+    QProcessEnvironment e = Environment();
+    e.insert("GALECREST_REGISTRY", store);
+    p.setProcessEnvironment(e);
+    testing_support::StartWithoutFileRights(p, testing_support::binDir() + "/gcupload");
+    const bool ended = p.waitForFinished(testing_support::kProgramDeadlineMs);
+    if (!c.path.isEmpty()) ::chmod(QFile::encodeName(c.path).constData(), was.st_mode & 07777);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    const QString log = Log();
+    if (c.readable) {
+      EXPECT_EQ(readFile(server.Root() + "/galecrest_wwa.jpg"), jpg);
+      EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(
+        log.contains("Map Upload Error: 1 : The settings store cannot be read: no right to read it or its "
+                     "folder (" +
+                     store + "): the map images were not uploaded"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("Please run the Galecrest save utility")) << log.toStdString();
+    EXPECT_FALSE(log.contains("written")) << log.toStdString();
+    EXPECT_FALSE(QFile::exists(server.Root() + "/galecrest_wwa.jpg"));
+  }
+}
+
 TEST_F(GcuploadTest, OneCopyAtATimeAndACutUploadLeavesTheLastImage) {
   constexpr int kBytesASecond = 20000;
   FtpTestServer slow({"uploader", kPassword, QString(), false, kBytesASecond});

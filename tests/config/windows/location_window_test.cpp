@@ -460,6 +460,46 @@ TEST_F(LocationWindowTest, EscapeAsksBeforeItSavesOrDiscardsAChange) {
   }
 }
 
+// Another program changes the stored marine area while the window is open.
+// "Save and Exit" writes the area only when the user picked one: an area
+// left as the window showed it leaves that program's change in the store.
+TEST_F(LocationWindowTest, SaveAndExitWritesTheMarineAreaOnlyWhenTheUserPickedOne) {
+  // The store as another program reads and writes it.
+  auto stored = [this] {
+    platform::Registry other(env.registryPath());
+    return CRegSettings("Galecrest", &other).GetSetting("Settings", "Marine", "none");
+  };
+  auto store = [this](const char* area) {
+    platform::Registry other(env.registryPath());
+    CRegSettings program("Galecrest", &other);
+    return setting::Save(program, setting::Marine, area);
+  };
+  const struct {
+    const char* what;
+    const char* picked;  // by the user; nullptr: none
+    const char* after;
+  } cases[] = {
+      {"the area left as shown", nullptr, "21"},
+      {"an area picked", "Texas", "17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store("3"));
+    LocationWindow& w = LocationWindow::Instance(settings);
+    w.show();
+    ASSERT_EQ(Find<QComboBox>(w, "cmbMarine")->currentText(), "Rhode Island");
+    ASSERT_TRUE(store("21"));
+    Pick(Find<QComboBox>(w, "cmbState"), "Iowa");
+    auto* counties = Find<QListWidget>(w, "listCounties");
+    testing_support::ClickItem(counties, int(Texts(counties).indexOf("Polk,IA")), true);
+    if (c.picked) Pick(Find<QComboBox>(w, "cmbMarine"), c.picked);
+    testing_support::ClickOn(Find<QPushButton>(w, "cmdExit"));
+    ASSERT_TRUE(testing_support::WaitUntil([] { return LocationWindow::Loaded() == nullptr; }));
+    EXPECT_TRUE(config_file::ReadDisplayLines(config_file::ConfigPath()).counties.contains("Polk,IA"));
+    EXPECT_EQ(stored(), c.after);
+  }
+}
+
 // Type-ahead in a list moves to the entry typed without choosing the
 // entries it passes on the way: only the entries the user selected (by
 // click or Space) reach Add and Remove.
