@@ -18,15 +18,13 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <atomic>
+#include "kill_count.h"
 
 namespace {
 
 // Set up by the library's constructor: plain data only.
 char gFolders[2][PATH_MAX + 16];  // the program folder's warnings/ and Incoming/, each ending in "/"
-long gKillAt = 0;            // 0: never
-char gCallsFile[PATH_MAX];   // where the count goes
-std::atomic<long> gCalls{0};
+KillCount gCount;
 
 // The full path of name as seen from the folder of descriptor at.
 constexpr size_t kFullSize = 2 * PATH_MAX + 2;
@@ -58,19 +56,6 @@ bool InTheFolders(int at, const char* name) {
   return false;
 }
 
-// One call that changes the folders is about to be made.
-void Call() {
-  const long n = ++gCalls;
-  if (gKillAt > 0 && n >= gKillAt) ::kill(::getpid(), SIGKILL);
-  if (!*gCallsFile) return;
-  const int fd = ::open(gCallsFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  char text[32];
-  const int length = snprintf(text, sizeof text, "%ld\n", n);
-  [[maybe_unused]] ssize_t written = ::write(fd, text, size_t(length));
-  ::close(fd);
-}
-
 template <typename Function>
 Function Next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
@@ -83,8 +68,9 @@ __attribute__((constructor)) void Install() {
   if (!::realpath(home, real)) snprintf(real, sizeof real, "%s", home);
   snprintf(gFolders[0], sizeof gFolders[0], "%s/warnings/", real);
   snprintf(gFolders[1], sizeof gFolders[1], "%s/Incoming/", real);
-  if (const char* at = getenv("GALECREST_TEST_FOLDER_KILL_AT")) gKillAt = atol(at);
-  if (const char* calls = getenv("GALECREST_TEST_FOLDER_CALLS")) snprintf(gCallsFile, sizeof gCallsFile, "%s", calls);
+  if (const char* at = getenv("GALECREST_TEST_FOLDER_KILL_AT")) gCount.killAt = atol(at);
+  if (const char* calls = getenv("GALECREST_TEST_FOLDER_CALLS"))
+    snprintf(gCount.callsFile, sizeof gCount.callsFile, "%s", calls);
 }
 
 }  // namespace
@@ -93,27 +79,27 @@ extern "C" {
 
 int rename(const char* from, const char* to) noexcept {
   static const auto next = Next<int (*)(const char*, const char*)>("rename");
-  if (InTheFolders(AT_FDCWD, from) || InTheFolders(AT_FDCWD, to)) Call();
+  if (InTheFolders(AT_FDCWD, from) || InTheFolders(AT_FDCWD, to)) gCount.Call();
   return next(from, to);
 }
 int renameat(int fromAt, const char* from, int toAt, const char* to) noexcept {
   static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
-  if (InTheFolders(fromAt, from) || InTheFolders(toAt, to)) Call();
+  if (InTheFolders(fromAt, from) || InTheFolders(toAt, to)) gCount.Call();
   return next(fromAt, from, toAt, to);
 }
 int renameat2(int fromAt, const char* from, int toAt, const char* to, unsigned int flags) noexcept {
   static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-  if (InTheFolders(fromAt, from) || InTheFolders(toAt, to)) Call();
+  if (InTheFolders(fromAt, from) || InTheFolders(toAt, to)) gCount.Call();
   return next(fromAt, from, toAt, to, flags);
 }
 int unlink(const char* name) noexcept {
   static const auto next = Next<int (*)(const char*)>("unlink");
-  if (InTheFolders(AT_FDCWD, name)) Call();
+  if (InTheFolders(AT_FDCWD, name)) gCount.Call();
   return next(name);
 }
 int unlinkat(int at, const char* name, int flags) noexcept {
   static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
-  if (InTheFolders(at, name)) Call();
+  if (InTheFolders(at, name)) gCount.Call();
   return next(at, name, flags);
 }
 

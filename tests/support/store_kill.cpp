@@ -11,6 +11,8 @@
 // Without the first it only counts.  The program itself is not changed.
 #include <sqlite3.h>
 
+#include "kill_count.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,25 +28,13 @@ namespace {
 // initialisation of this file: plain data only.
 sqlite3_vfs* gBase = nullptr;
 sqlite3_vfs gVfs;
-char gStore[4096];      // the store's path; its side files begin with it
-long gKillAt = 0;       // 0: never
-char gCallsFile[4096];  // where the count goes
-std::atomic<long> gCalls{0};
+char gStore[4096];  // the store's path; its side files begin with it
+KillCount gCount;
 
 bool OfTheStore(const char* name) { return name && *gStore && std::strncmp(name, gStore, std::strlen(gStore)) == 0; }
 
 // One call that changes the store on disk is about to be made.
-void Call() {
-  const long n = ++gCalls;
-  if (gKillAt > 0 && n >= gKillAt) ::kill(::getpid(), SIGKILL);
-  if (!*gCallsFile) return;
-  const int fd = ::open(gCallsFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "%ld\n", n);
-  [[maybe_unused]] ssize_t written = ::write(fd, text, size_t(length));
-  ::close(fd);
-}
+void Call() { gCount.Call(); }
 
 // A file of SQLite's, opened through the default layer, whose own object follows this one.
 struct File {
@@ -149,8 +139,9 @@ __attribute__((constructor)) void Install() {
   const char* store = std::getenv("GALECREST_REGISTRY");
   if (!store || !*store) return;
   if (!::realpath(store, gStore)) std::snprintf(gStore, sizeof gStore, "%s", store);
-  if (const char* at = std::getenv("GALECREST_TEST_STORE_KILL_AT")) gKillAt = std::atol(at);
-  if (const char* calls = std::getenv("GALECREST_TEST_STORE_CALLS")) std::snprintf(gCallsFile, sizeof gCallsFile, "%s", calls);
+  if (const char* at = std::getenv("GALECREST_TEST_STORE_KILL_AT")) gCount.killAt = std::atol(at);
+  if (const char* calls = std::getenv("GALECREST_TEST_STORE_CALLS"))
+    std::snprintf(gCount.callsFile, sizeof gCount.callsFile, "%s", calls);
   gBase = sqlite3_vfs_find(nullptr);
   if (!gBase) return;
   gVfs = *gBase;
