@@ -565,12 +565,11 @@ CRegSettings::NotSaved CRegSettings::NotSavedAtLastEnd(const QByteArray& log) {
                             .split(QStringLiteral(", "), Qt::SkipEmptyParts);
   }
   const bool one = notSaved.values.size() == 1;
-  notSaved.words =
-      (one ? QStringLiteral("Setting not saved when Galecrest last ended: ")
-           : QStringLiteral("Settings not saved when Galecrest last ended: ")) +
-      text.mid(from + kNotSaved.size(), to - from - kNotSaved.size()) +
-      (one ? QStringLiteral("; it keeps the value stored before. Please set it again.")
-           : QStringLiteral("; they keep the values stored before. Please set them again."));
+  notSaved.words = (one ? QStringLiteral("Setting not saved when Galecrest last ended: ")
+                        : QStringLiteral("Settings not saved when Galecrest last ended: ")) +
+                   text.mid(from + kNotSaved.size(), to - from - kNotSaved.size()) +
+                   (one ? QStringLiteral("; it keeps the value stored before. Please set it again.")
+                        : QStringLiteral("; they keep the values stored before. Please set them again."));
   return notSaved;
 }
 

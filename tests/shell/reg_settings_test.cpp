@@ -451,8 +451,9 @@ TEST_F(RegSettingsTest, AValuePutBackBeforeTheStoreTookItLeavesNoWord) {
   window.Load(settings);
   window.txtCrawlerTime = "10";
   EXPECT_EQ(window.Save(settings), std::nullopt);
-  EXPECT_TRUE(frame.Said().startsWith("Setting not saved yet: \"Keep scroller/crawler active for\" of Galecrest "
-                                      "Program Settings ("))
+  EXPECT_TRUE(
+      frame.Said().startsWith("Setting not saved yet: \"Keep scroller/crawler active for\" of Galecrest "
+                              "Program Settings ("))
       << frame.Said().toStdString();
 
   ProgramSettingsForm again;
