@@ -82,7 +82,7 @@ void SayNotLogged(const QString& writer, const QString& what, const QString& ent
 
 }  // namespace
 
-void RewriteLogEntry(const QString& writer, const QString& entry,
+bool RewriteLogEntry(const QString& writer, const QString& entry,
                      const std::function<QByteArray(const QByteArray&)>& compose) {
   const QString path = LogFilePath();
   const LogLock lock(writer);
@@ -95,14 +95,16 @@ void RewriteLogEntry(const QString& writer, const QString& entry,
                  QStringLiteral("the log ") + path + QStringLiteral(" cannot be read (") +
                      platform::readFailureText(failure) + QLatin1Char(')'),
                  entry);
-    return;
+    return false;
   }
   // Written aside and renamed over the old file, so that a crash or a full
   // disk keeps the old log.
   QString why;
-  if (!platform::replaceFileAtomically(path, platform::writerAsidePath(path),
-                                       compose(old.value_or(QByteArray())) + lock.note(), &why))
-    SayNotLogged(writer, QStringLiteral("the log cannot be written (") + why + QLatin1Char(')'), entry);
+  if (platform::replaceFileAtomically(path, platform::writerAsidePath(path),
+                                      compose(old.value_or(QByteArray())) + lock.note(), &why))
+    return true;
+  SayNotLogged(writer, QStringLiteral("the log cannot be written (") + why + QLatin1Char(')'), entry);
+  return false;
 }
 
 void AppendLogEntry(const QString& writer, const QString& entry, const QByteArray& bytes) {
@@ -131,13 +133,13 @@ QString LogEntryText(const QString& tag, int number, const QString& text) {
   return entry;
 }
 
-void LogEvent(const QString& tag, int number, const QString& text) {
+bool LogEvent(const QString& tag, int number, const QString& text) {
   if (gLogEventRoad) {
     if (number >= 1 || gVerboseLog) gLogEventRoad(tag, number, text);
-    return;
+    return true;
   }
   const QString entry = LogEntryText(tag, number, text);
-  RewriteLogEntry(QStringLiteral("Galecrest"), tag + QStringLiteral(": ") + text, [&](const QByteArray& old) {
+  return RewriteLogEntry(QStringLiteral("Galecrest"), tag + QStringLiteral(": ") + text, [&](const QByteArray& old) {
     // The kept content: its blanks trimmed, runs of line breaks shrunk, its
     // last characters; then a line break and the entry.
     QString content = TrimBlanks(QString::fromUtf8(old));

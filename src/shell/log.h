@@ -14,7 +14,9 @@
 // Verbose logging on; off at every start, switched by the Log menu.
 extern bool gVerboseLog;
 
-void LogEvent(const QString& tag, int number, const QString& text);
+// False when the entry could not be written into the log (a full disk):
+// it was said on stderr only.
+bool LogEvent(const QString& tag, int number, const QString& text);
 
 // The entry LogEvent writes, as its lines stand in the log (empty for a
 // number below 1 while verbose logging is off).
@@ -58,8 +60,8 @@ QString LogLockPath();
 // through a second name or a symbolic link, which the new log then
 // replaces, never writing through it) is given to compose, and what compose
 // makes of it is written aside under this process's own name and renamed
-// over the log.
-void RewriteLogEntry(const QString& writer, const QString& entry,
+// over the log; false when the log is left as it was.
+bool RewriteLogEntry(const QString& writer, const QString& entry,
                      const std::function<QByteArray(const QByteArray&)>& compose);
 // AppendLogEntry: bytes appended to the log (platform::appendToLog: the
 // log's history kept, its cap too).

@@ -67,7 +67,9 @@ enum class MainImage {
 // the run: it is never written over), a product of Text Data retrieved
 // but not kept (until a retrieval keeps a product again), a bookmark
 // pass that failed or was stopped (until a later pass goes to its end), and
-// settings that the settings store has not taken yet (until it has).
+// settings that the settings store has not taken yet (until it has), or
+// that another program changed in it before it took them (until they are
+// saved again).
 enum class StandingFailure { WarningCheck, Mail, National, Tropical, Links, Bookmarks, NotKept, BookmarkPass, Settings };
 inline constexpr int kStandingFailures = int(StandingFailure::Settings) + 1;  // (the last one)
 
@@ -155,6 +157,10 @@ class MainFrame {
   }
   // The national storm reports of the "Storm Reports" tab (rtfSTADTS), as plain text.
   virtual void ShowNationalStormReportText(const QString& text) { (void)text; }
+  // The note that says which settings the last run's end could not save,
+  // and that they need setting again: the main window shows it once, and an
+  // empty text takes it away (those settings are saved now).
+  virtual void SetLostSettingsNote(const QString& text) { (void)text; }
 };
 
 // A frame that shows nothing: the stand-in of headless runs.

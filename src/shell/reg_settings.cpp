@@ -289,7 +289,27 @@ bool CRegSettings::WriteKept(std::vector<Change> more, int waitMs, bool* changed
   for (const Change& change : more)
     if (!change.base || !Holds(*change.base, change.name, change.value) || Pending(change.keyPath, change.name))
       Keep(change);
-  if (unsaved_.empty()) return true;
+  // Saved again: what was said of another program's change to it is done with.
+  for (const Change& change : more)
+    std::erase_if(passedOver_, [&change](const Change& over) {
+      return SameValue(over.keyPath, over.name, change.keyPath, change.name);
+    });
+  // Of the save's values, those the store holds now (none kept).
+  auto inStore = [this, &more] {
+    std::vector<const Change*> held;
+    for (const Change& change : more)
+      if (!Pending(change.keyPath, change.name)) held.push_back(&change);
+    return held;
+  };
+  if (unsaved_.empty()) {
+    // Nothing is kept (what was, the user has put back as the store holds
+    // it): nothing to try again, and nothing not saved to say.
+    if (retry_) retry_->stop();
+    trouble_ = StoreTrouble::None;
+    Settle(inStore());
+    Unsay({});
+    return true;
+  }
   std::vector<platform::RegChange> changes;
   changes.reserve(unsaved_.size());
   for (const Change& change : unsaved_) {
@@ -327,16 +347,27 @@ bool CRegSettings::WriteKept(std::vector<Change> more, int waitMs, bool* changed
     }
     trouble_ = StoreTrouble::None;
     if (retry_) retry_->stop();
-    if (!passedOver.empty())
+    std::vector<const Change*> settled = saved;
+    for (const Change* held : inStore())
+      if (std::none_of(passedOver.begin(), passedOver.end(), [held](const Change* over) {
+            return SameValue(over->keyPath, over->name, held->keyPath, held->name);
+          }))
+        settled.push_back(held);
+    Settle(settled);
+    if (!passedOver.empty()) {
       LogEvent(QStringLiteral("CRegSettings"), 1,
                QStringLiteral("Not saved, as another program changed them in the settings store since: ") +
                    Naming(passedOver, false) + QStringLiteral("; they keep that program's values."));
+      // Said on the status line too, until the user saves them again.
+      for (const Change* over : passedOver) Merge(passedOver_, *over);
+    }
     Unsay(saved);
     return true;
   }
   for (Change& change : unsaved_) change.kept = true;
   trouble_ = registry_->trouble() == StoreTrouble::None ? StoreTrouble::Failed : registry_->trouble();
   troubleDetail_ = registry_->troubleDetail();
+  Settle(inStore());
   Say();
   RetryLater();
   return false;
@@ -421,9 +452,37 @@ QString CRegSettings::StoreNote() const {
          (troubleDetail_.isEmpty() ? QString() : QStringLiteral(" (") + troubleDetail_ + QLatin1Char(')'));
 }
 
+QString CRegSettings::PassedOverText() const {
+  std::vector<const Change*> changes;
+  for (const Change& change : passedOver_) changes.push_back(&change);
+  if (changes.empty()) return QString();
+  const bool one = changes.size() == 1;
+  return (one ? QStringLiteral("Setting not saved: ") : QStringLiteral("Settings not saved: ")) +
+         Naming(changes, true) +
+         (one ? QStringLiteral(" (another program changed it in the settings store since; it keeps that program's "
+                               "value).")
+              : QStringLiteral(" (another program changed them in the settings store since; they keep that "
+                               "program's values)."));
+}
+
+QString CRegSettings::StatusWord() const {
+  QStringList words;
+  for (const QString& word : {UnsavedText(), PassedOverText()})
+    if (!word.isEmpty()) words << word;
+  return words.join(QLatin1Char(' '));
+}
+
+void CRegSettings::ShowWord() {
+  const QString word = StatusWord();
+  if (word == shownWord_) return;
+  shownWord_ = word;
+  Frame().SetFailure(StandingFailure::Settings, word);
+}
+
 void CRegSettings::Say() {
   const QString text = UnsavedText();
-  Frame().SetFailure(StandingFailure::Settings, text.isEmpty() ? notSavedAtLastEnd_ : text);
+  shownWord_ = StatusWord();
+  Frame().SetFailure(StandingFailure::Settings, shownWord_);
   if (text.isEmpty()) return;
   QStringList names;
   for (const Change& change : unsaved_) names << change.keyPath + QLatin1Char('\\') + change.name;
@@ -437,15 +496,10 @@ void CRegSettings::Say() {
 }
 
 void CRegSettings::Unsay(const std::vector<const Change*>& written) {
-  // A save of this run written: what the last run's end could not save is said no more.
-  if (!written.empty() && !notSavedAtLastEnd_.isEmpty()) {
-    notSavedAtLastEnd_.clear();
-    Frame().SetFailure(StandingFailure::Settings, QString());
-  }
+  ShowWord();
   if (saidTrouble_ == StoreTrouble::None) return;
   saidTrouble_ = StoreTrouble::None;
   saidNames_.clear();
-  Frame().SetFailure(StandingFailure::Settings, QString());
   if (!written.empty())
     LogEvent(QStringLiteral("CRegSettings"), 1,
              QStringLiteral("Saved now that the settings store takes them: ") + Naming(written, false));
@@ -454,35 +508,78 @@ void CRegSettings::Unsay(const std::vector<const Change*>& written) {
 namespace {
 const QString kNotSaved = QStringLiteral("Settings not saved: ");
 const QString kKeepBefore = QStringLiteral("; they keep the values stored before.");
+// The exit's entry names the values too, for the next start.
+const QString kValuesLead = QStringLiteral(" Their names in the settings store: ");
+const QString kValuesEnd = QStringLiteral(".");
+
+// A value as the exit's entry names it: "section\name" ("*": the key's default value).
+QString ValueEntryName(const QString& section, const QString& name) {
+  return section + QLatin1Char('\\') + (name.isEmpty() ? QStringLiteral("*") : name);
+}
 }  // namespace
 
-void CRegSettings::SaveUnsavedAtExit() {
-  if (unsaved_.empty() || WriteKept({}, kExitWaitMs)) return;
-  LogEvent(QStringLiteral("CRegSettings"), 1,
-           kNotSaved + Naming(Unsaved(), true) + QStringLiteral(" (") + TroubleText(trouble_) + QLatin1Char(')') +
-               kKeepBefore + StoreNote());
+void CRegSettings::Settle(const std::vector<const Change*>& saved) {
+  if (saved.empty() || notSavedAtLastEnd_.values.isEmpty()) return;
+  for (const Change* change : saved) {
+    const QString name = ValueEntryName(change->section, change->name);
+    notSavedAtLastEnd_.values.removeIf(
+        [&name](const QString& value) { return value.compare(name, Qt::CaseInsensitive) == 0; });
+  }
+  if (!notSavedAtLastEnd_.values.isEmpty()) return;
+  // Every one of them saved in this run: what the last run's end said of them is true no more.
+  notSavedAtLastEnd_ = {};
+  Frame().SetLostSettingsNote(QString());
+}
+
+QString CRegSettings::SaveUnsavedAtExit() {
+  if (unsaved_.empty() || WriteKept({}, kExitWaitMs)) return QString();
+  const std::vector<const Change*> lost = Unsaved();
+  QStringList values;
+  for (const Change* change : lost) values << ValueEntryName(change->section, change->name);
+  // Each by name: the log the next start reads is all that names them then.
+  const QString words =
+      kNotSaved + Naming(lost, false) + QStringLiteral(" (") + TroubleText(trouble_) + QLatin1Char(')') + kKeepBefore;
+  const bool logged = LogEvent(QStringLiteral("CRegSettings"), 1,
+                               words + kValuesLead + values.join(QStringLiteral(", ")) + kValuesEnd + StoreNote());
   unsaved_.clear();
   if (retry_) retry_->stop();
   saidTrouble_ = StoreTrouble::None;
   saidNames_.clear();
-  Frame().SetFailure(StandingFailure::Settings, QString());
+  ShowWord();
+  if (logged) return QString();
+  // Nor can the log take it (a full disk): nothing would tell the user.
+  return words + QStringLiteral(" Galecrest cannot write its log either (") + LogFilePath() +
+         QStringLiteral("), so it cannot say this when it starts again: please set them again then.");
 }
 
-QString CRegSettings::NotSavedAtLastEnd(const QByteArray& log) {
+CRegSettings::NotSaved CRegSettings::NotSavedAtLastEnd(const QByteArray& log) {
   const QString text = QString::fromUtf8(log);
   const qsizetype from = text.lastIndexOf(kNotSaved);
-  if (from < 0) return QString();
+  if (from < 0) return {};
   const qsizetype to = text.indexOf(kKeepBefore, from);
-  if (to < 0) return QString();
-  return QStringLiteral("Settings not saved when Galecrest last ended: ") +
-         text.mid(from + kNotSaved.size(), to - from - kNotSaved.size()) + kKeepBefore;
+  if (to < 0) return {};
+  NotSaved notSaved;
+  const qsizetype valuesFrom = to + kKeepBefore.size();
+  if (text.mid(valuesFrom, kValuesLead.size()) == kValuesLead) {
+    const qsizetype valuesTo = text.indexOf(kValuesEnd, valuesFrom + kValuesLead.size());
+    if (valuesTo > 0)
+      notSaved.values = text.mid(valuesFrom + kValuesLead.size(), valuesTo - valuesFrom - kValuesLead.size())
+                            .split(QStringLiteral(", "), Qt::SkipEmptyParts);
+  }
+  const bool one = notSaved.values.size() == 1;
+  notSaved.words = (one ? QStringLiteral("Setting not saved when Galecrest last ended: ")
+                        : QStringLiteral("Settings not saved when Galecrest last ended: ")) +
+                   text.mid(from + kNotSaved.size(), to - from - kNotSaved.size()) +
+                   (one ? QStringLiteral("; it keeps the value stored before. Please set it again.")
+                        : QStringLiteral("; they keep the values stored before. Please set them again."));
+  return notSaved;
 }
 
-void CRegSettings::SayNotSavedAtLastEnd(const QString& words) {
-  notSavedAtLastEnd_ = words;
-  if (words.isEmpty()) return;
-  LogEvent(QStringLiteral("CRegSettings"), 1, words);
-  if (unsaved_.empty()) Frame().SetFailure(StandingFailure::Settings, words);
+void CRegSettings::SayNotSavedAtLastEnd(const NotSaved& notSaved) {
+  notSavedAtLastEnd_ = notSaved;
+  if (notSaved.words.isEmpty()) return;
+  LogEvent(QStringLiteral("CRegSettings"), 1, notSaved.words);
+  Frame().SetLostSettingsNote(notSaved.words);
 }
 
 QString CRegSettings::GetSecretSetting(const QString& section, const QString& key, const QString& defaultValue) const {

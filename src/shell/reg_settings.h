@@ -19,7 +19,8 @@
 // what it changes: a value that holds what this program last read or wrote
 // of it is left as the store has it, and a kept value is written later
 // only while the store still holds what the program knew when it was
-// saved (another program's change made meanwhile stays, and is logged).
+// saved (another program's change made meanwhile stays, and is said on the
+// status line and in the log until the user saves that setting again).
 // Reads answer from the store; while it cannot answer, from the copy kept
 // here of what this program last read (the whole key at the first read) or
 // wrote.  A window's save goes to the store as one transaction
@@ -112,20 +113,32 @@ class CRegSettings {
   QString LastTroubleDetail() const { return troubleDetail_; }
   // What the status line says of them: which settings and why; empty when none.
   QString UnsavedText() const;
-  // The status line's word on the settings: those not saved yet, else what
-  // the last run's end could not save; empty when none.
-  QString StatusWord() const { return unsaved_.empty() ? notSavedAtLastEnd_ : UnsavedText(); }
+  // The status line's word on the settings: those not saved yet, and those
+  // kept that another program changed since (until they are saved again);
+  // empty when none.
+  QString StatusWord() const;
   // Says them in the log again (the start empties the log after its first write).
   void LogUnsaved() const;
   // The last try, at the exit (it waits kExitWaitMs at most); what still
-  // cannot be written is logged and given up.
-  void SaveUnsavedAtExit();
+  // cannot be written is logged, each setting by name, and given up.  When
+  // the log cannot take that either (a full disk), the words for a box that
+  // names them; else empty.
+  QString SaveUnsavedAtExit();
   // What the exit of the run that wrote the log could not save (it logged
-  // it), in words for the status line; empty when it saved everything.
-  static QString NotSavedAtLastEnd(const QByteArray& log);
-  // Says that on the status line and in the log, until a save of this run
-  // is written.
-  void SayNotSavedAtLastEnd(const QString& words);
+  // it): the words for the user, which name the settings and say that they
+  // need setting again, and the settings as "section\name"; empty words
+  // when it saved everything.
+  struct NotSaved {
+    QString words;
+    QStringList values;
+  };
+  static NotSaved NotSavedAtLastEnd(const QByteArray& log);
+  // Says that in the log, and keeps it for the main window, which says it
+  // once in a note of its own (NotSavedAtLastEndNote), until those settings
+  // are saved.
+  void SayNotSavedAtLastEnd(const NotSaved& notSaved);
+  // Those words while any of those settings is still to be saved; empty after.
+  QString NotSavedAtLastEndNote() const { return notSavedAtLastEnd_.words; }
   // The words for why the store did not take a value.
   static QString TroubleText(platform::StoreTrouble trouble);
 
@@ -165,6 +178,13 @@ class CRegSettings {
   void RetryLater();
   void Say();
   void Unsay(const std::vector<const Change*>& written);
+  // The status line's word as it stands now.
+  void ShowWord();
+  // These values of this run's saves are in the store: what the last run's
+  // end could not save of them is said no more.
+  void Settle(const std::vector<const Change*>& saved);
+  // What is said of the values another program changed since they were kept.
+  QString PassedOverText() const;
   // The settings, as the windows show them: fit for the status line
   // (counted by window when they are many), or each of them (the log).
   static QString Naming(const std::vector<const Change*>& changes, bool fit);
@@ -190,7 +210,12 @@ class CRegSettings {
   QString troubleDetail_;
   platform::StoreTrouble saidTrouble_ = platform::StoreTrouble::None;
   QStringList saidNames_;
-  QString notSavedAtLastEnd_;  // said until a save of this run is written
+  // Kept values another program changed before the store took them: said
+  // until the user saves them again.
+  std::vector<Change> passedOver_;
+  // What the last run's end could not save: its words, until those values are saved.
+  NotSaved notSavedAtLastEnd_;
+  QString shownWord_;  // the status line's word, as last said
   std::unique_ptr<QTimer> retry_;
   // What this program last read or wrote, by folded key path and name;
   // nullopt: known to be missing.

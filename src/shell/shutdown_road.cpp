@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "shell/config_file.h"
 #include "shell/neighbours.h"
@@ -124,7 +125,11 @@ void ShutdownRoad::Unload() {
   actions_.UnloadOtherWindows();
   // What the settings store has not taken yet (another program holds it, a
   // full disk) is tried once more; what it still cannot take is logged.
-  settings_.SaveUnsavedAtExit();
+  // What the log cannot take either (a full disk) only a box can tell, but
+  // not when the session ends: nobody may be there to click it away.
+  const QString notLogged = settings_.SaveUnsavedAtExit();
+  if (!notLogged.isEmpty() && !sessionEnding_)
+    platform::showMessage(notLogged, QStringLiteral("Galecrest Error"), platform::MsgIcon::Critical);
   actions_.ReleaseSettings();
   actions_.EndProgram();
 }

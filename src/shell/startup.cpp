@@ -211,7 +211,7 @@ StartupSequence::Outcome StartupSequence::Main() {
   }
   host_.ShowOwner(setting::Get(settings_, setting::Name));
   // What the last run's end could not save it logged, and the log starts anew: said again below.
-  const QString notSavedAtLastEnd =
+  const CRegSettings::NotSaved notSavedAtLastEnd =
       CRegSettings::NotSavedAtLastEnd(platform::readLog(LogFilePath()).value_or(QByteArray()));
   QFile::remove(platform::programPath(QStringLiteral("galecrest.log")));
   // The new log says what the start met of the settings store.

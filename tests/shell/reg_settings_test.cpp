@@ -353,8 +353,9 @@ TEST_F(RegSettingsTest, AWindowsSaveWaitsOnNoOtherProgramAndIsWrittenOnceItLetsG
 // what the user changed in the window, and only over what the program knew
 // when the user saved: values the other program changed by hand meanwhile
 // stay as it left them (the others of the window's values, and one the
-// user changed too: the other's change came later, and is logged), and a
-// value put back before the store took it is not written at all.
+// user changed too: the other's change came later, and is said on the
+// status line and in the log until the user saves it again), and a value
+// put back before the store took it is not written at all.
 TEST_F(RegSettingsTest, AKeptSaveWritesOnlyWhatTheUserChangedOverNothingChangedSince) {
   RecordingFrame frame;
   for (const char* name : {"Time", "SPCTIME", "TPCTIME", "SPCLocal", "CrawlTime"})
@@ -404,8 +405,11 @@ TEST_F(RegSettingsTest, AKeptSaveWritesOnlyWhatTheUserChangedOverNothingChangedS
   sqlite3_close(other);
 
   EXPECT_TRUE(testing_support::WaitUntil([&] { return Stored(env.registryPath(), "SPCLocal") == "1"; }));
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return !frame.Said().contains("not saved"); }))
-      << frame.Said().toStdString();
+  // The status line no longer promises to save it, and says why it was not.
+  const QString passedOver =
+      "Setting not saved: \"Check for new tropical products every\" of Galecrest Program Settings (another program "
+      "changed it in the settings store since; it keeps that program's value).";
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return frame.Said() == passedOver; })) << frame.Said().toStdString();
   EXPECT_EQ(Stored(env.registryPath(), "Time"), "3");
   EXPECT_EQ(Stored(env.registryPath(), "SPCTIME"), "30");
   EXPECT_EQ(Stored(env.registryPath(), "TPCTIME"), "60");
@@ -415,6 +419,55 @@ TEST_F(RegSettingsTest, AKeptSaveWritesOnlyWhatTheUserChangedOverNothingChangedS
   EXPECT_TRUE(log.contains("Not saved, as another program changed them in the settings store since: "
                            "\"Check for new tropical products every\" of Galecrest Program Settings"))
       << log.toStdString();
+
+  // A save of another window's value leaves the word; the user's save of
+  // that setting, though it changes nothing, ends it.
+  ASSERT_TRUE(settings.SaveSetting("Settings", "EmailLead", "Take cover"));
+  EXPECT_EQ(frame.Said(), passedOver);
+  ProgramSettingsForm seen;
+  seen.Load(settings);
+  EXPECT_EQ(seen.txtTPCTime.Text(), "60");
+  EXPECT_EQ(seen.Save(settings), std::nullopt);
+  EXPECT_EQ(frame.Said(), "");
+  EXPECT_EQ(Stored(env.registryPath(), "TPCTIME"), "60");
+}
+
+// Under another program's write lock the user changes a value and saves
+// (kept, and said), then sets it back as the store holds it and saves
+// again: nothing is kept any more, so the word goes at once, while the
+// other program still holds the store, and it does not come back; the
+// store keeps the value as it was.
+TEST_F(RegSettingsTest, AValuePutBackBeforeTheStoreTookItLeavesNoWord) {
+  RecordingFrame frame;
+  ASSERT_TRUE(settings.SaveSetting("Settings", "CrawlTime", "5"));
+  {  // every value of the window stored, as after its first save
+    ProgramSettingsForm first;
+    first.Load(settings);
+    ASSERT_EQ(first.Save(settings), std::nullopt);
+  }
+  StoreHolder other(env.registryPath(), StoreHolder::Writing, kHoldMs);
+  ASSERT_TRUE(other.holding());
+  ProgramSettingsForm window;
+  window.Load(settings);
+  window.txtCrawlerTime = "10";
+  EXPECT_EQ(window.Save(settings), std::nullopt);
+  EXPECT_TRUE(
+      frame.Said().startsWith("Setting not saved yet: \"Keep scroller/crawler active for\" of Galecrest "
+                              "Program Settings ("))
+      << frame.Said().toStdString();
+
+  ProgramSettingsForm again;
+  again.Load(settings);
+  EXPECT_EQ(again.txtCrawlerTime, "10");
+  again.txtCrawlerTime = "5";
+  EXPECT_EQ(again.Save(settings), std::nullopt);
+  EXPECT_EQ(frame.Said(), "") << "said while the other program holds the store";
+  EXPECT_EQ(settings.GetSetting("Settings", "CrawlTime", "x"), "5");
+
+  other.LetGo();
+  EXPECT_FALSE(other.LetGoByDeadline());
+  EXPECT_EQ(Stored(env.registryPath(), "CrawlTime"), "5");
+  EXPECT_EQ(frame.Said(), "");
 }
 
 // A full disk, or a folder that may not be written, during a save: the

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "fake_services.h"
+#include "platform/message_box.h"
 #include "platform/program_folder.h"
 #include "platform/registry.h"
 #include "shell/log.h"
@@ -170,10 +171,14 @@ TEST_F(ShutdownRoadTest, AnExitBeforeTheStartUpSavesNothingItDidNotLoad) {
 // write), the exit's saves wait on it no more than a moment: what the
 // store takes before the end (the other program let go meanwhile) is in
 // it; what it does not take is logged by name, and the end comes all the
-// same, without a box.
+// same, without a box.  The log names every setting given up: the log the
+// next start deletes held the entries that named them.
 TEST_F(ShutdownRoadTest, TheExitsSavesWaitOnNoOtherProgram) {
   using testing_support::StoreHolder;
-  const QString names = "4 settings of Galecrest and 1 of Galecrest Program Settings";
+  const QString names =
+      "\"Location 1: Choose a State or Province\", \"Location 1: Now Choose A Location\", \"Location 2: Choose a "
+      "State or Province\" and \"Location 2: Now Choose A Location\" of Galecrest; \"Choose a Server or EMWIN "
+      "Stream\" of Galecrest Program Settings (the settings store is in use by another program)";
   for (const bool letGoBeforeTheEnd : {true, false}) {
     SCOPED_TRACE(letGoBeforeTheEnd ? "let go before the end" : "held past the end");
     for (const char* name : {"SWRState", "SWRLoc", "SWRState2", "SWRLoc2"})
@@ -202,6 +207,58 @@ TEST_F(ShutdownRoadTest, TheExitsSavesWaitOnNoOtherProgram) {
     const QString log = QString::fromUtf8(testing_support::readFile(LogFilePath()));
     EXPECT_EQ(log.contains("Settings not saved: " + names), !letGoBeforeTheEnd) << log.toStdString();
   }
+}
+
+// A full disk: the program settings window's save is kept, and Exit comes
+// while the disk is still full.  Neither the store nor the log can take
+// the settings given up, so the exit's box names each of them; when the
+// session ends no box waits for a click.
+TEST_F(ShutdownRoadTest, OnAFullDiskTheExitsBoxNamesTheSettingsItGivesUp) {
+  QStringList boxes;
+  platform::setMessageHandler(
+      [&boxes](const QString& text, const QString& title, platform::MsgIcon) { boxes << title + ": " + text; });
+  {  // every value of the window stored, as after its first save
+    ProgramSettingsForm first;
+    first.Load(settings);
+    ASSERT_EQ(first.Save(settings), std::nullopt);
+  }
+  for (const UnloadMode mode : {UnloadMode::Program, UnloadMode::SystemShutdown}) {
+    const bool sessionEnds = mode == UnloadMode::SystemShutdown;
+    SCOPED_TRACE(sessionEnds ? "the session ends" : "Exit");
+    boxes.clear();
+    services.log.clear();
+    gExiting = gStopRequested = false;
+    RunningTasks::Instance().Reset();
+    ProgramSettingsForm options;
+    options.Load(settings);
+    options.txtTimer.SetText(sessionEnds ? "11" : "9");
+    options.SetSPCLocal(sessionEnds ? 0 : 1);
+    {
+      testing_support::FullDisk full;
+      EXPECT_EQ(options.Save(settings), std::nullopt);
+      if (sessionEnds) {
+        road.UnloadMainWindow(UnloadMode::SystemShutdown);
+      } else {
+        road.RequestExit();
+        road.ShutdownTick();
+      }
+    }
+    EXPECT_EQ(services.log.last(), "end");
+    if (sessionEnds) {
+      EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(
+        "Galecrest Error: Settings not saved: \"Alarm/Display only Storm Prediction Center weather watches\" and "
+        "\"Check for new warnings every\" of Galecrest Program Settings; \"Location 1: Choose a State or Province\", "
+        "\"Location 1: Now Choose A Location\", \"Location 2: Choose a State or Province\" and \"Location 2: Now "
+        "Choose A Location\" of Galecrest (the settings store cannot be written: disk full); they keep the values "
+        "stored before."))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("set them again")) << boxes[0].toStdString();
+  }
+  platform::setMessageHandler({});
 }
 
 TEST_F(ShutdownRoadTest, PurgesGifsAndHourlyProductsOnly) {

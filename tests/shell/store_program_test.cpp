@@ -154,7 +154,8 @@ TEST(StoreWait, TheUserEndsTheStartsWaitFromItsWindow) {
 
 // Another program holds the store from a save of the settings window to
 // the program's end: the exit could not save the setting, and the next
-// start says so on its status line and in its new log.
+// start says so in its new log and once in a note, which names each
+// setting, until the user has closed it; never on its status line.
 TEST(StoreWait, WhatTheExitCouldNotSaveIsSaidAtTheNextStart) {
   DrivenProgram driven(kNoServer, {});
   driven.program.start();
@@ -176,13 +177,22 @@ TEST(StoreWait, WhatTheExitCouldNotSaveIsSaidAtTheNextStart) {
   driven.program.start();
   ASSERT_TRUE(driven.WaitToAnnounce("Galecrest is running")) << driven.Said().toStdString();
   // The window's setting, and the four of the main window's panels the exit saves.
-  const QByteArray word =
-      "Settings not saved when Galecrest last ended: 1 setting of Galecrest Program Settings and 4 of Galecrest (the "
-      "settings store is in use by another program); they keep the values stored before.";
+  const QByteArray lead =
+      "Settings not saved when Galecrest last ended: \"Alarm/Display only Storm Prediction Center weather watches\" "
+      "of Galecrest Program Settings; \"Location 1: Choose a State or Province\", ";
+  const QByteArray end =
+      "Now Choose A Location\" of Galecrest (the settings store is in use by another program); they keep the values "
+      "stored before. Please set them again.";
+  ASSERT_TRUE(driven.WaitToSay("message shown: " + lead)) << driven.Said().toStdString();
+  EXPECT_TRUE(driven.Said().contains(end)) << driven.Said().toStdString();
+  EXPECT_TRUE(driven.Log().contains(lead) && driven.Log().contains(end)) << driven.Log().toStdString();
   const std::optional<QByteArray> status = driven.Drive("status");
   ASSERT_TRUE(status);
-  EXPECT_TRUE(status->contains(word)) << status->toStdString();
-  EXPECT_TRUE(driven.Log().contains(word)) << driven.Log().toStdString();
+  EXPECT_FALSE(status->contains("not saved")) << status->toStdString();
+  // Read, it is done with.
+  ASSERT_EQ(driven.Drive("answer"), QByteArray("click driver: answered the message"));
+  const std::optional<QByteArray> boxes = driven.Drive("boxes");
+  EXPECT_EQ(boxes, QByteArray("click driver: 0 message boxes open"));
   driven.program.terminate();
   ASSERT_TRUE(driven.program.waitForFinished(kProgramDeadlineMs));
 }

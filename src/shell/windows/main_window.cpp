@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -225,6 +226,9 @@ MainWindow::MainWindow(CRegSettings& settings, CommandTable& commands, QWidget* 
   SetFrame(this);
   // Settings the store has not taken yet (said before the window was there).
   SetFailure(StandingFailure::Settings, settings_.StatusWord());
+  // What the last run's end could not save, once the window's start has run.
+  QMetaObject::invokeMethod(
+      this, [this] { SetLostSettingsNote(settings_.NotSavedAtLastEndNote()); }, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() {
@@ -1149,6 +1153,24 @@ void MainWindow::FitStatusLine() {
 
 bool MainWindow::IsNormalState() const {
   return !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+void MainWindow::SetLostSettingsNote(const QString& text) {
+  if (text.isEmpty()) {
+    if (lostSettingsNote_) lostSettingsNote_->close();
+    return;
+  }
+  if (lostSettingsSaid_ || ProgramEnding()) return;
+  lostSettingsSaid_ = true;
+  // A note of its own, not the status line: read once, it is done with.
+  auto* note = new QMessageBox(QMessageBox::Warning, QStringLiteral("Galecrest"), text, QMessageBox::Ok, this);
+  note->setObjectName(QStringLiteral("msgLostSettings"));
+  note->setTextFormat(Qt::PlainText);
+  note->setAttribute(Qt::WA_DeleteOnClose);
+  note->setWindowFlag(Qt::WindowStaysOnTopHint);
+  note->setModal(false);
+  lostSettingsNote_ = note;
+  note->show();
 }
 
 void MainWindow::StartFlashing() { scheduler_.FlashTimer().start(); }

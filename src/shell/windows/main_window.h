@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
@@ -165,6 +166,10 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   void SetNationalTimerEnabled(bool enabled) override;
   void SetMenuItemEnabled(const QString& name, bool enabled) override;
   void ShowNationalStormReportText(const QString& text) override;
+  // Which settings the last run's end could not save: said once, in a note
+  // that waits for no click, until the user closes it or those settings are
+  // saved (an empty text).
+  void SetLostSettingsNote(const QString& text) override;
   bool MenuItemEnabled(const QString& name) const;
   void SetTropicalTimerEnabled(bool enabled) override;
   // A current-conditions panel has a location chosen.
@@ -255,6 +260,8 @@ class MainWindow : public QMainWindow, public MainFrame, private ShutdownRoad::A
   QLabel* statusPanel1_ = nullptr;
   int statusExtra_ = 0;        // what the window grew by for the status line's lines beyond one
   StatusLineText statusLine_;  // what the status line says
+  QPointer<QWidget> lostSettingsNote_;
+  bool lostSettingsSaid_ = false;
   QLabel* statusPanel2_ = nullptr;
   QFrame* line1_ = nullptr;
   QFrame* line2_ = nullptr;

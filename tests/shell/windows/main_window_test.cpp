@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -45,6 +47,7 @@
 #include "support/http_test_server.h"
 #include "support/in_place.h"
 #include "support/pointer.h"
+#include "support/store_holder.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -199,6 +202,68 @@ TEST_F(MainWindowTest, EachInitialisationStepRunsOnItsOwn) {
   const QString log = QString::fromUtf8(readFile(LogFilePath()));
   EXPECT_TRUE(log.contains("Step 12 (links) failed"));
   EXPECT_TRUE(log.contains("Step 10 (EMWIN folders) failed"));
+}
+
+// What the last run's end could not save is said once, where the user
+// reads it: in a note of its own, which names each setting, says that they
+// need setting again and waits for no click.  The status line says nothing
+// of it: no word there turns red, and the window keeps its size.  A save of
+// other settings leaves the note; the save of those settings, though it
+// changes nothing, takes it away.
+TEST_F(MainWindowTest, WhatTheLastEndCouldNotSaveIsSaidOnceUntilThoseSettingsAreSaved) {
+  {  // The last run: another program reads the store from the window's save to the exit.
+    platform::Registry lastStore(env.registryPath());
+    CRegSettings last("Galecrest", &lastStore);
+    ProgramSettingsForm first;
+    first.Load(last);
+    ASSERT_EQ(first.Save(last), std::nullopt);
+    testing_support::StoreHolder other(env.registryPath(), testing_support::StoreHolder::Reading, 20000);
+    ASSERT_TRUE(other.holding());
+    ProgramSettingsForm window;
+    window.Load(last);
+    window.SetSPCLocal(1);
+    window.txtTimer.SetText("9");
+    EXPECT_EQ(window.Save(last), std::nullopt);
+    last.SaveUnsavedAtExit();
+  }
+  const QString stored = settings.GetSetting("Settings", "Time", "x");
+  ASSERT_NE(stored, "9");
+
+  // The next start.
+  settings.SayNotSavedAtLastEnd(CRegSettings::NotSavedAtLastEnd(readFile(LogFilePath())));
+  MainWindow w(settings, commands);
+  const QStringList failed = w.InitForm();
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(", ").toStdString();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QPointer<QMessageBox> note;
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    note = w.findChild<QMessageBox*>("msgLostSettings");
+    return note && note->isVisible();
+  }));
+  EXPECT_EQ(note->text(),
+            "Settings not saved when Galecrest last ended: \"Alarm/Display only Storm Prediction Center weather "
+            "watches\" and \"Check for new warnings every\" of Galecrest Program Settings (the settings store is in "
+            "use by another program); they keep the values stored before. Please set them again.");
+  EXPECT_FALSE(note->isModal());
+  const int height = w.height();
+  auto* statusLine = Find<QLabel>(w, "StatusBar1Panel1");
+  w.SetStatus("There are new warnings");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.Status(), "There are new warnings");
+  EXPECT_TRUE(statusLine->styleSheet().isEmpty()) << statusLine->styleSheet().toStdString();
+
+  ASSERT_TRUE(settings.SaveSetting("Settings", "CrawlTime", "10"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(note && note->isVisible()) << "gone at a save of another setting";
+
+  ProgramSettingsForm again;
+  again.Load(settings);
+  EXPECT_EQ(again.txtTimer.Text(), stored);
+  EXPECT_EQ(again.Save(settings), std::nullopt);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return !note || !note->isVisible(); }));
+  EXPECT_EQ(w.height(), height);
+  EXPECT_TRUE(statusLine->styleSheet().isEmpty());
 }
 
 // A URLS.ini that is there but cannot be read (a file the user may not
