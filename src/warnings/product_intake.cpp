@@ -636,9 +636,7 @@ void ProductIntake::RemoveCopyCutShort(const QString& path, const decoder::Segme
   if (path != stored) {
     ReplaceStoreFile(path, QString());
   } else {
-    IncomingWarningList.erase(std::remove_if(IncomingWarningList.begin(), IncomingWarningList.end(),
-                                             [&path](const WarningRow& row) { return row.Filename == path; }),
-                              IncomingWarningList.end());
+    DropIncomingRows(path);
     if (withRow) DropRowAtRebuild(path);
   }
 }
@@ -662,10 +660,12 @@ void ProductIntake::ReplaceStoreFile(const QString& from, const QString& to) {
   if (storeListed_) storeFiles_.Remove(QFileInfo(from).fileName());
   // Its rows go with it (an earlier one at the next rebuild, as its file is
   // gone); a row the user deleted stays deleted at the new name.
-  IncomingWarningList.erase(std::remove_if(IncomingWarningList.begin(), IncomingWarningList.end(),
-                                           [&from](const WarningRow& row) { return row.Filename == from; }),
-                            IncomingWarningList.end());
+  DropIncomingRows(from);
   if (!to.isEmpty()) MoveDeletedRow(from, to);
+}
+
+void ProductIntake::DropIncomingRows(const QString& file) {
+  std::erase_if(IncomingWarningList, [&file](const WarningRow& row) { return row.Filename == file; });
 }
 
 WarningRow PartRow(const MatchedPart& part, const QStringList& rowCodes, const QString& states, bool zones, int fore,

@@ -235,6 +235,8 @@ class ProductIntake {
   // to, full paths; no name when they were not kept) removed with its rows:
   // the rows of the file at its new name stand in their place.
   void ReplaceStoreFile(const QString& from, const QString& to);
+  // The rows of this run that list file taken off the incoming list.
+  static void DropIncomingRows(const QString& file);
   // A copy cut short of a product the check takes in (at path, cut into
   // its parts: cut) removed with its part files and their rows, the product being
   // stored at stored; withRow: the copy's own row (it was listed whole)

@@ -186,7 +186,9 @@ QCoro::Task<CheckEnd> RunWarningCheck(WarningTransferControl& inet) {
   // A download that a change of the data source cancelled is no failure:
   // nothing of it is logged or said, what the run took in before stays
   // taken in, and the run begins again at once from the source then in
-  // force, with the closing steps once at its end.
+  // force, with the closing steps once at its end.  A round begins again
+  // only after a change of the data source made during it: there are no
+  // more rounds than changes.
   for (;;) {
     const int sourceChangesBefore = sourceChanges;
     try {
